@@ -291,8 +291,8 @@ void Dc::line(Point from, Point to, ColorRef c) {
     }
     const __int128 absMinor = minor < 0 ? -static_cast<__int128>(minor) : static_cast<__int128>(minor);
     for (std::int64_t i = first; i <= last; ++i) {
-        // Minor coordinate rounded to the nearest pixel, the same from either end's sign.
-        const auto delta = static_cast<std::int64_t>((2 * static_cast<__int128>(i) * absMinor + n) / (2 * n));
+        // Minor coordinate rounded to the nearest pixel, halves toward the start.
+        const auto delta = static_cast<std::int64_t>((2 * static_cast<__int128>(i) * absMinor + n - 1) / (2 * n));
         const std::int64_t mj = majorStart + i * majorStep;
         const std::int64_t mn = minorStart + (minor < 0 ? -delta : delta);
         const std::int64_t tx = xMajor ? mj : mn;
