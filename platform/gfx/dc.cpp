@@ -98,15 +98,17 @@ void Dc::restore() {
 }
 
 void Dc::blit(int x, int y, int w, int h, const Dc& src, int sx, int sy, Rop rop) {
-    blitFrom(Rect{x, y, 0, 0}, *src.target_, src.origin_, sx, sy, rop, w, h);
+    blitFrom(Rect{x, y, 0, 0}, *src.target_, src.origin_, sx, sy, rop, w, h, nullptr);
 }
 
 void Dc::blit(int x, int y, int w, int h, const Surface& src, int sx, int sy, Rop rop) {
-    blitFrom(Rect{x, y, 0, 0}, src, Point{}, sx, sy, rop, w, h);
+    blitFrom(Rect{x, y, 0, 0}, src, Point{}, sx, sy, rop, w, h, nullptr);
 }
 
-void Dc::blitFrom(const Rect& at, const Surface& src, Point srcOrigin, int sx, int sy, Rop rop, int w, int h) {
+void Dc::blitFrom(const Rect& at, const Surface& src, Point srcOrigin, int sx, int sy, Rop rop, int w, int h,
+                  const Pixel555* key) {
     if (w <= 0 || h <= 0) return;
+    if (key) rop = Rop::SrcCopy;
     const Span64 dst{std::int64_t{at.left} + origin_.x, std::int64_t{at.top} + origin_.y,
                      std::int64_t{at.left} + origin_.x + w, std::int64_t{at.top} + origin_.y + h};
     if (!ropUsesSource(rop)) {
@@ -135,10 +137,16 @@ void Dc::blitFrom(const Rect& at, const Surface& src, Point srcOrigin, int sx, i
         Surface tmp(r.width(), r.height());
         for (int y = 0; y < r.height(); ++y)
             std::memcpy(tmp.row(y), src.row(s0y + y) + s0x, sizeof(Pixel555) * static_cast<std::size_t>(r.width()));
-        combine(rop, pat, t.row(r.top) + r.left, t.width(), tmp.data(), tmp.width(), r.width(), r.height());
+        if (key)
+            keyedRows(t.row(r.top) + r.left, t.width(), tmp.data(), tmp.width(), r.width(), r.height(), *key);
+        else
+            combine(rop, pat, t.row(r.top) + r.left, t.width(), tmp.data(), tmp.width(), r.width(), r.height());
         return;
     }
-    combine(rop, pat, t.row(r.top) + r.left, t.width(), src.row(s0y) + s0x, src.width(), r.width(), r.height());
+    if (key)
+        keyedRows(t.row(r.top) + r.left, t.width(), src.row(s0y) + s0x, src.width(), r.width(), r.height(), *key);
+    else
+        combine(rop, pat, t.row(r.top) + r.left, t.width(), src.row(s0y) + s0x, src.width(), r.width(), r.height());
 }
 
 void Dc::patRows(const Rect& r, Rop rop) {
@@ -156,24 +164,25 @@ void Dc::patBlt(const Rect& r, Rop rop) {
 }
 
 void Dc::stretchBlit(const Rect& dst, const Dc& src, const Rect& srcRect, Rop rop) {
-    stretchFrom(dst, *src.target_, srcRect.offset(src.origin_.x, src.origin_.y), rop, nullptr);
+    stretchFrom(dst, *src.target_, src.origin_, srcRect, rop, nullptr);
 }
 
 void Dc::stretchBlit(const Rect& dst, const Surface& src, const Rect& srcRect, Rop rop) {
-    stretchFrom(dst, src, srcRect, rop, nullptr);
+    stretchFrom(dst, src, Point{}, srcRect, rop, nullptr);
 }
 
 void Dc::transparentBlit(const Rect& dst, const Dc& src, const Rect& srcRect, ColorRef key) {
     const Pixel555 k = toPixel555(key);
-    stretchFrom(dst, *src.target_, srcRect.offset(src.origin_.x, src.origin_.y), Rop::SrcCopy, &k);
+    stretchFrom(dst, *src.target_, src.origin_, srcRect, Rop::SrcCopy, &k);
 }
 
 void Dc::transparentBlit(const Rect& dst, const Surface& src, const Rect& srcRect, ColorRef key) {
     const Pixel555 k = toPixel555(key);
-    stretchFrom(dst, src, srcRect, Rop::SrcCopy, &k);
+    stretchFrom(dst, src, Point{}, srcRect, Rop::SrcCopy, &k);
 }
 
-void Dc::stretchFrom(const Rect& dst, const Surface& src, const Rect& srcRect, Rop rop, const Pixel555* key) {
+void Dc::stretchFrom(const Rect& dst, const Surface& src, Point srcOrigin, const Rect& srcRect, Rop rop,
+                     const Pixel555* key) {
     if (dst.empty() || srcRect.empty()) return;
     if (!key && !ropUsesSource(rop)) {
         patBlt(dst, rop);
@@ -183,9 +192,9 @@ void Dc::stretchFrom(const Rect& dst, const Surface& src, const Rect& srcRect, R
     const std::int64_t dh = std::int64_t{dst.bottom} - dst.top;
     const std::int64_t sw = std::int64_t{srcRect.right} - srcRect.left;
     const std::int64_t sh = std::int64_t{srcRect.bottom} - srcRect.top;
-    if (dw == sw && dh == sh && !key && dw <= INT32_MAX && dh <= INT32_MAX) {
-        blitFrom(Rect{dst.left, dst.top, 0, 0}, src, Point{}, srcRect.left, srcRect.top, rop, dst.width(),
-                 dst.height());
+    if (dw == sw && dh == sh && dw <= INT32_MAX && dh <= INT32_MAX) {
+        blitFrom(Rect{dst.left, dst.top, 0, 0}, src, srcOrigin, srcRect.left, srcRect.top, rop, dst.width(),
+                 dst.height(), key);
         return;
     }
     const Span64 d64 = offset64(dst, origin_);
@@ -195,14 +204,15 @@ void Dc::stretchFrom(const Rect& dst, const Surface& src, const Rect& srcRect, R
 
     // Nearest source pixel of each destination column and row (pixel centres).
     auto srcCoord = [](std::int64_t i, std::int64_t dLen, std::int64_t sStart, std::int64_t sLen) {
-        return sStart + ((2 * i + 1) * sLen) / (2 * dLen);
+        // 128 bits: both lengths may span the whole int range.
+        return sStart + static_cast<std::int64_t>((2 * static_cast<__int128>(i) + 1) * sLen / (2 * dLen));
     };
     std::vector<int> xs;
     xs.reserve(static_cast<std::size_t>(c.width()));
     int firstCol = -1;
     int lastCol = -1;
     for (int tx = c.left; tx < c.right; ++tx) {
-        const std::int64_t s = srcCoord(tx - d64.left, dw, srcRect.left, sw);
+        const std::int64_t s = srcCoord(tx - d64.left, dw, std::int64_t{srcRect.left} + srcOrigin.x, sw);
         const bool inside = s >= 0 && s < src.width();
         if (inside) {
             if (firstCol < 0) firstCol = tx;
@@ -225,7 +235,7 @@ void Dc::stretchFrom(const Rect& dst, const Surface& src, const Rect& srcRect, R
     std::vector<Pixel555> line(static_cast<std::size_t>(w));
     Surface& t = *target_;
     for (int ty = c.top; ty < c.bottom; ++ty) {
-        const std::int64_t sy = srcCoord(ty - d64.top, dh, srcRect.top, sh);
+        const std::int64_t sy = srcCoord(ty - d64.top, dh, std::int64_t{srcRect.top} + srcOrigin.y, sh);
         if (sy < 0 || sy >= from->height()) continue;
         const Pixel555* srow = from->row(static_cast<int>(sy));
         for (int i = 0; i < w; ++i) line[static_cast<std::size_t>(i)] = srow[xs[static_cast<std::size_t>(off + i)]];

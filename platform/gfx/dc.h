@@ -149,8 +149,12 @@ private:
         return old;
     }
     // at.left/at.top is the logical destination corner; w x h from (sx, sy) + srcOrigin.
-    void blitFrom(const Rect& at, const Surface& src, Point srcOrigin, int sx, int sy, Rop rop, int w, int h);
-    void stretchFrom(const Rect& dst, const Surface& src, const Rect& srcRect, Rop rop, const Pixel555* key);
+    // With a key the copy skips key pixels and rop is not used.
+    void blitFrom(const Rect& at, const Surface& src, Point srcOrigin, int sx, int sy, Rop rop, int w, int h,
+                  const Pixel555* key);
+    // srcRect is read at srcOrigin + srcRect in src; key, when given, makes it a colour-keyed copy.
+    void stretchFrom(const Rect& dst, const Surface& src, Point srcOrigin, const Rect& srcRect, Rop rop,
+                     const Pixel555* key);
     // r in target coordinates, already clipped.
     void patRows(const Rect& r, Rop rop);
 
