@@ -1,0 +1,20 @@
+#pragma once
+// Choosing and starting a backend. ORVALIS_VIDEO=headless|sdl chooses;
+// without it, sdl when DISPLAY (or WAYLAND_DISPLAY) is set, else headless.
+// An sdl backend that cannot start falls back to headless with a log line.
+#include <string>
+
+namespace plat {
+
+class App;
+
+// Installs the chosen backend's display (once; later calls keep it) and
+// returns the backend's name ("headless" or "sdl").
+std::string startBackend();
+// Uninstalls the display (closing any real window).
+void stopBackend();
+
+// A program's main: the backend, the arguments, app.run(), the backend's end.
+int runApp(App& app, int argc, char** argv);
+
+}  // namespace plat

@@ -1,0 +1,269 @@
+#include "platform/backend/sdl/sdl_display.h"
+
+#include <SDL.h>
+
+#include <map>
+#include <vector>
+
+#include "platform/core/app.h"
+#include "platform/core/input.h"
+#include "platform/core/keys.h"
+#include "platform/core/window.h"
+
+namespace plat::sdl {
+
+namespace {
+
+int keyFromSdl(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return 'A' + (k - SDLK_a);
+    if (k >= SDLK_0 && k <= SDLK_9) return '0' + (k - SDLK_0);
+    if (k >= SDLK_F1 && k <= SDLK_F12) return key::F1 + (k - SDLK_F1);
+    switch (k) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return key::Return;
+        case SDLK_ESCAPE: return key::Escape;
+        case SDLK_TAB: return key::Tab;
+        case SDLK_BACKSPACE: return key::Back;
+        case SDLK_SPACE: return key::Space;
+        case SDLK_LEFT: return key::Left;
+        case SDLK_RIGHT: return key::Right;
+        case SDLK_UP: return key::Up;
+        case SDLK_DOWN: return key::Down;
+        case SDLK_HOME: return key::Home;
+        case SDLK_END: return key::End;
+        case SDLK_PAGEUP: return key::PageUp;
+        case SDLK_PAGEDOWN: return key::PageDown;
+        case SDLK_INSERT: return key::Insert;
+        case SDLK_DELETE: return key::Delete;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT: return key::Shift;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL: return key::Control;
+        case SDLK_LALT:
+        case SDLK_RALT: return key::Alt;
+        case SDLK_PAUSE: return key::Pause;
+        case SDLK_CAPSLOCK: return key::CapsLock;
+        case SDLK_NUMLOCKCLEAR: return key::NumLock;
+        case SDLK_SCROLLLOCK: return key::ScrollLock;
+        default: return 0;
+    }
+}
+
+SDL_SystemCursor systemCursor(Cursor::Shape s) {
+    switch (s) {
+        case Cursor::Shape::Wait: return SDL_SYSTEM_CURSOR_WAIT;
+        case Cursor::Shape::AppStarting: return SDL_SYSTEM_CURSOR_WAITARROW;
+        case Cursor::Shape::Hand: return SDL_SYSTEM_CURSOR_HAND;
+        case Cursor::Shape::IBeam: return SDL_SYSTEM_CURSOR_IBEAM;
+        case Cursor::Shape::Cross: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+        default: return SDL_SYSTEM_CURSOR_ARROW;
+    }
+}
+
+class SdlDisplay;
+SdlDisplay* g_current = nullptr;
+
+class SdlDisplay : public Display {
+public:
+    SdlDisplay(SDL_Window* w, SDL_Renderer* r, SDL_Texture* t, Size s)
+        : window_(w), renderer_(r), texture_(t), size_(s), screen_(s.cx, s.cy) {
+        g_current = this;
+    }
+    ~SdlDisplay() override {
+        if (g_current == this) g_current = nullptr;
+        SDL_SetCursor(SDL_GetDefaultCursor());
+        for (auto& [key, c] : cursors_) SDL_FreeCursor(c.second);
+        SDL_DestroyTexture(texture_);
+        SDL_DestroyRenderer(renderer_);
+        SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    const char* name() const override { return "sdl"; }
+    Size screenSize() const override { return size_; }
+    Rect workArea() const override { return {0, 0, size_.cx, size_.cy}; }
+    // SDL's events cannot be polled with the loop's descriptors.
+    int maxWaitMs() const override { return 10; }
+
+    bool pumpEvents() override {
+        bool any = false;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            any = true;
+            handle(e);
+        }
+        return any;
+    }
+
+    void present() override {
+        updateWindowLook();
+        screen_.fill(0);
+        for (Window* t : topLevelWindows()) {
+            if (!t->isVisible()) continue;
+            const Surface* f = t->frame();
+            if (!f) continue;
+            const Rect r = t->rect().intersect(screen_.bounds());
+            for (int y = r.top; y < r.bottom; ++y) {
+                const Pixel555* src = f->row(y - t->rect().top) + (r.left - t->rect().left);
+                Pixel555* dst = screen_.row(y) + r.left;
+                std::copy(src, src + r.width(), dst);
+            }
+        }
+        SDL_UpdateTexture(texture_, nullptr, screen_.data(), size_.cx * 2);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    }
+
+    void cursorChanged(const CursorPtr& c) override {
+        const Cursor* cur = c.get();
+        if (!cur) cur = standardCursor(Cursor::Shape::Arrow).get();
+        auto it = cursors_.find(cur);
+        if (it == cursors_.end()) {
+            SDL_Cursor* sc = makeCursor(*cur);
+            if (!sc) return;
+            // Keep the cursor alive as long as SDL may show it.
+            it = cursors_.emplace(cur, std::make_pair(c ? c : standardCursor(Cursor::Shape::Arrow), sc)).first;
+        }
+        SDL_SetCursor(it->second.second);
+    }
+
+    void minimizedChanged(Window&) override {
+        bool anyShown = false;
+        for (Window* t : topLevelWindows()) anyShown = anyShown || (t->isShownFlag() && !t->isMinimized());
+        if (!anyShown) SDL_MinimizeWindow(window_);
+        else if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window_);
+    }
+
+    bool readBack(Surface& out) {
+        SDL_RenderPresent(renderer_);
+        std::vector<std::uint32_t> px(static_cast<std::size_t>(size_.cx) * static_cast<std::size_t>(size_.cy));
+        if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), size_.cx * 4) != 0) return false;
+        out = Surface(size_.cx, size_.cy);
+        for (int y = 0; y < size_.cy; ++y) {
+            for (int x = 0; x < size_.cx; ++x) {
+                const std::uint32_t p = px[static_cast<std::size_t>(y) * static_cast<std::size_t>(size_.cx) + static_cast<std::size_t>(x)];
+                out.set(x, y, toPixel555(static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)));
+            }
+        }
+        return true;
+    }
+
+private:
+    void handle(const SDL_Event& e) {
+        switch (e.type) {
+            case SDL_QUIT: input::closeRequest(); break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED) present();
+                if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
+                    for (Window* t : topLevelWindows()) {
+                        if (t->isMinimized()) t->restore();
+                    }
+                }
+                break;
+            case SDL_MOUSEMOTION: input::mouseMove({e.motion.x, e.motion.y}); break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                MouseButton b = MouseButton::Left;
+                if (e.button.button == SDL_BUTTON_RIGHT) b = MouseButton::Right;
+                else if (e.button.button == SDL_BUTTON_MIDDLE) b = MouseButton::Middle;
+                else if (e.button.button != SDL_BUTTON_LEFT) break;
+                input::mouseButton(b, e.type == SDL_MOUSEBUTTONDOWN, {e.button.x, e.button.y});
+                break;
+            }
+            case SDL_MOUSEWHEEL: {
+                int dy = e.wheel.y;
+                if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
+                input::mouseWheel(dy * 120, cursorPos());
+                break;
+            }
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                const int k = keyFromSdl(e.key.keysym.sym);
+                if (k) input::key(k, e.type == SDL_KEYDOWN, e.key.repeat != 0);
+                break;
+            }
+            case SDL_TEXTINPUT: input::text(e.text.text); break;
+            default: break;
+        }
+    }
+
+    // Bordered while a frame window shows; titled after the main window.
+    void updateWindowLook() {
+        bool frameShown = false;
+        for (Window* t : topLevelWindows()) frameShown = frameShown || (t->isVisible() && t->kind() == WindowKind::Frame);
+        if (frameShown != bordered_) {
+            bordered_ = frameShown;
+            SDL_SetWindowBordered(window_, bordered_ ? SDL_TRUE : SDL_FALSE);
+        }
+        App* app = App::instance();
+        Window* main = app ? app->mainWindow() : nullptr;
+        if (main && main->text() != title_) {
+            title_ = main->text();
+            SDL_SetWindowTitle(window_, title_.c_str());
+        }
+    }
+
+    static SDL_Cursor* makeCursor(const Cursor& c) {
+        if (c.shape != Cursor::Shape::Picture || c.image.empty()) return SDL_CreateSystemCursor(systemCursor(c.shape));
+        const int w = c.image.width(), h = c.image.height();
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!s) return nullptr;
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch);
+            for (int x = 0; x < w; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+                const bool opaque = i < c.opaque.size() ? c.opaque[i] != 0 : true;
+                const Pixel555 p = c.image.at(x, y);
+                row[x] = (opaque ? 0xFF000000u : 0u) | (static_cast<std::uint32_t>(red555(p)) << 16) |
+                         (static_cast<std::uint32_t>(green555(p)) << 8) | static_cast<std::uint32_t>(blue555(p));
+            }
+        }
+        SDL_Cursor* cur = SDL_CreateColorCursor(s, c.hotSpot.x, c.hotSpot.y);
+        SDL_FreeSurface(s);
+        return cur;
+    }
+
+    SDL_Window* window_;
+    SDL_Renderer* renderer_;
+    SDL_Texture* texture_;
+    Size size_;
+    Surface screen_;
+    bool bordered_ = true;
+    std::string title_;
+    std::map<const Cursor*, std::pair<CursorPtr, SDL_Cursor*>> cursors_;
+};
+
+}  // namespace
+
+std::unique_ptr<Display> createDisplay(std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    const Size size = screenSizeFromEnvironment({800, 600});
+    SDL_Window* w = SDL_CreateWindow("Orvalis", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.cx, size.cy, SDL_WINDOW_SHOWN);
+    if (!w) {
+        error = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    SDL_Renderer* r = SDL_CreateRenderer(w, -1, 0);
+    if (!r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+    SDL_Texture* t = r ? SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB555, SDL_TEXTUREACCESS_STREAMING, size.cx, size.cy) : nullptr;
+    if (!t) {
+        error = SDL_GetError();
+        if (r) SDL_DestroyRenderer(r);
+        SDL_DestroyWindow(w);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    SDL_RenderSetLogicalSize(r, size.cx, size.cy);
+    SDL_ShowCursor(SDL_ENABLE);
+    SDL_StartTextInput();
+    return std::make_unique<SdlDisplay>(w, r, t, size);
+}
+
+bool readBack(Surface& out) { return g_current && g_current->readBack(out); }
+
+}  // namespace plat::sdl

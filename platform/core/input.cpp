@@ -1,0 +1,206 @@
+#include "platform/core/input.h"
+
+#include <array>
+#include <cstdlib>
+
+#include "platform/core/app.h"
+#include "platform/core/clock.h"
+#include "platform/core/core_state.h"
+#include "platform/core/event_loop.h"
+#include "platform/core/keys.h"
+
+namespace plat {
+
+namespace {
+
+constexpr std::int64_t kDoubleClickMs = 500;
+constexpr int kDoubleClickSlop = 4;
+
+struct InputState {
+    Point cursor;
+    std::array<bool, 256> keys{};
+    bool buttons[3] = {false, false, false};
+    // The last press that may start a double click.
+    MouseButton lastButton = MouseButton::Left;
+    WindowHandle lastWindow = 0;
+    std::int64_t lastTime = -1;
+    Point lastPoint;
+};
+
+InputState& state() {
+    static InputState s;
+    return s;
+}
+
+unsigned mouseKeyBits() {
+    const InputState& s = state();
+    unsigned k = 0;
+    if (s.buttons[0]) k |= mousekeys::Left;
+    if (s.buttons[1]) k |= mousekeys::Right;
+    if (s.buttons[2]) k |= mousekeys::Middle;
+    if (s.keys[key::Shift]) k |= mousekeys::Shift;
+    if (s.keys[key::Control]) k |= mousekeys::Control;
+    return k;
+}
+
+// Where a mouse message at a screen point goes, or null to drop it.
+Window* mouseTarget(Point screen) {
+    if (Window* cap = captureWindow()) return cap;
+    Window* w = windowFromPoint(screen);
+    // A disabled child passes the mouse to its parent; a disabled top-level drops it.
+    while (w && !w->acceptsInput()) {
+        if (w->isTopLevel()) return nullptr;
+        w = w->parent();
+    }
+    return w;
+}
+
+Window* keyTarget() {
+    if (Window* f = focusWindow()) return f;
+    auto tops = topLevelWindows();
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+        if ((*it)->isVisible()) return *it;
+    }
+    return nullptr;
+}
+
+void applyCursorSlot(Window* w) {
+    for (; w; w = w->isTopLevel() ? nullptr : w->parent()) {
+        if (w->cursor()) {
+            setCursor(w->cursor());
+            return;
+        }
+    }
+}
+
+int buttonIndex(MouseButton b) {
+    switch (b) {
+        case MouseButton::Left: return 0;
+        case MouseButton::Right: return 1;
+        case MouseButton::Middle: return 2;
+    }
+    return 0;
+}
+
+}  // namespace
+
+namespace input {
+
+void mouseMove(Point screen) {
+    state().cursor = screen;
+    Window* target = mouseTarget(screen);
+    if (!target) return;
+    if (!captureWindow()) applyCursorSlot(target);
+    postMessage(target, msg::MouseMove, mouseKeyBits(), packPoint(target->screenToClient(screen)));
+}
+
+void mouseButton(MouseButton button, bool down, Point screen) {
+    InputState& s = state();
+    s.cursor = screen;
+    s.buttons[buttonIndex(button)] = down;
+    Window* target = mouseTarget(screen);
+    if (!target) return;
+    if (down && !captureWindow()) {
+        Window* top = target->topLevel();
+        if (top && !WindowAccess::noActivate(*top)) WindowAccess::activate(*top);
+        if (!target->exists()) return;
+    }
+    if (button == MouseButton::Middle) return;  // no messages of its own here
+    const bool left = button == MouseButton::Left;
+    MsgId id = down ? (left ? msg::LButtonDown : msg::RButtonDown) : (left ? msg::LButtonUp : msg::RButtonUp);
+    if (down) {
+        const std::int64_t now = nowMs();
+        const bool again = s.lastTime >= 0 && s.lastButton == button && s.lastWindow == target->handle() &&
+                           now - s.lastTime <= kDoubleClickMs &&
+                           std::abs(screen.x - s.lastPoint.x) <= kDoubleClickSlop &&
+                           std::abs(screen.y - s.lastPoint.y) <= kDoubleClickSlop;
+        if (again && WindowAccess::doubleClicks(*target)) {
+            id = left ? msg::LButtonDblClk : msg::RButtonDblClk;
+            s.lastTime = -1;  // a third press starts afresh
+        } else {
+            s.lastButton = button;
+            s.lastWindow = target->handle();
+            s.lastTime = now;
+            s.lastPoint = screen;
+        }
+    }
+    postMessage(target, id, mouseKeyBits(), packPoint(target->screenToClient(screen)));
+}
+
+void mouseWheel(int delta, Point screen) {
+    state().cursor = screen;
+    Window* target = focusWindow();
+    if (!target) target = mouseTarget(screen);
+    if (!target || !target->acceptsInput()) return;
+    if (delta > 32767) delta = 32767;
+    if (delta < -32768) delta = -32768;
+    const WParam w = static_cast<WParam>(mouseKeyBits()) |
+                     (static_cast<WParam>(static_cast<std::uint16_t>(static_cast<std::int16_t>(delta))) << 16);
+    postMessage(target, msg::MouseWheel, w, packPoint(screen));
+}
+
+void key(int k, bool down, bool repeat) {
+    if (k > 0 && k < 256) state().keys[static_cast<std::size_t>(k)] = down;
+    Window* target = keyTarget();
+    if (!target) return;
+    postMessage(target, down ? msg::KeyDown : msg::KeyUp, static_cast<WParam>(k), repeat ? 1 : 0);
+}
+
+void text(std::string_view utf8) {
+    Window* target = keyTarget();
+    if (!target) return;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        char32_t cp = 0;
+        int len = 1;
+        if (b < 0x80) {
+            cp = b;
+        } else if ((b & 0xE0) == 0xC0) {
+            cp = b & 0x1F;
+            len = 2;
+        } else if ((b & 0xF0) == 0xE0) {
+            cp = b & 0x0F;
+            len = 3;
+        } else if ((b & 0xF8) == 0xF0) {
+            cp = b & 0x07;
+            len = 4;
+        } else {
+            ++i;  // a stray continuation byte: skipped
+            continue;
+        }
+        if (i + static_cast<std::size_t>(len) > utf8.size()) break;
+        bool ok = true;
+        for (int j = 1; j < len; ++j) {
+            const auto cb = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(j)]);
+            if ((cb & 0xC0) != 0x80) ok = false;
+            cp = (cp << 6) | (cb & 0x3F);
+        }
+        i += ok ? static_cast<std::size_t>(len) : 1;
+        if (ok) postMessage(target, msg::Char, static_cast<WParam>(cp), 0);
+    }
+}
+
+void closeRequest() {
+    App* app = App::instance();
+    Window* main = app ? app->mainWindow() : nullptr;
+    if (main) postMessage(main, msg::Close);
+    else postQuitMessage(0);
+}
+
+}  // namespace input
+
+bool isKeyDown(int k) {
+    // 1, 2 and 4 are the mouse buttons in the classic numbering.
+    switch (k) {
+        case 1: return state().buttons[0];
+        case 2: return state().buttons[1];
+        case 4: return state().buttons[2];
+        default: break;
+    }
+    return k > 0 && k < 256 && state().keys[static_cast<std::size_t>(k)];
+}
+
+Point cursorPos() { return state().cursor; }
+
+}  // namespace plat
