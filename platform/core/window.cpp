@@ -103,6 +103,16 @@ void Window::destroy() {
     CoreState& c = core();
     destroying_ = true;
     const WindowHandle h = handle_;
+    // The focus leaves first, so the window still hears it go.
+    if (Window* f = focusWindow(); f && (f == this || f->isDescendantOf(this))) {
+        Window* next = isTopLevel() ? parent() : topLevel();
+        if (next && next->isVisible() && !next->destroying_) {
+            next->topLevel()->setFocus();
+        } else {
+            c.focus = 0;
+            sendMessage(f->handle(), msg::KillFocus, 0);
+        }
+    }
     if (visible_ && isVisible()) {
         if (isTopLevel()) c.needsPresent = true;
         else if (Window* p = parent()) p->invalidate(rect_, true);
@@ -122,7 +132,7 @@ void Window::destroy() {
     timers.erase(std::remove_if(timers.begin(), timers.end(), [&](const TimerEntry& t) { return t.window == h; }),
                  timers.end());
     if (c.capture == h) c.capture = 0;
-    const bool hadFocus = c.focus == h;
+    const bool hadFocus = c.focus == h;  // took it back from a handler
     if (hadFocus) c.focus = 0;
     if (Window* p = lookupWindow(parent_); p && !isTopLevel()) {
         auto& v = p->children_;
@@ -135,10 +145,7 @@ void Window::destroy() {
     children_.clear();
     visible_ = false;
     destroying_ = false;
-    if (hadFocus) {
-        if (Window* p = lookupWindow(parent_); p && p->isVisible()) p->topLevel()->setFocus();
-        else WindowAccess::focusFallback();
-    }
+    if (hadFocus || core().focus == 0) WindowAccess::focusFallback();
     parent_ = 0;
     if (dispatchDepth_ > 0) {
         finalPending_ = true;

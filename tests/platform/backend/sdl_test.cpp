@@ -1,0 +1,115 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/backend/sdl/sdl_display.h"
+#include "platform/core/clock.h"
+#include "platform/core/event_loop.h"
+#include "platform/core/keys.h"
+#include "platform/core/window.h"
+
+namespace plat::test {
+namespace {
+
+constexpr ColorRef kBack = rgb(40, 80, 120);
+constexpr ColorRef kMark = rgb(248, 0, 248);
+
+class ClickBoard : public Window {
+public:
+    std::vector<std::string> events;
+    Point mark{-50, -50};
+
+protected:
+    void onPaint(Dc& dc) override {
+        dc.fillRect(clientRect(), kBack);
+        dc.fillRect(Rect::fromXywh(mark.x - 3, mark.y - 3, 7, 7), kMark);
+    }
+    void onLButtonDown(Point p, unsigned) override {
+        events.push_back("down " + std::to_string(p.x) + "," + std::to_string(p.y));
+        mark = p;
+        invalidate(false);
+    }
+    void onLButtonUp(Point, unsigned) override { events.push_back("up"); }
+    void onLButtonDblClk(Point, unsigned) override { events.push_back("dbl"); }
+    bool onKeyUp(int k) override {
+        events.push_back("keyup " + std::to_string(k));
+        return true;
+    }
+};
+
+void pushButton(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    e.button.clicks = 1;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+void pushKey(Uint32 type, SDL_Keycode sym) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = sym;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+// Opens a real SDL window (under Xvfb in the test script), draws into it,
+// clicks it through SDL's event queue and reads the shown pixels back.
+TEST(SdlDisplay, DrawsClicksAndReadsBackThroughARealWindow) {
+    const char* d = std::getenv("DISPLAY");
+    if (!d || !*d) GTEST_SKIP() << "DISPLAY is not set; no X server to open a window on";
+    unsetenv("ORVALIS_SCREEN");
+    std::string error;
+    auto display = sdl::createDisplay(error);
+    ASSERT_TRUE(display) << error;
+    installDisplay(std::move(display));
+    ASSERT_EQ(screenSize(), (Size{800, 600}));
+    {
+        ClickBoard board;
+        CreateParams p;
+        p.kind = WindowKind::Popup;
+        p.rect = Rect::fromXywh(0, 0, 800, 600);
+        p.visible = true;
+        p.doubleClicks = true;
+        ASSERT_TRUE(board.create(p));
+        pumpPending();
+
+        Surface shown;
+        ASSERT_TRUE(sdl::readBack(shown));
+        ASSERT_EQ(shown.size(), (Size{800, 600}));
+        EXPECT_EQ(shown.at(100, 120), toPixel555(kBack));
+
+        pushButton(SDL_MOUSEBUTTONDOWN, 100, 120);
+        pushButton(SDL_MOUSEBUTTONUP, 100, 120);
+        pushButton(SDL_MOUSEBUTTONDOWN, 101, 120);
+        pushButton(SDL_MOUSEBUTTONUP, 101, 120);
+        pushKey(SDL_KEYDOWN, SDLK_F12);
+        pushKey(SDL_KEYUP, SDLK_F12);
+        EXPECT_EQ(pumpUntil([&] { return board.events.size() >= 5; }, 5000), PumpResult::Done);
+        pumpPending();
+        EXPECT_EQ(board.events, (std::vector<std::string>{"down 100,120", "up", "dbl", "up", "keyup 123"}));
+
+        ASSERT_TRUE(sdl::readBack(shown));
+        EXPECT_EQ(shown.at(100, 120), toPixel555(kMark));
+        EXPECT_EQ(shown.at(97, 117), toPixel555(kMark));
+        EXPECT_EQ(shown.at(96, 120), toPixel555(kBack));
+        EXPECT_EQ(shown.at(700, 500), toPixel555(kBack));
+
+        // Closing the SDL window without an application quits.
+        SDL_Event q{};
+        q.type = SDL_QUIT;
+        SDL_PushEvent(&q);
+        EXPECT_EQ(pumpUntil(nullptr, 5000), PumpResult::Quit);
+        EXPECT_EQ(runMessageLoop(), 0);
+    }
+    installDisplay(nullptr);
+}
+
+}  // namespace
+}  // namespace plat::test
