@@ -30,48 +30,75 @@ Span64 offset64(const Rect& r, Point o) {
             std::int64_t{r.bottom} + o.y};
 }
 
-// Runs op(source, destination) over h rows of w pixels. The switch on the
-// operation stays outside the loops so each loop is plain and vectorisable.
+// Eight pixels at a time as a compiler vector: plain -O2 does not vectorise
+// the row loops by itself, and blits dominate the cost of a repaint.
+typedef std::uint16_t PixelVec __attribute__((vector_size(16)));
+constexpr int kLanes = static_cast<int>(sizeof(PixelVec) / sizeof(Pixel555));
+
+PixelVec loadVec(const Pixel555* p) {
+    PixelVec v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+void storeVec(Pixel555* p, PixelVec v) { std::memcpy(p, &v, sizeof v); }
+PixelVec splat(Pixel555 x) {
+    PixelVec v{};
+    return v + x;
+}
+
+// Runs op(source, destination, brush) over h rows of w pixels, on vectors and
+// then on the last few pixels of each row. The switch on the operation stays
+// outside, so the loops hold no branch and no call.
 template <class Op>
 void combineRows(Pixel555* d, std::ptrdiff_t dStride, const Pixel555* s, std::ptrdiff_t sStride, int w, int h,
-                 Op op) {
+                 Pixel555 pat, Op op) {
+    const PixelVec patVec = splat(pat);
     for (int y = 0; y < h; ++y, d += dStride, s += sStride) {
-        for (int i = 0; i < w; ++i) d[i] = static_cast<Pixel555>(op(s[i], d[i]) & kColourBits);
+        int i = 0;
+        for (; i + kLanes <= w; i += kLanes) storeVec(d + i, op(loadVec(s + i), loadVec(d + i), patVec) & kColourBits);
+        for (; i < w; ++i) d[i] = static_cast<Pixel555>(op(unsigned{s[i]}, unsigned{d[i]}, unsigned{pat}) & kColourBits);
     }
 }
 
 void combine(Rop rop, Pixel555 pat, Pixel555* d, std::ptrdiff_t dStride, const Pixel555* s, std::ptrdiff_t sStride,
              int w, int h) {
-    using P = unsigned;
+    auto run = [&](const Pixel555* from, auto op) {
+        combineRows(d, dStride, from, from == d ? dStride : sStride, w, h, pat, op);
+    };
     switch (rop) {
-        case Rop::SrcCopy: combineRows(d, dStride, s, sStride, w, h, [](P s, P) { return s; }); break;
-        case Rop::SrcPaint: combineRows(d, dStride, s, sStride, w, h, [](P s, P d) { return s | d; }); break;
-        case Rop::SrcAnd: combineRows(d, dStride, s, sStride, w, h, [](P s, P d) { return s & d; }); break;
-        case Rop::SrcInvert: combineRows(d, dStride, s, sStride, w, h, [](P s, P d) { return s ^ d; }); break;
-        case Rop::SrcErase: combineRows(d, dStride, s, sStride, w, h, [](P s, P d) { return s & ~d; }); break;
-        case Rop::NotSrcCopy: combineRows(d, dStride, s, sStride, w, h, [](P s, P) { return ~s; }); break;
-        case Rop::NotSrcErase: combineRows(d, dStride, s, sStride, w, h, [](P s, P d) { return ~(s | d); }); break;
-        case Rop::MergeCopy: combineRows(d, dStride, s, sStride, w, h, [pat](P s, P) { return pat & s; }); break;
-        case Rop::MergePaint: combineRows(d, dStride, s, sStride, w, h, [](P s, P d) { return ~s | d; }); break;
-        case Rop::PatPaint:
-            combineRows(d, dStride, s, sStride, w, h, [pat](P s, P d) { return pat | ~s | d; });
-            break;
-        // Operations without a source: the source pointer is not read.
-        case Rop::PatCopy: combineRows(d, dStride, d, dStride, w, h, [pat](P, P) { return pat; }); break;
-        case Rop::PatInvert: combineRows(d, dStride, d, dStride, w, h, [pat](P, P d) { return pat ^ d; }); break;
-        case Rop::DstInvert: combineRows(d, dStride, d, dStride, w, h, [](P, P d) { return ~d; }); break;
-        case Rop::Blackness: combineRows(d, dStride, d, dStride, w, h, [](P, P) { return 0u; }); break;
-        case Rop::Whiteness: combineRows(d, dStride, d, dStride, w, h, [](P, P) { return 0xFFFFu; }); break;
+        case Rop::SrcCopy: run(s, [](auto s, auto, auto) { return s; }); break;
+        case Rop::SrcPaint: run(s, [](auto s, auto d, auto) { return s | d; }); break;
+        case Rop::SrcAnd: run(s, [](auto s, auto d, auto) { return s & d; }); break;
+        case Rop::SrcInvert: run(s, [](auto s, auto d, auto) { return s ^ d; }); break;
+        case Rop::SrcErase: run(s, [](auto s, auto d, auto) { return s & ~d; }); break;
+        case Rop::NotSrcCopy: run(s, [](auto s, auto, auto) { return ~s; }); break;
+        case Rop::NotSrcErase: run(s, [](auto s, auto d, auto) { return ~(s | d); }); break;
+        case Rop::MergeCopy: run(s, [](auto s, auto, auto p) { return p & s; }); break;
+        case Rop::MergePaint: run(s, [](auto s, auto d, auto) { return ~s | d; }); break;
+        case Rop::PatPaint: run(s, [](auto s, auto d, auto p) { return p | ~s | d; }); break;
+        // Operations without a source read the destination in its place (same stride).
+        case Rop::PatCopy: run(d, [](auto, auto, auto p) { return p; }); break;
+        case Rop::PatInvert: run(d, [](auto, auto d, auto p) { return p ^ d; }); break;
+        case Rop::DstInvert: run(d, [](auto, auto d, auto) { return ~d; }); break;
+        case Rop::Blackness: run(d, [](auto, auto d, auto) { return d & 0; }); break;
+        case Rop::Whiteness: run(d, [](auto, auto d, auto) { return d | kColourBits; }); break;
     }
 }
 
-// Copies source pixels unless they equal key (compared on the colour bits).
-// Written as a select with an unconditional store so the compiler vectorises it.
+// Copies source pixels unless they equal key (compared on the colour bits),
+// as a select with an unconditional store.
 void keyedRows(Pixel555* d, std::ptrdiff_t dStride, const Pixel555* s, std::ptrdiff_t sStride, int w, int h,
                Pixel555 key) {
+    const PixelVec keyVec = splat(key);
     for (int y = 0; y < h; ++y, d += dStride, s += sStride) {
-        for (int i = 0; i < w; ++i) {
-            const Pixel555 v = static_cast<Pixel555>(s[i] & kColourBits);
+        int i = 0;
+        for (; i + kLanes <= w; i += kLanes) {
+            const PixelVec v = loadVec(s + i) & kColourBits;
+            const PixelVec keep = __builtin_convertvector(v == keyVec, PixelVec);  // all ones where v is the key
+            storeVec(d + i, (loadVec(d + i) & keep) | (v & ~keep));
+        }
+        for (; i < w; ++i) {
+            const auto v = static_cast<Pixel555>(s[i] & kColourBits);
             d[i] = v == key ? d[i] : v;
         }
     }

@@ -10,7 +10,8 @@
 namespace plat {
 
 // Largest picture loadPng accepts in either direction; a snapshot is 800 x 600.
-constexpr int kMaxPngSide = 8192;
+// Keeps a small hostile file from asking for a huge buffer.
+constexpr int kMaxPngSide = 4096;
 
 // Writes s as an 8-bit RGB PNG; the file is written beside the target and
 // renamed over it, so a failed save leaves an earlier file as it was.
