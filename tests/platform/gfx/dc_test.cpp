@@ -27,49 +27,58 @@ std::string dump(const Surface& s) {
 }
 
 TEST(DcRasterOps, CombineOnColourBitsOnly) {
-    // Source with bit 15 set, as pictures from files may carry; it must never reach the destination.
-    constexpr unsigned S = 0x8000u | 0x5A3Cu;
-    constexpr unsigned D = 0x33C6u;
     constexpr unsigned P = toPixel555(rgb(0xF8, 0x00, 0xF8));  // brush 0x7C1F
     constexpr unsigned M = 0x7FFFu;
+    using F = unsigned (*)(unsigned s, unsigned d, unsigned p);
     struct Case {
         Rop rop;
-        unsigned expected;
+        F expected;
     };
     const Case cases[] = {
-        {Rop::SrcCopy, S & M},
-        {Rop::SrcPaint, (S | D) & M},
-        {Rop::SrcAnd, (S & D) & M},
-        {Rop::SrcInvert, (S ^ D) & M},
-        {Rop::SrcErase, (S & ~D) & M},
-        {Rop::NotSrcCopy, ~S & M},
-        {Rop::NotSrcErase, ~(S | D) & M},
-        {Rop::MergeCopy, (P & S) & M},
-        {Rop::MergePaint, (~S | D) & M},
-        {Rop::PatCopy, P},
-        {Rop::PatPaint, (P | ~S | D) & M},
-        {Rop::PatInvert, (P ^ D) & M},
-        {Rop::DstInvert, ~D & M},
-        {Rop::Blackness, 0u},
-        {Rop::Whiteness, M},
+        {Rop::SrcCopy, [](unsigned s, unsigned, unsigned) { return s & M; }},
+        {Rop::SrcPaint, [](unsigned s, unsigned d, unsigned) { return (s | d) & M; }},
+        {Rop::SrcAnd, [](unsigned s, unsigned d, unsigned) { return s & d & M; }},
+        {Rop::SrcInvert, [](unsigned s, unsigned d, unsigned) { return (s ^ d) & M; }},
+        {Rop::SrcErase, [](unsigned s, unsigned d, unsigned) { return s & ~d & M; }},
+        {Rop::NotSrcCopy, [](unsigned s, unsigned, unsigned) { return ~s & M; }},
+        {Rop::NotSrcErase, [](unsigned s, unsigned d, unsigned) { return ~(s | d) & M; }},
+        {Rop::MergeCopy, [](unsigned s, unsigned, unsigned p) { return p & s & M; }},
+        {Rop::MergePaint, [](unsigned s, unsigned d, unsigned) { return (~s | d) & M; }},
+        {Rop::PatCopy, [](unsigned, unsigned, unsigned p) { return p; }},
+        {Rop::PatPaint, [](unsigned s, unsigned d, unsigned p) { return (p | ~s | d) & M; }},
+        {Rop::PatInvert, [](unsigned, unsigned d, unsigned p) { return (p ^ d) & M; }},
+        {Rop::DstInvert, [](unsigned, unsigned d, unsigned) { return ~d & M; }},
+        {Rop::Blackness, [](unsigned, unsigned, unsigned) { return 0u; }},
+        {Rop::Whiteness, [](unsigned, unsigned, unsigned) { return M; }},
     };
+    // Rows long enough for the wide loop and a remainder; sources carry bit 15,
+    // as pictures from files may, and it must never reach the destination.
+    constexpr int W = 21;
+    auto srcAt = [](int i) { return static_cast<Pixel555>(0x8000u | ((0x5A3Cu ^ (i * 0x1111u)) & M)); };
+    auto dstAt = [](int i) { return static_cast<Pixel555>((0x33C6u + i * 0x0F1Fu) & M); };
     for (const Case& c : cases) {
-        // A 3 x 1 destination; only the middle pixel is blitted, its neighbours must stay.
-        Surface dst(3, 1, static_cast<Pixel555>(D));
-        Surface src(1, 1, static_cast<Pixel555>(S));
+        Surface src(W, 1);
+        Surface dst(W, 1);
+        for (int i = 0; i < W; ++i) {
+            src.set(i, 0, srcAt(i));
+            dst.set(i, 0, dstAt(i));
+        }
         Dc dc(dst);
         dc.setBrush(rgb(0xF8, 0x00, 0xF8));
-        dc.blit(1, 0, 1, 1, src, 0, 0, c.rop);
-        EXPECT_EQ(dst.at(1, 0), c.expected) << "rop " << static_cast<int>(c.rop);
-        EXPECT_EQ(dst.at(0, 0), D) << "rop " << static_cast<int>(c.rop);
-        EXPECT_EQ(dst.at(2, 0), D) << "rop " << static_cast<int>(c.rop);
+        dc.blit(1, 0, W - 2, 1, src, 0, 0, c.rop);  // the first and last pixels stay
+        for (int i = 0; i < W; ++i) {
+            const unsigned want = (i == 0 || i == W - 1) ? dstAt(i) : c.expected(srcAt(i - 1), dstAt(i), P);
+            EXPECT_EQ(dst.at(i, 0), want) << "rop " << static_cast<int>(c.rop) << " at " << i;
+        }
 
         // The same through patBlt for the operations that need no source; the others leave it alone.
-        Surface dst2(1, 1, static_cast<Pixel555>(D));
+        Surface dst2(W, 2, 0x33C6);
         Dc dc2(dst2);
         dc2.setBrush(rgb(0xF8, 0x00, 0xF8));
-        dc2.patBlt({0, 0, 1, 1}, c.rop);
-        EXPECT_EQ(dst2.at(0, 0), ropUsesSource(c.rop) ? D : c.expected) << "patBlt rop " << static_cast<int>(c.rop);
+        dc2.patBlt({0, 1, W, 2}, c.rop);
+        EXPECT_EQ(dst2.at(3, 0), 0x33C6);
+        EXPECT_EQ(dst2.at(W - 1, 1), ropUsesSource(c.rop) ? 0x33C6 : c.expected(0, 0x33C6, P))
+            << "patBlt rop " << static_cast<int>(c.rop);
     }
 }
 
@@ -275,6 +284,16 @@ TEST(DcTransparent, KeyPixelsAreSkippedOnTheColourBits) {
     // A key given in 8-bit colour that falls on the same 5-5-5 colour.
     Dc(dst).transparentBlit(0, 0, src, rgb(250, 3, 251));
     EXPECT_EQ(dump(dst), "5 " + std::to_string(red) + " 5 " + std::to_string(key ^ 1) + "\n");
+
+    // A row long enough for the wide loop: the same pattern repeated, drawn one pixel in.
+    Surface row(19, 1);
+    for (int i = 0; i < 19; ++i) row.set(i, 0, static_cast<Pixel555>(src.at(i % 4, 0) | (i % 4 == 1 ? 0x8000 : 0)));
+    Surface wide(21, 1, 5);
+    Dc(wide).transparentBlit(1, 0, row, rgb(255, 0, 255));
+    for (int i = 0; i < 21; ++i) {
+        const bool drawn = i >= 1 && i < 20 && ((i - 1) % 4 == 1 || (i - 1) % 4 == 3);
+        EXPECT_EQ(wide.at(i, 0), drawn ? (src.at((i - 1) % 4, 0) & 0x7FFF) : 5) << i;
+    }
 
     // Stretched and clipped: each source pixel becomes a 2 x 2 block; the clip cuts the first column.
     Surface big(8, 2, 5);
