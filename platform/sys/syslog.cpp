@@ -7,8 +7,10 @@
 namespace plat {
 namespace {
 
-std::mutex& sinkMutex() {
-    static std::mutex m;
+// Held while the sink runs, so a sink being replaced is never called afterwards; recursive
+// so a sink may itself report.
+std::recursive_mutex& sinkMutex() {
+    static std::recursive_mutex m;
     return m;
 }
 
@@ -20,18 +22,15 @@ SysLogSink& sinkSlot() {
 }  // namespace
 
 void setSysLogSink(SysLogSink sink) {
-    std::lock_guard<std::mutex> lock(sinkMutex());
+    std::lock_guard<std::recursive_mutex> lock(sinkMutex());
     sinkSlot() = std::move(sink);
 }
 
 void sysLog(std::string_view line) {
-    SysLogSink sink;
-    {
-        std::lock_guard<std::mutex> lock(sinkMutex());
-        sink = sinkSlot();
-    }
-    if (sink) {
-        sink(line);
+    std::lock_guard<std::recursive_mutex> lock(sinkMutex());
+    if (SysLogSink& sink = sinkSlot()) {
+        SysLogSink keep = sink;  // survives a sink that replaces itself
+        keep(line);
         return;
     }
     std::string text(line);

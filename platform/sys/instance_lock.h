@@ -1,0 +1,38 @@
+#pragma once
+// A lock by name that only one process holds at a time (one running copy of a program).
+// It is a lock file in runtimeDir() held with flock, so it is released when the holder
+// ends in any way, and a second holder, in this or another process, is refused.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+class InstanceLock {
+public:
+    enum class State { Held, Refused, Failed };
+
+    // Tries once, at once; never waits.
+    explicit InstanceLock(std::string_view name);
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+
+    State state() const { return state_; }
+    bool held() const { return state_ == State::Held; }
+    // Why the lock could not be taken at all (State::Failed).
+    const std::string& error() const { return error_; }
+    const std::filesystem::path& file() const { return file_; }
+
+    // The lock file's name for a lock name: letters, digits, '.', '-' and '_' kept, every
+    // other character replaced by '_'.
+    static std::string fileNameFor(std::string_view name);
+
+private:
+    int fd_ = -1;
+    State state_ = State::Failed;
+    std::string error_;
+    std::filesystem::path file_;
+};
+
+}  // namespace plat
