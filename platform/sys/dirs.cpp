@@ -47,6 +47,8 @@ fs::path ensured(fs::path dir) {
 
 bool ensurePrivateDirectory(const fs::path& dir) {
     if (dir.empty()) return false;
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;  // the usual case
     fs::path cur;
     for (const fs::path& part : dir) {
         cur /= part;
@@ -55,7 +57,6 @@ bool ensurePrivateDirectory(const fs::path& dir) {
             return false;
         }
     }
-    struct stat st {};
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         sysLog("Not a folder: " + dir.string());
         return false;
