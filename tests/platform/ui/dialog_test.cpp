@@ -1,0 +1,246 @@
+#include "platform/ui/dialog.h"
+
+#include "platform/core/keys.h"
+#include "platform/ui/button.h"
+#include "platform/ui/edit.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/static_control.h"
+#include "tests/platform/ui/ui_test_util.h"
+
+namespace plat {
+namespace {
+
+using uitest::UiTest;
+
+constexpr int kNameEdit = 1000;
+constexpr int kNotes = 1001;
+constexpr int kHelp = 9;
+
+DialogTemplate loginLayout() {
+    DialogTemplate t;
+    t.id = 500;
+    t.size = {260, 160};
+    t.caption = "Login";
+    t.items = {
+        {100, ControlKind::Static, {10, 10, 80, 26}, 0, "Name:"},
+        {kNameEdit, ControlKind::Edit, {90, 10, 250, 30}, Control::Border, ""},
+        {kNotes, ControlKind::Edit, {90, 40, 250, 90}, Control::Border | Edit::Multiline, ""},
+        {id::Ok, ControlKind::Button, {20, 120, 95, 143}, Button::DefPush, "OK"},
+        {id::Cancel, ControlKind::Button, {100, 120, 175, 143}, 0, "Cancel"},
+        {kHelp, ControlKind::Button, {180, 120, 250, 143}, 0, "Help"},
+    };
+    return t;
+}
+
+TEST_F(UiTest, EnterAndEscapeInsideAModalDialog) {
+    struct Case {
+        const char* name;
+        std::function<void()> keys;  // played inside the dialog's loop
+        int result;
+        const char* nameText;
+        const char* notesText;
+    };
+    const Case cases[] = {
+        {"enter presses the default button",
+         [] {
+             headless::typeText("Ann");
+             headless::pressKey(key::Return);
+         },
+         id::Ok, "Ann", ""},
+        {"escape cancels", [] { headless::pressKey(key::Escape); }, id::Cancel, "", ""},
+        {"enter in the multi-line edit makes a line, then escape",
+         [] {
+             headless::pressKey(key::Tab);  // to the notes
+             headless::typeText("a");
+             headless::pressKey(key::Return);
+             headless::typeText("b");
+             headless::pressKey(key::Escape);
+         },
+         id::Cancel, "", "a\r\nb"},
+        {"enter on a focused button presses it",
+         [] {
+             headless::pressKey(key::Tab);
+             headless::pressKey(key::Tab);
+             headless::pressKey(key::Tab);  // OK, then Cancel
+             headless::pressKey(key::Tab);
+             headless::pressKey(key::Return);
+         },
+         id::Cancel, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        responder::reset();
+        Dialog dlg(loginLayout());
+        std::string name, notes;
+        dlg.setCommandHook([&](Dialog& d, int id, int code) {
+            if (code == bn::Clicked && (id == id::Ok || id == id::Cancel)) {
+                name = d.item<Edit>(kNameEdit)->text();
+                notes = d.item<Edit>(kNotes)->text();
+            }
+            return false;
+        });
+        responder::act(500, [&](Dialog&) { c.keys(); });
+        EXPECT_EQ(dlg.doModal(&host), c.result);
+        EXPECT_EQ(name, c.nameText);
+        EXPECT_EQ(notes, c.notesText);
+        EXPECT_FALSE(dlg.exists());
+        EXPECT_TRUE(host.isEnabled());
+    }
+}
+
+TEST_F(UiTest, TabCyclesThroughTabStopsInTableOrder) {
+    Dialog dlg(loginLayout());
+    std::vector<int> order;
+    responder::act(500, [&](Dialog& d) {
+        auto focusedId = [] { return focusWindow() ? focusWindow()->controlId() : -1; };
+        order.push_back(focusedId());
+        for (int i = 0; i < 5; ++i) {
+            headless::pressKey(key::Tab);
+            order.push_back(focusedId());
+        }
+        // A disabled control is skipped; Shift+Tab goes back.
+        d.item(id::Cancel)->enable(false);
+        headless::keyDown(key::Shift);
+        headless::pressKey(key::Tab);
+        headless::keyUp(key::Shift);
+        order.push_back(focusedId());
+        headless::pressKey(key::Tab);
+        headless::pressKey(key::Tab);
+        order.push_back(focusedId());
+    });
+    dlg.doModal(&host);
+    // Around and back to the name edit; Shift+Tab wraps to Help; Cancel,
+    // disabled, is skipped on the way to the notes.
+    const std::vector<int> expected = {kNameEdit, kNotes, id::Ok, id::Cancel, kHelp, kNameEdit, kHelp, kNotes};
+    EXPECT_EQ(order, expected);
+}
+
+TEST_F(UiTest, ModalDialogFromATimerIsAnsweredByTheResponder) {
+    int result = 0;
+    std::string typed;
+    bool ran = false;
+    host.setTimer(7, 250, [&](std::uintptr_t) {
+        host.killTimer(7);
+        Dialog dlg(loginLayout());
+        dlg.setCommandHook([&](Dialog& d, int id, int code) {
+            if (id == id::Ok && code == bn::Clicked) typed = d.item<Edit>(kNameEdit)->text();
+            return false;
+        });
+        result = dlg.doModal(&host);
+        ran = true;
+    });
+    responder::act(500, [](Dialog&) { headless::typeText("Bo"); }, id::Ok);
+    EXPECT_EQ(headless::runVirtual([&] { return ran; }, 5000), PumpResult::Done);
+    EXPECT_EQ(result, id::Ok);
+    EXPECT_EQ(typed, "Bo");  // the OK button's own handling ran
+    ASSERT_EQ(responder::records().size(), 1u);
+    EXPECT_EQ(responder::records()[0].dialogId, 500);
+    EXPECT_EQ(responder::records()[0].answer, id::Ok);
+}
+
+TEST_F(UiTest, UnscriptedDialogsGetTheirCancelChoice) {
+    struct Case {
+        unsigned type;
+        int answer;
+    };
+    const Case cases[] = {
+        {mb::Ok, id::Ok},
+        {mb::OkCancel | mb::IconQuestion, id::Cancel},
+        {mb::YesNo | mb::IconWarning, id::No},
+        {mb::YesNoCancel | mb::IconStop, id::Cancel},
+    };
+    for (const Case& c : cases) {
+        responder::reset();
+        EXPECT_EQ(messageBox(&host, "Delete the deck?", "Cardwright", c.type), c.answer) << c.type;
+        ASSERT_EQ(responder::records().size(), 1u);
+        const responder::Record& r = responder::records()[0];
+        EXPECT_TRUE(r.messageBox);
+        EXPECT_EQ(r.text, "Delete the deck?");
+        EXPECT_EQ(r.caption, "Cardwright");
+        EXPECT_EQ(r.dialogId, kMessageBoxId);
+        EXPECT_EQ(r.answer, c.answer);
+    }
+    // A dialog that ignores Escape still ends.
+    class Stubborn : public Dialog {
+    public:
+        using Dialog::Dialog;
+
+    protected:
+        void onCancel() override {}
+    };
+    responder::reset();
+    Stubborn s(loginLayout());
+    EXPECT_EQ(s.doModal(&host), id::Cancel);
+}
+
+TEST_F(UiTest, ScriptedAnswersMatchByTextAndClickTheButton) {
+    responder::answerText("challenge", id::Yes);
+    responder::answerText("Quit", id::Ok, -1);
+    EXPECT_EQ(messageBox(&host, "Do you wish to challenge Ann?", "", mb::YesNo), id::Yes);
+    EXPECT_EQ(messageBox(&host, "Do you wish to challenge Bo?", "", mb::YesNo), id::No);  // used up
+    EXPECT_EQ(messageBox(&host, "Quit now?", "", mb::OkCancel), id::Ok);
+    EXPECT_EQ(messageBox(&host, "Quit again?", "", mb::OkCancel), id::Ok);  // every time
+}
+
+TEST_F(UiTest, MessageBoxHookSeesBoxesFirst) {
+    std::vector<std::string> seen;
+    auto old = setMessageBoxHook([&](Window*, std::string_view text, std::string_view, unsigned type) -> std::optional<int> {
+        seen.emplace_back(text);
+        if ((type & mb::ButtonMask) == mb::YesNo) return id::Yes;
+        return std::nullopt;  // the standard box then
+    });
+    EXPECT_EQ(messageBox(&host, "Sure?", "", mb::YesNo), id::Yes);
+    EXPECT_EQ(messageBox(&host, "Three ways", "", mb::YesNoCancel), id::Cancel);
+    setMessageBoxHook(std::move(old));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Sure?", "Three ways"}));
+    EXPECT_EQ(responder::records().size(), 1u);  // only the standard box ran
+}
+
+TEST_F(UiTest, EnterAndEscapeInAMessageBox) {
+    struct Case {
+        unsigned type;
+        int key;
+        int result;
+    };
+    const Case cases[] = {
+        {mb::YesNo, key::Return, id::Yes},
+        {mb::YesNo | mb::DefButton2, key::Return, id::No},
+        {mb::OkCancel, key::Escape, id::Cancel},
+        {mb::Ok, key::Escape, id::Ok},
+        {mb::YesNo, key::Escape, id::No},  // Escape does nothing; the responder then answers No
+    };
+    for (const Case& c : cases) {
+        responder::reset();
+        responder::actText("Proceed", [&](Dialog&) { headless::pressKey(c.key); });
+        EXPECT_EQ(messageBox(&host, "Proceed?", "", c.type), c.result) << c.type << " key " << c.key;
+    }
+}
+
+TEST_F(UiTest, ModelessDialogEndsByHiding) {
+    Dialog dlg(loginLayout());
+    ASSERT_TRUE(dlg.createModeless(&host));
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(focusWindow(), dlg.item(kNameEdit));
+    headless::pressKey(key::Escape);
+    EXPECT_TRUE(dlg.exists());
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), id::Cancel);
+    EXPECT_TRUE(responder::records().empty());
+}
+
+TEST_F(UiTest, BoundSubclassServesATableItem) {
+    class Upper : public Edit {
+    protected:
+        bool onChar(char32_t c) override { return Edit::onChar(c >= U'a' && c <= U'z' ? c - 32 : c); }
+    };
+    Upper upper;
+    Dialog dlg(loginLayout());
+    dlg.bindItem(kNameEdit, upper);
+    responder::act(500, [](Dialog&) { headless::typeText("ann"); }, id::Ok);
+    EXPECT_EQ(dlg.doModal(&host), id::Ok);
+    EXPECT_EQ(upper.text(), "ANN");
+    EXPECT_EQ(dlg.item(kNameEdit), &upper);
+}
+
+}  // namespace
+}  // namespace plat
