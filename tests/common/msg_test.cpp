@@ -67,7 +67,7 @@ TEST(EscapeTokenTest, UnescapeDropsBrokenPairs) {
 
 TEST(EscapeTokenTest, RandomTextsRoundTripAndEscapedTextIsTokenSafe) {
     std::mt19937 gen(1234);
-    const std::string alphabet = std::string("/+:*#_~@ aZ9\r\n\t\x01\xff", 19) + std::string(1, '\0');
+    const std::string alphabet = std::string("/+:*#_~@ aZ9\r\n\t\x01\xff", 17) + std::string(1, '\0');
     for (int i = 0; i < 2000; ++i) {
         std::string text;
         int len = static_cast<int>(gen() % 40);
