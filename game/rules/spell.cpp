@@ -38,6 +38,11 @@ CCreature* CSpell::GetTarget() const {
     return target ? target->AsCreature() : nullptr;
 }
 
+void CSpell::ForgetHost(const CSpellHost* host) {
+    if (m_targetSquare == host) m_targetSquare = nullptr;
+    if (GetTargetHost() == host) SetTarget(nullptr);
+}
+
 CPicture* CSpell::GetPicture() {
     if (!m_picture) m_picture = GetDuelServices().MakeSmallCard(this);
     return m_picture.get();

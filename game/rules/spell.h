@@ -227,6 +227,9 @@ public:
     virtual void RecruitDelay(int& /*value*/) {}
     virtual void RecruitRate(int& /*value*/) {}
 
+    // The host is going: target pointers to it are cleared.
+    void ForgetHost(const CSpellHost* host);
+
     // ---- Card texts and cost ----
     // The card's cost, changed by its owner's spells in force; empty for an id outside
     // the card ids.

@@ -4,6 +4,13 @@
 #include "game/rules/spell.h"
 
 CSpellHost::~CSpellHost() {
+    // Spells that outlive their host in other lists (an owner's active list) must not
+    // reach back to it.
+    for (CSpellList* list : {m_pending, m_attached}) {
+        for (CSpellList* n = list; n; n = n->GetNext()) {
+            if (CSpell* spell = n->GetSpell()) spell->ForgetHost(this);
+        }
+    }
     CSpellList::DeleteChain(m_pending);
     m_pending = nullptr;
     if (CSpellList* attached = TakeAttached()) attached->DeleteAll();

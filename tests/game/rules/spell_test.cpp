@@ -258,6 +258,85 @@ TEST_F(RemoveFromPlayTest, GlobalSpellsLeaveTheHolder) {
     EXPECT_TRUE(first.IsMarked(storm));
 }
 
+TEST_F(RemoveFromPlayTest, SweepDetachesFromTheHostOfTheTargetKind) {
+    struct Case {
+        std::int32_t targetKind;
+        bool detached;
+    };
+    const Case cases[] = {{16, true}, {32, true}, {64, true}, {128, true}, {1, true},
+                          {2, true},  {3, true},  {4, true},  {8, true},   {12, true},
+                          {0, false}, {256, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.targetKind);
+        FakeHost* host = Make<FakeHost>("host");
+        PlainSpell* spell = Card("s", 404, c.targetKind);
+        host->Attach(spell);
+        const CSpellRef hold(spell);
+        CSpellList* head = DetachFromHost(spell, host, c.targetKind);
+        EXPECT_EQ(head, nullptr);
+        EXPECT_EQ(host->GetAttachedHead() == nullptr, c.detached);
+        EXPECT_EQ(DetachFromHost(spell, nullptr, c.targetKind), nullptr);
+    }
+}
+
+TEST_F(RemoveFromPlayTest, EndOfGameTakesSpellsOffEveryTarget) {
+    FakeSquare* square = Make<FakeSquare>("square");
+    FakeGroup* group = Make<FakeGroup>("group");
+    FakeCreature* m1 = Make<FakeCreature>("m1");
+    FakeCreature* m2 = Make<FakeCreature>("m2");
+    group->members = {m1, m2};
+    group->square = square;
+    m1->group = m2->group = group;
+    first.groups = {group};
+    board.groups = {group};
+
+    // A minion spell on m1.
+    TestSpell* curse = OnCreature(m1, "curse");
+    // A group spell cast on the square, standing on and pending for every member.
+    TestSpell* banner = Spell("banner", 405, kTargetGroup, kKindAlteration, second.Id());
+    banner->SetTargetSquare(square);
+    for (FakeCreature* m : {m1, m2}) {
+        m->Attach(banner);
+        m->AddPendingSpell(banner);
+    }
+    second.AddActive(banner);
+    // A square spell.
+    PlainSpell* ward = Card("ward", 406, kTargetSquare, first.Id());
+    ward->SetTargetSquare(square);
+    square->Attach(ward);
+    first.AddActive(ward);
+
+    DetachSpellFromTargets(curse);
+    EXPECT_TRUE(first.IsMarked(curse));
+    EXPECT_EQ(curse->GetTargetHost(), nullptr);
+    EXPECT_FALSE(m1->GetAttachedHead()->Contains(curse));
+
+    DetachSpellFromTargets(banner);
+    EXPECT_EQ(m1->GetAttachedHead(), nullptr);
+    EXPECT_EQ(m2->GetAttachedHead(), nullptr);
+    EXPECT_EQ(m1->GetPendingSpells(), nullptr);
+    EXPECT_EQ(m2->GetPendingSpells(), nullptr);
+
+    DetachSpellFromTargets(ward);
+    EXPECT_EQ(square->GetAttachedHead(), nullptr);
+}
+
+TEST_F(RemoveFromPlayTest, SpellsOutlivingTheirHostDoNotReachBackToIt) {
+    auto creature = std::make_unique<FakeCreature>("creature");
+    auto square = std::make_unique<FakeSquare>("square");
+    TestSpell* curse = OnCreature(creature.get(), "curse");
+    curse->SetTargetSquare(square.get());
+    square->AddPendingSpell(curse);
+    curse->RemoveFromPlay();
+    creature.reset();
+    square.reset();
+    EXPECT_EQ(curse->GetTargetHost(), nullptr);
+    EXPECT_EQ(curse->GetTargetSquareHost(), nullptr);
+    // The sweep finds no host left to detach from.
+    EXPECT_EQ(DetachFromHost(curse, curse->GetTargetHost(), curse->GetTargetKind()), nullptr);
+    EXPECT_TRUE(first.IsMarked(curse));
+}
+
 // ---- Riders ----
 
 class RiderTest : public RemoveFromPlayTest {
