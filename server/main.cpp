@@ -1,0 +1,81 @@
+// orvalis-server: the reference server the game and the deck editor pair with.
+//
+// One process with a web part (server lists, collections, spell costs, pages) over a
+// SQLite store that is seeded with the demo accounts on first start; the lobby and game
+// part is to run beside it under the same store. Listens on loopback unless told otherwise
+// and prints the port it listens on, so tests and scripts can start it with --port 0.
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+#include "platform/sys/dirs.h"
+#include "server/options.h"
+#include "server/seed.h"
+#include "server/store.h"
+#include "server/web.h"
+
+using namespace orv_server;
+
+namespace {
+
+int Fail(const std::string& text) {
+    std::cerr << "orvalis-server: " << text << "\n";
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    bool help = false;
+    const auto options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error, help);
+    if (help) {
+        std::cout << Usage();
+        return 0;
+    }
+    if (!options) return Fail(error + "\n" + Usage());
+
+    // SIGINT and SIGTERM are taken by a thread of their own (below), never by a worker.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    if (!plat::ensurePrivateDirectory(options->dataDir)) return Fail("cannot create " + options->dataDir.string());
+    auto store = Store::Open(options->dataDir / "orvalis-server.db", error);
+    if (!store) return Fail(error);
+    if (!store->IsSeeded()) {
+        auto seed = LoadSeed(options->seedDir, error);
+        if (!seed) return Fail("seed data in " + options->seedDir.string() + ": " + error);
+        if (!store->Seed(*seed, error)) return Fail("seeding the store: " + error);
+        std::cerr << "orvalis-server: new store seeded with " << seed->accounts.size() << " demo accounts\n";
+    }
+
+    WebPart web(*store, {options->host, options->lobbyPort, options->lobbyDown, options->seedDir / "pages"});
+    const int port = web.Bind(options->port);
+    if (port < 0) return Fail("cannot listen on " + options->host + " port " + std::to_string(options->port));
+    std::cout << "orvalis-server: web on " << options->host << " port " << port << std::endl;
+
+    std::atomic<bool> finished{false};
+    std::thread stopper([&web, &finished, stopSignals] {
+        int sig = 0;
+        sigwait(&stopSignals, &sig);
+        // A stop that comes before serving has begun would be lost: repeat it until served.
+        while (!finished) {
+            web.Stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const bool served = web.Run();
+    finished = true;
+    pthread_kill(stopper.native_handle(), SIGTERM);  // wakes the stopper if no signal came
+    stopper.join();
+    return served ? 0 : Fail("the web part stopped with an error");
+}

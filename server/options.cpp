@@ -1,0 +1,75 @@
+#include "server/options.h"
+
+#include <charconv>
+
+#include "platform/sys/dirs.h"
+
+namespace orv_server {
+
+std::string Usage() {
+    return "usage: orvalis-server [options]\n"
+           "  --host ADDR        address to listen on (default 127.0.0.1)\n"
+           "  --port N           web port, 0 for any free port (default 8060)\n"
+           "  --data DIR         folder of the server's store (default: per-user data folder)\n"
+           "  --seed DIR         seed data for a new store (default: <data root>/server)\n"
+           "  --lobby-port N     lobby port announced in the server list (default 8061)\n"
+           "  --lobby-down       announce the lobby as down for maintenance\n"
+           "The port actually used is printed as \"orvalis-server: web on <host> port <n>\".\n";
+}
+
+namespace {
+
+bool ParsePort(const std::string& text, int& port) {
+    int v = -1;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || p != text.data() + text.size() || v < 0 || v > 65535) return false;
+    port = v;
+    return true;
+}
+
+}  // namespace
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error, bool& help) {
+    Options o;
+    help = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            help = true;
+            return std::nullopt;
+        } else if (a == "--host") {
+            if (!value(o.host)) return std::nullopt;
+        } else if (a == "--port" || a == "--lobby-port") {
+            if (!value(v)) return std::nullopt;
+            if (!ParsePort(v, a == "--port" ? o.port : o.lobbyPort)) {
+                error = "bad port for " + a + ": " + v;
+                return std::nullopt;
+            }
+        } else if (a == "--data") {
+            if (!value(v)) return std::nullopt;
+            o.dataDir = v;
+        } else if (a == "--seed") {
+            if (!value(v)) return std::nullopt;
+            o.seedDir = v;
+        } else if (a == "--lobby-down") {
+            o.lobbyDown = true;
+        } else {
+            error = "unknown option " + a;
+            return std::nullopt;
+        }
+    }
+    if (o.dataDir.empty()) o.dataDir = plat::userDataDir() / "server";
+    if (o.seedDir.empty()) o.seedDir = plat::dataRoot() / "server";
+    return o;
+}
+
+}  // namespace orv_server

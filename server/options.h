@@ -1,0 +1,24 @@
+#pragma once
+// Command line of orvalis-server.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orv_server {
+
+struct Options {
+    std::string host = "127.0.0.1";   // loopback unless told otherwise
+    int port = 8060;                  // web part; 0 = any free port
+    std::filesystem::path dataDir;    // the SQLite store lives here
+    std::filesystem::path seedDir;    // seed data for a new store
+    int lobbyPort = 8061;             // announced in the server list
+    bool lobbyDown = false;           // announce the lobby as down for maintenance
+};
+
+std::string Usage();
+
+// Nothing (and a message in `error`) for a bad command line; `help` is set for --help.
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error, bool& help);
+
+}  // namespace orv_server

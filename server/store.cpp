@@ -1,0 +1,217 @@
+#include "server/store.h"
+
+#include <sodium.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include "common/password_digest.h"
+
+namespace orv_server {
+
+bool IsValidAccountName(std::string_view name) {
+    if (name.empty() || name.size() > 16) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    });
+}
+
+namespace {
+
+// One prepared statement, finalised on every path.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) { m_ok = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) == SQLITE_OK; }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return m_ok; }
+    Statement& Bind(int i, std::string_view text) {
+        m_ok = m_ok && sqlite3_bind_text(m_stmt, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) ==
+                           SQLITE_OK;
+        return *this;
+    }
+    Statement& Bind(int i, int value) {
+        m_ok = m_ok && sqlite3_bind_int(m_stmt, i, value) == SQLITE_OK;
+        return *this;
+    }
+    // SQLITE_ROW, SQLITE_DONE or an error code.
+    int Step() { return m_ok ? sqlite3_step(m_stmt) : SQLITE_ERROR; }
+    int Int(int col) { return sqlite3_column_int(m_stmt, col); }
+    std::string Text(int col) {
+        const unsigned char* t = sqlite3_column_text(m_stmt, col);
+        return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+    }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+    bool m_ok = false;
+};
+
+std::optional<std::string> PasswordHash(std::string_view secret) {
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, secret.data(), secret.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        return std::nullopt;
+    return std::string(out);
+}
+
+bool Verify(const std::string& hash, std::string_view secret) {
+    return crypto_pwhash_str_verify(hash.c_str(), secret.data(), secret.size()) == 0;
+}
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS accounts("
+    "  name TEXT PRIMARY KEY COLLATE NOCASE,"
+    "  password_hash TEXT NOT NULL,"  // of the password, for the lobby login
+    "  digest_hash TEXT NOT NULL);"   // of the password digest the downloads carry
+    "CREATE TABLE IF NOT EXISTS collections("
+    "  name TEXT NOT NULL COLLATE NOCASE REFERENCES accounts(name),"
+    "  card_id INTEGER NOT NULL, copies INTEGER NOT NULL,"
+    "  PRIMARY KEY(name, card_id));"
+    "CREATE TABLE IF NOT EXISTS costs("
+    "  card_id INTEGER PRIMARY KEY, first INTEGER NOT NULL, second INTEGER NOT NULL, house INTEGER NOT NULL);";
+
+}  // namespace
+
+std::unique_ptr<Store> Store::Open(const std::filesystem::path& file, std::string& error) {
+    if (sodium_init() < 0) {
+        error = "cannot initialise libsodium";
+        return nullptr;
+    }
+    std::unique_ptr<Store> s(new Store());
+    if (sqlite3_open_v2(file.c_str(), &s->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        error = "cannot open " + file.string() + ": " + (s->m_db ? sqlite3_errmsg(s->m_db) : "out of memory");
+        return nullptr;
+    }
+    sqlite3_busy_timeout(s->m_db, 5000);
+    if (!s->Exec("PRAGMA foreign_keys = ON;", error) || !s->Exec(kSchema, error)) return nullptr;
+    auto dummy = PasswordHash("no account has this password");
+    if (!dummy) {
+        error = "cannot hash a password (out of memory?)";
+        return nullptr;
+    }
+    s->m_dummyHash = *dummy;
+    return s;
+}
+
+Store::~Store() { sqlite3_close(m_db); }
+
+bool Store::Exec(const char* sql, std::string& error) {
+    char* msg = nullptr;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &msg) != SQLITE_OK) {
+        error = msg ? msg : "SQLite error";
+        sqlite3_free(msg);
+        return false;
+    }
+    return true;
+}
+
+bool Store::IsSeeded() {
+    std::lock_guard lock(m_mutex);
+    Statement st(m_db, "SELECT value FROM meta WHERE key = 'seeded'");
+    return st.Step() == SQLITE_ROW;
+}
+
+bool Store::InsertAccount(std::string_view name, std::string_view password, std::string& error) {
+    if (!IsValidAccountName(name)) {
+        error = "bad account name";
+        return false;
+    }
+    auto pw = PasswordHash(password);
+    auto digest = PasswordHash(std::to_string(QM_Misc::HashPassword(password)));
+    if (!pw || !digest) {
+        error = "cannot hash a password";
+        return false;
+    }
+    Statement st(m_db, "INSERT INTO accounts(name, password_hash, digest_hash) VALUES(?1, ?2, ?3)");
+    st.Bind(1, name).Bind(2, *pw).Bind(3, *digest);
+    if (st.Step() != SQLITE_DONE) {
+        error = std::string("cannot add account: ") + sqlite3_errmsg(m_db);
+        return false;
+    }
+    return true;
+}
+
+bool Store::AddAccount(std::string_view name, std::string_view password, std::string& error) {
+    std::lock_guard lock(m_mutex);
+    return InsertAccount(name, password, error);
+}
+
+bool Store::Seed(const SeedData& seed, std::string& error) {
+    std::lock_guard lock(m_mutex);
+    if (!Exec("BEGIN IMMEDIATE;", error)) return false;
+    auto fail = [&](std::string why) {
+        std::string ignored;
+        Exec("ROLLBACK;", ignored);
+        error = std::move(why);
+        return false;
+    };
+    for (const CostLine& c : seed.costs) {
+        Statement st(m_db, "INSERT OR REPLACE INTO costs(card_id, first, second, house) VALUES(?1, ?2, ?3, ?4)");
+        st.Bind(1, c.id).Bind(2, c.first).Bind(3, c.second).Bind(4, c.house);
+        if (st.Step() != SQLITE_DONE) return fail(std::string("cannot store a cost: ") + sqlite3_errmsg(m_db));
+    }
+    for (const SeedAccount& a : seed.accounts) {
+        std::string why;
+        if (!InsertAccount(a.name, seed.password, why)) return fail(a.name + ": " + why);
+        for (auto [id, copies] : a.collection) {
+            Statement st(m_db, "INSERT OR REPLACE INTO collections(name, card_id, copies) VALUES(?1, ?2, ?3)");
+            st.Bind(1, a.name).Bind(2, id).Bind(3, copies);
+            if (st.Step() != SQLITE_DONE) return fail(std::string("cannot store a card: ") + sqlite3_errmsg(m_db));
+        }
+    }
+    Statement mark(m_db, "INSERT OR REPLACE INTO meta(key, value) VALUES('seeded', '1')");
+    if (mark.Step() != SQLITE_DONE) return fail(std::string("cannot mark the store: ") + sqlite3_errmsg(m_db));
+    return Exec("COMMIT;", error) || fail(error);
+}
+
+std::optional<std::string> Store::HashOf(std::string_view name, const char* column) {
+    std::lock_guard lock(m_mutex);
+    const std::string sql = std::string("SELECT ") + column + " FROM accounts WHERE name = ?1";  // column: a constant
+    Statement st(m_db, sql.c_str());
+    st.Bind(1, name);
+    if (st.Step() != SQLITE_ROW) return std::nullopt;
+    return st.Text(0);
+}
+
+bool Store::CheckDigest(std::string_view name, long long digest) {
+    // Hashing runs outside the lock: it takes a while and needs no database.
+    std::optional<std::string> hash;
+    if (IsValidAccountName(name)) hash = HashOf(name, "digest_hash");
+    const bool inRange = digest >= 0 && digest < QM_Misc::kPasswordDigestModulus;
+    const bool ok = Verify(hash ? *hash : m_dummyHash, std::to_string(digest));
+    return hash && inRange && ok;
+}
+
+bool Store::CheckPassword(std::string_view name, std::string_view password) {
+    std::optional<std::string> hash;
+    if (IsValidAccountName(name)) hash = HashOf(name, "password_hash");
+    const bool ok = Verify(hash ? *hash : m_dummyHash, password);
+    return hash && ok;
+}
+
+std::optional<std::vector<std::pair<int, int>>> Store::Collection(std::string_view name) {
+    std::lock_guard lock(m_mutex);
+    Statement known(m_db, "SELECT 1 FROM accounts WHERE name = ?1");
+    known.Bind(1, name);
+    if (known.Step() != SQLITE_ROW) return std::nullopt;
+    Statement st(m_db, "SELECT card_id, copies FROM collections WHERE name = ?1 ORDER BY card_id");
+    st.Bind(1, name);
+    std::vector<std::pair<int, int>> cards;
+    while (st.Step() == SQLITE_ROW) cards.emplace_back(st.Int(0), st.Int(1));
+    return cards;
+}
+
+std::vector<CostRow> Store::Costs() {
+    std::lock_guard lock(m_mutex);
+    Statement st(m_db, "SELECT card_id, first, second, house FROM costs ORDER BY card_id");
+    std::vector<CostRow> rows;
+    while (st.Step() == SQLITE_ROW) rows.push_back({st.Int(0), st.Int(1), st.Int(2), st.Int(3)});
+    return rows;
+}
+
+}  // namespace orv_server

@@ -1,0 +1,124 @@
+#include "server_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+namespace orv_test {
+
+namespace {
+
+pid_t Spawn(const std::vector<std::string>& args, int& readFd) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        dup2(fds[1], STDERR_FILENO);
+        std::vector<char*> argv;
+        std::string program = ORV_SERVER_PROGRAM;
+        argv.push_back(program.data());
+        std::vector<std::string> copy = args;
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    readFd = fds[0];
+    return pid;
+}
+
+// Reads what is there within `ms` milliseconds; false at the end of the output.
+bool ReadSome(int fd, std::string& into, int ms) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return true;
+    char buf[4096];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return false;
+    into.append(buf, static_cast<std::size_t>(n));
+    return true;
+}
+
+int WaitExit(pid_t pid, int timeoutSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+}  // namespace
+
+ServerProcess::ServerProcess(std::vector<std::string> args, int timeoutSeconds) {
+    m_pid = Spawn(args, m_fd);
+    if (m_pid < 0) return;
+    const std::regex portLine("web on \\S+ port (\\d+)");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!ReadSome(m_fd, m_output, 100)) break;
+        std::smatch m;
+        if (std::regex_search(m_output, m, portLine)) {
+            m_port = std::stoi(m[1]);
+            break;
+        }
+    }
+}
+
+ServerProcess::~ServerProcess() { Stop(); }
+
+int ServerProcess::Stop(int timeoutSeconds) {
+    if (m_pid < 0) return -1;
+    kill(m_pid, SIGTERM);
+    const int status = WaitExit(m_pid, timeoutSeconds);
+    m_pid = -1;
+    for (int i = 0; i < 50 && ReadSome(m_fd, m_output, 100); ++i) {
+    }
+    close(m_fd);
+    m_fd = -1;
+    return status;
+}
+
+int ServerProcess::RunToEnd(std::vector<std::string> args, std::string& output, int timeoutSeconds) {
+    int fd = -1;
+    const pid_t pid = Spawn(args, fd);
+    if (pid < 0) return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (std::chrono::steady_clock::now() < deadline && ReadSome(fd, output, 100)) {
+    }
+    close(fd);
+    return WaitExit(pid, timeoutSeconds);
+}
+
+std::filesystem::path SeedDir() { return ORV_SERVER_SEED; }
+
+std::string DemoPassword() {
+    std::ifstream in(SeedDir() / "demo_password.txt");
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line.front() != '*') return line;
+    return {};
+}
+
+TempFolder::TempFolder(const std::string& name) {
+    m_path = std::filesystem::temp_directory_path() / ("orv_" + name + "_" + std::to_string(getpid()));
+    std::filesystem::remove_all(m_path);
+    std::filesystem::create_directories(m_path);
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+}
+
+}  // namespace orv_test

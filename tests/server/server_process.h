@@ -1,0 +1,50 @@
+#pragma once
+// Starts orvalis-server as a child process on loopback and stops it again.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace orv_test {
+
+class ServerProcess {
+public:
+    // Starts the program with `args` and waits (up to `timeoutSeconds`) for the line that
+    // names its port. On failure port() is -1 and output() tells what it printed.
+    explicit ServerProcess(std::vector<std::string> args, int timeoutSeconds = 60);
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    int port() const { return m_port; }
+    const std::string& output() const { return m_output; }
+    // Sends SIGTERM and waits for the exit; the exit status, or -1 when it had to be killed.
+    int Stop(int timeoutSeconds = 30);
+
+    // Runs the program to its end (for option errors); its exit status.
+    static int RunToEnd(std::vector<std::string> args, std::string& output, int timeoutSeconds = 30);
+
+private:
+    pid_t m_pid = -1;
+    int m_port = -1;
+    int m_fd = -1;
+    std::string m_output;
+};
+
+// Seed folder of the build, and the demo password written there.
+std::filesystem::path SeedDir();
+std::string DemoPassword();
+
+// A fresh empty folder below the system's temporary folder, removed again by the destructor.
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& name);
+    ~TempFolder();
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+}  // namespace orv_test
