@@ -7,6 +7,9 @@
 #include "platform/core/keys.h"
 #include "platform/gfx/text.h"
 #include "platform/ui/button.h"
+#include "platform/ui/drop_down.h"
+#include "platform/ui/list_box.h"
+#include "platform/ui/scroll.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/responder.h"
 #include "platform/ui/static_control.h"
@@ -54,6 +57,11 @@ std::unique_ptr<Control> Dialog::makeControl(ControlKind kind) const {
         case ControlKind::Button: return std::make_unique<Button>();
         case ControlKind::Static: return std::make_unique<Static>();
         case ControlKind::Edit: return std::make_unique<Edit>();
+        case ControlKind::ListBox: return std::make_unique<ListBox>();
+        case ControlKind::DropDown: return std::make_unique<DropDown>();
+        case ControlKind::ScrollBar: return std::make_unique<ScrollBar>();
+        case ControlKind::Slider: return std::make_unique<Slider>();
+        case ControlKind::Spin: return std::make_unique<Spin>();
         default: break;
     }
     return nullptr;

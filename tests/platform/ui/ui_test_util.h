@@ -5,6 +5,7 @@
 
 #include "platform/backend/headless/headless.h"
 #include "platform/core/window.h"
+#include "platform/ui/control.h"
 #include "platform/ui/responder.h"
 
 namespace plat::uitest {
@@ -18,6 +19,13 @@ public:
         int code;
     };
     std::vector<Command> commands;
+    struct Scroll {
+        MsgId id;
+        int code;
+        int pos;
+        WindowHandle from;
+    };
+    std::vector<Scroll> scrolls;
     std::function<void(int id, int code)> onCommandHook;
 
     bool make(Size size = {400, 300}) {
@@ -36,6 +44,11 @@ public:
     }
 
 protected:
+    LResult onAppMessage(MsgId id, WParam w, LParam l) override {
+        if (id == msg::HScroll || id == msg::VScroll)
+            scrolls.push_back({id, scrollCode(w), scrollPos(w), static_cast<WindowHandle>(l)});
+        return 0;
+    }
     bool onCommand(int id, int code, WindowHandle) override {
         commands.push_back({id, code});
         if (onCommandHook) onCommandHook(id, code);
