@@ -73,7 +73,7 @@ std::string spellHelpFile() {
     std::string out;
     for (const CardInfo& c : cards()) {
         const char* text = cardHelpText(c.id);
-        out += std::to_string(c.id) + "\t" + (text ? std::string(text) : typeLine(c) + ".") + "\r\n";
+        out += std::to_string(c.id) + "\t" + (text ? std::string(text) : typeLine(c) + ".") + "\n";
     }
     return out;
 }
@@ -83,7 +83,7 @@ std::string monsterHelpFile() {
     for (const CardInfo& c : cards()) {
         if (c.kind != 1) continue;
         const char* text = monsterHelpText(c.id);
-        out += std::to_string(c.id) + "\t" + (text ? std::string(text) : std::string(c.name)) + "\r\n";
+        out += std::to_string(c.id) + "\t" + (text ? std::string(text) : std::string(c.name)) + "\n";
     }
     return out;
 }

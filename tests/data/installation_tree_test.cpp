@@ -256,4 +256,42 @@ TEST_F(InstallationTree, RunLengthPicturesUseCompressionSix) {
     EXPECT_GE(count, 20);  // castle highlights and recruit overlays
 }
 
+std::map<int, std::string> readHelp(const Bytes& file) {
+    std::map<int, std::string> lines;
+    std::istringstream in(std::string(file.begin(), file.end()));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const auto tab = line.find('\t');
+        EXPECT_NE(tab, std::string::npos) << line;
+        if (tab == std::string::npos) continue;
+        EXPECT_LT(line.size(), 1024u) << "the reader keeps 1023 characters";
+        EXPECT_EQ(line.find('{'), std::string::npos) << "braces hide text";
+        const int id = std::stoi(line.substr(0, tab));
+        EXPECT_TRUE(lines.emplace(id, line.substr(tab + 1)).second) << "card " << id << " twice";
+    }
+    return lines;
+}
+
+TEST_F(InstallationTree, HelpFilesDescribeEveryCardAndMonster) {
+    const auto spells = readHelp(read("bin/spellhelp.txt"));
+    EXPECT_EQ(spells.size(), cards().size());
+    for (const CardInfo& c : cards()) {
+        auto it = spells.find(c.id);
+        ASSERT_NE(it, spells.end()) << c.id;
+        EXPECT_GE(it->second.size(), 20u) << c.name;
+    }
+    const auto monsters = readHelp(read("bin/MonsterHelp.txt"));
+    int summoning = 0;
+    for (const CardInfo& c : cards()) {
+        if (c.kind != 1) continue;
+        ++summoning;
+        auto it = monsters.find(c.id);
+        ASSERT_NE(it, monsters.end()) << c.name;
+        EXPECT_GE(it->second.size(), 20u) << c.name;
+    }
+    EXPECT_EQ(summoning, 28);
+    EXPECT_EQ(monsters.size(), 28u);
+}
+
 }  // namespace
