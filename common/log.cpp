@@ -11,10 +11,12 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 #include "common/notice.h"
+#include "common/resources.h"
 #include "platform/sys/dirs.h"
 
 namespace fs = std::filesystem;
@@ -28,7 +30,6 @@ struct LogState {
     std::string name;  // empty until OpenLog: then "qm_log0.txt" in the log folder
     int level = 1;
     std::optional<fs::path> folder;
-    StringResourceLookup lookup;
     TraceSettings trace;
 };
 
@@ -214,21 +215,9 @@ fs::path GetLogFolder() {
     return FolderLocked(s);
 }
 
-void SetStringResourceLookup(StringResourceLookup lookup) {
-    LogState& s = State();
-    std::lock_guard lock(s.mutex);
-    s.lookup = std::move(lookup);
-}
-
-void LogResourceString(unsigned id, int level) {
-    std::optional<std::string> text;
-    {
-        LogState& s = State();
-        std::lock_guard lock(s.mutex);
-        if (s.lookup) text = s.lookup(id);
-    }
-    if (text) {
-        Log(*text, level);
+void LogResourceString(int id, int level) {
+    if (const char* text = FindResourceString(id)) {
+        Log(text, level);
     } else {
         Log("****GLITCH: String resource " + std::to_string(id) + " not found", level);
     }

@@ -6,8 +6,6 @@
 // 5 protocol traffic, 6 detail, 7 and 8 trace. Unusual but tolerated situations are marked
 // "****PECULIARITY: ". Callers never pass passwords, keys or session texts.
 #include <filesystem>
-#include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,11 +36,8 @@ bool IsLogOpen();
 void SetLogFolder(const std::filesystem::path& folder);
 std::filesystem::path GetLogFolder();
 
-// String resources come from the installation data; the program installs the lookup.
-using StringResourceLookup = std::function<std::optional<std::string>(unsigned id)>;
-void SetStringResourceLookup(StringResourceLookup lookup);
 // Logs the string resource `id`; a missing one is logged as a GLITCH line instead.
-void LogResourceString(unsigned id, int level);
+void LogResourceString(int id, int level);
 
 // Logs "<class> thrown: <message>" with the message cut to 255 characters.
 void LogException(const CInternetException& e, int level);

@@ -97,6 +97,18 @@ void CSocksMsg::Tokens(CTokenList* list) {
     }
 }
 
+void CSocksMsg::Serialize(orv::Archive& ar) {
+    std::int32_t kind = m_kind;
+    ar.Int32(kind);
+    if (ar.IsLoading()) {
+        if (kind < kNone || kind > kLeft) {
+            QM_Misc::Log("****GLITCH: Bad socket event kind " + std::to_string(kind), 2);
+            kind = kNone;
+        }
+        m_kind = kind;
+    }
+}
+
 namespace {
 
 std::string WithCause(const std::string& text, const std::exception* cause) {

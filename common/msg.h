@@ -19,6 +19,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/archive.h"
+
 // Message type codes.
 namespace MsgType {
 constexpr int Spell = 1;      // spell orders, only inside a game pack
@@ -110,6 +112,8 @@ public:
     virtual void Tokens(CTokenList* list) { (void)list; }
     // True: the line carrying the message is enciphered with the session key.
     virtual bool IsEnciphered() const { return true; }
+    // The binary form (not used on the wire); a message without one stores nothing.
+    virtual void Serialize(orv::Archive& ar) { (void)ar; }
 };
 
 // A socket event of the game channel.
@@ -127,6 +131,8 @@ public:
     // One token: "<kind>*<escaped nick>" for kinds 2 and 3, otherwise "<kind>". A kind that
     // is not one of the four reads as 0 (logged), with no nick.
     void Tokens(CTokenList* list) override;
+    // The kind alone, as one 32-bit integer.
+    void Serialize(orv::Archive& ar) override;
 
     int m_kind = kNone;
     std::string m_nick;

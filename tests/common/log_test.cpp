@@ -47,7 +47,6 @@ protected:
     void TearDown() override {
         ::unsetenv("ORVALIS_DEBUG_OUTPUT");
         QM_Misc::SetNoticeBox({});
-        QM_Misc::SetStringResourceLookup({});
         QM_Misc::SetTraceSettings({});
         // Closes the file that the test left open.
         QM_Misc::OpenLog("closed_log");
@@ -190,16 +189,12 @@ TEST_F(LogTest, ExceptionsAndResourceStrings) {
     QM_Misc::OpenLog("exc_log");
     QM_Misc::LogException(CFileException("disk full"), 1);
     QM_Misc::LogException(CInternetException(std::string(300, 'x'), 404), 1);
-    QM_Misc::SetStringResourceLookup([](unsigned id) -> std::optional<std::string> {
-        if (id == 5) return std::string("resource five");
-        return std::nullopt;
-    });
     QM_Misc::LogResourceString(5, 1);
     QM_Misc::LogResourceString(6, 1);
     std::string text = ReadAll(dir_ / "exc_log0.txt");
     EXPECT_NE(text.find("  CFileException thrown: disk full\n"), std::string::npos);
     EXPECT_NE(text.find("  CInternetException thrown: " + std::string(255, 'x') + "\n"), std::string::npos);
-    EXPECT_NE(text.find("  resource five\n"), std::string::npos);
+    EXPECT_NE(text.find("  Couldn't create view!\n"), std::string::npos);
     EXPECT_NE(text.find("  ****GLITCH: String resource 6 not found\n"), std::string::npos);
 }
 

@@ -177,6 +177,30 @@ TEST(SocksMsgTest, BadTokensReadAsNoEvent) {
     EXPECT_EQ(msg.m_nick, "");
 }
 
+TEST(SocksMsgTest, ArchiveHoldsTheKindAsOne32BitInteger) {
+    CSocksMsg out(CSocksMsg::kLeft, "bob");
+    orv::Archive store = orv::Archive::ForStoring();
+    out.Serialize(store);
+    EXPECT_EQ(store.Bytes(), std::string("\x03\x00\x00\x00", 4));
+    struct Case {
+        std::string bytes;
+        int kind;
+    };
+    const Case cases[] = {
+        {store.Bytes(), CSocksMsg::kLeft},
+        {std::string("\x01\x00\x00\x00", 4), CSocksMsg::kClosing},
+        {std::string("\x07\x00\x00\x00", 4), CSocksMsg::kNone},
+        {std::string("\xff\xff\xff\xff", 4), CSocksMsg::kNone},
+    };
+    for (const Case& c : cases) {
+        orv::Archive load = orv::Archive::ForLoading(c.bytes);
+        CSocksMsg in(CSocksMsg::kJoined, "");
+        in.Serialize(load);
+        EXPECT_EQ(in.m_kind, c.kind);
+        EXPECT_EQ(load.Remaining(), 0u);
+    }
+}
+
 TEST(DispatcherExceptionTest, AppendsTheCauseCutTo1024Characters) {
     DispatcherException plain("Bad dispatcher type", 3);
     EXPECT_EQ(plain.GetText(), "Bad dispatcher type");
