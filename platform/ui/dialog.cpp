@@ -9,6 +9,8 @@
 #include "platform/ui/button.h"
 #include "platform/ui/drop_down.h"
 #include "platform/ui/list_box.h"
+#include "platform/ui/list_view.h"
+#include "platform/ui/rich_edit.h"
 #include "platform/ui/scroll.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/responder.h"
@@ -59,6 +61,8 @@ std::unique_ptr<Control> Dialog::makeControl(ControlKind kind) const {
         case ControlKind::Edit: return std::make_unique<Edit>();
         case ControlKind::ListBox: return std::make_unique<ListBox>();
         case ControlKind::DropDown: return std::make_unique<DropDown>();
+        case ControlKind::RichEdit: return std::make_unique<RichEdit>();
+        case ControlKind::ListView: return std::make_unique<ListView>();
         case ControlKind::ScrollBar: return std::make_unique<ScrollBar>();
         case ControlKind::Slider: return std::make_unique<Slider>();
         case ControlKind::Spin: return std::make_unique<Spin>();
