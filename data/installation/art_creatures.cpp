@@ -650,8 +650,10 @@ void paintCreaturePicture(Surface& s, int nationIndex, int monsterPicture, int h
         if (nationIndex >= 0) drawNationFigure(s, box, nations()[static_cast<std::size_t>(nationIndex)], pose, health);
         else drawMonsterFigure(s, box, monsterPicture, pose);
     }
-    // The top row stays the key colour: it is the picture's reference colour.
-    fillRect(s, {0, 0, s.width(), 1}, kKey);
+    // The top rows stay the key colour: the reference colour of the outline
+    // and hidden looks is read there (the first pixel, or the one at index
+    // height x width of the bottom-up rows, which lies in the second row).
+    fillRect(s, {0, 0, s.width(), 2}, kKey);
 }
 
 void paintPotential(Surface& s, int nationIndex) {
@@ -667,6 +669,8 @@ void paintPotential(Surface& s, int nationIndex) {
     t.colour = ink(255, 255, 240);
     t.shadow = ink(16, 16, 16);
     drawText(s, {1, s.height() - 13, s.width() - 1, s.height() - 1}, n.title, t);
+    // Should the button copy it transparently, only this corner pixel matches.
+    s.set(0, 0, lighter(s.at(0, 0), 40));
 }
 
 void paintPotentialOverlay(Surface& s, int what) {

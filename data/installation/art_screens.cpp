@@ -597,7 +597,10 @@ void paintDeckEditor(Surface& s, int id) {
             {{495, 18, 583, 44}, "Reverse", ink(100, 80, 60)},      {{587, 18, 675, 44}, "Clear", ink(100, 80, 60)},
         };
         for (const auto& b : buttons) buttonFace(s, b.r, b.text, b.face, ButtonLook::Up);
-        tabFace(s, -1, false);
+        // The tabs as the faces draw them at (120, 0), none current.
+        Surface tabs(368, 42, kKey);
+        tabFace(tabs, -1, false);
+        blitKeyed(s, tabs, 120, 0);
         return;
     }
     if (id >= 40000 && id <= 40007) {

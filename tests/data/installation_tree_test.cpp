@@ -208,6 +208,30 @@ TEST_F(InstallationTree, OverlaysKeepTheirTransparentCorner) {
     }
 }
 
+// The creature cell reads its reference colour (the one the outline and the
+// hidden look compare with) either at the first pixel or at index
+// height x width of the bottom-up rows; both must be the background.
+TEST_F(InstallationTree, CreaturePicturesKeepTheirReferenceColour) {
+    int checked = 0;
+    for (const ManifestEntry& e : installationManifest()) {
+        const bool creature = e.path.find("bin/bitmaps/nations/") == 0 && e.path.find("/extra/") == std::string::npos &&
+                              e.width == 79 && e.height == 126;
+        if (!creature) continue;
+        SCOPED_TRACE(e.path);
+        const plat::Surface s = decodeBitmap(read(e.path));
+        ASSERT_FALSE(s.empty());
+        EXPECT_EQ(s.at(0, 0), plat::Pixel555{0});
+        const int stride = (s.width() + 1) / 2 * 2;
+        const int index = s.height() * s.width();
+        const int storedRow = index / stride, column = index % stride;
+        if (column < s.width()) {
+            EXPECT_EQ(s.at(column, s.height() - 1 - storedRow), plat::Pixel555{0});
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 36 + 30);  // twelve nations in three looks, 29 monsters and the fallback
+}
+
 // Each opaque pixel of a castle goes to exactly one of its five squares: the
 // part's mask keeps it (its own top-left colour) and the other masks blank it
 // with the castle's transparent colour.
