@@ -58,14 +58,18 @@ void CDeck::IdsChanged() {
     m_drawIndex = 0;
 }
 
+void CDeck::StoreTo(orv::Archive& ar) const {
+    ar.WriteInt32(kFileVersion);
+    ar.WriteString(m_name);
+    ar.WriteInt32(m_reserved);
+    ar.WriteInt32(m_house);
+    ar.WriteInt32(GetCardCount());
+    ar.WriteString(GetCardText());
+}
+
 void CDeck::Serialize(orv::Archive& ar) {
     if (ar.IsStoring()) {
-        ar.WriteInt32(kFileVersion);
-        ar.WriteString(m_name);
-        ar.WriteInt32(m_reserved);
-        ar.WriteInt32(m_house);
-        ar.WriteInt32(GetCardCount());
-        ar.WriteString(GetCardText());
+        StoreTo(ar);
         return;
     }
     const std::int32_t version = ar.ReadInt32();
@@ -111,7 +115,7 @@ void CDeck::LoadFromFile(const std::filesystem::path& path) {
 
 void CDeck::SaveToFile(const std::filesystem::path& path) const {
     orv::Archive ar = orv::Archive::ForStoring();
-    const_cast<CDeck*>(this)->Serialize(ar);  // storing reads the deck only
+    StoreTo(ar);
     std::string error;
     if (!plat::writeFileAtomic(path, ar.Bytes(), &error))
         throw CFileException("Cannot write deck file " + path.string() + ": " + error);

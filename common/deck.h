@@ -76,6 +76,7 @@ public:
     std::string GetCardText() const;
 
 private:
+    void StoreTo(orv::Archive& ar) const;
     void IdsChanged();
 
     int m_reserved = 0;

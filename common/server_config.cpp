@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "common/log.h"
+#include "common/text_utils.h"
 
 namespace QM_Misc {
 
@@ -14,8 +15,6 @@ std::string GetUserAgent() { return GetProductName() + "/" + std::to_string(GetC
 }  // namespace QM_Misc
 
 namespace {
-
-bool IsSeparator(char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == ':'; }
 
 // A line for the log: at most 80 characters, control characters shown as "?".
 std::string Printable(std::string_view s) {
@@ -43,50 +42,25 @@ int NumberOf(std::string_view token) {
 
 }  // namespace
 
-std::vector<std::string_view> ConfigTokens(std::string_view line) {
-    std::vector<std::string_view> tokens;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && IsSeparator(line[i])) ++i;
-        const std::size_t start = i;
-        while (i < line.size() && !IsSeparator(line[i])) ++i;
-        if (i > start) tokens.push_back(line.substr(start, i - start));
-    }
-    return tokens;
-}
-
-std::string ConfigValue(std::string_view line) {
-    const auto tokens = ConfigTokens(line);
-    if (tokens.size() < 2) return {};
-    const std::size_t start = static_cast<std::size_t>(tokens[1].data() - line.data());
-    const std::size_t end = static_cast<std::size_t>(tokens.back().data() + tokens.back().size() - line.data());
-    return std::string(line.substr(start, end - start));
-}
-
-int EntryPort(std::string_view entry) {
-    const auto tokens = ConfigTokens(entry);
-    return tokens.size() < 2 ? 0 : NumberOf(tokens[1]);
-}
+int EntryPort(std::string_view entry) { return NumberOf(CTokenizer(std::string(entry), kLineSeparators).GetToken(1)); }
 
 CServerEntry ParseServerEntry(std::string_view entry, int defaultPort) {
-    const auto tokens = ConfigTokens(entry);
-    CServerEntry e;
-    if (!tokens.empty()) e.host = std::string(tokens[0]);
-    e.port = EntryPort(entry);
+    const CTokenizer t(std::string(entry), kLineSeparators);
+    CServerEntry e{t.GetToken(0), NumberOf(t.GetToken(1))};
     if (e.port == 0) e.port = defaultPort;
     return e;
 }
 
 bool IsValidServerEntry(std::string_view entry) {
-    const auto tokens = ConfigTokens(entry);
-    if (tokens.empty() || tokens.size() > 2 || tokens[0].size() > 253) return false;
-    if (!std::all_of(tokens[0].begin(), tokens[0].end(), IsHostChar)) return false;
-    if (tokens.size() == 2) {
-        const auto& p = tokens[1];
-        if (p.empty() || p.size() > 5 || !std::all_of(p.begin(), p.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    const CTokenizer t(std::string(entry), kLineSeparators);
+    const std::string host = t.GetToken(0), port = t.GetToken(1);
+    if (host.empty() || host.size() > 253 || !t.GetToken(2).empty()) return false;
+    if (!std::all_of(host.begin(), host.end(), IsHostChar)) return false;
+    if (!port.empty()) {
+        if (port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return false;
-        const int port = NumberOf(p);
-        if (port < 1 || port > 65535) return false;
+        const int n = NumberOf(port);
+        if (n < 1 || n > 65535) return false;
     }
     return true;
 }
@@ -100,9 +74,9 @@ ConfigFile ParseConfigLines(const std::function<bool(std::string&)>& nextLine) {
     ConfigFile cfg;
     std::string line;
     while (nextLine(line)) {
-        const auto tokens = ConfigTokens(line);
-        const std::string_view keyword = tokens.empty() ? std::string_view() : tokens[0];
-        const std::string value = ConfigValue(line);
+        const CTokenizer t(line, kLineSeparators);
+        const std::string keyword = t.GetToken(0);
+        const std::string value = t.GetTokens(1, -1);
         if (keyword == "www" || keyword == "lobby") {
             const bool www = keyword == "www";
             if (!www && value == "down") {

@@ -4,7 +4,8 @@
 // sits on top of this.
 //
 // Lines: "www host[:port]", "lobby host[:port]", "lobby down", "obsolete host"; fields are
-// separated by blanks, tabs, CR, LF or ":"; keywords are compared exactly.
+// separated by blanks, tabs, CR, LF or ":" (CTokenizer with kLineSeparators); keywords are
+// compared exactly, and a line's value is the text from its second token on.
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,11 +28,6 @@ struct CServerEntry {
 
 constexpr int kDefaultLobbyPort = 8061;
 constexpr int kDefaultWwwPort = 80;
-
-// The tokens of a line with the separators " \r\n\t:".
-std::vector<std::string_view> ConfigTokens(std::string_view line);
-// The text from the start of the second token to the end, trailing separators dropped.
-std::string ConfigValue(std::string_view line);
 
 // An entry's host (first token) and port (second token; the default when missing or 0).
 CServerEntry ParseServerEntry(std::string_view entry, int defaultPort);

@@ -8,6 +8,7 @@
 // Refusals of the text downloads are one "!" line with the reason, which the programs show.
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 

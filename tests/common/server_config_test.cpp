@@ -24,10 +24,9 @@ TEST(ConfigLines, ProductAndAgent) {
 }
 
 TEST(ConfigLines, ValueIsTheRestOfTheLineWithoutTrailingSeparators) {
-    EXPECT_EQ(ConfigValue("lobby  host:8061\r"), "host:8061");
-    EXPECT_EQ(ConfigValue("www\thost 80 \n"), "host 80");
-    EXPECT_EQ(ConfigValue("www"), "");
-    EXPECT_EQ(ConfigValue(":::"), "");
+    const ConfigFile f = Parse({"lobby  host:8061\r", "www\thost 80 \n", "www", ":::"});
+    EXPECT_EQ(f.lobby, std::vector<std::string>{"host:8061"});
+    EXPECT_EQ(f.www, std::vector<std::string>{"host 80"});
 }
 
 TEST(ConfigLines, FilesAndTheirResults) {
