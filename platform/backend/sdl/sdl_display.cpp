@@ -63,6 +63,9 @@ SDL_SystemCursor systemCursor(Cursor::Shape s) {
 class SdlDisplay;
 SdlDisplay* g_current = nullptr;
 
+// A second display in the same process reuses SDL's video: SDL stays up
+// until the process ends, because quitting it unloads the libraries it
+// loaded at start while their blocks are still in use.
 class SdlDisplay : public Display {
 public:
     SdlDisplay(SDL_Window* w, SDL_Renderer* r, SDL_Texture* t, Size s)
@@ -76,7 +79,6 @@ public:
         SDL_DestroyTexture(texture_);
         SDL_DestroyRenderer(renderer_);
         SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     const char* name() const override { return "sdl"; }
@@ -245,9 +247,12 @@ std::unique_ptr<Display> createDisplay(std::string& error) {
     SDL_Window* w = SDL_CreateWindow("Orvalis", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.cx, size.cy, SDL_WINDOW_SHOWN);
     if (!w) {
         error = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
+    // The software renderer: one 800 x 600 upload per present needs no GPU,
+    // and it behaves the same on a desktop and under a virtual X server.
+    // SDL_RENDER_DRIVER in the environment still chooses another.
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
     SDL_Renderer* r = SDL_CreateRenderer(w, -1, 0);
     if (!r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
     SDL_Texture* t = r ? SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB555, SDL_TEXTUREACCESS_STREAMING, size.cx, size.cy) : nullptr;
@@ -255,7 +260,6 @@ std::unique_ptr<Display> createDisplay(std::string& error) {
         error = SDL_GetError();
         if (r) SDL_DestroyRenderer(r);
         SDL_DestroyWindow(w);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
     SDL_RenderSetLogicalSize(r, size.cx, size.cy);
