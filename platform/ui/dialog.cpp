@@ -15,6 +15,7 @@
 #include "platform/ui/edit.h"
 #include "platform/ui/responder.h"
 #include "platform/ui/static_control.h"
+#include "platform/ui/status_bar.h"
 #include "platform/ui/style.h"
 
 namespace plat {
@@ -66,6 +67,7 @@ std::unique_ptr<Control> Dialog::makeControl(ControlKind kind) const {
         case ControlKind::ScrollBar: return std::make_unique<ScrollBar>();
         case ControlKind::Slider: return std::make_unique<Slider>();
         case ControlKind::Spin: return std::make_unique<Spin>();
+        case ControlKind::StatusBar: return std::make_unique<StatusBar>();
         default: break;
     }
     return nullptr;
@@ -159,6 +161,7 @@ int Dialog::doModal(Window* owner) {
     if (!own && App::instance()) own = App::instance()->mainWindow();
     if (own && !own->exists()) own = nullptr;
     const WindowHandle ownHandle = own ? own->handle() : 0;
+    const WindowHandle prevFocus = focusWindow() ? focusWindow()->handle() : 0;
     modal_ = true;
     if (!createWindow(WindowKind::Dialog, own, 0)) {
         modal_ = false;
@@ -178,7 +181,9 @@ int Dialog::doModal(Window* owner) {
     Window* ownNow = Window::fromHandle(ownHandle);
     if (reenable && ownNow) ownNow->enable(true);
     destroy();
-    if (ownNow && ownNow->isVisible()) ownNow->show(true);  // back to the front, focus inside
+    if (ownNow && ownNow->isVisible()) ownNow->show(true);  // back to the front
+    // The focus goes back where it was before the dialog opened.
+    if (Window* f = Window::fromHandle(prevFocus); f && f->isVisible() && f->acceptsInput()) f->setFocus();
     return r;
 }
 

@@ -67,8 +67,11 @@ TEST_F(UiTest, EnterAndEscapeInsideAModalDialog) {
          },
          id::Cancel, "", ""},
     };
+    Edit typing;
+    ASSERT_TRUE(typing.create(host, 5, {10, 10, 100, 30}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        typing.setFocus();
         responder::reset();
         Dialog dlg(loginLayout());
         std::string name, notes;
@@ -85,6 +88,7 @@ TEST_F(UiTest, EnterAndEscapeInsideAModalDialog) {
         EXPECT_EQ(notes, c.notesText);
         EXPECT_FALSE(dlg.exists());
         EXPECT_TRUE(host.isEnabled());
+        EXPECT_EQ(focusWindow(), &typing);  // the focus is back where it was
     }
 }
 
