@@ -422,9 +422,9 @@ void quadruped(Surface& s, Rect box, const MonsterLook& m, const FigurePose& pos
         for (int k = 1; k < 4; ++k)
             line(s, {body.left + k * body.width() / 4, body.top}, {body.left + k * body.width() / 4 - W / 20, body.bottom}, dark, 2);
     // Neck and head at the front (right).
-    const int neckUp = horse ? Hh / 4 : Hh / 10;
+    const int neckUp = horse ? Hh / 4 : Hh / 20;
     const Point neck{body.right - body.width() / 8, body.top + body.height() / 4};
-    const Point head{body.right + W / 10, body.top - neckUp + (pose.pose == Pose::Attack ? Hh / 12 : 0)};
+    const Point head{body.right + (horse ? W / 10 : W / 20), body.top - neckUp + (pose.pose == Pose::Attack ? Hh / 12 : 0)};
     line(s, neck, head, col, std::max(3, W / 10));
     const int hr = std::max(3, W / 11);
     if (m.variant == 1) disc(s, {head.x - hr / 2, head.y}, hr + hr / 2, dark);  // mane
