@@ -1,0 +1,35 @@
+// Linked into every test binary: the environment the tests expect, so a test
+// run by hand behaves as under ctest, and the leak checker's suppressions.
+#include <cstdlib>
+
+namespace {
+
+struct TestEnvironment {
+    TestEnvironment() {
+        // Values already set by the caller win.
+        setenv("ORVALIS_VIDEO", "headless", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+#ifdef ORV_TEST_DATA_ROOT
+        setenv("ORVALIS_DATA_ROOT", ORV_TEST_DATA_ROOT, 0);
+#endif
+    }
+};
+const TestEnvironment testEnvironment;
+
+}  // namespace
+
+// Leaks inside system libraries (display, sound, bus and font code keep
+// one-time allocations for the life of the process) are not ours to mend.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\n"
+           "leak:libSDL2\n"
+           "leak:libX11\n"
+           "leak:libxcb\n"
+           "leak:libdbus\n"
+           "leak:libasound\n"
+           "leak:libpulse\n"
+           "leak:libglib\n"
+           "leak:libgobject\n"
+           "leak:libgio\n"
+           "leak:libsecret\n";
+}
