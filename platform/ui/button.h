@@ -33,6 +33,7 @@ struct DrawItem {
 
 class Button : public Control {
 public:
+    const char* className() const override { return "Button"; }
     static constexpr unsigned DefPush = 1u << 0;
     static constexpr unsigned OwnerDraw = 1u << 1;
 

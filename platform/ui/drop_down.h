@@ -15,6 +15,7 @@ namespace plat {
 
 class DropDown : public Control {
 public:
+    const char* className() const override { return "ComboBox"; }
     static constexpr unsigned Sort = 1u << 0;
 
     DropDown();

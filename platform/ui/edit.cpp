@@ -53,6 +53,9 @@ void Edit::sync() const {
     if (Window::text() == synced_) return;
     synced_ = Window::text();
     buf_ = normalise(decodeText(synced_), (style() & Multiline) != 0);
+    caret_ = std::min(caret_, buf_.size());
+    anchor_ = std::min(anchor_, buf_.size());
+    linesValid_ = false;
 }
 
 std::u32string Edit::text32() const {

@@ -20,6 +20,7 @@ namespace plat {
 
 class Edit : public Control {
 public:
+    const char* className() const override { return "Edit"; }
     static constexpr unsigned Multiline = 1u << 0;
     static constexpr unsigned Password = 1u << 1;
     static constexpr unsigned ReadOnly = 1u << 2;
@@ -105,8 +106,8 @@ private:
 
     mutable std::u32string buf_;
     mutable std::string synced_;
-    std::size_t caret_ = 0;
-    std::size_t anchor_ = 0;
+    mutable std::size_t caret_ = 0;
+    mutable std::size_t anchor_ = 0;
     int limit_ = kDefaultLimit;
     char32_t passwordChar_ = U'*';
     int scrollX_ = 0;
@@ -114,7 +115,7 @@ private:
     bool dragging_ = false;
     CharFilter filter_;
     std::vector<Line> lines_;
-    bool linesValid_ = false;
+    mutable bool linesValid_ = false;
     int linesWidth_ = -1;
 };
 

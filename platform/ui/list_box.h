@@ -47,6 +47,7 @@ private:
 
 class ListBox : public Control {
 public:
+    const char* className() const override { return "ListBox"; }
     static constexpr unsigned Sort = 1u << 0;
     static constexpr unsigned OwnerDrawFixed = 1u << 1;
 

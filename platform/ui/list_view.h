@@ -38,6 +38,7 @@ private:
 
 class ListView : public Control {
 public:
+    const char* className() const override { return "ListView"; }
     static constexpr unsigned Report = 1u << 0;        // start in the report view
     static constexpr unsigned NoColumnHeader = 1u << 1;
 

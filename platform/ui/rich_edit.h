@@ -29,6 +29,7 @@ struct CharFormat {
 
 class RichEdit : public Control {
 public:
+    const char* className() const override { return "RichEdit"; }
     static constexpr int kDefaultLimit = 32767;
 
     RichEdit();

@@ -71,6 +71,7 @@ private:
 
 class ScrollBar : public Control {
 public:
+    const char* className() const override { return "ScrollBar"; }
     static constexpr unsigned Vertical = 1u << 0;
 
     void setRange(int min, int max);
@@ -97,6 +98,7 @@ private:
 // A trackbar: a channel and a thumb that the mouse and the arrow keys move.
 class Slider : public Control {
 public:
+    const char* className() const override { return "Slider"; }
     static constexpr unsigned Vertical = 1u << 0;
 
     void setRange(int min, int max);
@@ -137,6 +139,7 @@ private:
 // when setLineCodes is on. A buddy edit shows the position.
 class Spin : public Control {
 public:
+    const char* className() const override { return "Spin"; }
     static constexpr unsigned Horizontal = 1u << 0;
     static constexpr unsigned Wrap = 1u << 1;
 

@@ -10,6 +10,7 @@ namespace plat {
 
 class Static : public Control {
 public:
+    const char* className() const override { return "Static"; }
     static constexpr unsigned Center = 1u << 0;
     static constexpr unsigned Right = 1u << 1;
     static constexpr unsigned NoPrefix = 1u << 2;

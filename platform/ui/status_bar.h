@@ -9,6 +9,7 @@ namespace plat {
 
 class StatusBar : public Control {
 public:
+    const char* className() const override { return "StatusBar"; }
     // Made at the bottom of the parent, as tall as a line of text.
     bool createAtBottom(Window& parent, int controlId, unsigned style = 0);
     int preferredHeight() const;

@@ -13,6 +13,7 @@ namespace plat {
 
 class ToolTip : public Window {
 public:
+    const char* className() const override { return "ToolTip"; }
     static constexpr unsigned kInitialMs = 500;
     static constexpr unsigned kAutoPopMs = 5000;
 

@@ -160,5 +160,29 @@ TEST_F(EditTest, MouseClickPlacesTheCaret) {
     EXPECT_EQ(edit.selectedText(), "Xdef");
 }
 
+TEST_F(EditTest, TextSetThroughTheWindowBaseIsPickedUp) {
+    make(0);
+    headless::typeText("a long name");
+    edit.setSel(2, -1);
+    static_cast<Window&>(edit).setText("Bo");
+    EXPECT_EQ(edit.selectedText(), "");
+    headless::typeText("b");
+    EXPECT_EQ(edit.text(), "Bob");
+}
+
+// The application asks whether the focus is in a multi-line edit before it
+// takes Enter for itself.
+TEST_F(EditTest, ClassNameAndStyleTellAMultiLineEdit) {
+    make(Edit::Multiline);
+    Window* f = focusWindow();
+    ASSERT_NE(f, nullptr);
+    EXPECT_STREQ(f->className(), "Edit");
+    auto* e = dynamic_cast<Edit*>(f);
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->style() & Edit::Multiline);
+    EXPECT_TRUE(e->wantsKey(key::Return));
+    EXPECT_STREQ(host.className(), "Frame");
+}
+
 }  // namespace
 }  // namespace plat
