@@ -1,0 +1,44 @@
+#include "game/shell/main_frame.h"
+
+#include "common/misc_utils.h"
+#include "game/shell/background_view.h"
+#include "game/shell/velmora_doc.h"
+#include "platform/core/app.h"
+#include "platform/core/event_loop.h"
+
+bool CVMMainFrame::PreCreateWindow(plat::CreateParams& cp) {
+    int x = 0, y = 0;
+    QM_Misc::CenterInWorkArea(x, y, kWidth, kHeight);
+    cp.kind = plat::WindowKind::Popup;
+    cp.parent = nullptr;
+    cp.rect = plat::Rect::fromXywh(x, y, kWidth, kHeight);
+    cp.doubleClicks = true;
+    return true;
+}
+
+bool CVMMainFrame::Create(const std::string& title) {
+    plat::CreateParams cp;
+    cp.text = title;
+    if (!PreCreateWindow(cp)) return false;
+    cp.visible = false;
+    return create(cp);
+}
+
+CVelmoraView* CVMMainFrame::GetActiveView() const {
+    return dynamic_cast<CVelmoraView*>(plat::Window::fromHandle(m_activeView));
+}
+
+void CVMMainFrame::SetActiveView(CVelmoraView* view) {
+    m_activeView = view && view->exists() ? view->handle() : 0;
+    if (view && view->isVisible()) view->setFocus();
+}
+
+void CVMMainFrame::onClose() {
+    if (m_document && !m_document->CanCloseFrame(*this)) return;
+    destroy();
+}
+
+void CVMMainFrame::onDestroy() {
+    plat::App* app = plat::App::instance();
+    if (app && app->mainWindow() == this) plat::postQuitMessage(0);
+}
