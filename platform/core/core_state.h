@@ -65,6 +65,9 @@ struct CoreState {
     std::vector<ModalFrame> modalStack;
     ModalObserver modalObserver;
     std::vector<std::int64_t> pumpDeadlines;
+    // pumpPending calls in a row that found nothing to do (a busy wait);
+    // posting, setting a timer and making windows start the count again.
+    int emptyPumps = 0;
 };
 
 CoreState& core();

@@ -41,7 +41,9 @@ int runMessageLoop();
 
 // Handles what is pending (messages, descriptors, repaints, due timers) and
 // runs idle processing until it reports nothing more, without waiting.
-// False when a quit is pending (it stays pending).
+// False when a quit is pending (it stays pending). Called again and again
+// with nothing to do (a busy wait for a timer), it lets time move: it waits
+// up to 1 ms, and virtual time jumps to the next deadline.
 bool pumpPending();
 
 // Waits up to timeoutMs (-1: no limit) for work and handles at most one

@@ -149,17 +149,17 @@ enum class Step { Worked, Quit, Nothing };
 Step step() {
     CoreState& c = core();
     if (!c.queue.empty()) {
+        core().emptyPumps = 0;
         Message m = c.queue.front();
         c.queue.pop_front();
         processMessage(m);
         return Step::Worked;
     }
     if (c.quit) return Step::Quit;
-    if (pollEvents(0)) return Step::Worked;
-    if (!c.queue.empty()) return Step::Worked;
-    WindowAccess::paintAll();
-    presentIfNeeded();
-    if (fireOneTimer()) return Step::Worked;
+    if (pollEvents(0) || !c.queue.empty() || (WindowAccess::paintAll(), presentIfNeeded(), fireOneTimer())) {
+        core().emptyPumps = 0;
+        return Step::Worked;
+    }
     return Step::Nothing;
 }
 
@@ -255,6 +255,7 @@ bool preTranslate(Message& m) {
 bool postMessage(WindowHandle window, MsgId id, WParam wParam, LParam lParam) {
     if (window != 0 && !lookupWindow(window)) return false;
     core().queue.push_back(makeMessage(window, id, wParam, lParam));
+    core().emptyPumps = 0;
     return true;
 }
 
@@ -301,14 +302,24 @@ int runMessageLoop() {
 bool pumpPending() {
     LoopScope scope;
     IdleState idle;
+    bool worked = false;
     for (;;) {
         Step s = step();
         if (s == Step::Worked) {
+            worked = true;
             idle.reset();
             continue;
         }
         if (s == Step::Quit) return false;
-        if (!idle.run(false)) return true;
+        if (idle.run(false)) continue;
+        if (!worked && ++core().emptyPumps >= 2) {
+            // Called again and again with nothing to do: the caller waits for
+            // a timer or an event, so let time move (at most 1 ms of real
+            // time; virtual time jumps to the next deadline).
+            const bool jump = clockMode() == ClockMode::Virtual && nextDeadline() != INT64_MAX;
+            waitForWork(jump ? -1 : nowMs() + 1);
+        }
+        return true;
     }
 }
 
@@ -449,6 +460,7 @@ int loopDepth() { return core().loopDepth; }
 bool Window::setTimer(std::uintptr_t id, unsigned periodMs, std::function<void(std::uintptr_t)> callback) {
     if (!exists()) return false;
     CoreState& c = core();
+    c.emptyPumps = 0;
     if (periodMs < 1) periodMs = 1;
     auto cb = callback ? std::make_shared<std::function<void(std::uintptr_t)>>(std::move(callback)) : nullptr;
     for (auto& t : c.timers) {

@@ -79,6 +79,7 @@ bool Window::create(const CreateParams& p) {
     children_.clear();
     handle_ = c.nextHandle++;
     c.windows[handle_] = this;
+    c.emptyPumps = 0;
     if (isTopLevel()) {
         frame_ = Surface(rect_.width(), rect_.height());
         c.topLevels.push_back(handle_);

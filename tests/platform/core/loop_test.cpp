@@ -177,6 +177,24 @@ TEST_F(LoopTest, PumpUntilReportsDoneOrTimeOutOnTheLayerClock) {
     EXPECT_EQ(ticks, 7);
 }
 
+// Code that waits for an animation by pumping again and again must see its
+// timers fire, in virtual time too; a single pump leaves the clock alone.
+TEST_F(LoopTest, BusyPumpingLetsTimeMoveToTheNextTimer) {
+    LogWindow w;
+    ASSERT_TRUE(w.create(topParams({0, 0, 10, 10}, false)));
+    int ticks = 0;
+    w.setTimer(1, 50, [&](std::uintptr_t) { ++ticks; });
+    const std::int64_t t0 = nowMs();
+    pumpPending();
+    EXPECT_EQ(nowMs(), t0);
+    for (int guard = 0; ticks < 3 && guard < 1000; ++guard) pumpPending();
+    EXPECT_EQ(ticks, 3);
+    EXPECT_EQ(nowMs() - t0, 150);
+    setClockMode(ClockMode::Real);
+    for (int guard = 0; ticks < 5 && guard < 100000; ++guard) pumpPending();
+    EXPECT_EQ(ticks, 5);
+}
+
 TEST_F(LoopTest, WatchedPipeIsReadInsideTheLoopAndMayBeUnwatchedFromItsCallback) {
     setClockMode(ClockMode::Real);
     int fds[2];
