@@ -328,6 +328,18 @@ TEST_F(HttpTest, WorksUnderTheVirtualClock) {
     EXPECT_EQ(clockMode(), ClockMode::Virtual);
 }
 
+TEST_F(HttpTest, QuitWhileWaitingIsAnErrorNotAHang) {
+    TickWindow window(500);
+    window.setTimer(2, 50, [](std::uintptr_t) { postQuitMessage(0); });
+    HttpRequest r;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(r.open(server.url("/slow"), quick(2000, 2000)));
+    EXPECT_LT(elapsedMs(start), 1500);
+    EXPECT_NE(r.error().find("interrupted"), std::string::npos) << r.error();
+    EXPECT_TRUE(quitPending());
+    server.release();
+}
+
 TEST_F(HttpTest, RequestDeletedByAHandlerWhileWaiting) {
     TickWindow window(500);
     auto* r = new HttpRequest;

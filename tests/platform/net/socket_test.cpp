@@ -402,6 +402,19 @@ TEST_F(SocketTest, ConnectEndsWhenAHandlerClosesOrDeletesTheSocket) {
     }
 }
 
+TEST_F(SocketTest, QuitDuringConnectEndsTheWait) {
+    RawListener full(0);
+    ASSERT_TRUE(full.fillQueue());
+    TickWindow window(500);
+    window.setTimer(2, 50, [](std::uintptr_t) { postQuitMessage(3); });
+    ASSERT_TRUE(client.create());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client.connect("127.0.0.1", full.port(), 5000));
+    EXPECT_LT(elapsedMs(start), 2000);
+    EXPECT_EQ(lastSocketError(), sockerr::Intr);
+    EXPECT_TRUE(quitPending());  // left for the outer loop
+}
+
 TEST_F(SocketTest, ConnectWorksUnderTheVirtualClock) {
     setClockMode(ClockMode::Virtual);
     ASSERT_TRUE(client.create());
