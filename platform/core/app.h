@@ -37,6 +37,7 @@ public:
     // initInstance, the message loop until a quit, exitInstance.
     int run();
 
+    // Destroying the main window posts a quit (exit code 0).
     Window* mainWindow() const;
     void setMainWindow(Window* window);
 

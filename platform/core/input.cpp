@@ -56,10 +56,10 @@ Window* mouseTarget(Point screen) {
 }
 
 Window* keyTarget() {
-    if (Window* f = focusWindow()) return f;
+    if (Window* f = focusWindow(); f && f->acceptsInput()) return f;
     auto tops = topLevelWindows();
     for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
-        if ((*it)->isVisible()) return *it;
+        if ((*it)->isVisible() && (*it)->acceptsInput()) return *it;
     }
     return nullptr;
 }

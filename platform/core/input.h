@@ -11,7 +11,7 @@
 // window within 500 ms and 4 pixels becomes a double click for windows
 // created with doubleClicks. Wheel messages go to the focus window.
 //
-// Keys: go to the focus window, else to the topmost visible top-level.
+// Keys: go to the focus window, else to the topmost visible, enabled top-level.
 // Return, Escape, Tab and Back produce a Char message right after their
 // KeyDown is dispatched (not when the pre-translate hook swallowed it).
 #include <cstdint>

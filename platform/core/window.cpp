@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/core/app.h"
 #include "platform/core/core_state.h"
 #include "platform/core/event_loop.h"
 
@@ -119,6 +120,8 @@ void Window::destroy() {
         else if (Window* p = parent()) p->invalidate(rect_, true);
     }
     sendMessage(h, msg::Destroy);
+    // The program ends with its main window.
+    if (App* app = App::instance(); app && app->mainWindow() == this) postQuitMessage(0);
     // Children, then the top-level windows this one owns.
     for (WindowHandle ch : std::vector<WindowHandle>(children_)) {
         if (Window* w = lookupWindow(ch)) w->destroy();
@@ -274,6 +277,11 @@ void Window::enable(bool enabled) {
     if (!exists()) return;
     if (!enabled) {
         if (Window* cap = captureWindow(); cap && (cap == this || cap->isDescendantOf(this))) cap->releaseCapture();
+        // A disabled window cannot keep the focus.
+        if (Window* f = focusWindow(); f && (f == this || f->isDescendantOf(this))) {
+            core().focus = 0;
+            sendMessage(f->handle(), msg::KillFocus, 0);
+        }
     }
     invalidate(true);
 }

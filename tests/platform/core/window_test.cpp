@@ -228,6 +228,51 @@ TEST_F(WindowTest, KeysGoToTheFocusWindowAndSomeKeysAddACharacter) {
     EXPECT_EQ(log, (Log{"top:keydown 123"}));
 }
 
+TEST_F(WindowTest, ClosingTheMainWindowEndsTheProgram) {
+    App app;
+    Window main;
+    ASSERT_TRUE(main.create(topParams({0, 0, 100, 100})));
+    app.setMainWindow(&main);
+    EXPECT_EQ(app.mainWindow(), &main);
+    input::closeRequest();  // the user closes the program's window
+    EXPECT_TRUE(main.exists());
+    EXPECT_FALSE(pumpPending());
+    EXPECT_FALSE(main.exists());
+    EXPECT_EQ(app.mainWindow(), nullptr);
+    EXPECT_EQ(runMessageLoop(), 0);
+    // Without a main window a close request quits at once.
+    input::closeRequest();
+    EXPECT_TRUE(quitPending());
+}
+
+// A modal dialog disables its owner: the owner loses the focus and its
+// keys and clicks, and they come back when it is enabled again.
+TEST_F(WindowTest, DisabledWindowLosesFocusAndInput) {
+    Log log;
+    LogWindow owner, dialog;
+    owner.log = dialog.log = &log;
+    owner.name = "owner";
+    dialog.name = "dialog";
+    ASSERT_TRUE(owner.create(topParams({0, 0, 100, 100})));
+    EXPECT_TRUE(owner.hasFocus());
+    CreateParams dp = topParams({200, 0, 300, 100}, false);
+    dp.parent = &owner;
+    ASSERT_TRUE(dialog.create(dp));
+    owner.enable(false);
+    EXPECT_EQ(focusWindow(), nullptr);
+    input::key(key::F5, true);  // no focus and no enabled window shown: dropped
+    dialog.show();
+    EXPECT_TRUE(dialog.hasFocus());
+    input::key(key::F6, true);
+    input::mouseButton(MouseButton::Left, true, {10, 10});
+    input::mouseButton(MouseButton::Left, false, {10, 10});
+    pumpPending();
+    EXPECT_EQ(log, (Log{"dialog:keydown 117"}));
+    owner.enable(true);
+    dialog.destroy();
+    EXPECT_TRUE(owner.hasFocus());
+}
+
 TEST_F(WindowTest, FocusChangesNotifyBothWindows) {
     struct Focus : Window {
         Log* log;
