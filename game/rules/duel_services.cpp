@@ -1,6 +1,7 @@
 #include "game/rules/duel_services.h"
 
 #include "game/rules/spell_list.h"
+#include "game/rules/structure.h"
 
 namespace {
 
@@ -26,6 +27,11 @@ void CDuelServices::MarkSpellRemoved(CPlayer* player, CSpell* spell) {
 std::unique_ptr<CGameSound> CDuelServices::LoadSound(const std::string& /*name*/, int /*voices*/,
                                                      int /*flags*/) {
     return std::make_unique<CSilentSound>();
+}
+
+std::unique_ptr<CRecruitView> CDuelServices::MakeRecruitButton(CStructure* /*structure*/,
+                                                              int /*nation*/) {
+    return nullptr;
 }
 
 CDuelServices& GetDuelServices() { return g_services ? *g_services : HeadlessServices(); }

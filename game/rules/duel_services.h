@@ -13,11 +13,17 @@
 
 #include "game/rules/picture.h"
 
+class CCreature;
+class CDeck;
 class CGlobalSpells;
 class CPlayer;
 class CSpell;
 class CSpellHost;
 class CSpellList;
+class CSquare;
+class CSquareGrid;
+class CStructure;
+class CRecruitView;
 
 // A loaded sound effect. Playing one that could not be loaded does nothing and says false.
 class CGameSound {
@@ -87,6 +93,77 @@ public:
     // A chat line said by a card or creature.
     virtual void AddToChatter(const std::string& /*speaker*/, const std::string& /*text*/,
                               int /*local*/, int /*creature*/, int /*sound*/) {}
+
+    // ---- Seats, the edge and the grid ----
+    // The three sides of the duel (null outside a duel).
+    virtual CPlayer* GetFirstSeat() { return nullptr; }
+    virtual CPlayer* GetSecondSeat() { return nullptr; }
+    virtual CPlayer* GetNeutralPlayer() { return nullptr; }
+    // The seat of this computer and the other one.
+    virtual CPlayer* GetLocalPlayer() { return nullptr; }
+    virtual CPlayer* GetRemotePlayer() { return nullptr; }
+    // Whether this computer's player sits in the first seat (local view = canonical view).
+    virtual bool IsLocalFirstSeat() { return true; }
+    // The seat that holds the edge (true) or the other seat (false); never the neutral side.
+    virtual CPlayer* GetPlayerByEdge(bool /*hasEdge*/) { return nullptr; }
+    virtual CSquareGrid* GetGrid() { return nullptr; }
+    // A training game builds no board.
+    virtual bool IsTrainingGame() { return false; }
+    // The deck chosen for this duel (its house, its recruit nation, the draw), or null.
+    virtual CDeck* GetDeck() { return nullptr; }
+
+    // ---- Turn operations the board calls ----
+    // Applies a spell that code made (see CMageDlg::CastHelperSpell); 1 executed, 0 refused
+    // (the caller then drops the spell).
+    virtual int CastHelperSpell(CSpell* /*creator*/, CSpell* /*spell*/, bool /*allowOccupied*/,
+                                bool /*allowStructure*/, bool /*shown*/, bool /*animate*/) {
+        return 0;
+    }
+    // After a spell reached a host, every other spell there is asked whether it still holds;
+    // targetKind -1 takes the arriving spell's own kind.
+    virtual void RecheckAttachedSpells(CSpellHost* /*host*/, CSpell* /*spell*/,
+                                       int /*targetKind*/) {}
+    // A structure changed hands: +1 or -1 for the local or the remote seat.
+    virtual void CountStructureChange(int /*delta*/, bool /*isLocal*/) {}
+    // Both structure-change counters back to 0 (the set-up is no gain).
+    virtual void ResetStructureChanges() {}
+    // A town for the owner (the neutral side when null) on the square, which is redrawn.
+    virtual void PlaceTown(CSquare* /*square*/, CPlayer* /*owner*/) {}
+    // The castle's side panel with its mana choice for the house, or null for a plain
+    // structure (no window).
+    virtual CStructure* MakeFortressBar(CSquare* /*square*/, const std::string& /*art*/,
+                                        int /*house*/) {
+        return nullptr;
+    }
+    // The local player picks the power a captured town produces: a power bit, or -1 when
+    // none was chosen.
+    virtual int ChooseMana(CStructure* /*structure*/) { return -1; }
+    virtual void UpdateManaDisplay() {}
+    // Repaints the duel window at once.
+    virtual void RepaintNow() {}
+    // The recruit button of an offer (hidden until laid out), or null without a window.
+    virtual std::unique_ptr<CRecruitView> MakeRecruitButton(CStructure* structure, int nation);
+    // Recruit orders of the local player's recruits for the turn message.
+    virtual void QueueRecruitOrder(CStructure* /*structure*/, CCreature* /*creature*/) {}
+    virtual void CancelRecruitOrder(CCreature* /*creature*/) {}
+    // The board's selected square.
+    virtual CSquare* GetSelectedSquare() { return nullptr; }
+    virtual void ClearSelectedSquare() {}
+    // The creature bars: whether one shows the square; hide the group of the bar that shows
+    // it; show the square's group on the bar.
+    virtual bool CreatureBarShows(CSquare* /*square*/) { return false; }
+    virtual void HideCreatureBarGroup(CSquare* /*square*/) {}
+    virtual void ShowSquareOnBar(CSquare* /*square*/) {}
+    // The game message box.
+    virtual void ShowMessage(const std::string& /*text*/, const std::string& /*caption*/) {}
+    // Puts a card's small picture at a place of the hand row.
+    virtual void PlaceCardPicture(CSpell* /*spell*/, int /*x*/, int /*y*/) {}
+    // Clears the card picture's cast-this-turn mark.
+    virtual void ClearCastMark(CSpell* /*spell*/) {}
+    // Takes the spell out of this turn's cast list.
+    virtual void RemoveFromCastList(CSpell* /*spell*/) {}
+    // The end-turn control is enabled and no card is being dragged.
+    virtual bool IsCastingAllowed() { return false; }
 };
 
 // The installed services, or the headless defaults.

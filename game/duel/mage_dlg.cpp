@@ -1,0 +1,319 @@
+#include "game/duel/mage_dlg.h"
+
+#include "common/card_data.h"
+#include "common/log.h"
+#include "game/rules/piece_services.h"
+#include "game/rules/player.h"
+#include "game/rules/spell.h"
+#include "game/rules/square.h"
+#include "game/rules/square_grid.h"
+
+namespace {
+
+std::unique_ptr<CMageDlg>& TheMageDlg() {
+    static std::unique_ptr<CMageDlg> dlg;
+    return dlg;
+}
+
+}  // namespace
+
+CMageDlg* GetMageDlg() {
+    std::unique_ptr<CMageDlg>& dlg = TheMageDlg();
+    if (!dlg) {
+        dlg = std::make_unique<CMageDlg>();
+        SetDuelServices(dlg.get());
+    }
+    return dlg.get();
+}
+
+void ReleaseMageDlg() {
+    std::unique_ptr<CMageDlg>& dlg = TheMageDlg();
+    if (!dlg) return;
+    // The duel's objects go while the window still answers for them.
+    dlg->DestroyDuel();
+    SetDuelServices(nullptr);
+    dlg.reset();
+}
+
+CMageDlg::CMageDlg() = default;
+
+CMageDlg::~CMageDlg() {
+    DestroyDuel();
+    if (&GetDuelServices() == this) SetDuelServices(nullptr);
+}
+
+// ---- Set-up ----
+
+void CMageDlg::CreatePlayers() {
+    m_firstSeat = std::make_unique<CPlayer>(1);
+    m_secondSeat = std::make_unique<CPlayer>(0);
+    m_neutral = std::make_unique<CPlayer>(0);
+}
+
+void CMageDlg::CreateBoard() {
+    m_grid.reset();
+    m_grid = std::make_unique<CSquareGrid>();
+}
+
+void CMageDlg::DestroyDuel() {
+    CPlayer* players[] = {m_firstSeat.get(), m_secondSeat.get(), m_neutral.get()};
+    for (CPlayer* player : players) {
+        if (player) player->ClearSpells();
+    }
+    for (CPlayer* player : players) {
+        if (player) player->ClearGroups();
+    }
+    for (CPlayer* player : players) {
+        if (player) player->ClearFactories();
+    }
+    m_grid.reset();
+    m_globalSpells.ClearPendingSpells();
+    m_firstSeat.reset();
+    m_secondSeat.reset();
+    m_neutral.reset();
+    m_localChange = 0;
+    m_remoteChange = 0;
+}
+
+void CMageDlg::SetEdgePlayer(CPlayer* player) {
+    m_localHasEdge = player && player == GetLocalPlayer() ? 1 : 0;
+}
+
+void CMageDlg::SetSpellHelp(int id, std::string text) {
+    if (!IsCardIdInTable(id)) return;
+    if (m_spellHelp.empty()) m_spellHelp.resize(kCardIdCount);
+    m_spellHelp[static_cast<std::size_t>(id)] = std::move(text);
+}
+
+const std::string& CMageDlg::GetSpellHelp(int id) const {
+    static const std::string none;
+    if (!IsCardIdInTable(id) || m_spellHelp.empty()) return none;
+    return m_spellHelp[static_cast<std::size_t>(id)];
+}
+
+// ---- Seats and the edge ----
+
+CPlayer* CMageDlg::GetLocalPlayer() {
+    return m_localIsFirstSeat ? m_firstSeat.get() : m_secondSeat.get();
+}
+
+CPlayer* CMageDlg::GetRemotePlayer() {
+    return m_localIsFirstSeat ? m_secondSeat.get() : m_firstSeat.get();
+}
+
+CPlayer* CMageDlg::GetPlayerByEdge(bool hasEdge) {
+    return hasEdge == (m_localHasEdge != 0) ? GetLocalPlayer() : GetRemotePlayer();
+}
+
+void CMageDlg::CountStructureChange(int delta, bool isLocal) {
+    (isLocal ? m_localChange : m_remoteChange) += delta;
+}
+
+void CMageDlg::ResetStructureChanges() {
+    m_localChange = 0;
+    m_remoteChange = 0;
+}
+
+void CMageDlg::PlaceTown(CSquare* square, CPlayer* owner) {
+    if (!square) return;
+    square->AddStructure(kStructureTown, owner ? owner : m_neutral.get());
+    RedrawSquare(square);
+}
+
+// ---- The board's objects ----
+
+CSpellList* CMageDlg::GetActiveSpells(CPlayer* player) {
+    return player ? player->GetActiveSpells() : nullptr;
+}
+
+void CMageDlg::MarkSpellRemoved(CPlayer* player, CSpell* spell) {
+    if (player) player->MarkSpellRemoved(spell);
+}
+
+std::vector<CSpellHost*> CMageDlg::GetPlayerGroups(CPlayer* player) {
+    std::vector<CSpellHost*> out;
+    if (!player) return out;
+    CPieceServices& pieces = GetPieceServices();
+    for (CGroup* group : player->GetGroups()) {
+        if (CSpellHost* host = pieces.GroupHost(group)) out.push_back(host);
+    }
+    return out;
+}
+
+std::vector<CSpellHost*> CMageDlg::GetGroupMembers(CSpellHost* group) {
+    std::vector<CSpellHost*> out;
+    if (!group || !group->AsGroup()) return out;
+    CPieceServices& pieces = GetPieceServices();
+    for (CCreature* member : pieces.GetMembers(group->AsGroup())) {
+        if (CSpellHost* host = pieces.CreatureHost(member)) out.push_back(host);
+    }
+    return out;
+}
+
+CSpellHost* CMageDlg::GetCreatureGroup(CSpellHost* creature) {
+    if (!creature || !creature->AsCreature()) return nullptr;
+    CPieceServices& pieces = GetPieceServices();
+    CGroup* group = pieces.GetCreatureGroup(creature->AsCreature());
+    return group ? pieces.GroupHost(group) : nullptr;
+}
+
+CSpellHost* CMageDlg::GetFirstGroup(CSpellHost* square) {
+    CSquare* at = square ? square->AsSquare() : nullptr;
+    if (!at || !at->GetGroup()) return nullptr;
+    return GetPieceServices().GroupHost(at->GetGroup());
+}
+
+bool CMageDlg::HasStructure(CSpellHost* square) {
+    CSquare* at = square ? square->AsSquare() : nullptr;
+    return at && at->HasStructureObject();
+}
+
+// ---- Spells that code makes ----
+
+int CMageDlg::CastHelperSpell(CSpell* creator, CSpell* spell, bool allowOccupied,
+                              bool allowStructure, bool shown, bool animate) {
+    if (!spell) return 0;
+    const std::int32_t kind = spell->GetTargetKind();
+    if (creator && creator != spell && kind != kTargetTerrain) {
+        if (spell->GetName().empty()) spell->SetName(creator->GetName());
+        if (spell->GetDescription().empty()) {
+            spell->SetDescription(creator->GetDescription().empty()
+                                      ? GetSpellHelp(creator->GetId())
+                                      : creator->GetDescription());
+        }
+        spell->SetPictureId(creator->GetPictureId() == -1 ? creator->GetId()
+                                                          : creator->GetPictureId());
+    }
+    const std::string name = spell->GetName();
+    QM_Misc::Log(name + " -- add as helper to target", 7);
+    auto refuse = [&name](const char* why) {
+        QM_Misc::Log(name + why, 7);
+        return 0;
+    };
+
+    CPieceServices& pieces = GetPieceServices();
+    auto* groupSpell = dynamic_cast<CGroupSpell*>(spell);
+    const bool memberCopy = groupSpell && groupSpell->IsMemberCopy();
+    CSpellHost* host = nullptr;
+    CSquare* square = spell->GetTargetSquare();
+
+    if (IsSquareTargetKind(kind)) {
+        if (!square) return refuse(" -- not executing a");
+        square->ClearPendingSpells();
+        if (!square->IsValidTarget(true, spell, allowOccupied, allowStructure)) {
+            return refuse(" -- not executing a");
+        }
+        if (kind == kTargetTerrain) {
+            square->StartTerrainAnimation(animate);
+            square->RemoveTerrain();
+        }
+        square->CastSpellHere(spell);
+        host = square;
+    } else if (IsMinionTargetKind(kind) || (IsGroupTargetKind(kind) && memberCopy)) {
+        CCreature* creature = spell->GetTarget();
+        CSpellHost* creatureHost = spell->GetTargetHost();
+        if (!creature || !creatureHost) return refuse(" -- not executing b");
+        creatureHost->ClearPendingSpells();
+        if (!pieces.CanReceiveSpell(creature, true, spell, true)) {
+            return refuse(" -- not executing b");
+        }
+        if (!pieces.IsAlive(creature)) return refuse(" -- target is dead");
+        pieces.AttachSpell(creature, spell);
+        host = creatureHost;
+    } else if (IsGroupTargetKind(kind)) {
+        CGroup* group = square ? square->GetGroup() : nullptr;
+        if (!group) return 0;
+        const std::vector<CCreature*> members = pieces.GetMembers(group);
+        for (CCreature* member : members) {
+            if (CSpellHost* memberHost = pieces.CreatureHost(member)) {
+                memberHost->ClearPendingSpells();
+            }
+        }
+        if (!pieces.CanBeTargeted(group, true, spell, 1)) return refuse(" -- not executing c");
+        // One copy per member that takes it; the card counts as shown once one did.
+        for (CCreature* member : members) {
+            CSpell* copy = spell->Clone();
+            if (!copy) continue;
+            copy->SetTargetSquare(square);
+            copy->SetDescription(spell->GetDescription());
+            copy->SetName(spell->GetName());
+            copy->SetPictureId(spell->GetPictureId() == -1 ? spell->GetId()
+                                                           : spell->GetPictureId());
+            copy->SetVisible(spell->IsVisible());
+            if (!pieces.CanReceiveSpell(member, true, copy, true)) {
+                DiscardSpell(copy);
+                continue;
+            }
+            if (auto* groupCopy = dynamic_cast<CGroupSpell*>(copy)) groupCopy->SetMemberCopy(true);
+            if (!CastHelperSpell(creator, copy, allowOccupied, allowStructure, shown, true)) {
+                DiscardSpell(copy);
+                continue;
+            }
+            shown = true;
+            if (groupSpell && groupSpell->IsOneMember()) break;
+        }
+        spell->RemoveFromPlay();
+        pieces.ApplyMemberEffects(group);
+        return shown ? 1 : 0;
+    } else if (kind == kTargetGlobal) {
+        m_globalSpells.ClearPendingSpells();
+        if (!m_globalSpells.CanAddSpell(true, spell)) return refuse(" -- not executing d");
+        m_globalSpells.AddSpell(spell);
+        host = &m_globalSpells;
+    }
+
+    if (CPlayer* owner = spell->GetOwner()) owner->AddActiveSpell(spell);
+    QM_Misc::Log(name + " -- execute helper spell", 5);
+    spell->Cast();
+    spell->SetCast(true);
+    if ((kind == kTargetSquare || kind == kTargetStructure) && square) RedrawSquare(square);
+    switch (spell->GetKind()) {
+        case kKindSummoning:
+            if (host) host->QueryA3(kCodeSpellCast, host);
+            spell->RemoveFromPlay();
+            break;
+        case kKindManifestation:
+            spell->RemoveFromPlay();
+            break;
+        default:
+            RecheckAttachedSpells(host, spell, -1);
+            break;
+    }
+    return 1;
+}
+
+void CMageDlg::RecheckAttachedSpells(CSpellHost* host, CSpell* spell, int targetKind) {
+    if (!host) return;
+    const int kind = targetKind == -1 && spell ? spell->GetTargetKind() : targetKind;
+    auto passes = [](RuleAnswer answer) { return RulePasses(answer); };
+    CSpellList::WalkGuard guard;
+    bool again = true;
+    while (again) {
+        again = false;
+        for (CSpellList* n = host->GetAttachedSpells(); n; n = n->Next(true)) {
+            CSpell* other = n->GetSpell();
+            if (!other) break;
+            if (other == spell) continue;
+            const CSpellRef hold(other);
+            CSpellHost* otherSquare = other->GetTargetSquareHost();
+            bool holds = false;
+            if (kind >= 0 && IsSquareTargetKind(kind)) {
+                holds = passes(other->CheckTarget()) &&
+                        (!otherSquare || passes(other->CheckTargetSquare(otherSquare)));
+            } else if (kind >= 0 && IsGroupTargetKind(kind)) {
+                holds = passes(other->CheckTarget()) &&
+                        (!otherSquare || passes(other->CheckTargetSquare(otherSquare))) &&
+                        passes(other->CheckTarget());
+            } else {
+                holds = passes(other->CheckTarget());
+            }
+            if (holds) continue;
+            other->RemoveFromPlay();
+            // A spell whose own host is elsewhere is not marked here by leaving play; it must
+            // not be asked again, or the walk would never end.
+            n->SetMark(true);
+            again = true;
+            break;
+        }
+    }
+}
