@@ -3,8 +3,6 @@
 #include "common/misc_utils.h"
 #include "game/shell/background_view.h"
 #include "game/shell/velmora_doc.h"
-#include "platform/core/app.h"
-#include "platform/core/event_loop.h"
 
 bool CVMMainFrame::PreCreateWindow(plat::CreateParams& cp) {
     int x = 0, y = 0;
@@ -36,9 +34,4 @@ void CVMMainFrame::SetActiveView(CVelmoraView* view) {
 void CVMMainFrame::onClose() {
     if (m_document && !m_document->CanCloseFrame(*this)) return;
     destroy();
-}
-
-void CVMMainFrame::onDestroy() {
-    plat::App* app = plat::App::instance();
-    if (app && app->mainWindow() == this) plat::postQuitMessage(0);
 }

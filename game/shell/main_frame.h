@@ -1,7 +1,7 @@
 #pragma once
 // The main window of the game program: an 800 x 600 borderless popup centred on the
 // screen, parent of the screen views. It keeps the active view (the screen shown in it)
-// and the document, asks the document before it closes, and ends the program when it goes.
+// and the document, and asks the document before it closes.
 #include <string>
 
 #include "platform/core/window.h"
@@ -31,10 +31,9 @@ public:
     void SetActiveDocument(CVelmoraDoc* document) { m_document = document; }
 
 protected:
-    // Closes only with the document's consent.
+    // Closes only with the document's consent; the layer ends the program when the main
+    // window goes.
     void onClose() override;
-    // The main window going ends the program.
-    void onDestroy() override;
 
 private:
     plat::WindowHandle m_activeView = 0;
