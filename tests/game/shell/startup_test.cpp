@@ -15,6 +15,7 @@
 #include "game/shell/velmora_doc.h"
 #include "platform/sys/dirs.h"
 #include "platform/sys/settings.h"
+#include "platform/sys/syslog.h"
 #include "platform/ui/responder.h"
 #include "shell_test_util.h"
 
@@ -150,6 +151,17 @@ TEST_F(StartTest, RunsTheStepsAndShowsTheSplashScreen) {
 
     // Nothing is slot 1-4 before first use.
     for (int i = kLoginScreen; i <= kDuelScreen; ++i) EXPECT_EQ(app.GetSlot(i), nullptr);
+}
+
+TEST_F(StartTest, TheLayersOwnErrorLinesGoToTheLog) {
+    CVelmoraApp app;
+    ASSERT_TRUE(app.InitInstance());
+    plat::sysLog("Settings lock not taken (test)");
+    EXPECT_NE(ReadLog().find("Settings lock not taken (test)"), std::string::npos);
+    // A refused profile value is reported by the layer and lands there as well.
+    QM_Misc::WriteProfileString("", "MapDir", "..\\..\\outside");
+    EXPECT_EQ(QM_Misc::GetDirectory(QM_Misc::kMapDir), QM_Misc::GetHomeDirectory() + "Maps/");
+    EXPECT_NE(ReadLog().find("Refused path"), std::string::npos);
 }
 
 TEST_F(StartTest, AHomeOfDotIsReportedAndTheCurrentDirectoryServes) {
