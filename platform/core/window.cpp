@@ -333,8 +333,7 @@ void Window::bringToTop() {
         v.erase(std::remove(v.begin(), v.end(), handle_), v.end());
         v.push_back(handle_);
         restackTopLevels();
-        c.needsPresent = true;
-        invalidate(true);
+        c.needsPresent = true;  // the frame is intact: only the composition changes
     } else if (Window* p = parent()) {
         auto& v = p->children_;
         v.erase(std::remove(v.begin(), v.end(), handle_), v.end());
@@ -676,7 +675,6 @@ void WindowAccess::activate(Window& top) {
         v.push_back(top.handle_);
         restackTopLevels();
         c.needsPresent = true;
-        top.invalidate(true);
     }
     Window* f = focusWindow();
     if (!f || (f != &top && !f->isDescendantOf(&top))) top.setFocus();
