@@ -1,0 +1,96 @@
+#include "game/rules/piece_view.h"
+
+#include "common/log.h"
+#include "common/registry.h"
+#include "game/rules/battle.h"
+#include "game/rules/duel_services.h"
+#include "game/rules/square.h"
+#include "platform/core/clock.h"
+#include "platform/core/event_loop.h"
+#include "platform/core/window.h"
+
+namespace {
+
+// The longest a board animation may keep the count up after the last frame change: far
+// beyond the longest strip, so only a count that no timer will ever lower reaches it.
+constexpr std::int64_t kStuckAnimationMs = 30000;
+
+CPieceView* g_view = nullptr;
+
+CPieceView& DefaultView() {
+    static CPieceView view;
+    return view;
+}
+
+}  // namespace
+
+CPieceView::~CPieceView() = default;
+
+plat::Window* CPieceView::GetGameWindow() {
+    // Never deleted: it may outlive the layer's own state at exit.
+    static plat::Window* window = new plat::Window;
+    if (!window->exists()) {
+        plat::CreateParams params;
+        params.kind = plat::WindowKind::Popup;
+        params.rect = {0, 0, 1, 1};
+        params.noActivate = true;
+        if (!window->create(params)) return nullptr;
+    }
+    return window;
+}
+
+bool CPieceView::SetGameTimer(std::uintptr_t id, unsigned periodMs, std::function<void()> tick) {
+    plat::Window* window = GetGameWindow();
+    if (!window) return false;
+    return window->setTimer(id, periodMs, [tick = std::move(tick)](std::uintptr_t) { tick(); });
+}
+
+bool CPieceView::KillGameTimer(std::uintptr_t id) {
+    plat::Window* window = GetGameWindow();
+    return window && window->killTimer(id);
+}
+
+bool CPieceView::HasGameTimer(std::uintptr_t id) {
+    plat::Window* window = GetGameWindow();
+    return window && window->hasTimer(id);
+}
+
+void CPieceView::WaitForAnimations() {
+    int last = RunningAnimations();
+    std::int64_t lastChange = plat::nowMs();
+    while (RunningAnimations() > 0) {
+        plat::Window* window = GetGameWindow();
+        if (!window || !window->exists()) break;
+        const plat::PumpResult result =
+            plat::pumpUntil([this, last] { return RunningAnimations() != last; }, 1000);
+        if (result == plat::PumpResult::Quit) break;
+        if (RunningAnimations() != last) {
+            last = RunningAnimations();
+            lastChange = plat::nowMs();
+        } else if (plat::nowMs() - lastChange > kStuckAnimationMs) {
+            QM_Misc::Log("****GLITCH: board animations never ended; the wait gives up", 2);
+            ResetAnimations();
+            break;
+        }
+    }
+}
+
+bool CPieceView::IsFastGraphics() { return QM_Misc::GetProfileInt("", "FastGraphics", 0) != 0; }
+
+void CPieceView::OpenCombatPanels(CBattle* battle) {
+    if (battle) battle->Start();
+}
+
+void CPieceView::DrawSquare(CSquare* square, int /*look*/) {
+    if (square) GetDuelServices().RedrawSquare(square);
+}
+
+void CPieceView::PlayBounceSound() {
+    // Kept for the process: a sound device may be gone before static destructors run.
+    static CGameSound* sound = GetDuelServices().LoadSound("WAV_BOINK", 1, 0).release();
+    if (sound) sound->Play(0, 0);
+}
+
+CPieceView& GetPieceView() { return g_view ? *g_view : DefaultView(); }
+
+void SetPieceView(CPieceView* view) { g_view = view; }

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/game/rules/pieces_fixture.h"
+
+namespace pieces_test {
+namespace {
+
+class BattleTest : public PiecesTest {
+protected:
+    // What a battle left: each group's members' hit points in member order ("-" when the
+    // group is gone), the shared generator's state and the rounds fought.
+    struct Outcome {
+        std::string first;
+        std::string second;
+        int generator = 0;
+        int rounds = 0;
+        bool operator==(const Outcome& o) const {
+            return first == o.first && second == o.second && generator == o.generator &&
+                   rounds == o.rounds;
+        }
+    };
+
+    static std::string HitPoints(CSquare* square) {
+        if (!square->HasGroup()) return "-";
+        std::string text;
+        for (CCreature* m : square->GetGroup()->GetMembers()) {
+            text += std::to_string(m->GetHitPoints()) + " ";
+        }
+        return text;
+    }
+
+    // Two mixed groups side by side at canonical (5, 5) and (5, 6), fought out.
+    Outcome FightFrom(bool localFirst, int seed) {
+        MakeBoard(localFirst, seed);
+        CGroup* mine = Warriors(first.get(), At(5, 5), 3, 2, 9, 1);
+        AddArcher(mine, 2, 7);
+        CGroup* theirs = Warriors(second.get(), At(5, 6), 2, 3, 8, 0);
+        AddArcher(theirs, 3, 7);
+        AddArcher(theirs, 2, 6);
+        CBattle::Fight(mine, theirs);
+        Outcome outcome;
+        outcome.first = HitPoints(At(5, 5));
+        outcome.second = HitPoints(At(5, 6));
+        outcome.generator = Global::GetGameRandom()->GetState();
+        outcome.rounds = view.battleRounds;
+        EXPECT_EQ(view.RunningAnimations(), 0);
+        EXPECT_FALSE(view.HasGameTimer(CBattle::kStrikeTimer));
+        EXPECT_EQ(CBattle::GetCurrent(), nullptr);
+        return outcome;
+    }
+};
+
+TEST_F(BattleTest, BothSeatsComputeTheSameBattle) {
+    for (int seed : {1, 777, 424242}) {
+        const Outcome fromFirst = FightFrom(true, seed);
+        const Outcome fromSecond = FightFrom(false, seed);
+        EXPECT_EQ(fromFirst, fromSecond) << seed << ": " << fromFirst.first << "| "
+                                         << fromFirst.second << " vs " << fromSecond.first
+                                         << "| " << fromSecond.second;
+        // Something was drawn and fought.
+        EXPECT_NE(fromFirst.generator, seed);
+        EXPECT_GE(fromFirst.rounds, 2);
+        EXPECT_LE(fromFirst.rounds, CBattle::kMaxRounds);
+    }
+}
+
+TEST_F(BattleTest, VirtualTimeGivesTheRealTimeOutcome) {
+    const Outcome virtualRun = FightFrom(true, 2024);
+    plat::setClockMode(plat::ClockMode::Scaled, 200.0);
+    const Outcome scaledRun = FightFrom(true, 2024);
+    plat::setClockMode(plat::ClockMode::Virtual);
+    EXPECT_EQ(virtualRun, scaledRun);
+}
+
+TEST_F(BattleTest, OpeningVolleyIsTheArchersAlone) {
+    FightFrom(true, 99);
+    ASSERT_FALSE(view.attacks.empty());
+    bool sawOpening = false;
+    bool sawWarrior = false;
+    for (const auto& attack : view.attacks) {
+        if (attack.opening) {
+            sawOpening = true;
+            EXPECT_EQ(attack.round, 1);
+            EXPECT_TRUE(attack.archer);
+        } else if (!attack.archer) {
+            sawWarrior = true;
+            EXPECT_GE(attack.round, 2);
+        }
+    }
+    EXPECT_TRUE(sawOpening);
+    EXPECT_TRUE(sawWarrior);
+}
+
+TEST_F(BattleTest, DeniedBattleRoundEndsAtOnce) {
+    for (bool denyFirst : {true, false}) {
+        MakeBoard(true);
+        CGroup* mine = Warriors(first.get(), At(5, 5), 2);
+        CGroup* theirs = Warriors(second.get(), At(5, 6), 2);
+        Give((denyFirst ? mine : theirs)->GetFirstMember(), kCodeAllowBattleRound, kRuleVeto);
+        const int state = Global::GetGameRandom()->GetState();
+        view.attacks.clear();
+        CBattle::Fight(mine, theirs);
+        EXPECT_TRUE(view.attacks.empty());
+        EXPECT_EQ(Global::GetGameRandom()->GetState(), state);
+        EXPECT_EQ(HitPoints(At(5, 5)), "9 9 ");
+        EXPECT_EQ(HitPoints(At(5, 6)), "9 9 ");
+    }
+}
+
+TEST_F(BattleTest, TenRoundsAtMost) {
+    // Nobody can get through the other side's armor.
+    CGroup* mine = Warriors(first.get(), At(5, 5), 2, 1, 9, 5);
+    CGroup* theirs = Warriors(second.get(), At(5, 6), 2, 1, 9, 5);
+    CBattle::Fight(mine, theirs);
+    EXPECT_EQ(view.battleRounds, CBattle::kMaxRounds);
+    EXPECT_EQ(mine->GetSquare(), At(5, 5));
+    EXPECT_EQ(theirs->GetSquare(), At(5, 6));
+    EXPECT_EQ(HitPoints(At(5, 5)), "9 9 ");
+    EXPECT_EQ(mine->GetPartner(), nullptr);
+    EXPECT_TRUE(mine->IsDone());
+}
+
+// A higher level is missed in a fixed rhythm: after the first strike of a battle, which always
+// lands, two misses for every hit against a target two levels up.
+TEST_F(BattleTest, MissesFollowTheLevelGap) {
+    CGroup* mine = Warriors(first.get(), At(5, 5), 1, 1, 30, 0, 1);
+    CGroup* theirs = Warriors(second.get(), At(5, 6), 1, 0, 30, 0, 3);
+    CBattle::Fight(mine, theirs);
+    // Ten rounds, nine with a melee strike each: hit, miss, miss, hit, miss, miss, hit,...
+    EXPECT_EQ(view.battleRounds, CBattle::kMaxRounds);
+    EXPECT_EQ(theirs->GetFirstMember()->GetHitPoints(), 30 - 3);
+}
+
+// The combat step of the turn: a group that loses its last member is gone, and the step goes
+// on with the next group without reading it again.
+TEST_F(BattleTest, CombatStepSurvivesADeletedGroup) {
+    CGroup* strong = Warriors(first.get(), At(5, 5), 4, 9, 20, 2);
+    Warriors(second.get(), At(5, 6), 1, 1, 3, 0);
+    Warriors(second.get(), At(5, 4), 1, 1, 3, 0);
+    EXPECT_TRUE(first->ResolveCombat(true));
+    EXPECT_FALSE(At(5, 6)->HasGroup());
+    EXPECT_FALSE(At(5, 4)->HasGroup());
+    EXPECT_TRUE(second->GetGroups().empty());
+    EXPECT_EQ(strong->CountMembers(), 4);
+    EXPECT_EQ(view.RunningAnimations(), 0);
+}
+
+// A neutral group fought in the other seat's pass: its fight frames run like any other, so
+// the wait for the animations returns.
+TEST_F(BattleTest, NeutralGroupsFightInTheOtherPass) {
+    CGroup* raiders = Warriors(second.get(), At(5, 5), 2, 3, 9, 0);
+    CGroup* locals = Warriors(neutral.get(), At(6, 5), 1, 1, 2, 0);
+    neutral->SetMovementState(CPlayer::kIdle);
+    EXPECT_TRUE(second->ResolveCombat(false));
+    EXPECT_EQ(view.RunningAnimations(), 0);
+    EXPECT_FALSE(At(6, 5)->HasGroup());
+    EXPECT_EQ(raiders->CountMembers(), 2);
+    (void)locals;
+}
+
+}  // namespace
+}  // namespace pieces_test
