@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/rules/structure.h"
 #include "tests/game/rules/pieces_fixture.h"
 
 namespace pieces_test {
@@ -177,6 +178,26 @@ TEST_F(GroupTest, WalksRunOnTheOwnersTimerAndEndTheWait) {
         EXPECT_FALSE(view.HasGameTimer(reinterpret_cast<std::uintptr_t>(first.get())));
     }
     view.fast = false;
+}
+
+// A recruit for a full group is no orphan: it waits with its owner's creature holders.
+TEST_F(GroupTest, RecruitForAFullGroupBecomesACreatureHolder) {
+    CGroup* full = Warriors(first.get(), At(5, 5), 8);
+    EXPECT_EQ(CreateRecruit(first.get(), At(5, 5), kProfessionArcher, kNationElf, nullptr, -1),
+              nullptr);
+    EXPECT_EQ(full->CountMembers(), 8);
+    ASSERT_EQ(first->GetRetiredGroups().size(), 1u);
+    CGroup* holder = first->GetRetiredGroups().front();
+    ASSERT_EQ(holder->CountMembers(), 1);
+    EXPECT_EQ(holder->GetFirstMember()->GetGroup(), holder);
+    // With room the recruit joins, trained and armed.
+    full->GetMemberAt(0)->Update(false);
+    CCreature* archer =
+        CreateRecruit(first.get(), At(5, 5), kProfessionArcher, kNationElf, nullptr, -1);
+    ASSERT_NE(archer, nullptr);
+    EXPECT_EQ(archer->GetGroup(), full);
+    EXPECT_TRUE(archer->IsArcher());
+    EXPECT_EQ(full->CountMembers(), 8);
 }
 
 TEST_F(GroupTest, ColourBlocksAreSpreadAroundTheMiddle) {
