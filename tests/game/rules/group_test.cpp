@@ -159,9 +159,11 @@ TEST_F(GroupTest, WalksRunOnTheOwnersTimerAndEndTheWait) {
         bool fast;
         int frames;
     };
-    for (const Case& c : {Case{false, 6}, Case{true, 6}}) {
+    // An 8-frame strip: every frame at 50 ms, or 6 frames at 100 ms with fast graphics.
+    for (const Case& c : {Case{false, 8}, Case{true, 6}}) {
         MakeBoard(true);
         view.fast = c.fast;
+        view.stripFrames = 8;
         view.spriteFrames = 0;
         CGroup* group = Warriors(first.get(), At(5, 5), 2);
         group->GetMotion()->SetDestination(At(6, 5));
@@ -178,6 +180,23 @@ TEST_F(GroupTest, WalksRunOnTheOwnersTimerAndEndTheWait) {
         EXPECT_FALSE(view.HasGameTimer(reinterpret_cast<std::uintptr_t>(first.get())));
     }
     view.fast = false;
+    view.stripFrames = 6;
+}
+
+TEST_F(GroupTest, ReplacedGroupsHandOverTheirMembers) {
+    CGroup* plain = Warriors(first.get(), At(5, 5), 3);
+    const std::vector<CCreature*> members = plain->GetMembers();
+    CGroup* monsters = plain->ReplaceByNewGroup(nullptr, 0, 2, 1, 1, 8, 3, 5, 3, -77);
+    ASSERT_TRUE(monsters->IsMonsterGroup());
+    EXPECT_EQ(monsters->GetMembers(), members);
+    EXPECT_EQ(At(5, 5)->GetGroups(), std::vector<CGroup*>{monsters});
+    EXPECT_EQ(first->GetGroups(), std::vector<CGroup*>{monsters});
+    EXPECT_EQ(static_cast<CMonsterGroup*>(monsters)->GetRandom().GetState(), 77);
+    for (CCreature* m : members) EXPECT_EQ(m->GetGroup(), monsters);
+    CGroup* back = monsters->ReplaceByPlainGroup();
+    EXPECT_FALSE(back->IsMonsterGroup());
+    EXPECT_EQ(back->GetMembers(), members);
+    EXPECT_EQ(At(5, 5)->GetGroups(), std::vector<CGroup*>{back});
 }
 
 // A recruit for a full group is no orphan: it waits with its owner's creature holders.

@@ -110,9 +110,11 @@ public:
     int spriteFrames = 0;
     int creatureFrames = 0;
     bool fast = false;
+    int stripFrames = 6;
     std::vector<Attack> attacks;
     int battleRounds = -1;  // rounds of the last battle when its panel closed
     bool IsFastGraphics() override { return fast; }
+    int GetStripWidth(const CGroupLook&) override { return stripFrames * kFrameWidth; }
     void ShowGroupSprite(CGroup*, const CGroupLook&, int, plat::Point) override { ++spriteFrames; }
     void ShowCreatureFrame(CCreature* creature, int frame) override {
         ++creatureFrames;
