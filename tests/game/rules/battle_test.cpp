@@ -133,6 +133,18 @@ TEST_F(BattleTest, MissesFollowTheLevelGap) {
     EXPECT_EQ(theirs->GetFirstMember()->GetHitPoints(), 30 - 3);
 }
 
+TEST_F(BattleTest, ACreatureWithoutStrikesNeverStrikes) {
+    CGroup* mine = Warriors(first.get(), At(5, 5), 1, 4, 40, 0);
+    CGroup* theirs = Warriors(second.get(), At(5, 6), 1, 4, 9, 0);
+    Give(mine->GetFirstMember(), kCodeAttacks, 0);
+    CBattle::Fight(mine, theirs);
+    EXPECT_EQ(view.battleRounds, CBattle::kMaxRounds);
+    EXPECT_EQ(theirs->GetFirstMember()->GetHitPoints(), 9);
+    // Nine rounds of the other side's strikes.
+    EXPECT_EQ(mine->GetFirstMember()->GetHitPoints(), 40 - 9 * 4);
+    for (const auto& attack : view.attacks) EXPECT_NE(attack.attacker, mine->GetFirstMember());
+}
+
 // The combat step of the turn: a group that loses its last member is gone, and the step goes
 // on with the next group without reading it again.
 TEST_F(BattleTest, CombatStepSurvivesADeletedGroup) {

@@ -145,6 +145,7 @@ public:
     RuleAnswer ReflectDamage(CCreature*) override { return Ask(kCodeReflectDamage); }
     void Level(int& value) override { Set(kCodeLevel, value); }
     void Armor(int& value) override { Set(kCodeArmor, value); }
+    void Attacks(int& value) override { Set(kCodeAttacks, value); }
     void Regeneration(int& value) override { Set(kCodeRegeneration, value); }
     void MountainCrossing(int& value) override { Set(kCodeMountainCrossing, value); }
     void WaterCrossing(int& value) override { Set(kCodeWaterCrossing, value); }
