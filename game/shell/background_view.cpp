@@ -4,7 +4,6 @@
 
 #include "common/misc_utils.h"
 #include "common/resources.h"
-#include "game/shell/screen_picture.h"
 
 namespace {
 
@@ -25,11 +24,11 @@ CBmpBackgroundView::CBmpBackgroundView(int backgroundStringId, plat::DialogTempl
 
 CBmpBackgroundView::~CBmpBackgroundView() = default;
 
-std::optional<plat::Surface> CBmpBackgroundView::LoadViewPicture(const std::string& path, const char* context,
-                                                                 bool& failed) {
-    if (path.empty() || failed) return std::nullopt;
-    auto picture = LoadScreenPicture(HomePicturePath(path));
-    if (picture) return picture;
+std::unique_ptr<CSprite> CBmpBackgroundView::LoadViewPicture(const std::string& path, int width, int height,
+                                                             const char* context, bool& failed) {
+    if (path.empty() || failed) return nullptr;
+    auto picture = std::make_unique<CSprite>();
+    if (picture->Load(width, height, path, false)) return picture;
     failed = true;
     if (m_painting) {
         // A box from inside a paint would be painted over and asked for again; show it
@@ -39,7 +38,7 @@ std::optional<plat::Surface> CBmpBackgroundView::LoadViewPicture(const std::stri
     } else {
         QM_Misc::ImageLoadError(path, context);
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 void CBmpBackgroundView::FlushPictureErrors() {
@@ -58,7 +57,7 @@ plat::LResult CBmpBackgroundView::onAppMessage(plat::MsgId id, plat::WParam w, p
 
 void CBmpBackgroundView::LoadBackSprite() {
     if (m_back) return;
-    m_back = LoadViewPicture(m_backPath, " in CBmpBackgroundView::LoadBackSprite()", m_backFailed);
+    m_back = LoadViewPicture(m_backPath, m_width, m_height, " in CBmpBackgroundView::LoadBackSprite()", m_backFailed);
 }
 
 void CBmpBackgroundView::FreeBackSprite() {
@@ -69,8 +68,8 @@ void CBmpBackgroundView::FreeBackSprite() {
 void CBmpBackgroundView::OnInitialUpdate() {
     LoadBackSprite();
     if (m_back) {
-        m_width = m_back->width();
-        m_height = m_back->height();
+        m_width = m_back->GetWidth();
+        m_height = m_back->GetHeight();
     }
     if (m_wantMemoryDc) m_memory = plat::Surface(m_width, m_height);
     move(plat::Rect::fromXywh(0, 0, m_width, m_height));
@@ -82,7 +81,7 @@ void CBmpBackgroundView::OnDraw(plat::Dc& dc) {
     if (!m_memory.empty()) memory.emplace(m_memory);
     plat::Dc& target = memory ? *memory : dc;
     LoadBackSprite();
-    if (m_back) target.blit(0, 0, *m_back, plat::Rop::SrcCopy);
+    if (m_back) m_back->Draw(target, 0, 0, plat::Rop::SrcCopy);
     PaintHook(target);
     if (memory) dc.blit(0, 0, m_width, m_height, m_memory, 0, 0, plat::Rop::SrcCopy);
 }
@@ -110,7 +109,7 @@ void CVelmoraView::OnInitialUpdate() {
 
 void CVelmoraView::LoadPanelSprite() {
     if (m_panel) return;
-    m_panel = LoadViewPicture(m_panelPath, " in CVelmoraView::LoadPanelSprite()", m_panelFailed);
+    m_panel = LoadViewPicture(m_panelPath, kPanelWidth, kHeight, " in CVelmoraView::LoadPanelSprite()", m_panelFailed);
 }
 
 void CVelmoraView::FreePanelSprite() {
@@ -120,7 +119,7 @@ void CVelmoraView::FreePanelSprite() {
 
 void CVelmoraView::PaintHook(plat::Dc& dc) {
     LoadPanelSprite();
-    if (m_panel) dc.blit(kWidth - m_panel->width(), 0, *m_panel, plat::Rop::SrcCopy);
+    if (m_panel) m_panel->Draw(dc, kWidth - m_panel->GetWidth(), 0, plat::Rop::SrcCopy);
 }
 
 bool CVelmoraView::CreateScreenWindow(plat::Window& parent, int childId) {

@@ -7,10 +7,11 @@
 // A picture that cannot be loaded is reported once (a box and a log line) and not tried
 // again until the view's pictures are released; a report that falls due while painting
 // waits until the paint is over.
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/sprite.h"
 #include "game/shell/switchable_view.h"
 #include "platform/gfx/dc.h"
 #include "platform/gfx/surface.h"
@@ -32,7 +33,7 @@ public:
     // Loads the background when none is held and the path is not empty.
     void LoadBackSprite();
     void FreeBackSprite();
-    bool HasBackSprite() const { return m_back.has_value(); }
+    bool HasBackSprite() const { return m_back != nullptr; }
     const std::string& GetBackgroundPath() const { return m_backPath; }
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
@@ -53,7 +54,8 @@ protected:
 
     // Loads a picture named below the home directory; a failure is reported once through
     // the picture-error routine with the context text and remembered in `failed`.
-    std::optional<plat::Surface> LoadViewPicture(const std::string& path, const char* context, bool& failed);
+    std::unique_ptr<CSprite> LoadViewPicture(const std::string& path, int width, int height, const char* context,
+                                             bool& failed);
 
 private:
     void FlushPictureErrors();
@@ -61,7 +63,7 @@ private:
     std::string m_backPath;
     int m_width;
     int m_height;
-    std::optional<plat::Surface> m_back;
+    std::unique_ptr<CSprite> m_back;
     bool m_backFailed = false;
     bool m_wantMemoryDc;
     plat::Surface m_memory;
@@ -93,7 +95,7 @@ public:
 
     void LoadPanelSprite();
     void FreePanelSprite();
-    bool HasPanelSprite() const { return m_panel.has_value(); }
+    bool HasPanelSprite() const { return m_panel != nullptr; }
     const std::string& GetPanelPath() const { return m_panelPath; }
 
     // The window as a screen: a hidden child of the main window, without a border.
@@ -108,6 +110,6 @@ protected:
 private:
     CSwitchableFormView m_switch;
     std::string m_panelPath;
-    std::optional<plat::Surface> m_panel;
+    std::unique_ptr<CSprite> m_panel;
     bool m_panelFailed = false;
 };

@@ -2,12 +2,15 @@
 
 #include <string>
 
+#include "common/dib.h"
 #include "common/log.h"
-#include "game/shell/screen_picture.h"
+#include "common/resources.h"
 #include "game/shell/velmora_app.h"
 #include "game/shell/velmora_doc.h"
 #include "platform/core/event_loop.h"
 #include "platform/core/message.h"
+#include "platform/sys/dirs.h"
+#include "platform/sys/paths.h"
 #include "platform/ui/button.h"
 
 namespace {
@@ -35,17 +38,24 @@ constexpr ButtonPlace kPlaces[] = {
     {CSplashView::IDC_SPLASHEXIT, plat::Rect::fromXywh(613, 482, 160, 79)},
 };
 
+// A bitmap resource of the installation; an empty picture when it is missing.
+plat::Surface ResourcePicture(const std::string& name) {
+    const std::string rel = ResourceBitmapPath(name);
+    CDIB dib;
+    if (rel.empty() || !dib.Load(plat::resolvePath(plat::dataRoot(), rel).string())) return {};
+    return dib.ToSurface();
+}
+
 // The button's up and down pictures are the bitmap resources named after its text with
 // "U" and "D" behind it.
 void LoadButtonPictures(plat::Button& button) {
     const std::string name = button.text();
-    auto up = LoadScreenPicture(ResourcePicturePath(name + "U"));
-    auto down = LoadScreenPicture(ResourcePicturePath(name + "D"));
-    if (!up) {
+    plat::Surface up = ResourcePicture(name + "U");
+    if (up.empty()) {
         QM_Misc::Log("****GLITCH: no picture for button " + name, 2);
         return;
     }
-    button.setPictures(std::move(*up), down ? std::move(*down) : plat::Surface());
+    button.setPictures(std::move(up), ResourcePicture(name + "D"));
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include "common/misc_utils.h"
 #include "common/resources.h"
-#include "game/shell/screen_picture.h"
 #include "game/shell/velmora_app.h"
 
 namespace {
@@ -19,11 +18,6 @@ plat::WindowHandle ParentOrActive(plat::Window* parent) {
         if (CVelmoraApp* app = CVelmoraApp::Get()) parent = app->GetActiveWindow();
     }
     return parent ? parent->handle() : 0;
-}
-
-std::string PicturePath(const std::string& path) {
-    if (!path.empty() && path.front() == '/') return path;
-    return HomePicturePath(path);
 }
 
 }  // namespace
@@ -65,12 +59,11 @@ int CBmpBackgroundDlg::DoModal() { return doModal(GetParentWindow()); }
 bool CBmpBackgroundDlg::Create() { return createModeless(GetParentWindow()); }
 
 bool CBmpBackgroundDlg::onInitDialog() {
-    m_picture = LoadScreenPicture(PicturePath(m_path));
-    if (!m_picture) {
+    if (!m_picture.Load(m_width, m_height, m_path, false)) {
         QM_Misc::ImageLoadError(m_path, " in CBmpBackgroundDlg::OnInitDialog()");
     } else {
-        m_width = m_picture->width();
-        m_height = m_picture->height();
+        m_width = m_picture.GetWidth();
+        m_height = m_picture.GetHeight();
     }
     if (m_x != kCentred && m_y != kCentred) {
         move(plat::Rect::fromXywh(m_x, m_y, m_width, m_height));
@@ -82,6 +75,6 @@ bool CBmpBackgroundDlg::onInitDialog() {
 }
 
 void CBmpBackgroundDlg::onPaint(plat::Dc& dc) {
-    if (m_picture) dc.blit(0, 0, *m_picture, plat::Rop::SrcCopy);
+    if (m_picture.IsValid()) m_picture.Draw(dc, 0, 0, plat::Rop::SrcCopy);
     PaintHook(dc);
 }

@@ -2,12 +2,11 @@
 // Dialog bases of the game program: CVelmoraDialog, a screen that is a top-level dialog
 // of its own (the duel window), and CBmpBackgroundDlg, a dialog painted with a picture
 // and sized to it (the game message box, the connection and challenge dialogs, ...).
-#include <optional>
 #include <string>
 
+#include "common/sprite.h"
 #include "game/shell/switchable_view.h"
 #include "platform/gfx/dc.h"
-#include "platform/gfx/surface.h"
 #include "platform/ui/dialog.h"
 
 class CVelmoraDoc;
@@ -48,7 +47,7 @@ public:
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
     const std::string& GetPicturePath() const { return m_path; }
-    bool HasPicture() const { return m_picture.has_value(); }
+    bool HasPicture() const { return m_picture.IsValid(); }
     plat::Window* GetParentWindow() const;
 
     // Modal and modeless runs with the parent as owner.
@@ -68,5 +67,5 @@ private:
     int m_x = kCentred;
     int m_y = kCentred;
     plat::WindowHandle m_parent = 0;
-    std::optional<plat::Surface> m_picture;
+    CSprite m_picture;
 };

@@ -11,7 +11,9 @@
 #include "common/resources.h"
 #include "game/shell/background_view.h"
 #include "game/shell/main_frame.h"
-#include "game/shell/screen_picture.h"
+#include "common/dib.h"
+#include "common/directories.h"
+#include "platform/sys/settings.h"
 #include "game/shell/splash_view.h"
 #include "game/shell/velmora_app.h"
 #include "game/shell/velmora_dialog.h"
@@ -38,22 +40,45 @@ protected:
     }
 };
 
+// A picture of the installation as the views load it.
+plat::Surface Picture(int stringId) {
+    CDIB dib;
+    dib.Load(LoadResourceString(stringId));
+    return dib.ToSurface();
+}
+
+int Occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
 class ViewTest : public ShellTest {
 protected:
     std::unique_ptr<CVelmoraApp> app;
+    fs::path emptyHome;
+
+    // An installation without pictures: the machine key names an empty home.
+    virtual bool WithoutPictures() const { return false; }
 
     void SetUp() override {
         ShellTest::SetUp();
         QM_Misc::SetLogLevel(8);
         QM_Misc::WriteProfileInt("", "LogLevel", 8);
+        if (WithoutPictures()) {
+            emptyHome = MakeTempDir("empty");
+            plat::settings(plat::Hive::Machine).setString(QM_Misc::GetMachineKeyPath("Orvalis"), "Home",
+                                                          emptyHome.string());
+        }
         app = std::make_unique<CVelmoraApp>();
         ASSERT_TRUE(app->InitInstance());
         Settle();
     }
     void TearDown() override {
-        SetScreenPictureLoader({});
         app.reset();
         ShellTest::TearDown();
+        std::error_code ec;
+        if (!emptyHome.empty()) fs::remove_all(emptyHome, ec);
     }
 
     // A view made as a screen of the main frame (child id 0xE900 + 3), shown on top.
@@ -83,30 +108,27 @@ TEST_F(ViewTest, TheBufferedAndTheDirectViewPaintTheSame) {
     ASSERT_EQ(b.size(), a.size());
     EXPECT_TRUE(std::equal(a.data(), a.data() + 800 * 600, b.data()));
 
-    auto background = LoadScreenPicture(HomePicturePath(LoadResourceString(kIntroPicture)));
-    auto panel = LoadScreenPicture(HomePicturePath(LoadResourceString(kSplashPanel)));
-    ASSERT_TRUE(background && panel);
-    EXPECT_EQ(a.at(10, 10), background->at(10, 10));
-    EXPECT_EQ(a.at(799 - 222 + 5, 300), panel->at(5, 300));  // the panel at the right edge
+    const plat::Surface background = Picture(kIntroPicture);
+    const plat::Surface panel = Picture(kSplashPanel);
+    ASSERT_EQ(background.size(), (plat::Size{800, 600}));
+    ASSERT_EQ(panel.size(), (plat::Size{223, 600}));
+    EXPECT_EQ(a.at(10, 10), background.at(10, 10));
+    EXPECT_EQ(a.at(800 - 223 + 5, 300), panel.at(5, 300));  // the panel at the right edge
     EXPECT_EQ(a.at(kMarkRect.left, kMarkRect.top), plat::toPixel555(kMark));
 }
 
 TEST_F(ViewTest, NoPanelAndNoBackgroundAreNotErrors) {
-    int loads = 0;
-    SetScreenPictureLoader([&](const std::string&) -> std::optional<plat::Surface> {
-        ++loads;
-        return std::nullopt;
-    });
     PaintedView* view = MakeView(0, CVelmoraView::kNoPanel, false);
     ASSERT_NE(view, nullptr);
     view->invalidate();
     view->updateNow();
     Settle();
-    EXPECT_EQ(loads, 0);
     EXPECT_FALSE(view->HasBackSprite());
     EXPECT_FALSE(view->HasPanelSprite());
     EXPECT_EQ(view->rect().size(), (plat::Size{800, 600}));  // the size it was given
+    EXPECT_EQ(plat::headless::snapshot(*view).at(kMarkRect.left, kMarkRect.top), plat::toPixel555(kMark));
     EXPECT_TRUE(plat::responder::records().empty());
+    EXPECT_EQ(ReadLog().find("Can't open file to load CDIB"), std::string::npos);
     view->DestroyScreen();
 }
 
@@ -125,28 +147,32 @@ TEST_F(ViewTest, ReleaseFreesBothPicturesAndTheNextPaintLoadsThem) {
     view->DestroyScreen();
 }
 
-TEST_F(ViewTest, APictureThatFailsIsReportedOnceNotOnEveryPaint) {
-    int loads = 0;
-    SetScreenPictureLoader([&](const std::string&) -> std::optional<plat::Surface> {
-        ++loads;
-        return std::nullopt;
-    });
+class MissingPictureTest : public ViewTest {
+protected:
+    bool WithoutPictures() const override { return true; }
+};
+
+TEST_F(MissingPictureTest, APictureThatFailsIsReportedOnceNotOnEveryPaint) {
     const std::string back = "Can't load image bin\\bitmaps\\intrface\\intro\\IntroDlgs.bmp";
     const std::string panel = "Can't load image bin\\bitmaps\\intrface\\intro\\SplashPanel.bmp";
+    const std::string backTried = "Can't open file to load CDIB: path bin\\bitmaps\\intrface\\intro\\IntroDlgs.bmp";
+    // The splash screen reported its two pictures at start-up.
+    ASSERT_EQ(CountRecords(back), 1);
+    ASSERT_EQ(CountRecords(panel), 1);
+    const int triedAtStart = Occurrences(ReadLog(), backTried);
 
     PaintedView* view = MakeView(kIntroPicture, kSplashPanel, false);
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(loads, 2);
-    EXPECT_EQ(CountRecords(back), 1);
-    EXPECT_EQ(CountRecords(panel), 1);
+    EXPECT_EQ(CountRecords(back), 2);
+    EXPECT_EQ(CountRecords(panel), 2);
     for (int i = 0; i < 5; ++i) {
         view->invalidate();
         view->updateNow();
         Settle();
     }
-    EXPECT_EQ(loads, 2);
-    EXPECT_EQ(CountRecords(back), 1);
-    EXPECT_EQ(CountRecords(panel), 1);
+    EXPECT_EQ(CountRecords(back), 2);
+    EXPECT_EQ(CountRecords(panel), 2);
+    EXPECT_EQ(Occurrences(ReadLog(), backTried), triedAtStart + 1);  // not tried again either
     EXPECT_NE(ReadLog().find(back + " in CBmpBackgroundView::LoadBackSprite()"), std::string::npos);
     EXPECT_NE(ReadLog().find(panel + " in CVelmoraView::LoadPanelSprite()"), std::string::npos);
 
@@ -155,11 +181,11 @@ TEST_F(ViewTest, APictureThatFailsIsReportedOnceNotOnEveryPaint) {
     view->GetSwitchableView().Release();
     view->invalidate();
     view->updateNow();
-    EXPECT_EQ(loads, 4);
-    EXPECT_EQ(CountRecords(back), 1);
-    Settle();
+    EXPECT_EQ(Occurrences(ReadLog(), backTried), triedAtStart + 2);
     EXPECT_EQ(CountRecords(back), 2);
-    EXPECT_EQ(CountRecords(panel), 2);
+    Settle();
+    EXPECT_EQ(CountRecords(back), 3);
+    EXPECT_EQ(CountRecords(panel), 3);
     view->DestroyScreen();
 }
 
@@ -194,9 +220,9 @@ TEST_F(ViewTest, PictureDialogsTakeThePicturesSizeAndAreCentredOrPlaced) {
     placed.SetPosition(30, 40);
     ASSERT_TRUE(placed.Create());
     EXPECT_EQ(placed.rect(), plat::Rect::fromXywh(30, 40, size.cx, size.cy));
-    auto picture = LoadScreenPicture(HomePicturePath(LoadResourceString(kSmallBlankDlg)));
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(plat::headless::snapshot(placed).at(5, 5), picture->at(5, 5));
+    const plat::Surface picture = Picture(kSmallBlankDlg);
+    ASSERT_EQ(picture.size(), size);
+    EXPECT_EQ(plat::headless::snapshot(placed).at(5, 5), picture.at(5, 5));
     placed.destroy();
     EXPECT_TRUE(plat::responder::records().empty());
 }
