@@ -22,6 +22,7 @@ CMageDlg* GetMageDlg() {
     if (!dlg) {
         dlg = std::make_unique<CMageDlg>();
         SetDuelServices(dlg.get());
+        InstallBoardPieces();
     }
     return dlg.get();
 }
@@ -66,8 +67,14 @@ void CMageDlg::DestroyDuel() {
     for (CPlayer* player : players) {
         if (player) player->ClearFactories();
     }
-    m_grid.reset();
+    // Game-wide spells go with their duel.
     m_globalSpells.ClearPendingSpells();
+    while (CSpellList* head = m_globalSpells.GetAttachedHead()) {
+        CSpell* spell = head->GetSpell();
+        if (!spell) break;
+        m_globalSpells.DetachSpell(spell);
+    }
+    m_grid.reset();
     m_firstSeat.reset();
     m_secondSeat.reset();
     m_neutral.reset();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/deck.h"
+#include "game/rules/board_pieces.h"
 #include "game/rules/duel_services.h"
 #include "game/rules/global_spells.h"
 
@@ -19,7 +20,7 @@ class CSpellHost;
 class CSquare;
 class CSquareGrid;
 
-class CMageDlg : public CDuelServices {
+class CMageDlg : public CBoardDuelServices {
 public:
     // Window modes.
     enum : int { kModeTraining = 1, kModeDuel = 2 };
@@ -52,6 +53,8 @@ public:
     int GetStructureChange(bool isLocal) const { return isLocal ? m_localChange : m_remoteChange; }
 
     // ---- Duel services ----
+    // The board questions go through the piece services, whatever pieces are installed;
+    // damage and death go to the creatures.
     bool BoardExists() override { return m_grid != nullptr; }
     CGlobalSpells* GetGlobalSpells() override { return &m_globalSpells; }
     CSpellList* GetActiveSpells(CPlayer* player) override;
@@ -101,7 +104,7 @@ private:
 };
 
 // The duel window, made without its window on first use; it is then the rules engine's duel
-// services.
+// services, and the board's real pieces are installed as the piece services.
 CMageDlg* GetMageDlg();
 // Deletes the duel window object (the end of a duel, and tests); the next GetMageDlg makes a
 // fresh one.

@@ -214,6 +214,12 @@ TEST_F(CastTest, GameWideHelperSpells) {
     EXPECT_TRUE(InForce(First(), global));
     // The same visible card again is refused.
     EXPECT_EQ(Helper(Spell("global", 770, kTargetGlobal)), 0);
+    // The end of the duel leaves no game-wide spell behind for the next one.
+    dlg->GetGlobalSpells()->AddSpell(Spell("ownerless", 771, kTargetGlobal, nullptr));
+    dlg->DestroyDuel();
+    EXPECT_EQ(dlg->GetGlobalSpells()->GetAttachedHead(), nullptr);
+    EXPECT_EQ(dlg->GetGrid(), nullptr);
+    EXPECT_EQ(dlg->GetFirstSeat(), nullptr);
 }
 
 TEST_F(CastTest, HelperSpellsTakeTheirMakersTexts) {

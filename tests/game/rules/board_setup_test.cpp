@@ -5,6 +5,8 @@
 
 #include "board_dump.h"
 #include "board_fixture.h"
+#include "game/rules/creature.h"
+#include "game/rules/group.h"
 
 namespace board_test {
 namespace {
@@ -276,6 +278,54 @@ TEST_F(BoardSetupTest, CastlesOfferRecruitsAndFieldTheStartingGroups) {
     // The set-up is no gain of structures.
     EXPECT_EQ(dlg->GetStructureChange(true), 0);
     EXPECT_EQ(dlg->GetStructureChange(false), 0);
+}
+
+// The set-up with the real groups and creatures: each castle fields two warriors and two
+// archers of its seat's nation, trained and armed, on both computers alike.
+TEST(RealPiecesSetupTest, CastlesFieldTrainedStartingGroups) {
+    for (bool localFirst : {true, false}) {
+        SCOPED_TRACE(localFirst);
+        ReleaseMageDlg();
+        CMageDlg* dlg = GetMageDlg();
+        dlg->SetLocalIsFirstSeat(localFirst);
+        dlg->CreatePlayers();
+        dlg->GetFirstSeat()->LoadGroupSprites(1);   // dwarves: mountain crossing
+        dlg->GetSecondSeat()->LoadGroupSprites(11);  // humans: battle training
+        dlg->GetNeutralPlayer()->LoadGroupSprites(0);
+        dlg->SetEdgePlayer(dlg->GetFirstSeat());
+        dlg->CreateBoard();
+        CreateTerrainRandom(2024);
+        dlg->GetGrid()->SetupTerrainChances();
+        dlg->GetGrid()->SetupStructures();
+        struct Castle {
+            std::pair<int, int> square;
+            CPlayer* owner;
+            int hitPoints;
+            int training;
+        };
+        const Castle castles[] = {{{8, 9}, dlg->GetFirstSeat(), 7, 2000000004},
+                                  {{3, 2}, dlg->GetSecondSeat(), 7, 2000000043}};
+        for (const Castle& c : castles) {
+            CSquare* square = dlg->GetGrid()->GetCanonicalSquare(c.square.first, c.square.second);
+            CGroup* group = square->GetGroup();
+            ASSERT_NE(group, nullptr);
+            EXPECT_EQ(group->GetOwner(), c.owner);
+            EXPECT_EQ(group->CountMembers(), 4);
+            std::vector<int> kinds;
+            for (CCreature* m : group->GetMembers()) {
+                kinds.push_back(m->GetKind());
+                EXPECT_EQ(m->GetHitPoints(), c.hitPoints);
+                CSpellList* spells = m->GetAttachedSpells();
+                ASSERT_NE(spells, nullptr);
+                EXPECT_NE(spells->FindById(c.training), nullptr);
+                EXPECT_EQ(spells->FindById(2000000002) != nullptr, m->GetKind() == kCreatureArcher);
+            }
+            EXPECT_EQ(kinds, (std::vector<int>{kCreatureWarrior, kCreatureWarrior,
+                                               kCreatureArcher, kCreatureArcher}));
+        }
+        ReleaseMageDlg();
+    }
+    SetPieceServices(nullptr);
 }
 
 // ---- Golden boards ----
