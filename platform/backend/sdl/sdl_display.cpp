@@ -9,6 +9,7 @@
 #include "platform/core/input.h"
 #include "platform/core/keys.h"
 #include "platform/core/window.h"
+#include "platform/ui/clipboard.h"
 
 namespace plat::sdl {
 
@@ -71,9 +72,20 @@ public:
     SdlDisplay(SDL_Window* w, SDL_Renderer* r, SDL_Texture* t, Size s)
         : window_(w), renderer_(r), texture_(t), size_(s), screen_(s.cx, s.cy) {
         g_current = this;
+        // Copy and paste reach the desktop's clipboard while a real window is up.
+        setClipboardProvider({[] {
+                                  std::string text;
+                                  if (char* t = SDL_GetClipboardText()) {
+                                      text = t;
+                                      SDL_free(t);
+                                  }
+                                  return text;
+                              },
+                              [](const std::string& text) { SDL_SetClipboardText(text.c_str()); }});
     }
     ~SdlDisplay() override {
         if (g_current == this) g_current = nullptr;
+        setClipboardProvider({});
         SDL_SetCursor(SDL_GetDefaultCursor());
         for (auto& [key, c] : cursors_) SDL_FreeCursor(c.second);
         SDL_DestroyTexture(texture_);

@@ -10,6 +10,7 @@
 #include "platform/core/event_loop.h"
 #include "platform/core/keys.h"
 #include "platform/core/window.h"
+#include "platform/ui/clipboard.h"
 
 namespace plat::test {
 namespace {
@@ -100,6 +101,15 @@ TEST(SdlDisplay, DrawsClicksAndReadsBackThroughARealWindow) {
         EXPECT_EQ(shown.at(97, 117), toPixel555(kMark));
         EXPECT_EQ(shown.at(96, 120), toPixel555(kBack));
         EXPECT_EQ(shown.at(700, 500), toPixel555(kBack));
+
+        // The clipboard is the desktop's while the window is up.
+        setClipboardText("copied \xc3\xa9");
+        char* desktop = SDL_GetClipboardText();
+        ASSERT_NE(desktop, nullptr);
+        EXPECT_STREQ(desktop, "copied \xc3\xa9");
+        SDL_free(desktop);
+        SDL_SetClipboardText("from the desktop");
+        EXPECT_EQ(clipboardText(), "from the desktop");
 
         // Closing the SDL window without an application quits.
         SDL_Event q{};
