@@ -1,0 +1,34 @@
+#pragma once
+// Help pages and the web server's pages, opened in the user's web browser.
+//
+// The browser is started with the address as its only argument, never through a shell;
+// only http and https addresses and existing local files are opened.
+#include <functional>
+#include <string>
+
+namespace QM_Misc {
+
+// The path of a page. Local: "<current directory>/Help/<page>.htm". Server:
+// "config/<product>/urls?<page>[&login=<player>][&status1=<n>]", with the player's name
+// percent-encoded and n = DocVersion / 100 + 125 when the profile's "DocVersion" is not 0.
+std::string BuildPagePath(const std::string& page, bool local);
+
+// Opens a local path as it is, or an address on the web: a leading "http://" and then one
+// "/" are dropped, and with useServer the path is put behind web server 0. Shows the wait
+// cursor meanwhile. False when the browser could not be started.
+bool OpenURL(const std::string& path, bool local, bool useServer);
+bool OpenHelpPage(const std::string& page, bool local);
+
+// Shows the short-lived connection picture (when a program installed one) and opens the
+// address in the browser.
+bool ShowURL(const std::string& url);
+// showCommand is kept for the callers; the browser decides how it shows itself.
+bool ShellOpenURL(const std::string& url, int showCommand);
+inline constexpr int kShowNormal = 1;
+
+// The picture shown while the browser starts (the lobby's connection popup); none until a
+// program installs it. An empty function removes it.
+using BrowserPopup = std::function<void()>;
+void SetBrowserPopup(BrowserPopup popup);
+
+}  // namespace QM_Misc
