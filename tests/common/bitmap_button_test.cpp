@@ -6,7 +6,7 @@
 
 namespace {
 
-using plat::uitest::UiTest;
+class PictureButtonTest : public plat::uitest::UiTest {};
 namespace headless = plat::headless;
 
 constexpr int kId = 77;
@@ -22,7 +22,7 @@ const plat::ColorRef kUp = plat::rgb(255, 0, 0), kDown = plat::rgb(0, 0, 255);
 const plat::ColorRef kWhite = plat::rgb(255, 255, 255), kShadow = plat::toColorRef(plat::toPixel555(plat::rgb(128, 128, 128)));
 const plat::ColorRef kBlack = plat::rgb(0, 0, 0);
 
-TEST_F(UiTest, PictureButtonSizesItselfToThePicture) {
+TEST_F(PictureButtonTest, PictureButtonSizesItselfToThePicture) {
     CDIB up;
     Solid(up, 40, 20, kUp);
     CDIBButton sized(host, kId, 10, 10, CDIBButton::kSizeToPicture, &up, 5, 5, nullptr);
@@ -33,7 +33,7 @@ TEST_F(UiTest, PictureButtonSizesItselfToThePicture) {
     EXPECT_EQ(given.rect(), plat::Rect::fromXywh(100, 120, 60, 40));
 }
 
-TEST_F(UiTest, PictureButtonDrawsEachStateAndFrame) {
+TEST_F(PictureButtonTest, PictureButtonDrawsEachStateAndFrame) {
     CDIB up, down;
     Solid(up, 40, 20, kUp);
     Solid(down, 40, 20, kDown);
@@ -75,7 +75,7 @@ TEST_F(UiTest, PictureButtonDrawsEachStateAndFrame) {
     }
 }
 
-TEST_F(UiTest, PictureButtonCentresASmallerPictureAtItsOwnSize) {
+TEST_F(PictureButtonTest, PictureButtonCentresASmallerPictureAtItsOwnSize) {
     CDIB up;
     Solid(up, 40, 20, kUp);
     up.GetPixels()->set(39, 19, plat::toPixel555(kDown));  // the picture's last pixel

@@ -18,7 +18,7 @@
 
 namespace {
 
-using plat::uitest::UiTest;
+class GameBoxTest : public plat::uitest::UiTest {};
 namespace headless = plat::headless;
 namespace responder = plat::responder;
 
@@ -53,7 +53,7 @@ void Inside(std::function<void(CGameMessageBox&)> action, Seen* seen = nullptr) 
     });
 }
 
-TEST_F(UiTest, GameBoxTakesShortTextsWithOkOrYesNo) {
+TEST_F(GameBoxTest, GameBoxTakesShortTextsWithOkOrYesNo) {
     struct Case {
         const char* name;
         std::size_t length;
@@ -97,7 +97,7 @@ TEST_F(UiTest, GameBoxTakesShortTextsWithOkOrYesNo) {
     EXPECT_TRUE(CGameMessageBox::Show(accented, plat::mb::Ok, 0, result));
 }
 
-TEST_F(UiTest, GameBoxAnswers) {
+TEST_F(GameBoxTest, GameBoxAnswers) {
     auto clickButton = [](int id) {
         return [id](CGameMessageBox& box) { box.item<plat::Button>(id)->click(); };
     };
@@ -142,7 +142,7 @@ TEST_F(UiTest, GameBoxAnswers) {
     EXPECT_EQ(box.DoModal(), plat::id::Yes);
 }
 
-TEST_F(UiTest, GameBoxFontFollowsTheText) {
+TEST_F(GameBoxTest, GameBoxFontFollowsTheText) {
     struct Case {
         const char* name;
         std::string text;
@@ -162,7 +162,7 @@ TEST_F(UiTest, GameBoxFontFollowsTheText) {
     }
 }
 
-TEST_F(UiTest, GameBoxSnapshotFromTheInstallation) {
+TEST_F(GameBoxTest, GameBoxSnapshotFromTheInstallation) {
     if (!HaveInstallation()) GTEST_SKIP() << "no generated installation tree";
     plat::Surface shot;
     Seen seen;
@@ -194,7 +194,7 @@ TEST_F(UiTest, GameBoxSnapshotFromTheInstallation) {
     EXPECT_EQ(darkIn(0, 14), 0);
 }
 
-TEST_F(UiTest, PictureButtonSnapshotFromTheInstallation) {
+TEST_F(GameBoxTest, PictureButtonSnapshotFromTheInstallation) {
     if (!HaveInstallation()) GTEST_SKIP() << "no generated installation tree";
     CDIB up, down;
     ASSERT_TRUE(up.Load(plat::resolvePath(plat::dataRoot(), ResourceBitmapPath("OKBTNU")).string()));

@@ -10,7 +10,7 @@
 
 namespace {
 
-using plat::uitest::UiTest;
+class ControlsTest : public plat::uitest::UiTest {};
 namespace headless = plat::headless;
 namespace key = plat::key;
 
@@ -32,7 +32,7 @@ protected:
     }
 };
 
-TEST_F(UiTest, FilterEditDropsForbiddenCharactersAsTheyAreTyped) {
+TEST_F(ControlsTest, FilterEditDropsForbiddenCharactersAsTheyAreTyped) {
     struct Case {
         const char* name;
         bool multiline, newlineAllowed;
@@ -63,7 +63,7 @@ TEST_F(UiTest, FilterEditDropsForbiddenCharactersAsTheyAreTyped) {
     EXPECT_EQ(edit.text(), "a b");
 }
 
-TEST_F(UiTest, FilterEditTellsItsParentAboutTab) {
+TEST_F(ControlsTest, FilterEditTellsItsParentAboutTab) {
     CommandHost parent;
     plat::CreateParams p;
     p.kind = plat::WindowKind::Frame;
@@ -115,10 +115,10 @@ public:
     }
 };
 
-class ChatInputTest : public UiTest {
+class ChatInputTest : public plat::uitest::UiTest {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
+        plat::uitest::UiTest::SetUp();
         DeleteDispatcher();
         SetDispatcherFactory([] { return std::make_unique<FakeDispatcher>(); });
         CChatInputEdit::SetMessageMaker(
@@ -130,7 +130,7 @@ protected:
         CChatInputEdit::SetMessageMaker({});
         DeleteDispatcher();
         SetDispatcherFactory({});
-        UiTest::TearDown();
+        plat::uitest::UiTest::TearDown();
     }
 };
 
@@ -168,7 +168,7 @@ TEST(ChatRichEditTest, DefaultFormatIsRedInTheProgramsFace) {
     EXPECT_EQ(f.face, std::string(31, 'F'));
 }
 
-TEST_F(UiTest, TransparentControlsLetThePictureShowThrough) {
+TEST_F(ControlsTest, TransparentControlsLetThePictureShowThrough) {
     host.setBackgroundColor(plat::rgb(0, 128, 0));
     CTransparentStatic label(plat::rgb(255, 255, 0));
     ASSERT_TRUE(label.create(host, 1, {10, 10, 110, 40}, 0, "Hi"));
