@@ -163,13 +163,9 @@ std::string RealAddress() { return "127.0.0.1:" + std::to_string(RealServer().po
 void DownloadTest::SetUp() {
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     m_home = std::make_unique<TempFolder>("dl_" + name);
-    for (const char* var : {"ORVALIS_HOME", "ORVALIS_WEB_SERVER", "ORVALIS_BROWSER"}) {
-        const char* v = std::getenv(var);
-        m_savedEnv.emplace_back(var, v ? std::optional<std::string>(v) : std::nullopt);
-    }
-    ::setenv("ORVALIS_HOME", m_home->path().c_str(), 1);
-    ::unsetenv("ORVALIS_WEB_SERVER");
-    ::unsetenv("ORVALIS_BROWSER");
+    m_env.push_back(std::make_unique<orv::test::ScopedEnv>("ORVALIS_HOME", m_home->path().c_str()));
+    m_env.push_back(std::make_unique<orv::test::ScopedEnv>("ORVALIS_WEB_SERVER", nullptr));
+    m_env.push_back(std::make_unique<orv::test::ScopedEnv>("ORVALIS_BROWSER", nullptr));
 
     QM_Misc::ResetConfig();
     QM_Misc::SetCurrentPlayerName("");
@@ -198,12 +194,7 @@ void DownloadTest::TearDown() {
     QM_Misc::SetCurrentPlayerName("");
     QM_Misc::SetLogLevel(m_savedLogLevel);
     QM_Misc::SetLogFolder(m_savedLogFolder);
-    for (const auto& [var, value] : m_savedEnv) {
-        if (value)
-            ::setenv(var.c_str(), value->c_str(), 1);
-        else
-            ::unsetenv(var.c_str());
-    }
+    m_env.clear();
     m_home.reset();
 }
 

@@ -89,7 +89,7 @@ protected:
 
 private:
     std::unique_ptr<TempFolder> m_home;
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_savedEnv;
+    std::vector<std::unique_ptr<orv::test::ScopedEnv>> m_env;  // put back by TearDown
     int m_savedLogLevel = 1;
     std::filesystem::path m_savedLogFolder;
 };

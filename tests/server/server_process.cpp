@@ -110,15 +110,4 @@ std::string DemoPassword() {
     return {};
 }
 
-TempFolder::TempFolder(const std::string& name) {
-    m_path = std::filesystem::temp_directory_path() / ("orv_" + name + "_" + std::to_string(getpid()));
-    std::filesystem::remove_all(m_path);
-    std::filesystem::create_directories(m_path);
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
-}
-
 }  // namespace orv_test

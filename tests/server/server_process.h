@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_util.h"
+
 namespace orv_test {
 
 class ServerProcess {
@@ -37,14 +39,6 @@ std::filesystem::path SeedDir();
 std::string DemoPassword();
 
 // A fresh empty folder below the system's temporary folder, removed again by the destructor.
-class TempFolder {
-public:
-    explicit TempFolder(const std::string& name);
-    ~TempFolder();
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
+using TempFolder = orv::test::TempDir;
 
 }  // namespace orv_test

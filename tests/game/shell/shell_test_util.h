@@ -23,36 +23,14 @@
 #include "platform/core/event_loop.h"
 #include "platform/core/keys.h"
 #include "platform/ui/responder.h"
+#include "tests/support/test_util.h"
 
 namespace shelltest {
 
 namespace fs = std::filesystem;
 
-// Sets an environment variable for the life of the object (null: unset).
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
-        else ::unsetenv(name_.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
-
-inline fs::path MakeTempDir(const char* tag) {
-    std::string pattern = (fs::temp_directory_path() / (std::string("orv-shell-") + tag + "-XXXXXX")).string();
-    char* made = ::mkdtemp(pattern.data());
-    return made ? fs::path(made) : fs::path();
-}
+using orv::test::MakeTempDir;
+using orv::test::ScopedEnv;
 
 inline void WriteTextFile(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());

@@ -1,6 +1,6 @@
 #include "platform/sys/files.h"
 #include "platform/sys/syslog.h"
-#include "test_util.h"
+#include "tests/support/test_util.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
-using plat::test::TempDir;
+using orv::test::TempDir;
 
 namespace {
 

@@ -1,14 +1,14 @@
 #include "platform/sys/dirs.h"
 #include "platform/sys/paths.h"
-#include "test_util.h"
+#include "tests/support/test_util.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
-using plat::test::ScopedEnv;
-using plat::test::TempDir;
+using orv::test::ScopedEnv;
+using orv::test::TempDir;
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "platform/sys/instance_lock.h"
 #include "platform/sys/process.h"
 #include "platform/sys/syslog.h"
-#include "test_util.h"
+#include "tests/support/test_util.h"
 
 #include <chrono>
 #include <csignal>
@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-using plat::test::ScopedEnv;
-using plat::test::TempDir;
+using orv::test::ScopedEnv;
+using orv::test::TempDir;
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "platform/sys/process.h"
 #include "platform/sys/secrets.h"
 #include "platform/sys/syslog.h"
-#include "test_util.h"
+#include "tests/support/test_util.h"
 
 #include <chrono>
 #include <csignal>
@@ -14,8 +14,8 @@
 
 namespace fs = std::filesystem;
 using plat::SecretStore;
-using plat::test::ScopedEnv;
-using plat::test::TempDir;
+using orv::test::ScopedEnv;
+using orv::test::TempDir;
 using Result = SecretStore::Result;
 using Clock = std::chrono::steady_clock;
 

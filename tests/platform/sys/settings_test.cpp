@@ -1,15 +1,15 @@
 #include "platform/sys/files.h"
 #include "platform/sys/settings.h"
 #include "platform/sys/syslog.h"
-#include "test_util.h"
+#include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using plat::SettingsStore;
-using plat::test::ScopedEnv;
-using plat::test::TempDir;
+using orv::test::ScopedEnv;
+using orv::test::TempDir;
 
 using namespace std::string_literals;
 

@@ -1,14 +1,14 @@
 #include "platform/sys/files.h"
 #include "platform/sys/sound.h"
 #include "platform/sys/syslog.h"
-#include "test_util.h"
+#include "tests/support/test_util.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
 
 using plat::SoundEvent;
-using plat::test::ScopedEnv;
-using plat::test::TempDir;
+using orv::test::ScopedEnv;
+using orv::test::TempDir;
 
 namespace {
 

@@ -1,0 +1,61 @@
+#pragma once
+// Helpers every test folder may use: scratch folders and scoped environment changes.
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace orv::test {
+
+// Makes a fresh folder "orv-<tag>-XXXXXX" below the system's temporary folder; empty
+// when it could not be made. The caller removes it.
+inline std::filesystem::path MakeTempDir(std::string tag) {
+    for (char& c : tag)
+        if (c == '/') c = '_';  // parameterised test names hold slashes
+    std::string pattern = (std::filesystem::temp_directory_path() / ("orv-" + tag + "-XXXXXX")).string();
+    const char* made = ::mkdtemp(pattern.data());
+    return made ? std::filesystem::path(made) : std::filesystem::path();
+}
+
+// A fresh folder for the life of the object, removed with all it holds (also where a
+// test took away its permissions).
+class TempDir {
+public:
+    explicit TempDir(const std::string& tag = "test") : path_(MakeTempDir(tag)) {}
+    ~TempDir() {
+        if (path_.empty()) return;
+        std::error_code ec;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Sets an environment variable for the life of the object (null: unset), then puts
+// back what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) ::setenv(name, value, 1);
+        else ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
+        else ::unsetenv(name_.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+}  // namespace orv::test
