@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "common/directories.h"
@@ -48,6 +49,9 @@ struct StartFailure {
     const char* logLine;    // written to the log file
     bool sockets;           // the sockets step ran
 };
+
+// Test listings name the case instead of dumping its bytes.
+void PrintTo(const StartFailure& f, std::ostream* os) { *os << f.name; }
 
 const StartFailure kFailures[] = {
     {"ScreenTooNarrow", {799, 600}, true, nullptr, false,
