@@ -240,14 +240,7 @@ bool HttpRequest::open(const std::string& url, const HttpOptions& options) {
 }
 
 bool HttpRequest::startAttempt() {
-    transfer_.reset();
-    status_ = 0;
-    body_.clear();
-    readPos_ = 0;
-    scanPos_ = 0;
-    received_ = 0;
-    finished_ = false;
-    error_.clear();
+    close();
 
     auto t = std::make_unique<Transfer>();
     t->owner = this;
