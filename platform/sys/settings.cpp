@@ -381,7 +381,7 @@ bool SettingsStore::modify(const char* what, Change change) {
     return true;
 }
 
-bool SettingsStore::setInt(std::string_view key, std::string_view name, std::int32_t value) {
+bool SettingsStore::setValue(std::string_view key, std::string_view name, const Value& value) {
     if (!validKeyName(key) || !validValueName(name)) {
         sysLog("Setting not saved: unusable key or value name");
         return false;
@@ -390,29 +390,21 @@ bool SettingsStore::setInt(std::string_view key, std::string_view name, std::int
         Key& k = t[lower(key)];
         if (k.name.empty()) k.name = std::string(key);
         Value& v = k.values[lower(name)];
+        // A value keeps the spelling of its name as first written.
         if (v.name.empty()) v.name = std::string(name);
-        v.isInt = true;
-        v.intValue = value;
-        v.text.clear();
+        v.isInt = value.isInt;
+        v.intValue = value.intValue;
+        v.text = value.text;
         return true;
     });
 }
 
+bool SettingsStore::setInt(std::string_view key, std::string_view name, std::int32_t value) {
+    return setValue(key, name, Value{{}, true, value, {}});
+}
+
 bool SettingsStore::setString(std::string_view key, std::string_view name, std::string_view value) {
-    if (!validKeyName(key) || !validValueName(name)) {
-        sysLog("Setting not saved: unusable key or value name");
-        return false;
-    }
-    return modify("set", [&](Tree& t) {
-        Key& k = t[lower(key)];
-        if (k.name.empty()) k.name = std::string(key);
-        Value& v = k.values[lower(name)];
-        if (v.name.empty()) v.name = std::string(name);
-        v.isInt = false;
-        v.intValue = 0;
-        v.text = std::string(value);
-        return true;
-    });
+    return setValue(key, name, Value{{}, false, 0, std::string(value)});
 }
 
 bool SettingsStore::deleteValue(std::string_view key, std::string_view name) {

@@ -82,6 +82,8 @@ private:
     const Value* findLocked(std::string_view key, std::string_view name);
     template <class Change>
     bool modify(const char* what, Change change);
+    // Writes one value under its key; `value.name` is not used.
+    bool setValue(std::string_view key, std::string_view name, const Value& value);
 
     std::filesystem::path file_;
     std::mutex mutex_;
