@@ -151,15 +151,11 @@ void DropDown::resetContent() {
     refresh();
 }
 
-std::string DropDown::text(int index) const { return items_.valid(index) ? items_.at(index).text : std::string(); }
+std::string DropDown::text(int index) const { return items_.text(index); }
 
-bool DropDown::setItemData(int index, std::uintptr_t data) {
-    if (!items_.valid(index)) return false;
-    items_.at(index).data = data;
-    return true;
-}
+bool DropDown::setItemData(int index, std::uintptr_t data) { return items_.setData(index, data); }
 
-std::uintptr_t DropDown::itemData(int index) const { return items_.valid(index) ? items_.at(index).data : 0; }
+std::uintptr_t DropDown::itemData(int index) const { return items_.data(index); }
 
 bool DropDown::setCurSel(int index) {
     if (index != -1 && !items_.valid(index)) return false;

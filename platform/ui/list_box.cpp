@@ -111,15 +111,11 @@ void ListBox::resetContent() {
     refresh();
 }
 
-std::string ListBox::text(int index) const { return items_.valid(index) ? items_.at(index).text : std::string(); }
+std::string ListBox::text(int index) const { return items_.text(index); }
 
-bool ListBox::setItemData(int index, std::uintptr_t data) {
-    if (!items_.valid(index)) return false;
-    items_.at(index).data = data;
-    return true;
-}
+bool ListBox::setItemData(int index, std::uintptr_t data) { return items_.setData(index, data); }
 
-std::uintptr_t ListBox::itemData(int index) const { return items_.valid(index) ? items_.at(index).data : 0; }
+std::uintptr_t ListBox::itemData(int index) const { return items_.data(index); }
 
 bool ListBox::setCurSel(int index) {
     if (index != -1 && !items_.valid(index)) return false;

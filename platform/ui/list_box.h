@@ -37,6 +37,14 @@ public:
     bool valid(int index) const { return index >= 0 && index < size(); }
     const Item& at(int index) const { return items_[static_cast<std::size_t>(index)]; }
     Item& at(int index) { return items_[static_cast<std::size_t>(index)]; }
+    // A line's text and item data; empty and 0 for a line that is not there.
+    std::string text(int index) const { return valid(index) ? at(index).text : std::string(); }
+    std::uintptr_t data(int index) const { return valid(index) ? at(index).data : 0; }
+    bool setData(int index, std::uintptr_t data) {
+        if (!valid(index)) return false;
+        at(index).data = data;
+        return true;
+    }
     // The first line after start (-1: from the top, wrapping round) that
     // equals text, or begins with it, without regard to case; -1 if none.
     int find(int start, std::string_view text, bool exact) const;

@@ -151,6 +151,10 @@ void ScrollBarPart::mouseMove(Point p) {
         }
         return;
     }
+    if (callback_) callback_(sb::ThumbTrack, thumbPosAt(p));
+}
+
+int ScrollBarPart::thumbPosAt(Point p) const {
     const int thumb = thumbLength();
     const int len = vertical_ ? area_.height() : area_.width();
     const int arrow = (len - trackLength()) / 2;
@@ -159,7 +163,7 @@ void ScrollBarPart::mouseMove(Point p) {
     const int span = range_.maxPos() - range_.min;
     int pos = range_.min;
     if (travel > 0) pos = range_.min + static_cast<int>((static_cast<long long>(std::clamp(at, 0, travel)) * span + travel / 2) / travel);
-    if (callback_) callback_(sb::ThumbTrack, pos);
+    return pos;
 }
 
 void ScrollBarPart::mouseUp(Point p) {
@@ -175,15 +179,7 @@ void ScrollBarPart::mouseUp(Point p) {
     if (!cb) return;
     if (was == Hit::Thumb) {
         // The last tracked position is the one the thumb ends at.
-        const int thumb = thumbLength();
-        const int len = vertical_ ? area_.height() : area_.width();
-        const int arrow = (len - trackLength()) / 2;
-        const int travel = trackLength() - thumb;
-        const int at = (vertical_ ? p.y - area_.top : p.x - area_.left) - arrow - grabOffset_;
-        const int span = range_.maxPos() - range_.min;
-        int pos = range_.min;
-        if (travel > 0) pos = range_.min + static_cast<int>((static_cast<long long>(std::clamp(at, 0, travel)) * span + travel / 2) / travel);
-        cb(sb::ThumbPosition, pos);
+        cb(sb::ThumbPosition, thumbPosAt(p));
     }
     cb(sb::EndScroll, range_.pos);
 }

@@ -55,6 +55,8 @@ public:
 private:
     int trackLength() const;
     int thumbLength() const;
+    // The position the thumb stands for when dragged to `p`.
+    int thumbPosAt(Point p) const;
     void repeat();
 
     Window& host_;
