@@ -293,34 +293,15 @@ void CMageDlg::RecheckAttachedSpells(CSpellHost* host, CSpell* spell, int target
     if (!host) return;
     const int kind = targetKind == -1 && spell ? spell->GetTargetKind() : targetKind;
     auto passes = [](RuleAnswer answer) { return RulePasses(answer); };
-    CSpellList::WalkGuard guard;
-    bool again = true;
-    while (again) {
-        again = false;
-        for (CSpellList* n = host->GetAttachedSpells(); n; n = n->Next(true)) {
-            CSpell* other = n->GetSpell();
-            if (!other) break;
-            if (other == spell) continue;
-            const CSpellRef hold(other);
-            CSpellHost* otherSquare = other->GetTargetSquareHost();
-            bool holds = false;
-            if (kind >= 0 && IsSquareTargetKind(kind)) {
-                holds = passes(other->CheckTarget()) &&
-                        (!otherSquare || passes(other->CheckTargetSquare(otherSquare)));
-            } else if (kind >= 0 && IsGroupTargetKind(kind)) {
-                holds = passes(other->CheckTarget()) &&
-                        (!otherSquare || passes(other->CheckTargetSquare(otherSquare))) &&
-                        passes(other->CheckTarget());
-            } else {
-                holds = passes(other->CheckTarget());
-            }
-            if (holds) continue;
-            other->RemoveFromPlay();
-            // A spell whose own host is elsewhere is not marked here by leaving play; it must
-            // not be asked again, or the walk would never end.
-            n->SetMark(true);
-            again = true;
-            break;
+    CSpell::RemoveSpellsThatFail(host, spell, [kind, passes](CSpell& other) {
+        CSpellHost* otherSquare = other.GetTargetSquareHost();
+        if (kind >= 0 && IsSquareTargetKind(kind)) {
+            return passes(other.CheckTarget()) && (!otherSquare || passes(other.CheckTargetSquare(otherSquare)));
         }
-    }
+        if (kind >= 0 && IsGroupTargetKind(kind)) {
+            return passes(other.CheckTarget()) &&
+                   (!otherSquare || passes(other.CheckTargetSquare(otherSquare))) && passes(other.CheckTarget());
+        }
+        return passes(other.CheckTarget());
+    });
 }

@@ -82,7 +82,8 @@ void CSpell::RemoveFromPlay() {
     services.SpellLeftPlay(this);
 }
 
-void CSpell::RecheckHost(CSpellHost* host, bool squareHost) {
+void CSpell::RemoveSpellsThatFail(CSpellHost* host, const CSpell* except,
+                                  const std::function<bool(CSpell&)>& holds) {
     CSpellList::WalkGuard guard;
     bool again = true;
     while (again) {
@@ -90,21 +91,27 @@ void CSpell::RecheckHost(CSpellHost* host, bool squareHost) {
         for (CSpellList* n = host->GetAttachedSpells(); n; n = n->Next(true)) {
             CSpell* other = n->GetSpell();
             if (!other) break;
-            if (other == this) continue;
+            if (other == except) continue;
             const CSpellRef keep(other);
-            bool fails = !RulePasses(other->CheckTarget());
-            if (!fails && squareHost && other->GetTargetSquareHost()) {
-                fails = !RulePasses(other->CheckTargetSquare(other->GetTargetSquareHost()));
-            }
-            if (!fails) continue;
+            if (holds(*other)) continue;
             other->RemoveFromPlay();
             // A spell whose own host is elsewhere is not marked here by leaving play; it
-            // must not be asked again, or the check would never end.
+            // must not be asked again, or the walk would never end.
             n->SetMark(true);
             again = true;
             break;
         }
     }
+}
+
+void CSpell::RecheckHost(CSpellHost* host, bool squareHost) {
+    RemoveSpellsThatFail(host, this, [squareHost](CSpell& other) {
+        if (!RulePasses(other.CheckTarget())) return false;
+        if (squareHost && other.GetTargetSquareHost()) {
+            return RulePasses(other.CheckTargetSquare(other.GetTargetSquareHost()));
+        }
+        return true;
+    });
 }
 
 void CSpell::Detach() {

@@ -6,6 +6,7 @@
 // holds it (CSpellList). A spell that code made and no list took is dropped with
 // DiscardSpell, never deleted directly.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -103,6 +104,10 @@ public:
     // Takes the spell out of play: marked in its owner's active list and on its host, its
     // riders leave play, the host's other spells are checked again.
     virtual void RemoveFromPlay();
+    // Takes out of play every spell on `host` but `except` that `holds` turns down, asking
+    // again from the start after each one, since leaving play may change the others.
+    static void RemoveSpellsThatFail(CSpellHost* host, const CSpell* except,
+                                     const std::function<bool(CSpell&)>& holds);
     // Takes the spell back from its target's pending lists before it resolves.
     virtual void Detach();
     virtual std::string GetName() { return m_name; }
