@@ -8,6 +8,7 @@
 #include <random>
 
 #include "common/file_errors.h"
+#include "tests/support/test_util.h"
 
 namespace fs = std::filesystem;
 
@@ -47,13 +48,6 @@ std::vector<int> DrawAll(CDeck& d) {
 
 class TempDir : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("orv_deck_test_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
     void Write(const fs::path& p, const std::string& bytes) {
         std::ofstream(p, std::ios::binary) << bytes;
     }
@@ -61,7 +55,8 @@ protected:
         std::ifstream in(p, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    fs::path dir;
+    orv::test::TempDir tmp_{"deck"};
+    const fs::path dir = tmp_.path();
 };
 
 TEST(Deck, NewDeckWithThreeCardsMatchesTheFileByteForByte) {

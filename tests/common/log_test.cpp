@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "common/notice.h"
+#include "tests/support/test_util.h"
 
 namespace fs = std::filesystem;
 
@@ -34,12 +35,6 @@ void WriteText(const fs::path& p, const std::string& text) {
 class LogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::path(::testing::TempDir()) /
-               ("orv_log_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" +
-                info->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         QM_Misc::SetLogFolder(dir_);
         QM_Misc::SetLogLevel(5);
         ::unsetenv("ORVALIS_DEBUG_OUTPUT");
@@ -51,14 +46,14 @@ protected:
         // Closes the file that the test left open.
         QM_Misc::OpenLog("closed_log");
         QM_Misc::SetLogLevel(1);
-        fs::remove_all(dir_);
     }
     std::set<std::string> Files() const {
         std::set<std::string> names;
         for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
         return names;
     }
-    fs::path dir_;
+    orv::test::TempDir tmp_{"log"};
+    const fs::path dir_ = tmp_.path();
 };
 
 struct RotationCase {

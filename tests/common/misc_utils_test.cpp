@@ -15,6 +15,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/display.h"
 #include "platform/core/event_loop.h"
+#include "tests/support/test_util.h"
 
 namespace fs = std::filesystem;
 
@@ -106,11 +107,6 @@ TEST(CenterInWorkAreaTest, CentresOnTheWholeScreenWhenTheWorkAreaIsTallEnough) {
 class FolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::path(::testing::TempDir()) /
-               ("orv_misc_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         QM_Misc::SetLogFolder(dir_);
         QM_Misc::OpenLog("misc_log");
         QM_Misc::SetLogLevel(5);
@@ -120,7 +116,6 @@ protected:
         QM_Misc::SetNoticeBox({});
         QM_Misc::OpenLog("misc_log_closed");
         QM_Misc::SetLogLevel(1);
-        fs::remove_all(dir_);
     }
     std::string LogText() {
         std::ifstream in(dir_ / "misc_log0.txt");
@@ -128,7 +123,8 @@ protected:
         ss << in.rdbuf();
         return ss.str();
     }
-    fs::path dir_;
+    orv::test::TempDir tmp_{"misc"};
+    const fs::path dir_ = tmp_.path();
     std::vector<std::string> notices_;
 };
 

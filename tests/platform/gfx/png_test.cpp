@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/gfx/rgb_buffer.h"
+#include "tests/support/test_util.h"
 
 namespace plat {
 namespace {
@@ -98,15 +99,8 @@ TEST(RgbBuffer, UnusableLayoutsAndShortBuffersAreRefused) {
 
 class PngFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("orv_png_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::string path(const char* name) const { return (dir_ / name).string(); }
-    std::filesystem::path dir_;
+    std::string path(const char* name) const { return (dir_.path() / name).string(); }
+    orv::test::TempDir dir_{"png"};
 };
 
 TEST_F(PngFiles, SaveThenLoadGivesTheSamePixels) {
