@@ -1,0 +1,478 @@
+// Start-up of the deck editor: who the player is, whether it downloads, the password
+// handed over by the game program, the single running copy, the failures and their boxes,
+// the keys, and the first screen.
+#include "deckeditor/deck_editor_app.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+
+#include "common/card_data.h"
+#include "common/collection.h"
+#include "common/config_download.h"
+#include "common/current_player.h"
+#include "common/game_message_box.h"
+#include "common/log.h"
+#include "common/password_digest.h"
+#include "common/registry.h"
+#include "common/server_config.h"
+#include "common/spell_cost.h"
+#include "common/url_file.h"
+#include "deckeditor/login_dlg.h"
+#include "deckeditor/spell_catalog.h"
+#include "platform/backend/headless/headless.h"
+#include "platform/core/event_loop.h"
+#include "platform/core/keys.h"
+#include "platform/gfx/png.h"
+#include "platform/sys/files.h"
+#include "platform/sys/process.h"
+#include "platform/sys/secrets.h"
+#include "platform/sys/settings.h"
+#include "platform/ui/button.h"
+#include "platform/ui/edit.h"
+#include "platform/ui/responder.h"
+#include "url_file_test_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using orv::test::ScopedEnv;
+using orv_test::CannedServer;
+
+// Secrets stay in this process; set before anything asks for the store.
+const bool kMemorySecrets = [] { return ::setenv("ORVALIS_SECRETS", "memory", 1) == 0; }();
+
+const std::string kMachineKey = QM_Misc::GetMachineKeyPath("Orvalis");
+constexpr const char* kDownloadQuestion = "Cardwright will now download your collection. Do you want to continue?";
+constexpr const char* kCannotLaunch = "Unable to get costs and collections: can't launch Cardwright.";
+
+// A web server that names itself as the only web server and serves two cards.
+class FakeWebServer {
+public:
+    FakeWebServer()
+        : m_server([this](const std::string& target) {
+              if (target.rfind("/config/servers", 0) == 0)
+                  return CannedServer::Answer(200, "www " + m_self + "\nlobby l\n");
+              if (target.find("/costs?") != std::string::npos)
+                  return CannedServer::Answer(200, "12:1:1:3\n40:2:0:11\n");
+              if (target.find("/coll?") != std::string::npos) return CannedServer::Answer(200, "12:3\n40:1\n");
+              return CannedServer::Answer(404, "");
+          }) {
+        m_self = m_server.address();
+    }
+    std::string address() const { return m_self; }
+    // The collection requests it answered.
+    std::vector<std::string> collectionRequests() const {
+        std::vector<std::string> out;
+        for (const auto& t : m_server.targets())
+            if (t.find("/coll?") != std::string::npos) out.push_back(t);
+        return out;
+    }
+
+private:
+    std::string m_self;
+    CannedServer m_server;
+};
+
+class CardwrightTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kMemorySecrets);
+        m_cwd = fs::current_path();
+        m_home = std::make_unique<orv::test::TempDir>("cardwright");
+        m_env.push_back(std::make_unique<ScopedEnv>("ORVALIS_HOME", m_home->path().c_str()));
+        m_env.push_back(std::make_unique<ScopedEnv>("ORVALIS_WEB_SERVER", nullptr));
+        m_env.push_back(std::make_unique<ScopedEnv>(plat::kSecretFdVariable, nullptr));
+        plat::headless::install({1024, 768});
+        plat::responder::install();
+        plat::responder::reset();
+        QM_Misc::ResetConfig();
+        QM_Misc::SetCurrentPlayerName("");
+        GetSpellCostTable().Clear();
+        plat::secretStore().remove(kLocalPasswordSecret);
+    }
+    void TearDown() override {
+        EndApp();
+        plat::responder::reset();
+        std::error_code ec;
+        fs::current_path(m_cwd, ec);
+        QM_Misc::ResetConfig();
+        QM_Misc::SetCurrentPlayerName("");
+        m_env.clear();
+        m_home.reset();
+    }
+
+    // Ends the program object and the quit its window's end posts.
+    void EndApp() {
+        m_app.reset();
+        plat::pumpPending();
+        if (plat::quitPending()) plat::runMessageLoop();
+    }
+    CDeckEditorApp& NewApp(std::vector<std::string> args) {
+        EndApp();
+        m_app = std::make_unique<CDeckEditorApp>();
+        args.insert(args.begin(), "cardwright");
+        m_app->setArgs(std::move(args));
+        return *m_app;
+    }
+    void UseServer(const std::string& address) {
+        m_env.push_back(std::make_unique<ScopedEnv>("ORVALIS_WEB_SERVER", address.c_str()));
+        QM_Misc::ResetConfig();
+    }
+    // What the game program does: the password on an inherited pipe, its number in the
+    // environment.
+    void HandOver(const std::string& secret) {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        ASSERT_EQ(::write(fds[1], secret.data(), secret.size()), static_cast<ssize_t>(secret.size()));
+        ::close(fds[1]);
+        m_env.push_back(std::make_unique<ScopedEnv>(plat::kSecretFdVariable, std::to_string(fds[0]).c_str()));
+    }
+    void SetMachine(const std::string& name, const std::string& value) {
+        ASSERT_TRUE(plat::settings(plat::Hive::Machine).setString(kMachineKey, name, value));
+    }
+    // Cached costs and collections of alice and bob, written on 3 February 1998 at noon.
+    void WriteCaches() {
+        std::tm noon{};
+        noon.tm_year = 98;
+        noon.tm_mon = 1;
+        noon.tm_mday = 3;
+        noon.tm_hour = 12;
+        noon.tm_isdst = -1;
+        const std::time_t when = std::mktime(&noon);
+        const std::pair<const char*, const char*> files[] = {
+            {"default.qmsc", "12:1:1:3\n40:2:0:11\n"}, {"alice.qmcl", "12:2\n"}, {"bob.qmcl", "40:1\n"}};
+        for (const auto& [name, text] : files) {
+            const fs::path path = CUrlFile::CachePath(name);
+            ASSERT_TRUE(orv_test::WriteFile(path, text));
+            const utimbuf times{when, when};
+            ASSERT_EQ(::utime(path.c_str(), &times), 0);
+        }
+    }
+    static std::string LogText() { return plat::readFile(QM_Misc::GetLogName()).value_or(""); }
+    // The boxes shown, the game's own and the standard one, in order.
+    static std::vector<std::string> Boxes() {
+        std::vector<std::string> out;
+        for (const auto& r : plat::responder::records())
+            if (r.messageBox || r.dialogId == CGameMessageBox::kTemplateId) out.push_back(r.text);
+        return out;
+    }
+    static int LoginDialogs() {
+        int n = 0;
+        for (const auto& r : plat::responder::records()) n += r.dialogId == CLoginDlg::kTemplateId;
+        return n;
+    }
+    // Fills in the login dialog and presses OK.
+    static void ScriptLogin(std::string name, std::string password, bool noConnect,
+                            std::function<void(plat::Dialog&)> look = {}) {
+        plat::responder::act(CLoginDlg::kTemplateId, [=](plat::Dialog& d) {
+            d.item<plat::Edit>(CLoginDlg::kNameEdit)->setText(name);
+            d.item<plat::Edit>(CLoginDlg::kPasswordEdit)->setText(password);
+            if (noConnect) d.item<plat::Button>(CLoginDlg::kNoConnectCheck)->click();
+            if (look) look(d);
+            d.item<plat::Button>(plat::id::Ok)->click();
+        });
+    }
+    void SaveSnapshot(const plat::Surface& shot, const std::string& name) {
+        std::string error;
+        EXPECT_TRUE(plat::savePng(shot, (m_cwd / name).string(), &error)) << error;
+    }
+
+    fs::path m_cwd;
+    std::unique_ptr<orv::test::TempDir> m_home;
+    std::vector<std::unique_ptr<ScopedEnv>> m_env;
+    std::unique_ptr<CDeckEditorApp> m_app;
+};
+
+TEST_F(CardwrightTest, StartsForTheGamesPlayerLogsInAndLoadsTheCollection) {
+    const auto& real = orv_test::RealServer();
+    ASSERT_GT(real.port(), 0) << real.output();
+    UseServer(orv_test::RealAddress());
+    const std::string password = orv_test::DemoPassword();
+    HandOver(password);
+    plat::responder::answerText(kDownloadQuestion, CGameMessageBox::kYesButton);
+
+    CDeckEditorApp& app = NewApp({"alice"});
+    ASSERT_TRUE(app.InitInstance()) << LogText();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{kDownloadQuestion});
+    EXPECT_EQ(std::getenv(plat::kSecretFdVariable), nullptr);
+    EXPECT_EQ(app.GetPlayerName(), "alice");
+    EXPECT_TRUE(app.Connected());
+
+    int cards = 0;
+    {
+        std::istringstream seed(plat::readFile(orv_test::SeedDir() / "collections" / "alice.txt").value_or(""));
+        for (std::string line; std::getline(seed, line);)
+            if (const auto e = ParseCollectionEntry(line)) cards += e->second;
+    }
+    ASSERT_GT(cards, 0);
+    EXPECT_EQ(app.GetCollection()->GetTotalCards(), cards);
+    const std::string log = LogText();
+    EXPECT_NE(log.find("--------- Launching Orvalis Cardwright Application -----------"), std::string::npos);
+    EXPECT_NE(log.find("Collection of alice: " + std::to_string(cards) + " cards"), std::string::npos) << log;
+    EXPECT_EQ(log.find(password), std::string::npos);
+    EXPECT_EQ(fs::path(QM_Misc::GetLogName()).filename(), "orvalis_db_log0.txt");
+    EXPECT_TRUE(fs::exists(CUrlFile::CachePath("alice.qmcl")));
+    EXPECT_EQ(SpellCostChecksum() != 0, true);
+    EXPECT_TRUE(GetSpellHelpTable().IsBuilt());
+
+    // The window: centred with a title on a screen larger than 800 x 600.
+    plat::Window& wnd = app.GetMainWnd();
+    ASSERT_EQ(app.mainWindow(), &wnd);
+    EXPECT_EQ(wnd.kind(), plat::WindowKind::Frame);
+    EXPECT_EQ(wnd.rect(), plat::Rect::fromXywh(112, 84, 800, 600));
+    EXPECT_EQ(wnd.text(), "Orvalis Cardwright");
+    const plat::Surface shot = plat::headless::snapshot(wnd);
+    ASSERT_EQ(shot.width(), 800);
+    EXPECT_EQ(shot.at(5, 5), plat::toPixel555(plat::rgb(0, 0, 0)));
+    SaveSnapshot(shot, "cardwright_first_screen.png");
+
+    // Keys: Enter does nothing, F12 minimises, Escape ends with 18.
+    plat::headless::pressKey(plat::key::Return);
+    EXPECT_FALSE(plat::quitPending());
+    plat::headless::pressKey(plat::key::F12);
+    EXPECT_TRUE(wnd.isMinimized());
+    wnd.restore();
+    plat::headless::pressKey(plat::key::Escape);
+    ASSERT_TRUE(plat::quitPending());
+    EXPECT_EQ(plat::runMessageLoop(), kEscapeExitCode);
+}
+
+TEST_F(CardwrightTest, WhoThePlayerIsAndWhetherItDownloads) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::optional<std::string> localUser;  // LocalLoad 1 with this LocalUSR
+        const char* localConnect;                // LocalCON; null: not set
+        const char* secret;                      // in the secret service; null: none
+        std::vector<std::tuple<std::string, std::string, bool>> logins;  // name, password, no-connect
+        int answer;                              // to a download question; 0: none expected
+        const char* question;
+        const char* player;                      // null: the program ends
+        bool network;
+        const char* password;                    // whose digest the download carries
+    };
+    const char* updated = "Your collection was last updated on 2/3/1998. Would you like to update it now?";
+    const Case cases[] = {
+        {"the game's player keeps the cache", {"alice"}, {}, nullptr, nullptr, {}, CGameMessageBox::kNoButton, updated,
+         "alice", false, nullptr},
+        {"the game's player updates", {"alice"}, {}, nullptr, nullptr, {}, CGameMessageBox::kYesButton, updated, "alice",
+         true, ""},
+        {"only the first token of the argument", {"alice\tbob more"}, {}, nullptr, nullptr, {},
+         CGameMessageBox::kNoButton, updated, "alice", false, nullptr},
+        {"local login with the secret service's password", {}, "bob", nullptr, "pw-bob", {}, 0, nullptr, "bob", true,
+         "pw-bob"},
+        {"local login without connecting", {}, "bob", "0", "pw-bob", {}, 0, nullptr, "bob", false, nullptr},
+        {"local login without a name asks", {}, "", "1", nullptr, {{"alice", "pw", true}}, 0, nullptr, "alice", false,
+         nullptr},
+        {"login dialog, servers left alone", {}, {}, nullptr, nullptr, {{"alice", "pw", true}}, 0, nullptr, "alice",
+         false, nullptr},
+        {"login dialog", {}, {}, nullptr, nullptr, {{"alice", "pw-a", false}}, 0, nullptr, "alice", true, "pw-a"},
+        {"an empty name asks again", {}, {}, nullptr, nullptr, {{"", "", false}, {"bob", "pw", true}}, 0, nullptr,
+         "bob", false, nullptr},
+        {"a name that cannot name a file asks", {"../alice"}, {}, nullptr, nullptr, {{"a/b", "", true}, {"bob", "", true}},
+         0, nullptr, "bob", false, nullptr},
+        {"login cancelled", {}, {}, nullptr, nullptr, {}, 0, nullptr, nullptr, false, nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        plat::responder::reset();
+        plat::secretStore().remove(kLocalPasswordSecret);
+        plat::settings(plat::Hive::Machine).deleteKey(kMachineKey);
+        FakeWebServer server;
+        UseServer(server.address());
+        WriteCaches();
+        GetSpellCostTable().Clear();
+        if (k.localUser) {
+            SetMachine(kLocalLoadValue, "1");
+            SetMachine(kLocalUserValue, *k.localUser);
+        }
+        if (k.localConnect) SetMachine(kLocalConnectValue, k.localConnect);
+        if (k.secret) {
+            ASSERT_EQ(plat::secretStore().store(kLocalPasswordSecret, k.secret), plat::SecretStore::Result::Ok);
+        }
+        for (const auto& [name, password, noConnect] : k.logins) ScriptLogin(name, password, noConnect);
+        if (k.answer) plat::responder::answerText("Would you like to update it now?", k.answer);
+
+        CDeckEditorApp& app = NewApp(k.args);
+        EXPECT_EQ(app.InitInstance(), k.player != nullptr);
+        EXPECT_EQ(LoginDialogs(), static_cast<int>(k.logins.size()) + (!k.player && k.logins.empty() ? 1 : 0));
+        EXPECT_EQ(Boxes(), k.question ? std::vector<std::string>{k.question} : std::vector<std::string>{});
+        const auto requests = server.collectionRequests();
+        EXPECT_EQ(!requests.empty(), k.network);
+        if (k.password && !requests.empty()) {
+            EXPECT_NE(requests[0].find("&pass=" + std::to_string(QM_Misc::HashPassword(k.password)) + "&"),
+                      std::string::npos)
+                << requests[0];
+        }
+        if (k.player) {
+            EXPECT_EQ(app.GetPlayerName(), k.player);
+            // From the server 12 x 3 and 40 x 1; from the caches alice 12 x 2, bob 40 x 1.
+            const int expected = k.network ? 4 : std::string(k.player) == "alice" ? 2 : 1;
+            EXPECT_EQ(app.GetCollection()->GetTotalCards(), expected);
+            EXPECT_NE(app.mainWindow(), nullptr);
+        }
+        EndApp();
+    }
+}
+
+TEST_F(CardwrightTest, APasswordInTheSettingsFileIsNeverUsed) {
+    FakeWebServer server;
+    UseServer(server.address());
+    SetMachine(kLocalLoadValue, "1");
+    SetMachine(kLocalUserValue, "bob");
+    SetMachine(kLocalPasswordValue, "plain-text");
+    CDeckEditorApp& app = NewApp({});
+    ASSERT_TRUE(app.InitInstance());
+    const auto requests = server.collectionRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].find("&pass=" + std::to_string(QM_Misc::HashPassword("")) + "&"), std::string::npos);
+    const std::string log = LogText();
+    EXPECT_NE(log.find("A password in the settings file is not used"), std::string::npos);
+    EXPECT_EQ(log.find("plain-text"), std::string::npos);
+}
+
+TEST_F(CardwrightTest, StartFailuresEachWithItsBox) {
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        std::vector<std::string> args;
+        std::vector<std::string> boxes;
+        int loginDialogs;
+    };
+    std::unique_ptr<plat::InstanceLock> otherCopy;
+    fs::path gone;
+    const Case cases[] = {
+        {"another copy runs",
+         [&] { otherCopy = std::make_unique<plat::InstanceLock>(kInstanceLockName); },
+         {"alice"},
+         {},
+         0},
+        {"the first download is refused", [] {}, {"alice"}, {kDownloadQuestion}, 0},
+        {"the login is cancelled", [] {}, {}, {}, 1},
+        {"nothing to load",
+         [&] {
+             UseServer(orv_test::DeadAddress());
+             SetMachine(kLocalLoadValue, "1");
+             SetMachine(kLocalUserValue, "alice");
+         },
+         {},
+         {kCannotLaunch},
+         0},
+        {"the server refuses the handed-over password",
+         [&] {
+             const auto& real = orv_test::RealServer();
+             ASSERT_GT(real.port(), 0);
+             UseServer(orv_test::RealAddress());
+             HandOver("not-the-password");
+             plat::responder::answerText(kDownloadQuestion, CGameMessageBox::kYesButton);
+         },
+         {"alice"},
+         {kDownloadQuestion, "Received error from spell server: Unknown player or wrong password.", kCannotLaunch},
+         0},
+        {"no home and no current folder",
+         [&] {
+             SetMachine("Home", ".");
+             gone = orv::test::MakeTempDir("gone");
+             fs::current_path(gone);
+             fs::remove(gone);
+         },
+         {"alice"},
+         {"Registry entry 'Home' missing or corrupt, attempting to continue anyway",
+          "Installation problem: registry corrupted?"},
+         0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        plat::responder::reset();
+        plat::settings(plat::Hive::Machine).deleteKey(kMachineKey);
+        k.before();
+        CDeckEditorApp& app = NewApp(k.args);
+        EXPECT_FALSE(app.InitInstance());
+        EXPECT_EQ(Boxes(), k.boxes);
+        EXPECT_EQ(LoginDialogs(), k.loginDialogs);
+        EXPECT_EQ(app.mainWindow(), nullptr);
+        EndApp();
+        otherCopy.reset();
+        fs::current_path(m_cwd);
+        // Nothing holds the lock any longer.
+        EXPECT_TRUE(plat::InstanceLock(kInstanceLockName).held());
+    }
+}
+
+TEST_F(CardwrightTest, OneRunningCopyAndTheLoginDialog) {
+    // The first copy holds the lock as long as it runs; a second ends silently.
+    FakeWebServer server;
+    UseServer(server.address());
+    WriteCaches();
+    ScriptLogin("alice", "secret-pw", true, [this](plat::Dialog& d) {
+        EXPECT_EQ(d.text(), "Login to Cardwright");
+        auto* box = d.item<plat::Button>(CLoginDlg::kNoConnectCheck);
+        EXPECT_TRUE(box->checked());
+        d.updateNow();
+        const plat::Surface shot = plat::headless::snapshot(d);
+        SaveSnapshot(shot, "cardwright_login.png");
+    });
+    CDeckEditorApp& first = NewApp({});
+    ASSERT_TRUE(first.InitInstance());
+    EXPECT_EQ(LoginDialogs(), 1);
+    EXPECT_FALSE(plat::InstanceLock(kInstanceLockName).held());
+    EXPECT_EQ(LogText().find("secret-pw"), std::string::npos);
+    m_app.release();  // the first copy keeps running
+
+    plat::responder::reset();
+    CDeckEditorApp* runningFirst = &first;
+    {
+        CDeckEditorApp second;
+        second.setArgs({"cardwright", "bob"});
+        EXPECT_FALSE(second.InitInstance());
+        EXPECT_TRUE(plat::responder::records().empty());
+    }
+    delete runningFirst;
+    EndApp();
+    EXPECT_TRUE(plat::InstanceLock(kInstanceLockName).held());
+}
+
+TEST(SpellCatalog, EveryCardOnceInIdOrderAndBuiltOnce) {
+    const auto cards = SpellCatalog();
+    ASSERT_EQ(cards.size(), 238u);
+    for (std::size_t i = 1; i < cards.size(); ++i) EXPECT_LT(cards[i - 1].id, cards[i].id);
+    EXPECT_EQ(cards.front().id, 4);
+    EXPECT_STREQ(cards.front().name, "Wrack");
+    EXPECT_EQ(cards.back().id, 713);
+
+    CSpellHelpTable table;
+    BuildSpellCatalog(table);
+    ASSERT_NE(table.GetAt(40), nullptr);
+    EXPECT_EQ(table.GetAt(40)->name, "Revenants");
+    EXPECT_EQ(table.GetAt(40)->picture, "40.bmp");
+    EXPECT_EQ(table.GetAt(16), nullptr);
+    CSpellHelpEntry* before = table.GetAt(40);
+    BuildSpellCatalog(table);
+    EXPECT_EQ(table.GetAt(40), before);
+}
+
+TEST(StartupTexts, DateOfTheCacheAndTheFirstToken) {
+    std::tm t{};
+    t.tm_year = 98;
+    t.tm_mon = 1;
+    t.tm_mday = 3;
+    t.tm_hour = 12;
+    t.tm_isdst = -1;
+    EXPECT_EQ(CDeckEditorApp::LastUpdatedQuestion(std::mktime(&t)),
+              "Your collection was last updated on 2/3/1998. Would you like to update it now?");
+    EXPECT_EQ(CDeckEditorApp::FirstToken("alice"), "alice");
+    EXPECT_EQ(CDeckEditorApp::FirstToken("  alice bob"), "alice");
+    EXPECT_EQ(CDeckEditorApp::FirstToken("alice\r\nbob"), "alice");
+    EXPECT_EQ(CDeckEditorApp::FirstToken(" \t"), "");
+}
+
+}  // namespace
