@@ -241,7 +241,9 @@ bool CDeckEditorApp::CreateMainWindow() {
     // Notices from below the user interface use the standard box.
     QM_Misc::SetNoticeBox([](const std::string& text) {
         CDeckEditorApp* app = CDeckEditorApp::Get();
+        plat::MessageBoxHook gameBox = plat::setMessageBoxHook({});
         plat::messageBox(app ? app->mainWindow() : nullptr, text, kAppTitle, plat::mb::Ok);
+        plat::setMessageBoxHook(std::move(gameBox));
     });
     return true;
 }

@@ -460,6 +460,28 @@ TEST(SpellCatalog, EveryCardOnceInIdOrderAndBuiltOnce) {
     EXPECT_EQ(table.GetAt(40), before);
 }
 
+TEST(MainWindow, PlacementByScreenSize) {
+    struct Case {
+        plat::Size screen;
+        plat::WindowKind kind;
+        plat::Rect rect;
+    };
+    const Case cases[] = {
+        {{800, 600}, plat::WindowKind::Popup, plat::Rect::fromXywh(0, 0, 800, 600)},
+        {{801, 600}, plat::WindowKind::Popup, plat::Rect::fromXywh(0, 0, 800, 600)},
+        {{800, 601}, plat::WindowKind::Popup, plat::Rect::fromXywh(0, 0, 800, 600)},
+        {{640, 480}, plat::WindowKind::Popup, plat::Rect::fromXywh(0, 0, 800, 600)},
+        {{1024, 768}, plat::WindowKind::Frame, plat::Rect::fromXywh(112, 84, 800, 600)},
+        {{1921, 1081}, plat::WindowKind::Frame, plat::Rect::fromXywh(560, 240, 800, 600)},
+    };
+    for (const Case& k : cases) {
+        const plat::CreateParams cp = CDeckEditorWnd::Placement(k.screen);
+        EXPECT_EQ(cp.kind, k.kind) << k.screen.cx << "x" << k.screen.cy;
+        EXPECT_EQ(cp.rect, k.rect) << k.screen.cx << "x" << k.screen.cy;
+        EXPECT_TRUE(cp.visible);
+    }
+}
+
 TEST(StartupTexts, DateOfTheCacheAndTheFirstToken) {
     std::tm t{};
     t.tm_year = 98;
