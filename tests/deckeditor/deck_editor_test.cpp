@@ -19,6 +19,7 @@
 #include "common/collection.h"
 #include "common/config_download.h"
 #include "common/current_player.h"
+#include "common/dib.h"
 #include "common/game_message_box.h"
 #include "common/log.h"
 #include "common/password_digest.h"
@@ -223,6 +224,8 @@ TEST_F(CardwrightTest, StartsForTheGamesPlayerLogsInAndLoadsTheCollection) {
     EXPECT_TRUE(fs::exists(CUrlFile::CachePath("alice.qmcl")));
     EXPECT_EQ(SpellCostChecksum() != 0, true);
     EXPECT_TRUE(GetSpellHelpTable().IsBuilt());
+    // The editor converts 8-bit pictures with their palette as stored.
+    EXPECT_FALSE(CDIB::GetPaletteBlackFix());
 
     // The window: centred with a title on a screen larger than 800 x 600.
     plat::Window& wnd = app.GetMainWnd();
@@ -244,6 +247,8 @@ TEST_F(CardwrightTest, StartsForTheGamesPlayerLogsInAndLoadsTheCollection) {
     plat::headless::pressKey(plat::key::Escape);
     ASSERT_TRUE(plat::quitPending());
     EXPECT_EQ(plat::runMessageLoop(), kEscapeExitCode);
+    EndApp();
+    EXPECT_TRUE(CDIB::GetPaletteBlackFix());
 }
 
 TEST_F(CardwrightTest, WhoThePlayerIsAndWhetherItDownloads) {
