@@ -77,8 +77,9 @@ std::string CDeckEditorApp::LastUpdatedQuestion(std::time_t modified) {
     return text;
 }
 
-bool CDeckEditorApp::Fail(const std::string& box) {
-    DoMessageBox(box, plat::mb::Ok);
+bool CDeckEditorApp::Stop(const std::string& logLine, int level, const std::string& box) {
+    if (!logLine.empty()) QM_Misc::Log(logLine, level);
+    if (!box.empty()) DoMessageBox(box, plat::mb::Ok);
     plat::setCursor(plat::standardCursor(plat::Cursor::Shape::Arrow));
     return false;
 }
@@ -108,7 +109,7 @@ bool CDeckEditorApp::InitInstance() {
     plat::setCursor(plat::standardCursor(plat::Cursor::Shape::AppStarting));
 
     QM_Misc::SetRegistryKey("Quillmark", kAppTitle);
-    if (!QM_Misc::InitHome()) return Fail("Installation problem: registry corrupted?");
+    if (!QM_Misc::InitHome()) return Stop({}, 0, "Installation problem: registry corrupted?");
 
     QM_Misc::StartLogging(kLogName);
     QM_Misc::SetLogLevel(QM_Misc::GetProfileInt("", "LogLevel", 5));
@@ -122,32 +123,19 @@ bool CDeckEditorApp::InitInstance() {
 
     bool connect = true;
     bool fromStarter = false;
-    if (!FindPlayer(connect, fromStarter)) {
-        QM_Misc::Log("No player: login cancelled", 4);
-        plat::setCursor(plat::standardCursor(plat::Cursor::Shape::Arrow));
-        return false;
-    }
+    if (!FindPlayer(connect, fromStarter)) return Stop("No player: login cancelled", 4);
     QM_Misc::SetCurrentPlayerName(m_playerName);
     QM_Misc::Log("Player " + m_playerName, 4);
 
-    if (fromStarter && !AskAboutDownload(connect)) {
-        QM_Misc::Log("First download of the collection refused", 4);
-        plat::setCursor(plat::standardCursor(plat::Cursor::Shape::Arrow));
-        return false;
-    }
+    if (fromStarter && !AskAboutDownload(connect)) return Stop("First download of the collection refused", 4);
     m_connect = connect;
 
-    if (!LoadCostsAndCollection(connect)) {
-        QM_Misc::Log("Unable to get costs and collections", 1);
-        return Fail("Unable to get costs and collections: can't launch Cardwright.");
-    }
+    if (!LoadCostsAndCollection(connect))
+        return Stop("Unable to get costs and collections", 1,
+                    "Unable to get costs and collections: can't launch Cardwright.");
 
-    if (!CreateMainWindow()) {
-        // A program without its window would only hold the lock.
-        QM_Misc::Log("Couldn't create the main window", 0);
-        plat::setCursor(plat::standardCursor(plat::Cursor::Shape::Arrow));
-        return false;
-    }
+    // A program without its window would only hold the lock.
+    if (!CreateMainWindow()) return Stop("Couldn't create the main window", 0);
     plat::setCursor(plat::standardCursor(plat::Cursor::Shape::Arrow));
     return true;
 }

@@ -61,7 +61,8 @@ protected:
     bool preTranslateMessage(plat::Message& m) override { return PreTranslateMessage(m); }
 
 private:
-    bool Fail(const std::string& box);
+    // Start-up ends: the log line and the box when given, the arrow cursor back; false.
+    bool Stop(const std::string& logLine, int level, const std::string& box = {});
     bool FindPlayer(bool& connect, bool& fromStarter);
     bool AskAboutDownload(bool& connect);
     bool CreateMainWindow();
