@@ -4,6 +4,7 @@
 #include "deckeditor/deck_editor_app.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -444,6 +445,40 @@ TEST_F(CardwrightTest, OneRunningCopyAndTheLoginDialog) {
     delete runningFirst;
     EndApp();
     EXPECT_TRUE(plat::InstanceLock(kInstanceLockName).held());
+}
+
+// The program itself, headless: it starts from the cache and stays with its window; a
+// second copy ends at once without touching the first one's log.
+TEST_F(CardwrightTest, TheProgramRunsAndASecondCopyEndsAtOnce) {
+    WriteCaches();
+    SetMachine(kLocalLoadValue, "1");
+    SetMachine(kLocalUserValue, "alice");
+    SetMachine(kLocalConnectValue, "0");
+    m_env.push_back(std::make_unique<ScopedEnv>("ORVALIS_VIDEO", "headless"));
+    UseServer(orv_test::DeadAddress());
+    const fs::path log = m_home->path() / "orvalis_db_log0.txt";
+
+    std::string error;
+    auto first = plat::startProcess({ORV_CARDWRIGHT_PROGRAM}, {}, &error);
+    ASSERT_TRUE(first) << error;
+    std::string text;
+    for (int i = 0; i < 200 && text.find("Collection of alice: 2 cards") == std::string::npos; ++i) {
+        ::usleep(50000);
+        text = plat::readFile(log).value_or("");
+    }
+    EXPECT_NE(text.find("Collection of alice: 2 cards, 1 different"), std::string::npos) << text;
+
+    auto second = plat::startProcess({ORV_CARDWRIGHT_PROGRAM, "bob"}, {}, &error);
+    ASSERT_TRUE(second) << error;
+    std::optional<int> secondEnd;
+    for (int i = 0; i < 200 && !(secondEnd = second->tryWait()); ++i) ::usleep(50000);
+    EXPECT_EQ(secondEnd, std::optional<int>(0));
+    EXPECT_FALSE(first->tryWait()) << "the first copy ended";
+    EXPECT_EQ(plat::readFile(log).value_or(""), text);
+    EXPECT_FALSE(fs::exists(m_home->path() / "orvalis_db_log1.txt"));
+
+    ::kill(first->pid(), SIGTERM);
+    first->wait();
 }
 
 TEST(SpellCatalog, EveryCardOnceInIdOrderAndBuiltOnce) {
