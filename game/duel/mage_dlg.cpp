@@ -2,6 +2,7 @@
 
 #include "common/card_data.h"
 #include "common/log.h"
+#include "game/cards/card_factory.h"
 #include "game/rules/piece_services.h"
 #include "game/rules/player.h"
 #include "game/rules/spell.h"
@@ -22,7 +23,7 @@ CMageDlg* GetMageDlg() {
     if (!dlg) {
         dlg = std::make_unique<CMageDlg>();
         SetDuelServices(dlg.get());
-        InstallBoardPieces();
+        InstallCardPieces();
     }
     return dlg.get();
 }

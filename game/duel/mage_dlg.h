@@ -104,7 +104,7 @@ private:
 };
 
 // The duel window, made without its window on first use; it is then the rules engine's duel
-// services, and the board's real pieces are installed as the piece services.
+// services, and the board's real pieces with the card factory are the piece services.
 CMageDlg* GetMageDlg();
 // Deletes the duel window object (the end of a duel, and tests); the next GetMageDlg makes a
 // fresh one.
