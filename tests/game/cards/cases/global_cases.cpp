@@ -1,9 +1,11 @@
 // Cases of the global cards, played through the turn resolution from both seats.
 #include "card_harness.h"
+#include "common/card_data.h"
 #include "game/duel/mage_dlg.h"
 #include "game/rules/board_types.h"
 #include "game/rules/global_spells.h"
 #include "game/rules/group.h"
+#include "game/rules/player.h"
 #include "game/rules/square.h"
 
 namespace card_harness {
@@ -18,7 +20,45 @@ bool NothingGameWide(CardDuel& d) {
     return d.Dlg().GetGlobalSpells()->GetAttachedSpells() == nullptr;
 }
 
+int Pool(CardDuel& d, Seat seat, int powerBit) { return d.Player(seat)->GetPool().GetPower(powerBit); }
+
 }  // namespace
+
+// A burst pays its owner once at the next turn start, a steady card at every one, and Pact
+// of Mystery pays each seat the deaths of the turn.
+CARD_CASE(income) {
+    CardCase c("income");
+    c.Step("board", [](CardDuel& d) {
+        d.Group(Seat::First, 5, 6, {Warrior(2, 1, 0)});
+        d.Group(Seat::Second, 5, 5, {Warrior(6, 9, 0), Warrior(6, 9, 0)});
+    });
+    c.Step("bursts, a steady card and the pact; a battle kills the first seat's warrior",
+           [](CardDuel& d) {
+               // The local seat pays for its cards as it casts them.
+               d.CastGlobal(Seat::First, 338);
+               d.CastGlobal(Seat::Second, 286);
+               d.CastGlobal(Seat::Second, 224);
+               const int order = Pool(d, Seat::First, MANA_ORDER);
+               const int world = Pool(d, Seat::Second, MANA_WORLD);
+               const int mystery = Pool(d, Seat::First, MANA_MYSTERY);
+               d.Move(Seat::Second, 5, 5, 5, 6);
+               d.EndTurn();
+               d.Check(Pool(d, Seat::First, MANA_ORDER) == order + 2, "the burst paid 2 Order");
+               d.Check(Pool(d, Seat::Second, MANA_WORLD) == world + 1, "the aura paid 1 World");
+               d.Check(Pool(d, Seat::First, MANA_MYSTERY) == mystery + 1,
+                       "the pact paid the first seat its loss");
+           });
+    c.Step("the next turn start: only the aura pays", [](CardDuel& d) {
+        const int order = Pool(d, Seat::First, MANA_ORDER);
+        const int world = Pool(d, Seat::Second, MANA_WORLD);
+        const int mystery = Pool(d, Seat::First, MANA_MYSTERY);
+        d.EndTurn();
+        d.Check(Pool(d, Seat::First, MANA_ORDER) == order, "the burst is gone");
+        d.Check(Pool(d, Seat::Second, MANA_WORLD) == world + 1, "the aura paid again");
+        d.Check(Pool(d, Seat::First, MANA_MYSTERY) == mystery, "the pact is gone");
+    });
+    return c;
+}
 
 // Every recruit on the board dies, whoever owns it, in canonical order.
 CARD_CASE(apocalypse) {
