@@ -11,7 +11,8 @@ class CPlayer;
 class CSpell;
 
 using CCardMaker = CSpell* (*)(CPlayer* owner);
-// A built card class: its id and how it is made.
+// A built card class: its id and how it is made (a card made with further fixed arguments
+// gives a maker that passes them).
 struct CCardClass {
     int id;
     CCardMaker make;

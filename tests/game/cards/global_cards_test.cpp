@@ -258,6 +258,22 @@ TEST_F(GlobalCardsTest, TheUnmagickingTakesTheSeatsVisibleSpells) {
     EXPECT_EQ(second->GetManaIncome(MANA_ORDER), 2);
 }
 
+// Insight and Blinding Orb answer the caster question in the order they were cast: the
+// later one decides.
+TEST_F(GlobalCardsTest, InsightAndBlindingOrbInCastOrder) {
+    for (bool orbFirst : {true, false}) {
+        SCOPED_TRACE(orbFirst);
+        MakeDuel(true);
+        CGroup* group = Warriors(first, 6, 6, 1);
+        for (int id : orbFirst ? std::vector<int>{348, 310} : std::vector<int>{310, 348}) {
+            ASSERT_NE(ResolveCard(id, first), nullptr);
+        }
+        int value = 0;
+        At(6, 6)->QueryAXZ(second, group->GetFirstMember(), kCodeAcceptsCaster, value);
+        EXPECT_EQ(value, orbFirst ? 1 : 0);
+    }
+}
+
 // Pages to Dust empties both hands at each turn start.
 TEST_F(GlobalCardsTest, PagesToDustEmptiesTheHands) {
     dlg->GetDuelDeck().SetCardIds({4, 5, 6, 7, 8, 9, 10, 11});
