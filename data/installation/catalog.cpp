@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "common/card_list.h"
+#include "common/card_names.h"
 
 namespace orv::data {
 namespace {

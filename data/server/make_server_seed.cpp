@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "common/card_list.h"
+#include "common/card_names.h"
 
 namespace fs = std::filesystem;
 

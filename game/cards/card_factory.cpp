@@ -6,7 +6,7 @@
 #include <new>
 
 #include "common/card_data.h"
-#include "common/card_list.h"
+#include "common/card_names.h"
 #include "game/cards/card_kit.h"
 #include "game/cards/global_cards.h"
 #include "game/rules/piece_services.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "common/card_list.h"
+#include "common/card_names.h"
 #include "game/cards/card_factory.h"
 #include "game/rules/spell.h"
 

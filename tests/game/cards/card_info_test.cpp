@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/card_data.h"
-#include "common/card_list.h"
+#include "common/card_names.h"
 #include "duel_fixture.h"
 #include "game/duel/card_info.h"
 

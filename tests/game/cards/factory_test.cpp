@@ -12,7 +12,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "common/card_list.h"
+#include "common/card_names.h"
 #include "duel_fixture.h"
 #include "game/cards/card_kit.h"
 

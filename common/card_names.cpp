@@ -1,4 +1,4 @@
-#include "common/card_list.h"
+#include "common/card_names.h"
 
 #include <algorithm>
 
