@@ -12,7 +12,7 @@ namespace orv::data {
 struct CardInfo {
     int id;
     const char* name;
-    int kind;    // 1 summoning, 2 manifestation, 3 alteration, 5 hero
+    int kind;    // catalogue kind: 1 summoning, 2 manifestation, 3 alteration, 5 hero (a conjuration)
     int target;  // target kind bits
 };
 std::span<const CardInfo> cards();

@@ -2,6 +2,7 @@
 
 #include "common/card_data.h"
 #include "common/log.h"
+#include "game/cards/card_factory.h"
 #include "game/rules/piece_services.h"
 #include "game/rules/player.h"
 #include "game/rules/spell.h"
@@ -22,7 +23,7 @@ CMageDlg* GetMageDlg() {
     if (!dlg) {
         dlg = std::make_unique<CMageDlg>();
         SetDuelServices(dlg.get());
-        InstallBoardPieces();
+        InstallCardPieces();
     }
     return dlg.get();
 }
@@ -57,6 +58,13 @@ void CMageDlg::CreateBoard() {
 }
 
 void CMageDlg::DestroyDuel() {
+    // No card's game logic runs while the duel's objects go.
+    m_ending = 1;
+    CSpellList::DeleteChain(m_castList);
+    m_castList = nullptr;
+    m_badOrders.clear();
+    m_recruitOrders.clear();
+    m_openPanel = nullptr;
     CPlayer* players[] = {m_firstSeat.get(), m_secondSeat.get(), m_neutral.get()};
     for (CPlayer* player : players) {
         if (player) player->ClearSpells();
@@ -80,6 +88,14 @@ void CMageDlg::DestroyDuel() {
     m_neutral.reset();
     m_localChange = 0;
     m_remoteChange = 0;
+    m_spellsReady = 0;
+    m_movesReady = 0;
+    m_gameEnded = 0;
+    m_resolving = 0;
+    m_endTurnAllowed = 1;
+    m_sentResult = 0;
+    m_turn = 0;
+    m_ending = 0;
 }
 
 void CMageDlg::SetEdgePlayer(CPlayer* player) {
@@ -269,28 +285,12 @@ int CMageDlg::CastHelperSpell(CSpell* creator, CSpell* spell, bool allowOccupied
         host = &m_globalSpells;
     }
 
-    if (CPlayer* owner = spell->GetOwner()) owner->AddActiveSpell(spell);
-    QM_Misc::Log(name + " -- execute helper spell", 5);
-    spell->Cast();
-    spell->SetCast(true);
-    if ((kind == kTargetSquare || kind == kTargetStructure) && square) RedrawSquare(square);
-    switch (spell->GetKind()) {
-        case kKindSummoning:
-            if (host) host->QueryA3(kCodeSpellCast, host);
-            spell->RemoveFromPlay();
-            break;
-        case kKindManifestation:
-            spell->RemoveFromPlay();
-            break;
-        default:
-            RecheckAttachedSpells(host, spell, -1);
-            break;
-    }
+    FinishCast(spell, host, square, " -- execute helper spell");
     return 1;
 }
 
 void CMageDlg::RecheckAttachedSpells(CSpellHost* host, CSpell* spell, int targetKind) {
-    if (!host) return;
+    if (!host || m_ending) return;
     const int kind = targetKind == -1 && spell ? spell->GetTargetKind() : targetKind;
     auto passes = [](RuleAnswer answer) { return RulePasses(answer); };
     CSpell::RemoveSpellsThatFail(host, spell, [kind, passes](CSpell& other) {

@@ -1,10 +1,10 @@
 #pragma once
 // The duel window. One object exists per duel, made on first use by GetMageDlg without its
 // window; the rules engine reaches it through the duel services it installs. What is here is
-// the part the board needs: the three players, the board's grid, the game-wide spells, the
-// seats and the edge, the structure-change counters, and the casting of spells that code
-// makes. The window itself (controls, pictures, agents, turn exchange) comes with the board
-// view and the turn resolution.
+// the window's game side: the three players, the board's grid, the game-wide spells, the
+// seats and the edge, the structure-change counters, the casting of cards and of spells that
+// code makes, and the resolution of a turn, all callable without the window. The window
+// itself (controls, pictures, agents) derives from it and draws through the protected hooks.
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,11 +14,14 @@
 #include "game/rules/duel_services.h"
 #include "game/rules/global_spells.h"
 
+class CCreature;
+class CGroup;
 class CPlayer;
 class CSpell;
 class CSpellHost;
 class CSquare;
 class CSquareGrid;
+class CStructure;
 
 class CMageDlg : public CBoardDuelServices {
 public:
@@ -88,6 +91,100 @@ public:
     void ResetStructureChanges() override;
     void PlaceTown(CSquare* square, CPlayer* owner) override;
 
+    // ---- Turn resolution ----
+    // The local player casts a card during the turn: its target tests, the cost, the
+    // pending marks on what it aims at, the cast list. 1 cast, 0 refused.
+    int CastSpell(CSpell* spell);
+    void RemoveFromCastList(CSpell* spell) override;
+    CSpellList* GetCastList() const { return m_castList; }
+    // A spell of a turn's order (either side's) made from its fields: the card of the id for
+    // the owner, its target square at canonical (cx, cy) and the member at memberIndex of
+    // the first group there (for minion kinds), seeded with the cast time. Fields the card
+    // cannot take (another target kind, a square off the board, no such member) leave the
+    // spell without its target, so that it is refused, and shown squandered, alike on both
+    // computers. Null when the id names no card.
+    CSpell* MakeOrderedSpell(int id, CPlayer* owner, int targetKind, int cx, int cy,
+                             int memberIndex, int castTime);
+    // Installs this turn's merged list (edge player's spells first); the cards of the old
+    // list leave the local hand and the old list goes.
+    void SetCastList(CSpellList* list);
+    // Resolves the turn once both the spells and the moves are ready.
+    void DoSpellsAndMoves(bool spellsReady, bool movesReady);
+    // Executes the list's spells in order (the list is consumed), then every side takes
+    // over its groups.
+    void ResolveSpells(CSpellList* list);
+    // A resolved card reaches its target: admission, placement, spells in force, the cast.
+    // 1 executed, 0 refused (a refused card is shown squandered unless shown is set).
+    int ExecuteSpell(CSpell* spell, bool shown);
+    void DoMoves();
+    void ShowCombatPanels(CGroup* group, CGroup* partner) override;
+    // The start of a turn: castle test, income, turn-start hooks, hand refill, structure
+    // updates in canonical order, the edge by the structure-change counters.
+    void DoCommencement();
+    // The board checksum of the turn message (canonical order, wrapping sum).
+    std::int32_t ComputeChecksum();
+    void SendVictory();
+    void SendDefeat();
+    void SendDraw();
+    // The last result sent (40 victory, 41 defeat, 43 draw), 0 before any.
+    int GetSentResult() const { return m_sentResult; }
+    // A result or a concession ends the game: resolution stops at its next stop point.
+    void SetGameEnded(bool ended) { m_gameEnded = ended ? 1 : 0; }
+    bool IsGameEnded() const { return m_gameEnded != 0; }
+    bool IsResolving() const { return m_resolving != 0; }
+    bool IsEndTurnAllowed() const { return m_endTurnAllowed != 0; }
+    // Turn starts since the board was set up.
+    int GetTurn() const { return m_turn; }
+    // Recruits of this turn not yet exchanged (the pending recruit orders).
+    void QueueRecruitOrder(CStructure* structure, CCreature* creature) override;
+    void CancelRecruitOrder(CCreature* creature) override;
+    void ClearRecruitOrders() { m_recruitOrders.clear(); }
+
+    // ---- What cards ask of the duel window ----
+    bool IsCombatPanelActive() override { return m_combatPanel != 0; }
+    CStructure* GetOpenStructurePanel() override { return m_openPanel; }
+    // The window records the structure whose side panel it opened (null when closed).
+    void SetOpenStructurePanel(CStructure* structure) { m_openPanel = structure; }
+    bool CloseStructurePanel(int maxWaitMs) override;
+    bool IsDuelEnding() override { return m_ending != 0; }
+
+protected:
+    // Window side of the resolution (the duel window draws; without it nothing shows).
+    // A resolved card is shown to both players, mine or the opponent's, squandered when
+    // it was refused.
+    virtual void ShowResolvedCard(CSpell* /*spell*/, bool /*mine*/, bool /*squandered*/) {}
+    // The card's small picture is marked as cast this turn.
+    virtual void MarkCardCast(CSpell* /*spell*/) {}
+    // The board's side panel and the information sidebar close.
+    virtual void CloseSidePanels() { m_openPanel = nullptr; }
+    // A result goes to the result agent.
+    virtual void SendResult(int /*code*/) {}
+
+private:
+    // Admission, placement and the cast of ExecuteSpell; quiet copies of a group spell
+    // are never shown refused on their own.
+    int Execute(CSpell* spell, bool shown, bool quiet);
+    // The common end of a resolved and a helper spell: spells in force, the cast, the
+    // kind's handling on its host.
+    void FinishCast(CSpell* spell, CSpellHost* host, CSquare* square, const char* logText);
+    // True when the game ended (the caller stops).
+    bool Stopped() const { return m_gameEnded != 0; }
+
+    CSpellList* m_castList = nullptr;
+    std::int32_t m_spellsReady = 0;
+    std::int32_t m_movesReady = 0;
+    std::int32_t m_gameEnded = 0;
+    std::int32_t m_resolving = 0;
+    std::int32_t m_endTurnAllowed = 1;
+    std::int32_t m_combatPanel = 0;
+    std::int32_t m_ending = 0;
+    std::int32_t m_sentResult = 0;
+    std::int32_t m_turn = 0;
+    CStructure* m_openPanel = nullptr;
+    std::vector<CCreature*> m_recruitOrders;
+    // Spells of this turn's orders whose fields the card could not take.
+    std::vector<CSpell*> m_badOrders;
+
 private:
     int m_mode = kModeDuel;
     std::int32_t m_localChange = 0;
@@ -104,7 +201,7 @@ private:
 };
 
 // The duel window, made without its window on first use; it is then the rules engine's duel
-// services, and the board's real pieces are installed as the piece services.
+// services, and the board's real pieces with the card factory are the piece services.
 CMageDlg* GetMageDlg();
 // Deletes the duel window object (the end of a duel, and tests); the next GetMageDlg makes a
 // fresh one.

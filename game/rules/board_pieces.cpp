@@ -122,7 +122,9 @@ CSquare* CBoardPieces::GetTerritorySquare(CGroup* group) {
     return territory.empty() ? nullptr : territory.front();
 }
 
-void CBoardPieces::FightBattle(CGroup* group, CGroup* partner) { CBattle::Fight(group, partner); }
+void CBoardPieces::FightBattle(CGroup* group, CGroup* partner) {
+    GetDuelServices().ShowCombatPanels(group, partner);
+}
 
 bool CBoardPieces::GetBattleGroups(CGroup*& a, CGroup*& b) {
     CBattle* battle = CBattle::GetCurrent();

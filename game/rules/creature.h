@@ -62,6 +62,10 @@ public:
 
     virtual int GetKind() const { return kCreatureWarrior; }
     virtual int GetNation() const { return m_nation; }
+    // Cards that change a creature's people.
+    void SetNation(int nation) { m_nation = nation; }
+    // Creatures alive in the process.
+    static int GetLiveCount() { return CLiveCounter<CCreature>::Count(); }
     bool IsRecruit() const { return (GetKind() & (kCreatureWarrior | kCreatureArcher)) != 0; }
     bool IsMonster() const { return GetKind() == kCreatureMonster; }
 
@@ -106,6 +110,18 @@ public:
     bool IsArcher();
     int GetAttackDamage();
     bool HasVisibleSpell();
+
+    // The fields as stored, without rule questions or the clamp of GetHitPoints (for the
+    // state dump and checksums, which must change nothing).
+    struct RawValues {
+        int handDamage, missileDamage, hitPoints, maxHitPoints, armor, battleArmor, level,
+            strikes, strikesLeft, missCount, alive, earnedLevel;
+    };
+    RawValues GetRawValues() const {
+        return {m_handDamage, m_missileDamage, m_hitPoints, m_maxHitPoints, m_armor,
+                m_battleArmor, m_level, m_strikes, m_strikesLeft, m_missCount, m_alive,
+                m_earnedLevel};
+    }
 
     // Base fields, for the cards that change them.
     void SetHitPoints(int hitPoints) { m_hitPoints = hitPoints; }
@@ -186,6 +202,7 @@ private:
     std::unique_ptr<CGameSound> m_hitSound;
     std::unique_ptr<CGameSound> m_bounceSound;
     std::unique_ptr<CGameSound> m_missSound;
+    CLiveCounter<CCreature> m_live;
 };
 
 class CWarriorRecruit : public CCreature {

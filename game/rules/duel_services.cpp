@@ -1,5 +1,6 @@
 #include "game/rules/duel_services.h"
 
+#include "game/rules/battle.h"
 #include "game/rules/spell_list.h"
 #include "game/rules/structure.h"
 
@@ -37,3 +38,7 @@ std::unique_ptr<CRecruitView> CDuelServices::MakeRecruitButton(CStructure* /*str
 CDuelServices& GetDuelServices() { return g_services ? *g_services : HeadlessServices(); }
 
 void SetDuelServices(CDuelServices* services) { g_services = services; }
+
+void CDuelServices::ShowCombatPanels(CGroup* group, CGroup* partner) {
+    CBattle::Fight(group, partner);
+}

@@ -16,6 +16,7 @@
 class CCreature;
 class CDeck;
 class CGlobalSpells;
+class CGroup;
 class CPlayer;
 class CSpell;
 class CSpellHost;
@@ -164,6 +165,20 @@ public:
     virtual void RemoveFromCastList(CSpell* /*spell*/) {}
     // The end-turn control is enabled and no card is being dragged.
     virtual bool IsCastingAllowed() { return false; }
+
+    // ---- What cards ask of the duel window ----
+    // Whether a combat panel shows a battle now.
+    virtual bool IsCombatPanelActive() { return false; }
+    // The structure whose side panel is open, or null.
+    virtual CStructure* GetOpenStructurePanel() { return nullptr; }
+    // Closes the structure's side panel and waits at most maxWaitMs of the clock for it to
+    // go; true when no structure panel is open afterwards.
+    virtual bool CloseStructurePanel(int /*maxWaitMs*/) { return true; }
+    // True while a duel's objects are being torn down: no card's game logic runs then.
+    virtual bool IsDuelEnding() { return false; }
+    // Fights a battle between two groups and returns when it is over (the duel window shows
+    // it on its combat panel); the battle object is CBattle's alone.
+    virtual void ShowCombatPanels(CGroup* group, CGroup* partner);
 };
 
 // The installed services, or the headless defaults.

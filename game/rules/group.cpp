@@ -240,7 +240,6 @@ bool CGroup::HasExtraMove() {
 bool CGroup::ReceiveSpell(CSpell* spell) {
     if (!spell) return false;
     CPlayer* owner = spell->GetOwner();
-    const int id = spell->GetId();
     CSpell* copy = spell;
     bool taken = false;
     for (CCreature* m = m_first; m && copy;) {
@@ -248,7 +247,8 @@ bool CGroup::ReceiveSpell(CSpell* spell) {
         if (m->AttachSpell(copy)) {
             taken = true;
             if (owner) owner->AddActiveSpell(copy);
-            copy = GetPieceServices().CreateSpell(id, owner);
+            // The next member's copy is a clone, so a seeded card keeps its seed.
+            copy = spell->Clone();
         }
         m = next;
     }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "game/rules/live_count.h"
 #include "game/rules/piece_view.h"
 #include "game/rules/spell_host.h"
 
@@ -39,6 +40,8 @@ private:
 class CGroup : public CSpellHost {
 public:
     static constexpr int kMaxMembers = 8;
+    // Groups alive in the process (creature holders too).
+    static int GetLiveCount() { return CLiveCounter<CGroup>::Count(); }
 
     // Added to the owner's groups; facing the other side.
     CGroup(CPlayer* owner, CSquare* square, int monsterFlag = 0);
@@ -155,6 +158,7 @@ private:
     // The look an animation runs with (monster groups keep theirs to the end).
     CGroupLook m_look;
     std::int32_t m_frames = 0;
+    CLiveCounter<CGroup> m_live;
 };
 
 // A lone creature that found no group, kept on its owner's off-board square: it vetoes the

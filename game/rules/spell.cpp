@@ -105,6 +105,8 @@ void CSpell::RemoveSpellsThatFail(CSpellHost* host, const CSpell* except,
 }
 
 void CSpell::RecheckHost(CSpellHost* host, bool squareHost) {
+    // A duel being torn down asks its cards nothing more.
+    if (GetDuelServices().IsDuelEnding()) return;
     RemoveSpellsThatFail(host, this, [squareHost](CSpell& other) {
         if (!RulePasses(other.CheckTarget())) return false;
         if (squareHost && other.GetTargetSquareHost()) {

@@ -12,6 +12,7 @@
 
 #include "common/random.h"
 #include "game/rules/duel_services.h"
+#include "game/rules/live_count.h"
 #include "game/rules/picture.h"
 #include "game/rules/spell_host.h"
 
@@ -234,6 +235,11 @@ public:
 
     // The host is going: target pointers to it are cleared.
     void ForgetHost(const CSpellHost* host);
+    // Card state that both computers must hold alike beyond the common fields (turn
+    // counters, stored values), as "name=value" words for the duel's state dump; read-only.
+    virtual std::string DescribeState() { return {}; }
+    // Spells alive in the process.
+    static int GetLiveCount() { return CLiveCounter<CSpell>::Count(); }
 
     // ---- Card texts and cost ----
     // The card's cost, changed by its owner's spells in force; empty for an id outside
@@ -269,6 +275,7 @@ private:
     std::string m_name;
     std::int32_t m_pictureId = -1;
     std::string m_description;
+    CLiveCounter<CSpell> m_live;
 };
 
 // Spells aimed at one creature.
