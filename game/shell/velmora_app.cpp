@@ -189,6 +189,9 @@ bool CVelmoraApp::GetView(int index, bool activate) {
         }
         if (m_views[i] != v) return false;  // went away while activating
     }
+    // Handed out again: whoever asked holds it now, so a destroy message on its way must
+    // leave it alone.
+    m_releasePending[i] = false;
     return true;
 }
 
@@ -229,8 +232,6 @@ void CVelmoraApp::SwitchToView(int index, bool releaseOld) {
         }
         newView->GetWnd()->invalidate(true);
     }
-    // On screen again: a destroy message still on its way must leave it alone.
-    m_releasePending[static_cast<std::size_t>(index)] = false;
     if (releaseOld) ReleaseView(old);
 }
 

@@ -103,7 +103,7 @@ private:
     void TearDown();
 
     std::array<CSwitchableView*, kScreenCount> m_views{};
-    // Released and waiting for WM_DESTROYVIEW; cleared when the screen is shown again.
+    // Released and waiting for WM_DESTROYVIEW; cleared when the screen is handed out again.
     std::array<bool, kScreenCount> m_releasePending{};
     std::array<ScreenFactory, kScreenCount> m_factories;
     int m_currentIndex = kNoScreen;
