@@ -70,8 +70,8 @@ bool CVelmoraApp::InitInstance() {
     const plat::Size screen = plat::screenSize();
     if (screen.cx < kMinScreenWidth || screen.cy < kMinScreenHeight) {
         const std::string text = QM_Misc::GetProductName() +
-                                 " requires a monitor resolution of at least 800x600.  Please change your Display "
-                                 "Settings in the Windows control panel and restart.";
+                                 " requires a monitor resolution of at least 800x600.  Please change the "
+                                 "resolution in your desktop's display settings and restart.";
         QM_Misc::Log("Monitor resolution too low, quitting", 0);
         DoMessageBox(text, plat::mb::Ok, 0);
         return false;
