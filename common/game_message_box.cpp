@@ -53,13 +53,9 @@ plat::DialogTemplate BoxTemplate() {
 
 // A named bitmap resource as pixels; empty when it cannot be loaded (logged).
 plat::Surface ResourcePicture(const std::string& name) {
-    const std::string rel = ResourceBitmapPath(name);
-    CDIB dib;
-    if (rel.empty() || !dib.Load(plat::resolvePath(plat::dataRoot(), rel).string())) {
-        QM_Misc::Log("****GLITCH: button picture " + name + " is missing", 2);
-        return {};
-    }
-    return dib.ToSurface();
+    plat::Surface picture = LoadInstalledPicture(ResourceBitmapPath(name));
+    if (picture.empty()) QM_Misc::Log("****GLITCH: button picture " + name + " is missing", 2);
+    return picture;
 }
 
 }  // namespace

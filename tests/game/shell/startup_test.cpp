@@ -1,6 +1,7 @@
 // Start-up of the game program: the steps in their order, and each way it can fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -139,6 +140,11 @@ TEST_F(StartTest, RunsTheStepsAndShowsTheSplashScreen) {
     EXPECT_EQ(frame->kind(), plat::WindowKind::Popup);
     EXPECT_EQ(frame->rect(), plat::Rect::fromXywh(112, 84, 800, 600));
     EXPECT_TRUE(frame->isVisible());
+    // The program icon, resource 2.
+    const plat::Surface icon = LoadInstalledPicture(ResourceIconPath(kProgramIconId));
+    ASSERT_EQ(icon.size(), (plat::Size{32, 32}));
+    ASSERT_EQ(frame->icon().size(), icon.size());
+    EXPECT_TRUE(std::equal(icon.data(), icon.data() + 32 * 32, frame->icon().data()));
 
     EXPECT_EQ(app.GetCurrentIndex(), kSplashScreen);
     CSwitchableView* splash = app.GetSlot(kSplashScreen);
