@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string_view>
 #include <ctime>
 #include <utility>
 
@@ -103,12 +104,19 @@ bool CVelmoraApp::CreateMainWindows() {
         return false;
     }
     setMainWindow(m_frame.get());
+    // Every box of the program, the shared code's included, goes through DoMessageBox.
+    m_previousBoxHook = plat::setMessageBoxHook(
+        [this](plat::Window* owner, std::string_view text, std::string_view caption, unsigned type) {
+            return std::optional<int>(ShowBox(owner, std::string(text), std::string(caption), type));
+        });
+    m_boxHookInstalled = true;
     // Notices from below the user interface (pictures that cannot be loaded, folders that
-    // cannot be made) use the standard box, never the game's picture box.
+    // cannot be made) use the standard box, never the game's picture box, whose own
+    // pictures may be what failed.
     QM_Misc::SetNoticeBox([](const std::string& text) {
         CVelmoraApp* app = CVelmoraApp::Get();
-        plat::messageBox(app ? app->GetActiveWindow() : nullptr, text, app ? app->GetAppTitle() : std::string(),
-                         plat::mb::Ok);
+        plat::standardMessageBox(app ? app->GetActiveWindow() : nullptr, text,
+                                 app ? app->GetAppTitle() : std::string(), plat::mb::Ok);
     });
 
     CSwitchableView* splash = m_factories[kSplashScreen] ? m_factories[kSplashScreen]() : nullptr;
@@ -139,6 +147,11 @@ void CVelmoraApp::TearDown() {
     }
     m_releasePending = {};
     m_currentIndex = kNoScreen;
+    if (m_boxHookInstalled) {
+        plat::setMessageBoxHook(std::move(m_previousBoxHook));
+        m_previousBoxHook = {};
+        m_boxHookInstalled = false;
+    }
     if (m_frame) {
         QM_Misc::SetNoticeBox({});
         m_frame.reset();  // destroys the window and the views still in it
@@ -338,10 +351,15 @@ bool CVelmoraApp::PreTranslateMessage(plat::Message& m) {
 }
 
 int CVelmoraApp::DoMessageBox(const std::string& text, unsigned type, unsigned) {
+    return ShowBox(nullptr, text, m_appTitle, type);
+}
+
+int CVelmoraApp::ShowBox(plat::Window* owner, const std::string& text, const std::string& caption, unsigned type) {
     if (m_gameBox) {
         if (std::optional<int> result = m_gameBox(text, type)) return *result;
     }
-    return plat::messageBox(GetActiveWindow(), text, m_appTitle, type);
+    return plat::standardMessageBox(owner ? owner : GetActiveWindow(), text, caption.empty() ? m_appTitle : caption,
+                                    type);
 }
 
 int AppMessageBox(const std::string& text, unsigned type, unsigned promptId) {

@@ -99,6 +99,9 @@ protected:
 private:
     bool CreateMainWindows();
     bool RouteScreenKey(const plat::Message& m);
+    // The game box when it takes the box, else the standard one (owner: the active window
+    // when none is given; caption: the application title when none is given).
+    int ShowBox(plat::Window* owner, const std::string& text, const std::string& caption, unsigned type);
     void OnDestroyViewMessage(plat::WParam index);
     void TearDown();
 
@@ -111,6 +114,10 @@ private:
     std::unique_ptr<CVelmoraDoc> m_document;
     std::unique_ptr<CVMMainFrame> m_frame;
     GameMessageBox m_gameBox;
+    // The layer's message-box hook, installed with the main window, sends every box of the
+    // program through ShowBox; the one before it comes back at tear-down.
+    plat::MessageBoxHook m_previousBoxHook;
+    bool m_boxHookInstalled = false;
 };
 
 // A message box of the program: through the application object's DoMessageBox, or the
