@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <string_view>
 #include <ctime>
+#include <string_view>
 #include <utility>
 
 #include "common/directories.h"
