@@ -18,9 +18,11 @@ enum ManaKind : int {
     MANA_WORLD = 32,
 };
 
-// Card ids name tables of this many entries (0..713).
+// Card ids name tables of this many entries (0..713); the cards themselves are 4..713.
 constexpr int kCardIdCount = 714;
+constexpr int kLowestCardId = 4;
 constexpr bool IsCardIdInTable(int id) { return id >= 0 && id < kCardIdCount; }
+constexpr bool IsCardId(int id) { return id >= kLowestCardId && id < kCardIdCount; }
 
 // Houses are numbered 1..12.
 constexpr int kHouseCount = 12;

@@ -89,7 +89,7 @@ void CDeck::Serialize(orv::Archive& ar) {
         throw orv::ArchiveError("deck card count " + std::to_string(count) + " but " + std::to_string(d.m_ids.size()) +
                                 " cards in its list");
     for (int id : d.m_ids)
-        if (!IsCardIdInTable(id)) throw orv::ArchiveError("deck card id " + std::to_string(id));
+        if (!IsCardId(id)) throw orv::ArchiveError("deck card id " + std::to_string(id));
     d.m_leadingBlank = !text.empty() && text.front() == ' ';
     d.IdsChanged();
     *this = std::move(d);

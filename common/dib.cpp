@@ -7,6 +7,7 @@
 
 #include "common/directories.h"
 #include "common/log.h"
+#include "platform/sys/dirs.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
 #include "platform/ui/message_box.h"
@@ -427,4 +428,10 @@ void CDIB::MarkEdgePixels() {
             }
         }
     }
+}
+
+plat::Surface LoadInstalledPicture(const std::string& relPath) {
+    CDIB dib;
+    if (relPath.empty() || !dib.Load(plat::resolvePath(plat::dataRoot(), relPath).string())) return {};
+    return dib.ToSurface();
 }

@@ -152,3 +152,7 @@ private:
 
 // Shows the fatal out-of-memory box and ends the program.
 [[noreturn]] void PictureOutOfMemory(bool shortText);
+
+// A picture of the installation from a path below the data root (resources.h gives the
+// resources' paths); an empty picture when the path is empty or the file cannot be read.
+plat::Surface LoadInstalledPicture(const std::string& relPath);

@@ -9,6 +9,7 @@
 #include "platform/sys/dirs.h"
 #include "platform/sys/paths.h"
 #include "platform/ui/button.h"
+#include "platform/ui/message_box.h"
 
 namespace {
 
@@ -53,13 +54,9 @@ plat::DialogTemplate BoxTemplate() {
 
 // A named bitmap resource as pixels; empty when it cannot be loaded (logged).
 plat::Surface ResourcePicture(const std::string& name) {
-    const std::string rel = ResourceBitmapPath(name);
-    CDIB dib;
-    if (rel.empty() || !dib.Load(plat::resolvePath(plat::dataRoot(), rel).string())) {
-        QM_Misc::Log("****GLITCH: button picture " + name + " is missing", 2);
-        return {};
-    }
-    return dib.ToSurface();
+    plat::Surface picture = LoadInstalledPicture(ResourceBitmapPath(name));
+    if (picture.empty()) QM_Misc::Log("****GLITCH: button picture " + name + " is missing", 2);
+    return picture;
 }
 
 }  // namespace
@@ -92,8 +89,10 @@ int CGameMessageBox::DoModal() {
     return m_result;
 }
 
-bool CGameMessageBox::Show(const std::string& text, unsigned style, unsigned, int& result) {
+bool CGameMessageBox::Show(const std::string& text, unsigned type, unsigned, int& result) {
     const std::size_t length = CharCount(text);
+    // The question icon that Yes/No questions pass has no place in the picture box.
+    const unsigned style = type & ~plat::mb::IconQuestion;
     if (length > kMaxTextLength || (style != kStyleOk && style != kStyleYesNo)) return false;
     CGameMessageBox box(text, length > kSmallTextLength ? kSizeLarge : kSizeSmall, style, nullptr, true);
     QM_Misc::CModalBoxScope counted;

@@ -40,11 +40,12 @@ public:
     // default result: 1 for an OK box, 7 or 6 for a Yes/No box by the default-No flag.
     int DoModal();
 
-    // False (not shown) for a text of more than 260 characters or a style other than 0
-    // and 4. Otherwise shows the box (large for more than 60 characters, answering No
-    // when closed without an answer) while the modal-box counter is raised, and stores
-    // its result. The help id is not used.
-    static bool Show(const std::string& text, unsigned style, unsigned helpId, int& result);
+    // False (not shown) for a text of more than 260 characters or a message-box type other
+    // than OK (0) and Yes/No (4), each with or without the question icon. Otherwise shows
+    // the box (large for more than 60 characters, answering No when closed without an
+    // answer) while the modal-box counter is raised, and stores its result. The help id is
+    // not used.
+    static bool Show(const std::string& text, unsigned type, unsigned helpId, int& result);
 
     const std::string& GetText() const { return m_pages.front(); }
     int GetBoxSize() const { return m_size; }

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "common/notice.h"
+#include "common/registry.h"
 #include "common/resources.h"
+#include "common/server_config.h"
 #include "platform/sys/dirs.h"
 
 namespace fs = std::filesystem;
@@ -260,11 +262,7 @@ bool WriteTraceLog() {
         trace = s.trace;
         folder = FolderLocked(s);
     }
-    if (trace.host.empty() || trace.host[0] == '-') {
-        Log("****GLITCH: No usable route-trace host is configured", 2);
-        return false;
-    }
-    std::string name = ChooseLogName(JoinFolder(folder, trace.productName + "_trace_log"));
+    const std::string name = ChooseLogName(JoinFolder(folder, GetProductName() + "_trace_log"));
     FILE* f = CreateFresh(name);
     if (!f) {
         Log("Error: cannot write the trace file " + name + ": " + std::strerror(errno), 1);
@@ -277,16 +275,19 @@ bool WriteTraceLog() {
         Log("Error: cannot write the trace file " + name, 1);
         return false;
     }
-    std::string exe = FindProgram(trace.program);
-    if (exe.empty()) {
+    // The host is the installation's; without one the file holds only the time.
+    const std::string host = CRegistryKey(GetMachineKeyPath(GetProductName())).ReadString(kTraceHostValue, "");
+    if (host.empty()) {
+        Log("No route-trace host is configured (TraceHost); no route trace", 3);
+    } else if (host[0] == '-') {
+        Log("****GLITCH: The route-trace host setting is not a host name; no route trace", 2);
+    } else if (const std::string exe = FindProgram(trace.program); exe.empty()) {
         Log("Route trace program " + trace.program + " is not installed", 3);
-        return false;
-    }
-    if (!SpawnDetached(exe, {trace.program, trace.host}, name)) {
+    } else if (!SpawnDetached(exe, {trace.program, host}, name)) {
         Log("Error: could not start the route trace program " + exe, 1);
-        return false;
+    } else {
+        Log("Route trace to " + host + " started into " + name, 4);
     }
-    Log("Route trace to " + trace.host + " started into " + name, 4);
     std::string text;
     if (IsLogOpen()) text = "Execution log is " + GetLogName() + ". ";
     text += "Wrote trace information to " + name + ".";

@@ -50,13 +50,13 @@ void LogException(const CFileException& e, int level);
 std::string ChooseLogName(const std::string& basePath);
 
 // Network diagnostic after a broken lobby connection: writes the time and the output of
-// the route-trace program (run directly, never through a shell) for the configured host
-// into a rotated "<product>_trace_log<n>.txt" next to the log, and tells the user where
-// both files are. False, with a log line, when no host is configured, the trace file
-// cannot be written or the trace program cannot be started.
+// the route-trace program (run directly, never through a shell) for the installation's
+// host (machine value "TraceHost") into a rotated "<product>_trace_log<n>.txt" next to the
+// log, and tells the user where both files are. Without a host, or without the program,
+// the file holds only the time (logged why) and the user is told all the same. False,
+// with a log line and no box, only when the trace file cannot be written.
+inline constexpr const char* kTraceHostValue = "TraceHost";
 struct TraceSettings {
-    std::string host;                   // the game server's host, from the installation
-    std::string productName = "orvalis";
     std::string program = "traceroute"; // looked up in PATH
 };
 void SetTraceSettings(const TraceSettings& settings);

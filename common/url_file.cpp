@@ -51,6 +51,14 @@ std::string Shown(std::string_view text) {
     return out;
 }
 
+// A file read to its end that is not what it should be: logged, and nothing taken from it.
+void LogForeignFile(const CUrlFile& file, const char* what, int taken, int refused) {
+    QM_Misc::Log(std::string("****GLITCH: The ") + (file.IsDownloading() ? "downloaded " : "cached ") + what +
+                     " is not one: " + std::to_string(taken) + " lines taken, " + std::to_string(refused) +
+                     " refused; the cached copy is kept",
+                 2);
+}
+
 }  // namespace
 
 CUrlFile::CUrlFile(int kind, const std::string& player, const std::string& password, bool allowCache, bool download)
@@ -136,11 +144,11 @@ bool CUrlFile::ReadString(std::string& line) {
         line = m_lines[m_next++];
         return true;
     }
-    if (m_writingCache) CommitCache();
     return false;
 }
 
-void CUrlFile::CommitCache() {
+void CUrlFile::KeepDownload() {
+    if (!m_writingCache || m_next < m_lines.size()) return;
     m_writingCache = false;
     std::string text;
     for (const auto& l : m_lines) text += l + "\n";
@@ -167,12 +175,22 @@ std::string CUrlFile::CacheName(int kind, const std::string& player) {
 bool LoadSpellCosts(const std::string& player, const std::string& password, bool allowCache, bool download) {
     CUrlFile file(kUrlFileSpellCosts, player, password, allowCache, download);
     if (!file.IsDownloading() && !file.IsReadingCache()) return false;
-    const CostLoadResult r = LoadSpellCostLines([&file](std::string& line) { return file.ReadString(line); });
+    // Read into a copy: a file that turns out not to be a cost file changes nothing.
+    CSpellCostTable& table = GetSpellCostTable();
+    CSpellCostTable read = table;
+    const CostLoadResult r = LoadSpellCostLines([&file](std::string& line) { return file.ReadString(line); }, read);
     if (!r.ok) {
+        table = read;
         plat::messageBox(nullptr, "Received error from spell server: " + Shown(r.serverError),
                          QM_Misc::GetProductName(), plat::mb::Ok);
         return false;
     }
+    if (r.applied == 0 || r.refused > 0) {
+        LogForeignFile(file, "cost file", r.applied, r.refused);
+        return false;
+    }
+    table = read;
+    file.KeepDownload();
     return true;
 }
 
@@ -210,6 +228,7 @@ CollectionText ReadCollectionLines(const std::function<bool(std::string&)>& next
         c.pairText += std::to_string(entry->first) + "\t" + std::to_string(entry->second) + "\t";
         ++c.entryCount;
     }
+    c.refused = refused;
     if (refused > 10) QM_Misc::Log("****GLITCH: " + std::to_string(refused) + " collection lines ignored", 2);
     c.ok = true;
     return c;
@@ -219,5 +238,13 @@ CollectionText DownloadCollection(const std::string& player, const std::string& 
                                   bool download) {
     CUrlFile file(kUrlFileCollection, player, password, allowCache, download);
     if (!file.IsDownloading() && !file.IsReadingCache()) return {};
-    return ReadCollectionLines([&file](std::string& line) { return file.ReadString(line); });
+    CollectionText c = ReadCollectionLines([&file](std::string& line) { return file.ReadString(line); });
+    if (!c.ok) return c;
+    if (c.entryCount == 0 || c.refused > 0) {
+        LogForeignFile(file, "collection", c.entryCount, c.refused);
+        c.ok = false;
+        return c;
+    }
+    file.KeepDownload();
+    return c;
 }

@@ -5,11 +5,11 @@
 // A download is taken whole before anything is handed out: a transfer that breaks, times
 // out or is answered with anything but a 2xx status counts as no answer, and the next web
 // server is tried. Only when no server answered is the cached copy read (when the caller
-// allows it). The cache is replaced only by a body that came complete with status 200 and
-// that the caller read to its end (a caller stops at a server's "!" error line, so an error
-// answer never replaces a good copy); the new copy is written to a temporary file and
-// renamed over the old one. The cost cache feeds the duel set-up checksum, so a broken
-// download must never leave a damaged copy behind.
+// allows it). The cache is replaced only by a body that came complete with status 200, that
+// the caller read to its end and then took as the file it is (KeepDownload): an error answer,
+// an empty body or a page from a proxy never replaces a good copy. The new copy is written
+// to a temporary file and renamed over the old one. The cost cache feeds the duel set-up
+// checksum, so a broken or foreign download must never leave a damaged copy behind.
 //
 // The URLs carry the password digest: they are never logged, only their path.
 #include <cstddef>
@@ -43,9 +43,11 @@ public:
     // cached copy (allowCache set).
     void Open(bool allowCache, bool download, int timeoutMs, int retries);
 
-    // The next line, without its line end; false at the end. The end of a downloaded body
-    // writes the cache.
+    // The next line, without its line end; false at the end.
     bool ReadString(std::string& line);
+    // The caller read the downloaded body to its end and found it sound: it replaces the
+    // cached copy. Does nothing for the cached copy itself or an answer that may not be kept.
+    void KeepDownload();
 
     bool IsDownloading() const { return m_downloading; }
     bool IsReadingCache() const { return m_readingCache; }
@@ -60,8 +62,6 @@ public:
     static std::string CacheName(int kind, const std::string& player);
 
 private:
-    void CommitCache();
-
     int m_kind;
     std::string m_url;      // carries the digest
     std::string m_logUrl;   // m_url without its query
@@ -74,8 +74,9 @@ private:
 };
 
 // Loads the process-wide spell cost table from the cost file: false when there was nothing
-// to read, or the server sent an error line, which is shown to the user; the
-// records set by earlier lines stay set.
+// to read, or the server sent an error line, which is shown to the user (the records set by
+// earlier lines stay set), or the file is not a cost file: no cost line, or a line that is
+// neither a cost nor a comment. Such a file changes neither the table nor the cached copy.
 bool LoadSpellCosts(const std::string& player, const std::string& password, bool allowCache, bool download);
 
 // The collection text of a player: each "id:copies" line becomes "id\tcopies\t".
@@ -83,6 +84,7 @@ struct CollectionText {
     bool ok = false;            // read to the end without an error line
     std::string pairText;
     int entryCount = 0;         // lines taken
+    int refused = 0;            // lines that were neither entries nor comments
     std::string serverError;    // the text of a "!" line
 };
 // At most this many entries are taken from one file.
@@ -94,6 +96,8 @@ std::optional<std::pair<int, int>> ParseCollectionEntry(std::string_view line);
 // Reads the lines: "*" lines are skipped, a "!" line ends with ok false, lines that are not
 // entries are logged and skipped.
 CollectionText ReadCollectionLines(const std::function<bool(std::string&)>& nextLine);
-// Opens the collection file for the player and reads it.
+// Opens the collection file for the player and reads it. A file that is not a collection
+// (no entry, or a line that is neither an entry nor a comment) gives ok false and leaves the
+// cached copy as it was.
 CollectionText DownloadCollection(const std::string& player, const std::string& password, bool allowCache,
                                   bool download);

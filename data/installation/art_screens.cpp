@@ -137,7 +137,7 @@ void paintScreen(Surface& s, std::string_view which) {
         drawText(s, {0, 126, 577, 156}, "A duel of mages, cards and armies", sub);
     } else if (which == "SplashPanel") {
         panelBase(s, 2);
-        plate(s, Rect::fromXywh(36, 37, 187, 79));
+        plate(s, Rect::fromXywh(36, 37, 160, 79));
         plate(s, Rect::fromXywh(35, 260, 160, 79));
         plate(s, Rect::fromXywh(36, 482, 160, 79));
         caption(s, {0, 150, W, 190}, "Welcome", 26);
@@ -402,7 +402,17 @@ void paintButton(Surface& s, std::string_view name) {
         return;
     }
     const ButtonInfo* info = buttonInfo(caption);
-    buttonFace(s, s.bounds(), info ? info->text : std::string_view(caption), info ? info->face : ink(120, 84, 40), look);
+    Rect face = s.bounds();
+    if (caption == "NEWACCT") {
+        // The splash screen places this picture 187 wide at (613, 37), up to the screen's
+        // right edge: its face is as wide as the other splash buttons, and the rest is the
+        // splash panel under it, frame included, so the face stays inside the panel's frame.
+        Surface panel(223, 600);
+        paintScreen(panel, "SplashPanel");
+        s = crop(panel, Rect::fromXywh(613 - (800 - 223), 37, s.width(), s.height()));
+        face = Rect::fromXywh(0, 0, 160, s.height());
+    }
+    buttonFace(s, face, info ? info->text : std::string_view(caption), info ? info->face : ink(120, 84, 40), look);
 }
 
 // Cursors: a figure per caption on the transparent colour; the three looks

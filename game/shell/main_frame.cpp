@@ -1,6 +1,9 @@
 #include "game/shell/main_frame.h"
 
+#include "common/dib.h"
+#include "common/log.h"
 #include "common/misc_utils.h"
+#include "common/resources.h"
 #include "game/shell/background_view.h"
 #include "game/shell/velmora_doc.h"
 
@@ -11,6 +14,8 @@ bool CVMMainFrame::PreCreateWindow(plat::CreateParams& cp) {
     cp.parent = nullptr;
     cp.rect = plat::Rect::fromXywh(x, y, kWidth, kHeight);
     cp.doubleClicks = true;
+    cp.icon = LoadInstalledPicture(ResourceIconPath(kProgramIconId));
+    if (cp.icon.empty()) QM_Misc::Log("****GLITCH: the program icon is missing", 2);
     return true;
 }
 

@@ -39,12 +39,7 @@ constexpr ButtonPlace kPlaces[] = {
 };
 
 // A bitmap resource of the installation; an empty picture when it is missing.
-plat::Surface ResourcePicture(const std::string& name) {
-    const std::string rel = ResourceBitmapPath(name);
-    CDIB dib;
-    if (rel.empty() || !dib.Load(plat::resolvePath(plat::dataRoot(), rel).string())) return {};
-    return dib.ToSurface();
-}
+plat::Surface ResourcePicture(const std::string& name) { return LoadInstalledPicture(ResourceBitmapPath(name)); }
 
 // The button's up and down pictures are the bitmap resources named after its text with
 // "U" and "D" behind it.

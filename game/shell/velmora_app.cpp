@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <string_view>
 #include <utility>
 
 #include "common/directories.h"
@@ -70,8 +71,8 @@ bool CVelmoraApp::InitInstance() {
     const plat::Size screen = plat::screenSize();
     if (screen.cx < kMinScreenWidth || screen.cy < kMinScreenHeight) {
         const std::string text = QM_Misc::GetProductName() +
-                                 " requires a monitor resolution of at least 800x600.  Please change your Display "
-                                 "Settings in the Windows control panel and restart.";
+                                 " requires a monitor resolution of at least 800x600.  Please change the "
+                                 "resolution in your desktop's display settings and restart.";
         QM_Misc::Log("Monitor resolution too low, quitting", 0);
         DoMessageBox(text, plat::mb::Ok, 0);
         return false;
@@ -103,12 +104,19 @@ bool CVelmoraApp::CreateMainWindows() {
         return false;
     }
     setMainWindow(m_frame.get());
+    // Every box of the program, the shared code's included, goes through DoMessageBox.
+    m_previousBoxHook = plat::setMessageBoxHook(
+        [this](plat::Window* owner, std::string_view text, std::string_view caption, unsigned type) {
+            return std::optional<int>(ShowBox(owner, std::string(text), std::string(caption), type));
+        });
+    m_boxHookInstalled = true;
     // Notices from below the user interface (pictures that cannot be loaded, folders that
-    // cannot be made) use the standard box, never the game's picture box.
+    // cannot be made) use the standard box, never the game's picture box, whose own
+    // pictures may be what failed.
     QM_Misc::SetNoticeBox([](const std::string& text) {
         CVelmoraApp* app = CVelmoraApp::Get();
-        plat::messageBox(app ? app->GetActiveWindow() : nullptr, text, app ? app->GetAppTitle() : std::string(),
-                         plat::mb::Ok);
+        plat::standardMessageBox(app ? app->GetActiveWindow() : nullptr, text,
+                                 app ? app->GetAppTitle() : std::string(), plat::mb::Ok);
     });
 
     CSwitchableView* splash = m_factories[kSplashScreen] ? m_factories[kSplashScreen]() : nullptr;
@@ -139,6 +147,11 @@ void CVelmoraApp::TearDown() {
     }
     m_releasePending = {};
     m_currentIndex = kNoScreen;
+    if (m_boxHookInstalled) {
+        plat::setMessageBoxHook(std::move(m_previousBoxHook));
+        m_previousBoxHook = {};
+        m_boxHookInstalled = false;
+    }
     if (m_frame) {
         QM_Misc::SetNoticeBox({});
         m_frame.reset();  // destroys the window and the views still in it
@@ -189,6 +202,9 @@ bool CVelmoraApp::GetView(int index, bool activate) {
         }
         if (m_views[i] != v) return false;  // went away while activating
     }
+    // Handed out again: whoever asked holds it now, so a destroy message on its way must
+    // leave it alone.
+    m_releasePending[i] = false;
     return true;
 }
 
@@ -229,8 +245,6 @@ void CVelmoraApp::SwitchToView(int index, bool releaseOld) {
         }
         newView->GetWnd()->invalidate(true);
     }
-    // On screen again: a destroy message still on its way must leave it alone.
-    m_releasePending[static_cast<std::size_t>(index)] = false;
     if (releaseOld) ReleaseView(old);
 }
 
@@ -337,10 +351,15 @@ bool CVelmoraApp::PreTranslateMessage(plat::Message& m) {
 }
 
 int CVelmoraApp::DoMessageBox(const std::string& text, unsigned type, unsigned) {
+    return ShowBox(nullptr, text, m_appTitle, type);
+}
+
+int CVelmoraApp::ShowBox(plat::Window* owner, const std::string& text, const std::string& caption, unsigned type) {
     if (m_gameBox) {
         if (std::optional<int> result = m_gameBox(text, type)) return *result;
     }
-    return plat::messageBox(GetActiveWindow(), text, m_appTitle, type);
+    return plat::standardMessageBox(owner ? owner : GetActiveWindow(), text, caption.empty() ? m_appTitle : caption,
+                                    type);
 }
 
 int AppMessageBox(const std::string& text, unsigned type, unsigned promptId) {

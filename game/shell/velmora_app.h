@@ -99,11 +99,14 @@ protected:
 private:
     bool CreateMainWindows();
     bool RouteScreenKey(const plat::Message& m);
+    // The game box when it takes the box, else the standard one (owner: the active window
+    // when none is given; caption: the application title when none is given).
+    int ShowBox(plat::Window* owner, const std::string& text, const std::string& caption, unsigned type);
     void OnDestroyViewMessage(plat::WParam index);
     void TearDown();
 
     std::array<CSwitchableView*, kScreenCount> m_views{};
-    // Released and waiting for WM_DESTROYVIEW; cleared when the screen is shown again.
+    // Released and waiting for WM_DESTROYVIEW; cleared when the screen is handed out again.
     std::array<bool, kScreenCount> m_releasePending{};
     std::array<ScreenFactory, kScreenCount> m_factories;
     int m_currentIndex = kNoScreen;
@@ -111,6 +114,10 @@ private:
     std::unique_ptr<CVelmoraDoc> m_document;
     std::unique_ptr<CVMMainFrame> m_frame;
     GameMessageBox m_gameBox;
+    // The layer's message-box hook, installed with the main window, sends every box of the
+    // program through ShowBox; the one before it comes back at tear-down.
+    plat::MessageBoxHook m_previousBoxHook;
+    bool m_boxHookInstalled = false;
 };
 
 // A message box of the program: through the application object's DoMessageBox, or the

@@ -81,7 +81,9 @@ bool Window::create(const CreateParams& p) {
     handle_ = c.nextHandle++;
     c.windows[handle_] = this;
     c.emptyPumps = 0;
+    icon_ = {};
     if (isTopLevel()) {
+        icon_ = p.icon;
         frame_ = Surface(rect_.width(), rect_.height());
         c.topLevels.push_back(handle_);
         restackTopLevels();

@@ -58,6 +58,7 @@ struct CreateParams {
     bool doubleClicks = false;  // deliver double clicks instead of a second down
     bool topmost = false;       // top-level: above windows that are not topmost
     bool noActivate = false;    // top-level: never takes focus when shown or clicked
+    Surface icon;               // top-level: the picture the desktop shows for it; empty: none
 };
 
 class Window {
@@ -82,6 +83,8 @@ public:
     virtual const char* className() const;
     int controlId() const { return controlId_; }
     const std::string& text() const { return text_; }
+    // The icon it was created with (top-level windows); empty when none.
+    const Surface& icon() const { return icon_; }
     void setText(std::string text);  // invalidates
 
     // Tree. parent() is the parent of a child and the owner of a top-level.
@@ -244,6 +247,7 @@ private:
     std::optional<ColorRef> background_;
     CursorPtr cursor_;
     Surface frame_;  // top-level only
+    Surface icon_;   // top-level only
     int dispatchDepth_ = 0;
     bool finalPending_ = false;
     int modalDepth_ = 0;

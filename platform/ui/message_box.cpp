@@ -191,6 +191,10 @@ int messageBox(Window* owner, std::string_view text, std::string_view caption, u
     if (MessageBoxHook hook = hookSlot()) {
         if (std::optional<int> r = hook(owner, text, caption, type)) return *r;
     }
+    return standardMessageBox(owner, text, caption, type);
+}
+
+int standardMessageBox(Window* owner, std::string_view text, std::string_view caption, unsigned type) {
     MessageBoxDialog box(text, caption, type);
     const int r = box.doModal(owner);
     return r < 0 ? box.cancelChoice() : r;

@@ -33,6 +33,9 @@ inline constexpr unsigned DefButton3 = 0x200;
 inline constexpr int kMessageBoxId = 0x7F00;
 
 int messageBox(Window* owner, std::string_view text, std::string_view caption = {}, unsigned type = mb::Ok);
+// The standard box itself, never offered to the hook: for the hook's own fallback, and for
+// boxes that must not take the program's style.
+int standardMessageBox(Window* owner, std::string_view text, std::string_view caption = {}, unsigned type = mb::Ok);
 
 using MessageBoxHook =
     std::function<std::optional<int>(Window* owner, std::string_view text, std::string_view caption, unsigned type)>;

@@ -70,6 +70,10 @@ TEST_F(GameBoxTest, GameBoxTakesShortTextsWithOkOrYesNo) {
         {"261 characters: the standard box", 261, plat::mb::Ok, false, -1, {}},
         {"Yes/No/Cancel: the standard box", 10, plat::mb::YesNoCancel, false, -1, {}},
         {"OK with an icon: the standard box", 10, plat::mb::Ok | plat::mb::IconStop, false, -1, {}},
+        {"a question: Yes/No with the question icon", 10, plat::mb::YesNo | plat::mb::IconQuestion, true,
+         CGameMessageBox::kSizeSmall, {CGameMessageBox::kYesButton, CGameMessageBox::kNoButton}},
+        {"Yes/No/Cancel with the question icon: the standard box", 10, plat::mb::YesNoCancel | plat::mb::IconQuestion,
+         false, -1, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

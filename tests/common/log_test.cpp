@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "common/notice.h"
+#include "common/registry.h"
+#include "platform/sys/settings.h"
 #include "tests/support/test_util.h"
 
 namespace fs = std::filesystem;
@@ -193,21 +195,43 @@ TEST_F(LogTest, ExceptionsAndResourceStrings) {
     EXPECT_NE(text.find("  ****GLITCH: String resource 6 not found\n"), std::string::npos);
 }
 
-TEST_F(LogTest, TraceRunsTheProgramWithoutAShellIntoARotatedFile) {
+// The trace host is the installation's setting; the tests use a private settings store.
+class TraceTest : public LogTest {
+protected:
+    void SetHost(const std::string& host) {
+        plat::settings(plat::Hive::Machine)
+            .setString(QM_Misc::GetMachineKeyPath("Orvalis"), QM_Misc::kTraceHostValue, host);
+    }
+    orv::test::TempDir home_{"trace-home"};
+    orv::test::ScopedEnv homeEnv_{"ORVALIS_HOME", home_.path().c_str()};
+    std::string shown_;
+    int boxes_ = 0;
+    void SetUp() override {
+        LogTest::SetUp();
+        QM_Misc::SetNoticeBox([this](const std::string& text) {
+            shown_ = text;
+            ++boxes_;
+        });
+        QM_Misc::OpenLog("trace_main_log");
+        QM_Misc::Log("open the log", 1);
+    }
+    std::string Box(const fs::path& trace) const {
+        return "Execution log is " + (dir_ / "trace_main_log0.txt").string() + ". Wrote trace information to " +
+               trace.string() + ".";
+    }
+};
+
+TEST_F(TraceTest, RunsTheProgramWithoutAShellForTheInstallationsHost) {
     // A stand-in trace program that prints its arguments one per line.
     fs::path program = dir_ / "fake trace";
     WriteText(program, "#!/bin/sh\nfor a in \"$@\"; do echo \"arg:$a\"; done\n");
     fs::permissions(program, fs::perms::owner_all);
-    std::string shown;
-    QM_Misc::SetNoticeBox([&](const std::string& text) { shown = text; });
-    QM_Misc::OpenLog("trace_main_log");
-    QM_Misc::Log("open the log", 1);
     // A host with shell characters stays one argument.
-    QM_Misc::SetTraceSettings({"game.example; touch pwned", "orvalis", program.string()});
+    SetHost("game.example; touch pwned");
+    QM_Misc::SetTraceSettings({program.string()});
     ASSERT_TRUE(QM_Misc::WriteTraceLog());
-    fs::path trace = dir_ / "orvalis_trace_log0.txt";
-    EXPECT_EQ(shown, "Execution log is " + (dir_ / "trace_main_log0.txt").string() +
-                         ". Wrote trace information to " + trace.string() + ".");
+    fs::path trace = dir_ / "Orvalis_trace_log0.txt";
+    EXPECT_EQ(shown_, Box(trace));
     std::string text;
     for (int i = 0; i < 500; ++i) {
         text = ReadAll(trace);
@@ -219,24 +243,33 @@ TEST_F(LogTest, TraceRunsTheProgramWithoutAShellIntoARotatedFile) {
     EXPECT_FALSE(fs::exists("pwned"));
 }
 
-TEST_F(LogTest, TraceRefusesWithoutAUsableHostOrProgram) {
+// Without a usable host or the trace program the file holds the time and the user is
+// still told where the files are.
+TEST_F(TraceTest, WithoutAHostOrTheProgramTheTimeIsWrittenAndTheUserTold) {
     struct Case {
         const char* label;
-        QM_Misc::TraceSettings settings;
+        const char* host;  // null: no setting
+        const char* program;
+        const char* logLine;
     };
     const Case cases[] = {
-        {"no host", {"", "orvalis", "/bin/true"}},
-        {"option as host", {"-f", "orvalis", "/bin/true"}},
-        {"no program", {"game.example", "orvalis", "orvalis-no-such-trace-program"}},
+        {"no host", nullptr, "/bin/echo", "No route-trace host is configured"},
+        {"empty host", "", "/bin/echo", "No route-trace host is configured"},
+        {"option as host", "-f", "/bin/echo", "****GLITCH: The route-trace host setting is not a host name"},
+        {"no program", "game.example", "orvalis-no-such-trace-program", "is not installed"},
     };
-    bool shown = false;
-    QM_Misc::SetNoticeBox([&](const std::string&) { shown = true; });
+    int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        QM_Misc::SetTraceSettings(c.settings);
-        EXPECT_FALSE(QM_Misc::WriteTraceLog());
+        if (c.host) SetHost(c.host);
+        QM_Misc::SetTraceSettings({c.program});
+        EXPECT_TRUE(QM_Misc::WriteTraceLog());
+        EXPECT_EQ(boxes_, ++n);
+        const fs::path trace = dir_ / ("Orvalis_trace_log" + std::string(n == 1 ? "0" : "1") + ".txt");
+        EXPECT_EQ(shown_, Box(trace));
+        EXPECT_TRUE(std::regex_match(ReadAll(trace), std::regex(R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d\n)")));
+        EXPECT_NE(ReadAll(dir_ / "trace_main_log0.txt").find(c.logLine), std::string::npos);
     }
-    EXPECT_FALSE(shown);
 }
 
 }  // namespace

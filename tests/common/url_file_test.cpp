@@ -195,6 +195,13 @@ TEST_F(Downloads, OnlyACompleteDownloadReplacesTheCache) {
         {"transfer broken off, no cache allowed", CannedServer::BrokenOff(newCosts), false, false, false, false},
         {"connection closed without an answer", "", true, true, false, false},
         {"error line after costs", CannedServer::Answer(200, "4:2:2:9\n!Down for repairs\n"), true, false, false, true},
+        // Complete answers that are not cost files: the old copy stays and the load fails.
+        {"a page from a proxy", CannedServer::Answer(200, "<html><body>Please log in</body></html>\n"), true, false,
+         false, false},
+        {"empty body", CannedServer::Answer(200, ""), true, false, false, false},
+        {"comments only", CannedServer::Answer(200, "* nothing today\n"), true, false, false, false},
+        {"all junk", CannedServer::Answer(200, "junk\n4:2\nmore junk\n"), true, false, false, false},
+        {"costs with a junk line", CannedServer::Answer(200, newCosts + "<hr>\n"), true, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -209,11 +216,46 @@ TEST_F(Downloads, OnlyACompleteDownloadReplacesTheCache) {
         EXPECT_EQ(FileText(CostCache()), c.replaced ? newCosts : oldCosts);
         if (c.result) {
             EXPECT_EQ(SpellCostChecksum(), ChecksumOf(c.replaced ? newCosts : oldCosts));
+        } else if (!c.box) {
+            EXPECT_EQ(SpellCostChecksum(), 0);  // nothing taken from a file that is not one
         }
         ASSERT_EQ(m_boxes.size(), c.box ? 1u : 0u);
         if (c.box) {
             EXPECT_EQ(m_boxes[0].text, "Received error from spell server: Down for repairs");
         }
+    }
+}
+
+// The collection's cache alike: only a body in the collection's own form replaces it.
+TEST_F(Downloads, OnlyACollectionReplacesTheCollectionCache) {
+    const std::string oldCollection = "12:3\n";
+    const std::string newCollection = "* owned\n40:1\n41:2\n";
+    struct Case {
+        const char* what;
+        std::string body;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"a collection", newCollection, true},
+        {"a page from a proxy", "<html><body>Please log in</body></html>\n", false},
+        {"empty body", "", false},
+        {"comments only", "* nothing\n", false},
+        {"all junk", "junk\n40\n:1\n", false},
+        {"entries with a junk line", newCollection + "<hr>\n", false},
+        {"error line", "40:1\n!No such player\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QM_Misc::ResetConfig();
+        ASSERT_TRUE(orv_test::WriteFile(CUrlFile::CachePath("alice.qmcl"), oldCollection));
+        SelfListingServer server(CannedServer::Answer(200, c.body));
+        UseConfigServer(server.address());
+        const CollectionText r = DownloadCollection("alice", "pw", true, true);
+        EXPECT_EQ(r.ok, c.ok);
+        if (c.ok) {
+            EXPECT_EQ(r.pairText, "40\t1\t41\t2\t");
+        }
+        EXPECT_EQ(FileText(CUrlFile::CachePath("alice.qmcl")), c.ok ? newCollection : oldCollection);
     }
 }
 

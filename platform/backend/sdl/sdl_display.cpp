@@ -216,6 +216,27 @@ private:
             title_ = main->text();
             SDL_SetWindowTitle(window_, title_.c_str());
         }
+        if (main && main->handle() != iconOf_ && !main->icon().empty()) {
+            iconOf_ = main->handle();
+            setWindowIcon(main->icon());
+        }
+    }
+
+    void setWindowIcon(const Surface& icon) {
+        const int w = icon.width(), h = icon.height();
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!s) return;
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch);
+            for (int x = 0; x < w; ++x) row[x] = 0xFF000000u | argbOf(icon.at(x, y));
+        }
+        SDL_SetWindowIcon(window_, s);
+        SDL_FreeSurface(s);
+    }
+
+    static std::uint32_t argbOf(Pixel555 p) {
+        return (static_cast<std::uint32_t>(red555(p)) << 16) | (static_cast<std::uint32_t>(green555(p)) << 8) |
+               static_cast<std::uint32_t>(blue555(p));
     }
 
     static SDL_Cursor* makeCursor(const Cursor& c) {
@@ -229,8 +250,7 @@ private:
                 const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
                 const bool opaque = i < c.opaque.size() ? c.opaque[i] != 0 : true;
                 const Pixel555 p = c.image.at(x, y);
-                row[x] = (opaque ? 0xFF000000u : 0u) | (static_cast<std::uint32_t>(red555(p)) << 16) |
-                         (static_cast<std::uint32_t>(green555(p)) << 8) | static_cast<std::uint32_t>(blue555(p));
+                row[x] = (opaque ? 0xFF000000u : 0u) | argbOf(p);
             }
         }
         SDL_Cursor* cur = SDL_CreateColorCursor(s, c.hotSpot.x, c.hotSpot.y);
@@ -245,6 +265,7 @@ private:
     Surface screen_;
     bool bordered_ = true;
     std::string title_;
+    WindowHandle iconOf_ = 0;  // the main window whose icon the real window shows
     std::map<const Cursor*, std::pair<CursorPtr, SDL_Cursor*>> cursors_;
 };
 

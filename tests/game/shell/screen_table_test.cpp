@@ -132,6 +132,27 @@ TEST_F(ScreenTableTest, AScreenEnteredAgainBeforeItsDestroyMessageStays) {
     EXPECT_EQ(app->GetSlot(kLoginScreen), nullptr);
 }
 
+// A released screen handed out again (the lobby or the duel window asked for by whoever
+// needs it) is held by its caller: the destroy message on its way must leave it alone.
+TEST_F(ScreenTableTest, AReleasedScreenHandedOutAgainIsNotDestroyed) {
+    for (const bool activate : {false, true}) {
+        SCOPED_TRACE(activate ? "activated" : "not activated");
+        events.clear();
+        app->SwitchToView(kLobbyScreen, false);
+        app->SwitchToView(kSplashScreen, true);  // releases the lobby
+        TestScreen* lobby = app->GetScreen<TestScreen>(kLobbyScreen, activate);
+        ASSERT_NE(lobby, nullptr);
+        Settle();
+        EXPECT_FALSE(Saw("lobby:deleted"));
+        EXPECT_EQ(Wnd(kLobbyScreen), lobby);
+        // A later release destroys it as usual.
+        app->ReleaseView(kLobbyScreen);
+        Settle();
+        EXPECT_TRUE(Saw("lobby:deleted"));
+        EXPECT_EQ(app->GetSlot(kLobbyScreen), nullptr);
+    }
+}
+
 TEST_F(ScreenTableTest, AScreenThatRefusesToBeLeftStaysCurrent) {
     app->SwitchToView(kLoginScreen, false);
     canLeave[kLoginScreen] = false;

@@ -1,19 +1,23 @@
 // Start-up of the game program: the steps in their order, and each way it can fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
 
+#include "common/dib.h"
 #include "common/directories.h"
 #include "common/log.h"
 #include "common/registry.h"
+#include "common/resources.h"
 #include "common/text_utils.h"
 #include "game/shell/main_frame.h"
 #include "game/shell/splash_view.h"
 #include "game/shell/velmora_app.h"
 #include "game/shell/velmora_doc.h"
+#include "platform/backend/headless/headless.h"
 #include "platform/sys/dirs.h"
 #include "platform/sys/settings.h"
 #include "platform/sys/syslog.h"
@@ -55,8 +59,8 @@ void PrintTo(const StartFailure& f, std::ostream* os) { *os << f.name; }
 
 const StartFailure kFailures[] = {
     {"ScreenTooNarrow", {799, 600}, true, nullptr, false,
-     "Orvalis requires a monitor resolution of at least 800x600.  Please change your Display Settings in the "
-     "Windows control panel and restart.",
+     "Orvalis requires a monitor resolution of at least 800x600.  Please change the resolution in your desktop's "
+     "display settings and restart.",
      "Monitor resolution too low, quitting", false},
     {"ScreenTooLow", {800, 599}, true, nullptr, false,
      "Orvalis requires a monitor resolution of at least 800x600.", "Monitor resolution too low, quitting", false},
@@ -136,6 +140,11 @@ TEST_F(StartTest, RunsTheStepsAndShowsTheSplashScreen) {
     EXPECT_EQ(frame->kind(), plat::WindowKind::Popup);
     EXPECT_EQ(frame->rect(), plat::Rect::fromXywh(112, 84, 800, 600));
     EXPECT_TRUE(frame->isVisible());
+    // The program icon, resource 2.
+    const plat::Surface icon = LoadInstalledPicture(ResourceIconPath(kProgramIconId));
+    ASSERT_EQ(icon.size(), (plat::Size{32, 32}));
+    ASSERT_EQ(frame->icon().size(), icon.size());
+    EXPECT_TRUE(std::equal(icon.data(), icon.data() + 32 * 32, frame->icon().data()));
 
     EXPECT_EQ(app.GetCurrentIndex(), kSplashScreen);
     CSwitchableView* splash = app.GetSlot(kSplashScreen);
@@ -155,6 +164,29 @@ TEST_F(StartTest, RunsTheStepsAndShowsTheSplashScreen) {
 
     // Nothing is slot 1-4 before first use.
     for (int i = kLoginScreen; i <= kDuelScreen; ++i) EXPECT_EQ(app.GetSlot(i), nullptr);
+}
+
+// The New Account button reaches the screen's right edge; only its face covers the panel,
+// whose frame shows through beside it.
+TEST_F(StartTest, TheNewAccountButtonStaysInsideThePanelsFrame) {
+    CountingApp app;
+    ASSERT_TRUE(app.InitInstance());
+    auto* view = dynamic_cast<CSplashView*>(app.GetSlot(kSplashScreen)->GetWnd());
+    ASSERT_NE(view, nullptr);
+    plat::Window* button = view->item<plat::Window>(CSplashView::IDC_NEWACCT);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->rect(), plat::Rect::fromXywh(613, 37, 187, 79));
+
+    CDIB panel;
+    ASSERT_TRUE(panel.Load(LoadResourceString(CSplashView::IDS_PANEL)));
+    const plat::Surface panelPixels = panel.ToSurface();
+    const int panelLeft = 800 - panelPixels.width();
+    const plat::Surface screen = plat::headless::snapshot(*app.GetMainFrame());
+    const int faceRight = 613 + 160;  // as wide as the other splash buttons
+    int differing = 0;
+    for (int y = 37; y < 37 + 79; ++y)
+        for (int x = faceRight; x < 800; ++x) differing += screen.at(x, y) != panelPixels.at(x - panelLeft, y);
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(StartTest, TheLayersOwnErrorLinesGoToTheLog) {
