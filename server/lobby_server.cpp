@@ -470,7 +470,7 @@ void LobbyServer::HandleNick(Connection& c, std::string_view params) {
         return;
     }
     if (NickInUse(c.role, std::string(nick), c.id)) {
-        Numeric(c, 433, "*", std::string(nick) + " :Nickname is already in use");
+        Numeric(c, 433, "* " + std::string(nick), "Nickname is already in use");
         StartClosing(c, "nick in use");
         return;
     }
@@ -562,7 +562,7 @@ void LobbyServer::FinishCheck(const CheckResult& result) {
 
 void LobbyServer::TryRegister(Connection& c) {
     if (NickInUse(c.role, c.nick, c.id)) {
-        Numeric(c, 433, "*", c.nick + " :Nickname is already in use");
+        Numeric(c, 433, "* " + c.nick, "Nickname is already in use");
         StartClosing(c, "nick in use");
         return;
     }
