@@ -459,7 +459,7 @@ void LobbyServer::HandleLine(Connection& c, std::string line) {
 
 void LobbyServer::HandleNick(Connection& c, std::string_view params) {
     if (c.stage != Connection::Stage::Nick) {
-        Refuse(c, "ERROR :Closing link (bad registration)", "NICK out of order");
+        Refuse(c, "ERROR :Closing link (bad registration)", "registration out of order");
         return;
     }
     const auto [nick, rest] = SplitCommand(params);
@@ -501,7 +501,7 @@ void LobbyServer::HandlePong(Connection& c, std::string_view params) {
     }
     sodium_memzero(key.data(), key.size());
     if (!ok) {
-        Refuse(c, "ERROR :Closing link (bad registration)", "bad PONG");
+        Refuse(c, "ERROR :Closing link (bad registration)", "wrong key in the registration");
         return;
     }
     c.stage = Connection::Stage::Pass;
@@ -509,7 +509,7 @@ void LobbyServer::HandlePong(Connection& c, std::string_view params) {
 
 void LobbyServer::HandlePass(Connection& c, std::string_view params) {
     if (c.stage != Connection::Stage::Pass) {
-        Refuse(c, "ERROR :Closing link (bad registration)", "PASS out of order");
+        Refuse(c, "ERROR :Closing link (bad registration)", "registration out of order");
         return;
     }
     std::string password;

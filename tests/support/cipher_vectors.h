@@ -1,7 +1,11 @@
 #pragma once
 // Known answers of the lobby cipher, checked by the client's and the server's tests alike,
 // so neither side can drift from the bytes the other expects.
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,5 +82,35 @@ inline const std::vector<WrapCase> kWrapCases = {
     {"abcdefghijklmnopqrstuvwxyz", true, 4, "P]I`JfW;CV!v\"VCvTVEf6vwfxfi6zF+FlF-FNVo'0WAW2W3GTwU7677WhG9wj2P"},
     {"Hi", false, 5, "D(v)bP"},
 };
+
+// Checks every answer above; keys 1 and 3 must have been prepared from the installation's
+// key picture.
+inline void ExpectKnownAnswers() {
+    for (const auto* cases : {&kCipherCases, &kPreparedCases}) {
+        for (const CipherCase& c : *cases) {
+            SCOPED_TRACE("key " + std::to_string(c.keyNumber) + " length " + std::to_string(c.length));
+            std::string text = PlainText(c.length);
+            EncipherText(kSessionKey, text, c.keyNumber);
+            EXPECT_EQ(text, c.enciphered);
+            EXPECT_EQ(DecipherText(kSessionKey, text, c.keyNumber), PlainText(c.length));
+        }
+    }
+    for (const WrapCase& c : kWrapCases) {
+        SCOPED_TRACE("wrap of " + c.text);
+        std::string text = c.text;
+        ScriptedRandom random(c.seed);
+        ConfuseValue(text, c.pad, std::ref(random));
+        EXPECT_EQ(text, c.wrapped);
+        const std::size_t digits = 2 * (c.text.size() + 1);
+        EXPECT_EQ(text.size(), c.pad ? 9 + std::max<std::size_t>(digits, 31) : digits);
+        for (char ch : text) {
+            EXPECT_NE(ch, ' ');
+            EXPECT_TRUE(Cipher::InAlphabet(static_cast<unsigned char>(ch)));
+        }
+        if (c.pad) {
+            EXPECT_EQ(UnconfuseValue(text), c.text);
+        }
+    }
+}
 
 }  // namespace cipher_vectors
