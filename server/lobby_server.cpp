@@ -458,6 +458,7 @@ void LobbyServer::HandleLine(Connection& c, std::string line) {
 }
 
 void LobbyServer::HandleNick(Connection& c, std::string_view params) {
+    if (c.Registered()) return;  // a nick is the account's name: it does not change
     if (c.stage != Connection::Stage::Nick) {
         Refuse(c, "ERROR :Closing link (bad registration)", "registration out of order");
         return;
