@@ -210,6 +210,7 @@ bool QM_IRCSock::Register(const std::string& nick, const std::string& user, cons
     std::transform(UserName.begin(), UserName.end(), UserName.begin(), [](unsigned char c) { return std::tolower(c); });
     RealName = realName;
     RegistrationSent = 0;
+    Wipe(SessionKey);
     RelayAllowance = static_cast<int>(user.size() + HostName.size()) + 68;
     ClientChallenge = MakeRandomKey(kChallengeLength, kLocalRandom);
     std::string wrapped = ClientChallenge;
@@ -436,6 +437,7 @@ void QM_IRCSock::Close() {
     Connected = 0;
     ConnectStatus = kClosedByClient;
     m_pending.clear();
+    Wipe(SessionKey);  // a session key is good for one connection only
     close();
     Created = 0;
 }

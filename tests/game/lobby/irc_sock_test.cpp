@@ -171,9 +171,8 @@ public:
         ::close(m_fd);
     }
     int port() const { return m_port; }
-    // Everything the client sent; complete once the server thread is done.
+    // Everything the client sent, once the client has closed the connection.
     std::string Received() {
-        m_stop = true;
         if (m_thread.joinable()) m_thread.join();
         return m_received;
     }
@@ -273,6 +272,53 @@ TEST_F(LobbyLoginFakeServer, MisbehavingServersNeverGetThePassword) {
     EXPECT_LT(pass, user);
     EXPECT_NE(received.find(" : \n"), std::string::npos) << "an empty real name goes as one blank";
     EXPECT_EQ(ClientLog().find("sesame"), std::string::npos);
+}
+
+// A socket whose line hook closes or deletes it, as the lobby's PLAY line does.
+class HookedSock : public QM_IRCSock {
+public:
+    std::vector<std::string> lines;
+    bool deleteOnLine = false;
+    static inline int destroyed = 0;
+    ~HookedSock() override { ++destroyed; }
+
+protected:
+    void OnLine(const std::string& line) override {
+        lines.push_back(line);
+        if (deleteOnLine) SafeDelete();
+        else Close();
+    }
+};
+
+TEST_F(LobbyLoginFakeServer, BytesAfterAClosingLineDoNotReachTheNextConnection) {
+    const auto playThenJunk = [](const std::string& ch) {
+        return "PING :" + ServerPing(ch) + "\n:bob!b@h PRIVMSG alice :PLAY\nPING :left-over-without-end";
+    };
+    FakeServer first(playThenJunk);
+    HookedSock sock;
+    ASSERT_EQ(sock.Connect("alice", "alice", "", "sesame", "127.0.0.1", first.port(), false, 2), 0);
+    ASSERT_TRUE(PumpFor([&] { return !sock.lines.empty(); }, 3000));
+    EXPECT_FALSE(sock.IsConnected());
+    EXPECT_TRUE(sock.GetSessionKey().empty());
+    // The same object logs in again: the new server's PING is read as it came.
+    FakeServer second([](const std::string& ch) { return "PING :" + ServerPing(ch) + "\n"; });
+    ASSERT_EQ(sock.Connect("alice", "alice", "", "sesame", "127.0.0.1", second.port(), false, 2), 0);
+    EXPECT_TRUE(PumpFor([&] { return sock.GetSessionKey().size() == 40; }, 3000));
+    EXPECT_EQ(sock.ConnectStatus, QM_IRCSock::kRegistering);
+    sock.Close();
+    EXPECT_NE(second.Received().find("\nPASS :"), std::string::npos);
+}
+
+TEST_F(LobbyLoginFakeServer, DeletedByItsOwnLineHookAfterTheReceiveEnds) {
+    FakeServer fake([](const std::string& ch) {
+        return "PING :" + ServerPing(ch) + "\n:bob!b@h PRIVMSG alice :one\n:bob!b@h PRIVMSG alice :two\n";
+    });
+    auto* sock = new HookedSock;
+    sock->deleteOnLine = true;
+    HookedSock::destroyed = 0;
+    ASSERT_EQ(sock->Connect("alice", "alice", "", "sesame", "127.0.0.1", fake.port(), false, 2), 0);
+    // Deleted once the receive that carried "one" ended; "two" was never handed on.
+    EXPECT_TRUE(PumpFor([] { return HookedSock::destroyed == 1; }, 3000));
 }
 
 // ---------------------------------------------------------------------------------------
