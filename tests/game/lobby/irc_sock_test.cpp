@@ -258,7 +258,8 @@ TEST_F(LobbyLoginFakeServer, MisbehavingServersNeverGetThePassword) {
         EXPECT_EQ(received.find("PASS"), std::string::npos) << received;
     }
     // The right answer from the same fake server does get PONG, PASS and USER, in order.
-    FakeServer good([](const std::string& ch) { return "PING :" + ServerPing(ch) + "\n"; });
+    // A keep-alive PING after the login is answered with its token, one colon, one line end.
+    FakeServer good([](const std::string& ch) { return "PING :" + ServerPing(ch) + "\nPING :77\r\n"; });
     QM_IRCSock sock;
     EXPECT_EQ(sock.Connect("alice", "alice", "", "sesame", "127.0.0.1", good.port(), false, 2), 0);
     EXPECT_TRUE(PumpFor([&] { return sock.GetSessionKey().size() == 40; }, 3000));
@@ -271,6 +272,7 @@ TEST_F(LobbyLoginFakeServer, MisbehavingServersNeverGetThePassword) {
     EXPECT_LT(pong, pass);
     EXPECT_LT(pass, user);
     EXPECT_NE(received.find(" : \n"), std::string::npos) << "an empty real name goes as one blank";
+    EXPECT_NE(received.find("\nPONG :77\nQUIT\n"), std::string::npos) << received;
     EXPECT_EQ(ClientLog().find("sesame"), std::string::npos);
 }
 
@@ -323,6 +325,19 @@ TEST_F(LobbyLoginFakeServer, DeletedByItsOwnLineHookAfterTheReceiveEnds) {
 
 // ---------------------------------------------------------------------------------------
 // Against the real server program.
+
+// A loopback port where nothing listens.
+int ClosedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return static_cast<int>(ntohs(a.sin_port));
+}
 
 class LobbyLoginRealServer : public LobbyTest {
 protected:
@@ -433,20 +448,22 @@ TEST_F(LobbyLoginRealServer, AClientWithoutTheKeysFailsAsIncompatible) {
     EXPECT_TRUE(Cipher::PrepareKeys(Cipher::KeyPictureFile(plat::dataRoot()), error));
 }
 
+TEST_F(LobbyLoginRealServer, PasswordsTheLoginCannotCarryAreRefusedBeforeConnecting) {
+    for (const std::string& password : {std::string(27, 'p'), std::string("caf\xc3\xa9"), std::string()}) {
+        responder::reset();
+        QM_IRCSock sock;
+        // Nothing listens there: a try to connect would give 2.
+        EXPECT_EQ(sock.Connect("alice", "alice", "", password, "127.0.0.1", ClosedPort(), true, 5),
+                  QM_IRCSock::kConnectLoginFailed);
+        EXPECT_EQ(sock.ConnectStatus, QM_IRCSock::kRefused);
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{QM_IRCSock::kIncorrectLoginText});
+    }
+}
+
 TEST_F(LobbyLoginRealServer, UnreachableServerReturnsTwoSoOthersAreTried) {
     QM_IRCSock sock;
-    const int closed = [] {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        ::close(fd);
-        return static_cast<int>(ntohs(a.sin_port));
-    }();
-    EXPECT_EQ(sock.Connect("alice", "alice", "", "x", "127.0.0.1", closed, true, 5), QM_IRCSock::kConnectUnreachable);
+    EXPECT_EQ(sock.Connect("alice", "alice", "", "x", "127.0.0.1", ClosedPort(), true, 5),
+              QM_IRCSock::kConnectUnreachable);
     EXPECT_EQ(sock.Connect("alice", "alice", "", "x", "no-such-host.invalid", 8061, true, 5),
               QM_IRCSock::kConnectUnreachable);
 }
