@@ -349,7 +349,8 @@ void LobbyServer::AcceptFrom(int listenerIndex) {
 
 void LobbyServer::ReadFrom(Connection& c) {
     char buf[4096];
-    for (;;) {
+    // A few reads a turn, so one busy peer cannot hold the loop.
+    for (int round = 0; round < 16; ++round) {
         const ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
             if (!c.closing) m_log("lobby: connection " + std::to_string(c.id) + " ended by the peer");
@@ -540,8 +541,7 @@ void LobbyServer::HandleUser(Connection& c, std::string_view params) {
     if (c.Registered() || c.userSeen) return;
     // "USER <user>@hostname <version>(<system>) <serial> :<real name>"
     const std::size_t colon = params.find(" :");
-    const auto [user, rest] = SplitCommand(params.substr(0, colon));
-    (void)rest;
+    const std::string_view user = SplitCommand(params.substr(0, colon)).first;
     c.user = std::string(user.substr(0, user.find('@')));
     c.realName = colon == std::string_view::npos ? std::string() : std::string(params.substr(colon + 2));
     c.userSeen = true;
