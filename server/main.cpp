@@ -1,9 +1,9 @@
 // orvalis-server: the reference server the game and the deck editor pair with.
 //
 // One process with a web part (server lists, collections, spell costs, pages) over a
-// SQLite store that is seeded with the demo accounts on first start; the lobby and game
-// part is to run beside it under the same store. Listens on loopback unless told otherwise
-// and prints the port it listens on, so tests and scripts can start it with --port 0.
+// SQLite store that is seeded with the demo accounts on first start, and the lobby and game
+// listeners beside it under the same store. Listens on loopback unless told otherwise and
+// prints the ports it listens on, so tests and scripts can start it with port 0.
 #include <pthread.h>
 #include <signal.h>
 
@@ -11,9 +11,12 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <mutex>
 #include <thread>
 
 #include "platform/sys/dirs.h"
+#include "common/cipher.h"
+#include "server/lobby_server.h"
 #include "server/options.h"
 #include "server/seed.h"
 #include "server/store.h"
@@ -58,15 +61,42 @@ int main(int argc, char** argv) {
         std::cerr << "orvalis-server: new store seeded with " << seed->accounts.size() << " demo accounts\n";
     }
 
-    WebPart web(*store, {options->host, options->lobbyPort, options->lobbyDown, options->seedDir / "pages"});
+    // The cipher's keys come from the key picture; without it no client could log in.
+    if (!Cipher::PrepareKeys(options->keyPicture, error)) return Fail(error);
+
+    std::mutex logMutex;
+    auto log = [&logMutex](const std::string& line) {
+        std::lock_guard lock(logMutex);
+        std::cerr << "orvalis-server: " << line << std::endl;
+    };
+    LobbyLimits limits;
+    limits.registerSeconds = options->registerSeconds;
+    limits.pingSeconds = options->pingSeconds;
+    limits.deadSeconds = options->deadSeconds;
+    Store* storeForChecks = store.get();
+    LobbyServer lobby([storeForChecks](const std::string& account, const std::string& password) {
+                          return storeForChecks->CheckPassword(account, password);
+                      },
+                      limits, ServerCipherRandom, log);
+    if (!lobby.Listen(options->host, options->lobbyPort, options->gamePort, error)) return Fail(error);
+    std::cout << "orvalis-server: lobby on " << options->host << " port " << lobby.LobbyPort() << std::endl;
+    std::cout << "orvalis-server: game on " << options->host << " port " << lobby.GamePort() << std::endl;
+    std::thread lobbyThread([&lobby] { lobby.Run(); });
+
+    WebPart web(*store, {options->host, lobby.LobbyPort(), options->lobbyDown, options->seedDir / "pages"});
     const int port = web.Bind(options->port);
-    if (port < 0) return Fail("cannot listen on " + options->host + " port " + std::to_string(options->port));
+    if (port < 0) {
+        lobby.Stop();
+        lobbyThread.join();
+        return Fail("cannot listen on " + options->host + " port " + std::to_string(options->port));
+    }
     std::cout << "orvalis-server: web on " << options->host << " port " << port << std::endl;
 
     std::atomic<bool> finished{false};
-    std::thread stopper([&web, &finished, stopSignals] {
+    std::thread stopper([&web, &lobby, &finished, stopSignals] {
         int sig = 0;
         sigwait(&stopSignals, &sig);
+        lobby.Stop();
         // A stop that comes before serving has begun would be lost: repeat it until served.
         while (!finished) {
             web.Stop();
@@ -77,5 +107,7 @@ int main(int argc, char** argv) {
     finished = true;
     pthread_kill(stopper.native_handle(), SIGTERM);  // wakes the stopper if no signal came
     stopper.join();
+    lobby.Stop();
+    lobbyThread.join();
     return served ? 0 : Fail("the web part stopped with an error");
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "common/cipher.h"
 #include "platform/sys/dirs.h"
 
 namespace orv_server {
@@ -14,7 +15,13 @@ std::string Usage() {
            "  --seed DIR         seed data for a new store (default: <data root>/server)\n"
            "  --lobby-port N     lobby port announced in the server list (default 8061)\n"
            "  --lobby-down       announce the lobby as down for maintenance\n"
-           "The port actually used is printed as \"orvalis-server: web on <host> port <n>\".\n";
+           "  --game-port N      game port, 0 for any free port (default 8062)\n"
+           "  --key-picture FILE the cipher's key picture (default: from the data root)\n"
+           "  --register-seconds N  time allowed for a login (default 30)\n"
+           "  --ping-seconds N   silence before a keep-alive PING (default 60)\n"
+           "  --dead-seconds N   silence before a connection is closed (default 150)\n"
+           "The ports actually used are printed as \"orvalis-server: <part> on <host> port <n>\"\n"
+           "for the lobby, game and web parts.\n";
 }
 
 namespace {
@@ -24,6 +31,15 @@ bool ParsePort(const std::string& text, int& port) {
     auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (ec != std::errc() || p != text.data() + text.size() || v < 0 || v > 65535) return false;
     port = v;
+    return true;
+}
+
+// 1 .. one day.
+bool ParseSeconds(const std::string& text, int& seconds) {
+    int v = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || p != text.data() + text.size() || v < 1 || v > 86400) return false;
+    seconds = v;
     return true;
 }
 
@@ -48,9 +64,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             return std::nullopt;
         } else if (a == "--host") {
             if (!value(o.host)) return std::nullopt;
-        } else if (a == "--port" || a == "--lobby-port") {
+        } else if (a == "--port" || a == "--lobby-port" || a == "--game-port") {
             if (!value(v)) return std::nullopt;
-            if (!ParsePort(v, a == "--port" ? o.port : o.lobbyPort)) {
+            if (!ParsePort(v, a == "--port" ? o.port : a == "--lobby-port" ? o.lobbyPort : o.gamePort)) {
                 error = "bad port for " + a + ": " + v;
                 return std::nullopt;
             }
@@ -60,6 +76,16 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         } else if (a == "--seed") {
             if (!value(v)) return std::nullopt;
             o.seedDir = v;
+        } else if (a == "--key-picture") {
+            if (!value(v)) return std::nullopt;
+            o.keyPicture = v;
+        } else if (a == "--register-seconds" || a == "--ping-seconds" || a == "--dead-seconds") {
+            if (!value(v)) return std::nullopt;
+            int& target = a == "--register-seconds" ? o.registerSeconds : a == "--ping-seconds" ? o.pingSeconds : o.deadSeconds;
+            if (!ParseSeconds(v, target)) {
+                error = "bad number of seconds for " + a + ": " + v;
+                return std::nullopt;
+            }
         } else if (a == "--lobby-down") {
             o.lobbyDown = true;
         } else {
@@ -69,6 +95,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     }
     if (o.dataDir.empty()) o.dataDir = plat::userDataDir() / "server";
     if (o.seedDir.empty()) o.seedDir = plat::dataRoot() / "server";
+    if (o.keyPicture.empty()) o.keyPicture = Cipher::KeyPictureFile(plat::dataRoot());
     return o;
 }
 

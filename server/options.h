@@ -12,8 +12,13 @@ struct Options {
     int port = 8060;                  // web part; 0 = any free port
     std::filesystem::path dataDir;    // the SQLite store lives here
     std::filesystem::path seedDir;    // seed data for a new store
-    int lobbyPort = 8061;             // announced in the server list
+    int lobbyPort = 8061;             // lobby listener, announced in the server list
     bool lobbyDown = false;           // announce the lobby as down for maintenance
+    int gamePort = 8062;              // game listener
+    std::filesystem::path keyPicture;  // the cipher's key picture
+    int registerSeconds = 30;         // time allowed for a login
+    int pingSeconds = 60;             // silence before a keep-alive PING
+    int deadSeconds = 150;            // silence before a connection is closed
 };
 
 std::string Usage();

@@ -59,6 +59,14 @@ void screens(Builder& b) {
     screen(in + "intro/IntroDlgs.bmp", 800, 600, "IntroDlgs");
     screen(in + "intro/SplashPanel.bmp", 223, 600, "SplashPanel");
     screen(in + "intro/ContentsPanel.bmp", 223, 600, "ContentsPanel");
+    // The cipher's key picture: fixed pixel values, the same every build.
+    b.picture(in + "intro/Sigil.bmp", 96, 1, [](Surface& s) {
+        std::uint32_t x = 0x5167A1u;
+        for (int p = 0; p < s.width(); ++p) {
+            x = x * 1103515245u + 12345u;
+            s.set(p, 0, static_cast<plat::Pixel555>((x >> 16) & 0x7FFF));
+        }
+    });
     screen(in + "login/LoginDlg.bmp", 800, 600, "LoginDlg");
     screen(in + "login/LoginPanel.bmp", 223, 600, "LoginPanel");
     screen(in + "lobby/LobbyDlg.bmp", 800, 600, "LobbyDlg");

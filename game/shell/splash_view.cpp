@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/cipher.h"
 #include "common/dib.h"
 #include "common/log.h"
 #include "common/resources.h"
@@ -55,7 +56,12 @@ void LoadButtonPictures(plat::Button& button) {
 
 }  // namespace
 
-CSplashView::CSplashView() : CVelmoraView(IDS_BACKGROUND, SplashForm(), IDS_PANEL, false) {}
+CSplashView::CSplashView() : CVelmoraView(IDS_BACKGROUND, SplashForm(), IDS_PANEL, false) {
+    // The login's cipher keys, prepared once per run before any connection is made.
+    std::string error;
+    if (!Cipher::PrepareKeys(Cipher::KeyPictureFile(plat::dataRoot()), error))
+        QM_Misc::Log("Cannot prepare the login keys: " + error, 1);
+}
 
 void CSplashView::OnInitialUpdate() {
     CVelmoraView::OnInitialUpdate();

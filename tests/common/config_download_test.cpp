@@ -218,14 +218,17 @@ TEST_F(ConfigDownload, RealServerAnswersAfterAFailedHost) {
     m_defaultAnswer = plat::id::Yes;
 
     EXPECT_EQ(WwwList(), std::vector<std::string>{orv_test::RealAddress()});
-    EXPECT_EQ(LobbyList(), std::vector<std::string>{"127.0.0.1:8061"});
+    // The server announces the lobby port it listens on.
+    const int lobbyPort = real.PortOf("lobby");
+    ASSERT_GT(lobbyPort, 0) << real.output();
+    EXPECT_EQ(LobbyList(), std::vector<std::string>{"127.0.0.1:" + std::to_string(lobbyPort)});
     EXPECT_EQ(CountBoxes(kTrouble), 1);
 
     // One lobby line is a complete answer: it is kept, even when every host is gone.
     m_boxes.clear();
     SetMachineValue("ConfigHost2", orv_test::DeadAddress());
     EXPECT_EQ(QM_Misc::GetLobbyServerCount(), 1);
-    EXPECT_EQ(QM_Misc::GetLobbyServer(0), (CServerEntry{"127.0.0.1", 8061}));
+    EXPECT_EQ(QM_Misc::GetLobbyServer(0), (CServerEntry{"127.0.0.1", lobbyPort}));
     EXPECT_EQ(WwwList(), std::vector<std::string>{orv_test::RealAddress()});
     EXPECT_TRUE(m_boxes.empty());
 }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <regex>
@@ -62,6 +63,8 @@ int WaitExit(pid_t pid, int timeoutSeconds) {
 }  // namespace
 
 ServerProcess::ServerProcess(std::vector<std::string> args, int timeoutSeconds) {
+    for (const char* option : {"--lobby-port", "--game-port"})
+        if (std::find(args.begin(), args.end(), option) == args.end()) args.insert(args.end(), {option, "0"});
     m_pid = Spawn(args, m_fd);
     if (m_pid < 0) return;
     const std::regex portLine("web on \\S+ port (\\d+)");
@@ -77,6 +80,12 @@ ServerProcess::ServerProcess(std::vector<std::string> args, int timeoutSeconds) 
 }
 
 ServerProcess::~ServerProcess() { Stop(); }
+
+int ServerProcess::PortOf(const std::string& part) const {
+    const std::regex line(part + " on \\S+ port (\\d+)");
+    std::smatch m;
+    return std::regex_search(m_output, m, line) ? std::stoi(m[1]) : -1;
+}
 
 int ServerProcess::Stop(int timeoutSeconds) {
     if (m_pid < 0) return -1;

@@ -12,7 +12,8 @@ namespace orv_test {
 
 class ServerProcess {
 public:
-    // Starts the program with `args` and waits (up to `timeoutSeconds`) for the line that
+    // Starts the program with `args` (the lobby and game listeners on any free port unless
+    // `args` names theirs) and waits (up to `timeoutSeconds`) for the line that
     // names its port. On failure port() is -1 and output() tells what it printed.
     explicit ServerProcess(std::vector<std::string> args, int timeoutSeconds = 60);
     ~ServerProcess();
@@ -20,6 +21,8 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     int port() const { return m_port; }
+    // The port printed for a part ("lobby", "game", "web"); -1 when none was printed.
+    int PortOf(const std::string& part) const;
     const std::string& output() const { return m_output; }
     // Sends SIGTERM and waits for the exit; the exit status, or -1 when it had to be killed.
     int Stop(int timeoutSeconds = 30);

@@ -1,0 +1,603 @@
+#include "server/lobby_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sodium.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+
+#include "server/store.h"
+
+namespace orv_server {
+
+namespace {
+
+constexpr const char* kServerName = "orvalis";
+// How long a closing connection may take to read what the peer still sends.
+constexpr int kDrainMs = 2000;
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// The first word of a line and the text after it and its blanks.
+std::pair<std::string_view, std::string_view> SplitCommand(std::string_view line) {
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start == std::string_view::npos) return {{}, {}};
+    line.remove_prefix(start);
+    const std::size_t end = line.find(' ');
+    if (end == std::string_view::npos) return {line, {}};
+    std::string_view rest = line.substr(end);
+    const std::size_t restStart = rest.find_first_not_of(' ');
+    rest = restStart == std::string_view::npos ? std::string_view() : rest.substr(restStart);
+    return {line.substr(0, end), rest};
+}
+
+// The trailing parameter: the text after a leading ":".
+bool TrailingParam(std::string_view params, std::string& out) {
+    if (params.empty() || params.front() != ':') return false;
+    out.assign(params.substr(1));
+    return true;
+}
+
+// A nick that may be echoed in a reply; anything else is answered as "*".
+std::string Echoable(std::string_view nick) {
+    if (nick.empty() || nick.size() > 32) return "*";
+    for (char c : nick)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
+            return "*";
+    return std::string(nick);
+}
+
+bool IsPrintable(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+}  // namespace
+
+bool IsValidLobbyNick(std::string_view nick) {
+    return IsValidAccountName(nick) && Lower(nick.substr(0, 4)) != "qorx";
+}
+
+int ServerCipherRandom() { return static_cast<int>(randombytes_uniform(32768)); }
+
+struct LobbyServer::Connection {
+    enum class Stage { Nick, Pong, Pass, Checking, User, Registered };
+
+    std::uint64_t id = 0;
+    int fd = -1;
+    Role role = Role::Lobby;
+    std::string address;
+    std::string in;
+    std::string out;
+    Stage stage = Stage::Nick;
+    bool passwordOk = false;
+    bool userSeen = false;
+    std::string nick;
+    std::string sessionKey;
+    std::string user;
+    std::string realName;
+    Clock::time_point connectedAt;
+    Clock::time_point lastHeard;
+    bool pingOutstanding = false;
+    bool closing = false;
+    Clock::time_point closeBy;
+
+    ~Connection() {
+        sodium_memzero(sessionKey.data(), sessionKey.size());
+        if (fd >= 0) ::close(fd);
+    }
+    bool Registered() const { return stage == Stage::Registered; }
+};
+
+struct LobbyServer::Queues {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<CheckJob> jobs;
+    std::deque<CheckResult> results;
+    bool stop = false;
+};
+
+LobbyServer::LobbyServer(PasswordCheck check, LobbyLimits limits, CipherRandom random, LobbyLog log)
+    : m_check(std::move(check)),
+      m_limits(limits),
+      m_random(std::move(random)),
+      m_log(std::move(log)),
+      m_queues(std::make_unique<Queues>()) {
+    [[maybe_unused]] const int ready = sodium_init();  // also done by the store; safe twice
+    if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) m_wake[0] = m_wake[1] = -1;
+    m_worker = std::thread([this] { WorkerLoop(); });
+}
+
+LobbyServer::~LobbyServer() {
+    {
+        std::lock_guard lock(m_queues->mutex);
+        m_queues->stop = true;
+        for (CheckJob& job : m_queues->jobs) sodium_memzero(job.password.data(), job.password.size());
+    }
+    m_queues->ready.notify_all();
+    m_worker.join();
+    m_connections.clear();
+    for (int& fd : m_listeners)
+        if (fd >= 0) ::close(fd);
+    for (int& fd : m_wake)
+        if (fd >= 0) ::close(fd);
+}
+
+bool LobbyServer::Listen(const std::string& host, int lobbyPort, int gamePort, std::string& error) {
+    const int ports[2] = {lobbyPort, gamePort};
+    for (int i = 0; i < 2; ++i) {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = AI_NUMERICHOST | AI_PASSIVE;
+        addrinfo* found = nullptr;
+        const std::string service = std::to_string(ports[i]);
+        if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || !found) {
+            error = "bad listen address " + host;
+            return false;
+        }
+        const int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        int on = 1;
+        if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        const bool ok = fd >= 0 && ::bind(fd, found->ai_addr, found->ai_addrlen) == 0 && ::listen(fd, 64) == 0;
+        ::freeaddrinfo(found);
+        if (!ok) {
+            error = std::string("cannot listen on ") + host + " port " + service + ": " + std::strerror(errno);
+            if (fd >= 0) ::close(fd);
+            return false;
+        }
+        sockaddr_storage bound{};
+        socklen_t len = sizeof bound;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
+        m_ports[i] = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
+                                                 : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+        m_listeners[i] = fd;
+    }
+    return true;
+}
+
+void LobbyServer::Stop() {
+    m_stop = true;
+    Wake();
+}
+
+void LobbyServer::Wake() {
+    if (m_wake[1] >= 0) {
+        const char b = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_wake[1], &b, 1);
+    }
+}
+
+int LobbyServer::RegisteredCount(Role role) const {
+    int n = 0;
+    for (const auto& [id, c] : m_connections)
+        if (c->role == role && c->Registered() && !c->closing) ++n;
+    return n;
+}
+
+void LobbyServer::WorkerLoop() {
+    for (;;) {
+        CheckJob job;
+        {
+            std::unique_lock lock(m_queues->mutex);
+            m_queues->ready.wait(lock, [this] { return m_queues->stop || !m_queues->jobs.empty(); });
+            if (m_queues->stop) return;
+            job = std::move(m_queues->jobs.front());
+            m_queues->jobs.pop_front();
+        }
+        const bool ok = m_check && m_check(job.account, job.password);
+        sodium_memzero(job.password.data(), job.password.size());
+        {
+            std::lock_guard lock(m_queues->mutex);
+            m_queues->results.push_back({job.id, ok});
+        }
+        Wake();
+    }
+}
+
+void LobbyServer::Run() {
+    if (m_listeners[0] < 0 || m_listeners[1] < 0) return;
+    std::vector<pollfd> fds;
+    std::vector<std::uint64_t> ids;
+    while (!m_stop) {
+        fds.clear();
+        ids.clear();
+        fds.push_back({m_wake[0], POLLIN, 0});
+        fds.push_back({m_listeners[0], POLLIN, 0});
+        fds.push_back({m_listeners[1], POLLIN, 0});
+        for (const auto& [id, c] : m_connections) {
+            short events = POLLIN;
+            if (!c->out.empty()) events |= POLLOUT;
+            fds.push_back({c->fd, events, 0});
+            ids.push_back(id);
+        }
+        const int timeout = NextTimeoutMs(Clock::now());
+        if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
+            m_log("lobby: poll failed: " + std::string(std::strerror(errno)));
+            break;
+        }
+        if (fds[0].revents) {
+            char drain[64];
+            while (::read(m_wake[0], drain, sizeof drain) > 0) {
+            }
+            std::deque<CheckResult> results;
+            {
+                std::lock_guard lock(m_queues->mutex);
+                results.swap(m_queues->results);
+            }
+            for (const CheckResult& r : results) FinishCheck(r);
+        }
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            const short re = fds[i + 3].revents;
+            if (!re) continue;
+            Connection* c = Find(ids[i]);
+            if (!c) continue;
+            if (re & POLLOUT) WriteTo(*c);
+            if (re & (POLLIN | POLLHUP | POLLERR)) ReadFrom(*c);
+        }
+        if (fds[1].revents) AcceptFrom(0);
+        if (fds[2].revents) AcceptFrom(1);
+        Tick(Clock::now());
+        // Connections that are done go now.
+        for (auto it = m_connections.begin(); it != m_connections.end();) {
+            Connection& c = *it->second;
+            if (c.closing && (c.fd < 0 || Clock::now() >= c.closeBy)) it = m_connections.erase(it);
+            else ++it;
+        }
+    }
+    m_connections.clear();
+}
+
+int LobbyServer::NextTimeoutMs(Clock::time_point now) const {
+    Clock::time_point next = now + std::chrono::seconds(1);
+    for (const auto& [id, c] : m_connections) {
+        if (c->closing) next = std::min(next, c->closeBy);
+        else if (!c->Registered()) next = std::min(next, c->connectedAt + std::chrono::seconds(m_limits.registerSeconds));
+        else if (!c->pingOutstanding) next = std::min(next, c->lastHeard + std::chrono::seconds(m_limits.pingSeconds));
+        else next = std::min(next, c->lastHeard + std::chrono::seconds(m_limits.deadSeconds));
+    }
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
+    return static_cast<int>(std::clamp<long long>(ms + 1, 0, 1000));
+}
+
+void LobbyServer::Tick(Clock::time_point now) {
+    // Failure records of accounts that have been quiet for the window go.
+    for (auto it = m_failures.begin(); it != m_failures.end();) {
+        if (it->second.empty() || now - it->second.back() >= std::chrono::seconds(m_limits.failedPasswordWindowSeconds))
+            it = m_failures.erase(it);
+        else
+            ++it;
+    }
+    for (auto& [id, cp] : m_connections) {
+        Connection& c = *cp;
+        if (c.closing) continue;
+        if (!c.Registered()) {
+            if (now - c.connectedAt >= std::chrono::seconds(m_limits.registerSeconds)) {
+                Numeric(c, 403, c.nick.empty() ? "*" : c.nick, "Registration time limit expired");
+                StartClosing(c, "registration time limit");
+            }
+            continue;
+        }
+        if (now - c.lastHeard >= std::chrono::seconds(m_limits.deadSeconds)) {
+            Send(c, "ERROR :Closing link (ping timeout)");
+            StartClosing(c, "ping timeout");
+        } else if (!c.pingOutstanding && now - c.lastHeard >= std::chrono::seconds(m_limits.pingSeconds)) {
+            Send(c, "PING :" + std::to_string(++m_pingCounter));
+            c.pingOutstanding = true;
+        }
+    }
+}
+
+LobbyServer::Connection* LobbyServer::Find(std::uint64_t id) {
+    auto it = m_connections.find(id);
+    return it == m_connections.end() ? nullptr : it->second.get();
+}
+
+int LobbyServer::UnregisteredCount(const std::string* address) const {
+    int n = 0;
+    for (const auto& [id, c] : m_connections)
+        if (!c->Registered() && !c->closing && (!address || c->address == *address)) ++n;
+    return n;
+}
+
+void LobbyServer::AcceptFrom(int listenerIndex) {
+    for (;;) {
+        sockaddr_storage peer{};
+        socklen_t len = sizeof peer;
+        const int fd = ::accept4(m_listeners[listenerIndex], reinterpret_cast<sockaddr*>(&peer), &len,
+                                 SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) return;
+        char host[NI_MAXHOST] = "?";
+        ::getnameinfo(reinterpret_cast<sockaddr*>(&peer), len, host, sizeof host, nullptr, 0, NI_NUMERICHOST);
+        const std::string address = host;
+        const char* refusal = nullptr;
+        if (static_cast<int>(m_connections.size()) >= m_limits.maxConnections) refusal = "too many connections";
+        else if (UnregisteredCount(nullptr) >= m_limits.maxUnregistered) refusal = "too many logins under way";
+        else if (UnregisteredCount(&address) >= m_limits.maxUnregisteredPerAddress)
+            refusal = "too many logins under way from this address";
+        if (refusal) {
+            const std::string line = std::string("ERROR :Closing link (") + refusal + ")\n";
+            [[maybe_unused]] const ssize_t n = ::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+            ::close(fd);
+            m_log(std::string("lobby: refused a connection from ") + address + ": " + refusal);
+            continue;
+        }
+        auto c = std::make_unique<Connection>();
+        c->id = m_nextId++;
+        c->fd = fd;
+        c->role = listenerIndex == 0 ? Role::Lobby : Role::Game;
+        c->address = address;
+        c->connectedAt = c->lastHeard = Clock::now();
+        m_log(std::string(listenerIndex == 0 ? "lobby" : "game") + ": connection " + std::to_string(c->id) +
+              " from " + address);
+        m_connections.emplace(c->id, std::move(c));
+    }
+}
+
+void LobbyServer::ReadFrom(Connection& c) {
+    char buf[4096];
+    // A few reads a turn, so one busy peer cannot hold the loop.
+    for (int round = 0; round < 16; ++round) {
+        const ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            if (!c.closing) m_log("lobby: connection " + std::to_string(c.id) + " ended by the peer");
+            c.closing = true;
+            c.closeBy = Clock::now();
+            ::close(c.fd);
+            c.fd = -1;
+            return;
+        }
+        if (n < 0) return;
+        if (c.closing) continue;  // draining: what comes now is dropped
+        c.in.append(buf, static_cast<std::size_t>(n));
+        c.lastHeard = Clock::now();
+        c.pingOutstanding = false;
+        std::size_t nl;
+        while (!c.closing && (nl = c.in.find('\n')) != std::string::npos) {
+            std::string line = c.in.substr(0, nl);
+            c.in.erase(0, nl + 1);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.size() > m_limits.maxLineBytes) {
+                m_log("lobby: connection " + std::to_string(c.id) + " sent a line of " + std::to_string(line.size()) +
+                      " bytes; dropped");
+                continue;
+            }
+            HandleLine(c, std::move(line));
+        }
+        if (!c.closing && c.in.size() > m_limits.maxPendingBytes) {
+            c.in.clear();
+            Send(c, "ERROR :Closing link (line too long)");
+            StartClosing(c, "too many bytes without a line end");
+        }
+    }
+}
+
+void LobbyServer::WriteTo(Connection& c) {
+    while (!c.out.empty() && c.fd >= 0) {
+        const ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
+        if (n <= 0) {
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+            c.out.clear();
+            c.closing = true;
+            c.closeBy = Clock::now();
+            return;
+        }
+        c.out.erase(0, static_cast<std::size_t>(n));
+    }
+    if (c.closing && c.out.empty() && c.fd >= 0) ::shutdown(c.fd, SHUT_WR);
+}
+
+void LobbyServer::Send(Connection& c, std::string_view line) {
+    if (c.fd < 0) return;
+    if (c.out.size() + line.size() + 1 > m_limits.maxQueuedBytes) {
+        m_log("lobby: connection " + std::to_string(c.id) + " does not read its output; closed");
+        c.out.clear();
+        c.closing = true;
+        c.closeBy = Clock::now();
+        return;
+    }
+    c.out.append(line);
+    c.out.push_back('\n');
+    WriteTo(c);
+}
+
+void LobbyServer::Numeric(Connection& c, int number, const std::string& target, const std::string& text) {
+    char code[8];
+    std::snprintf(code, sizeof code, "%03d", number);
+    Send(c, std::string(":") + kServerName + " " + code + " " + target + " :" + text);
+}
+
+void LobbyServer::StartClosing(Connection& c, const std::string& why) {
+    if (c.closing) return;
+    m_log((c.role == Role::Lobby ? "lobby: connection " : "game: connection ") + std::to_string(c.id) + " closed: " + why);
+    c.closing = true;
+    c.closeBy = Clock::now() + std::chrono::milliseconds(kDrainMs);
+    WriteTo(c);
+}
+
+void LobbyServer::Refuse(Connection& c, const std::string& lines, const std::string& why) {
+    Send(c, lines);
+    StartClosing(c, why);
+}
+
+void LobbyServer::HandleLine(Connection& c, std::string line) {
+    const auto [command, params] = SplitCommand(line);
+    const std::string cmd = Lower(command);
+    if (cmd.empty()) return;
+    if (cmd == "quit") {
+        Send(c, "ERROR :Closing link (quit)");
+        StartClosing(c, "quit");
+    } else if (cmd == "ping") {
+        std::string token(params);
+        if (!token.empty() && token.front() == ':') token.erase(0, 1);
+        Send(c, std::string("PONG :") + (IsPrintable(token) ? token : std::string()));
+    } else if (cmd == "nick") {
+        HandleNick(c, params);
+    } else if (cmd == "pong") {
+        HandlePong(c, params);
+    } else if (cmd == "pass") {
+        HandlePass(c, params);
+    } else if (cmd == "user") {
+        HandleUser(c, params);
+    } else if (!c.Registered()) {
+        Numeric(c, 451, "*", "You have not registered");
+    }
+    // Lines of registered users beyond these come with the lobby and the game channel.
+}
+
+void LobbyServer::HandleNick(Connection& c, std::string_view params) {
+    if (c.Registered()) return;  // a nick is the account's name: it does not change
+    if (c.stage != Connection::Stage::Nick) {
+        Refuse(c, "ERROR :Closing link (bad registration)", "registration out of order");
+        return;
+    }
+    const auto [nick, rest] = SplitCommand(params);
+    std::string challenge;
+    if (!IsValidLobbyNick(nick) || !TrailingParam(rest, challenge)) {
+        Numeric(c, 432, Echoable(nick), "Erroneous nickname");
+        StartClosing(c, "invalid nick");
+        return;
+    }
+    if (NickInUse(c.role, std::string(nick), c.id)) {
+        Numeric(c, 433, "* " + std::string(nick), "Nickname is already in use");
+        StartClosing(c, "nick in use");
+        return;
+    }
+    if (challenge.size() > Cipher::kMaxUnwrapText) challenge.clear();
+    DecipherText({}, challenge, 3);
+    UnconfuseValue(challenge);
+    if (challenge.empty() || challenge.size() > Cipher::kMaxWrapText || !IsCipherSafe(challenge)) {
+        Refuse(c, "ERROR :Closing link (incompatible client)", "incompatible client");
+        return;
+    }
+    c.nick = std::string(nick);
+    c.sessionKey = challenge;
+    ConfuseValue(c.sessionKey, true, m_random);
+    std::string sent = c.sessionKey;
+    EncipherText({}, sent, 1);
+    Send(c, "PING :" + sent);
+    sodium_memzero(challenge.data(), challenge.size());
+    c.stage = Connection::Stage::Pong;
+}
+
+void LobbyServer::HandlePong(Connection& c, std::string_view params) {
+    if (c.Registered() || c.closing) return;  // a keep-alive answer: hearing it is enough
+    std::string key;
+    bool ok = c.stage == Connection::Stage::Pong && TrailingParam(params, key) && key.size() == c.sessionKey.size();
+    if (ok) {
+        DecipherText({}, key, 3);
+        ok = sodium_memcmp(key.data(), c.sessionKey.data(), key.size()) == 0;
+    }
+    sodium_memzero(key.data(), key.size());
+    if (!ok) {
+        Refuse(c, "ERROR :Closing link (bad registration)", "wrong key in the registration");
+        return;
+    }
+    c.stage = Connection::Stage::Pass;
+}
+
+void LobbyServer::HandlePass(Connection& c, std::string_view params) {
+    if (c.stage != Connection::Stage::Pass) {
+        Refuse(c, "ERROR :Closing link (bad registration)", "registration out of order");
+        return;
+    }
+    std::string password;
+    if (TrailingParam(params, password) && password.size() <= Cipher::kMaxUnwrapText) {
+        DecipherText(c.sessionKey, password, 0);
+        UnconfuseValue(password);
+    } else {
+        password.clear();
+    }
+    const Clock::time_point now = Clock::now();
+    const bool usable = !password.empty() && password.size() <= Cipher::kMaxWrapText && IsPrintable(password);
+    if (!usable || TooManyFailures(c.nick, now)) {
+        sodium_memzero(password.data(), password.size());
+        c.stage = Connection::Stage::Checking;
+        FinishCheck({c.id, false});
+        return;
+    }
+    c.stage = Connection::Stage::Checking;
+    {
+        std::lock_guard lock(m_queues->mutex);
+        m_queues->jobs.push_back({c.id, c.nick, std::move(password)});
+    }
+    m_queues->ready.notify_one();
+}
+
+void LobbyServer::HandleUser(Connection& c, std::string_view params) {
+    if (c.Registered() || c.userSeen) return;
+    // "USER <user>@hostname <version>(<system>) <serial> :<real name>"
+    const std::size_t colon = params.find(" :");
+    const std::string_view user = SplitCommand(params.substr(0, colon)).first;
+    c.user = std::string(user.substr(0, user.find('@')));
+    c.realName = colon == std::string_view::npos ? std::string() : std::string(params.substr(colon + 2));
+    c.userSeen = true;
+    if (c.stage == Connection::Stage::User) TryRegister(c);
+}
+
+void LobbyServer::FinishCheck(const CheckResult& result) {
+    Connection* c = Find(result.id);
+    if (!c || c->closing || c->stage != Connection::Stage::Checking) return;
+    if (!result.ok) {
+        NoteFailure(c->nick, Clock::now());
+        Numeric(*c, 464, c->nick, "Password incorrect");
+        StartClosing(*c, "login refused for " + c->nick);
+        return;
+    }
+    c->stage = Connection::Stage::User;
+    if (c->userSeen) TryRegister(*c);
+}
+
+void LobbyServer::TryRegister(Connection& c) {
+    if (NickInUse(c.role, c.nick, c.id)) {
+        Numeric(c, 433, "* " + c.nick, "Nickname is already in use");
+        StartClosing(c, "nick in use");
+        return;
+    }
+    c.stage = Connection::Stage::Registered;
+    c.lastHeard = Clock::now();
+    Numeric(c, 1, c.nick, std::string("Welcome to the ") + (c.role == Role::Lobby ? "lobby" : "game server") + ", " + c.nick);
+    m_log(std::string(c.role == Role::Lobby ? "lobby: " : "game: ") + c.nick + " registered (connection " +
+          std::to_string(c.id) + ")");
+}
+
+bool LobbyServer::NickInUse(Role role, const std::string& nick, std::uint64_t except) const {
+    const std::string wanted = Lower(nick);
+    for (const auto& [id, c] : m_connections)
+        if (id != except && c->role == role && c->Registered() && !c->closing && Lower(c->nick) == wanted) return true;
+    return false;
+}
+
+bool LobbyServer::TooManyFailures(const std::string& account, Clock::time_point now) {
+    auto it = m_failures.find(Lower(account));
+    if (it == m_failures.end()) return false;
+    auto& times = it->second;
+    while (!times.empty() && now - times.front() >= std::chrono::seconds(m_limits.failedPasswordWindowSeconds))
+        times.pop_front();
+    if (times.empty()) {
+        m_failures.erase(it);
+        return false;
+    }
+    return static_cast<int>(times.size()) >= m_limits.failedPasswordLimit;
+}
+
+void LobbyServer::NoteFailure(const std::string& account, Clock::time_point now) {
+    auto& times = m_failures[Lower(account)];
+    times.push_back(now);
+    while (static_cast<int>(times.size()) > m_limits.failedPasswordLimit) times.pop_front();
+}
+
+}  // namespace orv_server
