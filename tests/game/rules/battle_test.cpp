@@ -34,9 +34,9 @@ protected:
     // Two mixed groups side by side at canonical (5, 5) and (5, 6), fought out.
     Outcome FightFrom(bool localFirst, int seed) {
         MakeBoard(localFirst, seed);
-        CGroup* mine = Warriors(first.get(), At(5, 5), 3, 2, 9, 1);
+        CGroup* mine = Warriors(first, At(5, 5), 3, 2, 9, 1);
         AddArcher(mine, 2, 7);
-        CGroup* theirs = Warriors(second.get(), At(5, 6), 2, 3, 8, 0);
+        CGroup* theirs = Warriors(second, At(5, 6), 2, 3, 8, 0);
         AddArcher(theirs, 3, 7);
         AddArcher(theirs, 2, 6);
         CBattle::Fight(mine, theirs);
@@ -96,8 +96,8 @@ TEST_F(BattleTest, OpeningVolleyIsTheArchersAlone) {
 TEST_F(BattleTest, DeniedBattleRoundEndsAtOnce) {
     for (bool denyFirst : {true, false}) {
         MakeBoard(true);
-        CGroup* mine = Warriors(first.get(), At(5, 5), 2);
-        CGroup* theirs = Warriors(second.get(), At(5, 6), 2);
+        CGroup* mine = Warriors(first, At(5, 5), 2);
+        CGroup* theirs = Warriors(second, At(5, 6), 2);
         Give((denyFirst ? mine : theirs)->GetFirstMember(), kCodeAllowBattleRound, kRuleVeto);
         const int state = Global::GetGameRandom()->GetState();
         view.attacks.clear();
@@ -111,8 +111,8 @@ TEST_F(BattleTest, DeniedBattleRoundEndsAtOnce) {
 
 TEST_F(BattleTest, TenRoundsAtMost) {
     // Nobody can get through the other side's armor.
-    CGroup* mine = Warriors(first.get(), At(5, 5), 2, 1, 9, 5);
-    CGroup* theirs = Warriors(second.get(), At(5, 6), 2, 1, 9, 5);
+    CGroup* mine = Warriors(first, At(5, 5), 2, 1, 9, 5);
+    CGroup* theirs = Warriors(second, At(5, 6), 2, 1, 9, 5);
     CBattle::Fight(mine, theirs);
     EXPECT_EQ(view.battleRounds, CBattle::kMaxRounds);
     EXPECT_EQ(mine->GetSquare(), At(5, 5));
@@ -125,8 +125,8 @@ TEST_F(BattleTest, TenRoundsAtMost) {
 // A higher level is missed in a fixed rhythm: after the first strike of a battle, which always
 // lands, two misses for every hit against a target two levels up.
 TEST_F(BattleTest, MissesFollowTheLevelGap) {
-    CGroup* mine = Warriors(first.get(), At(5, 5), 1, 1, 30, 0, 1);
-    CGroup* theirs = Warriors(second.get(), At(5, 6), 1, 0, 30, 0, 3);
+    CGroup* mine = Warriors(first, At(5, 5), 1, 1, 30, 0, 1);
+    CGroup* theirs = Warriors(second, At(5, 6), 1, 0, 30, 0, 3);
     CBattle::Fight(mine, theirs);
     // Ten rounds, nine with a melee strike each: hit, miss, miss, hit, miss, miss, hit,...
     EXPECT_EQ(view.battleRounds, CBattle::kMaxRounds);
@@ -134,8 +134,8 @@ TEST_F(BattleTest, MissesFollowTheLevelGap) {
 }
 
 TEST_F(BattleTest, ACreatureWithoutStrikesNeverStrikes) {
-    CGroup* mine = Warriors(first.get(), At(5, 5), 1, 4, 40, 0);
-    CGroup* theirs = Warriors(second.get(), At(5, 6), 1, 4, 9, 0);
+    CGroup* mine = Warriors(first, At(5, 5), 1, 4, 40, 0);
+    CGroup* theirs = Warriors(second, At(5, 6), 1, 4, 9, 0);
     Give(mine->GetFirstMember(), kCodeAttacks, 0);
     CBattle::Fight(mine, theirs);
     EXPECT_EQ(view.battleRounds, CBattle::kMaxRounds);
@@ -148,9 +148,9 @@ TEST_F(BattleTest, ACreatureWithoutStrikesNeverStrikes) {
 // The combat step of the turn: a group that loses its last member is gone, and the step goes
 // on with the next group without reading it again.
 TEST_F(BattleTest, CombatStepSurvivesADeletedGroup) {
-    CGroup* strong = Warriors(first.get(), At(5, 5), 4, 9, 20, 2);
-    Warriors(second.get(), At(5, 6), 1, 1, 3, 0);
-    Warriors(second.get(), At(5, 4), 1, 1, 3, 0);
+    CGroup* strong = Warriors(first, At(5, 5), 4, 9, 20, 2);
+    Warriors(second, At(5, 6), 1, 1, 3, 0);
+    Warriors(second, At(5, 4), 1, 1, 3, 0);
     EXPECT_TRUE(first->ResolveCombat(true));
     EXPECT_FALSE(At(5, 6)->HasGroup());
     EXPECT_FALSE(At(5, 4)->HasGroup());
@@ -162,8 +162,8 @@ TEST_F(BattleTest, CombatStepSurvivesADeletedGroup) {
 // A neutral group fought in the other seat's pass: its fight frames run like any other, so
 // the wait for the animations returns.
 TEST_F(BattleTest, NeutralGroupsFightInTheOtherPass) {
-    CGroup* raiders = Warriors(second.get(), At(5, 5), 2, 3, 9, 0);
-    CGroup* locals = Warriors(neutral.get(), At(6, 5), 1, 1, 2, 0);
+    CGroup* raiders = Warriors(second, At(5, 5), 2, 3, 9, 0);
+    CGroup* locals = Warriors(neutral, At(6, 5), 1, 1, 2, 0);
     neutral->SetMovementState(CPlayer::kIdle);
     EXPECT_TRUE(second->ResolveCombat(false));
     EXPECT_EQ(view.RunningAnimations(), 0);

@@ -13,8 +13,8 @@ protected:
 };
 
 TEST_F(BoardRealGroupsTest, OwnGroupsThatFitMergeAndTheEmptyOneIsRetired) {
-    CGroup* stander = Warriors(first.get(), At(5, 5), 4);
-    CGroup* mover = Warriors(first.get(), At(5, 6), 4);
+    CGroup* stander = Warriors(first, At(5, 5), 4);
+    CGroup* mover = Warriors(first, At(5, 6), 4);
     Step(mover, At(5, 5));
     ASSERT_EQ(At(5, 5)->GetGroups().size(), 1u);
     EXPECT_EQ(At(5, 5)->GetGroup(), stander);
@@ -27,8 +27,8 @@ TEST_F(BoardRealGroupsTest, OwnGroupsThatFitMergeAndTheEmptyOneIsRetired) {
 }
 
 TEST_F(BoardRealGroupsTest, ATooLargeNewcomerGoesBack) {
-    CGroup* stander = Warriors(first.get(), At(5, 5), 5);
-    CGroup* mover = Warriors(first.get(), At(5, 6), 4);
+    CGroup* stander = Warriors(first, At(5, 5), 5);
+    CGroup* mover = Warriors(first, At(5, 6), 4);
     Step(mover, At(5, 5));
     EXPECT_EQ(At(5, 5)->GetGroup(), stander);
     EXPECT_EQ(At(5, 5)->GetGroups().size(), 1u);
@@ -37,8 +37,8 @@ TEST_F(BoardRealGroupsTest, ATooLargeNewcomerGoesBack) {
 }
 
 TEST_F(BoardRealGroupsTest, AnotherOwnersGroupBouncesTheStep) {
-    CGroup* foes = Warriors(second.get(), At(5, 5), 1);
-    CGroup* mover = Warriors(first.get(), At(5, 6), 3);
+    CGroup* foes = Warriors(second, At(5, 5), 1);
+    CGroup* mover = Warriors(first, At(5, 6), 3);
     Step(mover, At(5, 5));
     EXPECT_EQ(At(5, 5)->GetGroup(), foes);
     EXPECT_EQ(At(5, 6)->GetGroup(), mover);
@@ -48,9 +48,9 @@ TEST_F(BoardRealGroupsTest, StandingGroupsThatCannotMergeSplitTheSameWayOnBothSe
     std::pair<int, int> chosen[2];
     for (bool localFirst : {true, false}) {
         MakeBoard(localFirst);
-        Warriors(first.get(), At(5, 5), 5);
-        CGroup* loser = Warriors(first.get(), At(5, 5), 4);
-        Warriors(second.get(), At(5, 4), 1);
+        Warriors(first, At(5, 5), 5);
+        CGroup* loser = Warriors(first, At(5, 5), 4);
+        Warriors(second, At(5, 4), 1);
         At(5, 5)->HandleGroupsMerge();
         ASSERT_NE(loser->GetSquare(), nullptr);
         chosen[localFirst ? 0 : 1] = Canonical(loser->GetSquare());
