@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "tests/game/rules/pieces_fixture.h"
 
 namespace pieces_test {
@@ -183,11 +186,20 @@ TEST_F(TerrainTest, IceSlidesOnAndStopsAtOtherGroups) {
             EXPECT_EQ(enemy->GetSquare(), At(5, 3));
             EXPECT_EQ(At(5, 3)->GetGroups().size(), 1u);
         }
-        // One skate per member, gone at the next turn start.
+        // One skate per member, each the member's own copy, gone at the next turn start (the
+        // original, which no member holds, is freed at the entry: the sanitizers see a leak).
+        std::vector<CSpell*> copies;
         for (CCreature* m : group->GetMembers()) {
             int skates = 0;
             for (CSpellList* n = m->GetAttachedHead(); n; n = n->GetNext()) {
-                if (!n->IsMarked() && n->GetSpell()->GetId() == CIceSkate::kId) ++skates;
+                if (n->IsMarked() || n->GetSpell()->GetId() != CIceSkate::kId) continue;
+                ++skates;
+                auto* skate = dynamic_cast<CGroupSpell*>(n->GetSpell());
+                ASSERT_NE(skate, nullptr);
+                EXPECT_TRUE(skate->IsMemberCopy());
+                EXPECT_EQ(skate->GetTarget(), m);
+                EXPECT_EQ(std::count(copies.begin(), copies.end(), skate), 0);
+                copies.push_back(skate);
             }
             EXPECT_EQ(skates, 1);
         }
