@@ -1,11 +1,43 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/game/rules/pieces_fixture.h"
 
 namespace pieces_test {
 namespace {
 
 class CreatureTest : public PiecesTest {};
+
+// Inserting into a group's chain: before the member at the position while it has a next
+// member, else after the last; the group's first member and the creature's group follow.
+TEST_F(CreatureTest, InsertedMembersBelongToTheGroupInTheirPlace) {
+    struct Case {
+        int position;
+        int place;  // where the newcomer ends up among the four
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 3}, Case{-1, 3}, Case{9, 3}}) {
+        MakeBoard(true);
+        CGroup* group = Warriors(first, At(5, 5), 3);
+        std::vector<CCreature*> order = group->GetMembers();
+        CGroup* other = Warriors(first, At(6, 6), 1);
+        CCreature* newcomer = other->GetFirstMember();
+        group->GetFirstMember()->InsertMember(newcomer, c.position);
+        order.insert(order.begin() + c.place, newcomer);
+
+        EXPECT_EQ(group->GetMembers(), order) << c.position;
+        EXPECT_EQ(group->GetFirstMember(), order.front()) << c.position;
+        EXPECT_EQ(newcomer->GetGroup(), group) << c.position;
+        EXPECT_EQ(group->IndexOf(newcomer), c.place) << c.position;
+        EXPECT_EQ(other->GetFirstMember(), nullptr) << c.position;
+        // The backward links agree with the forward ones.
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            EXPECT_EQ(order[i]->GetPrev(), i ? order[i - 1] : nullptr) << c.position << " " << i;
+        }
+        // The group's own answers go through every member, the newcomer too.
+        EXPECT_EQ(group->CountMembers(), 4) << c.position;
+    }
+}
 
 TEST_F(CreatureTest, ValuesAreClampedAfterTheRules) {
     struct Case {
