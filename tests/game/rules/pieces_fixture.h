@@ -4,8 +4,10 @@
 // the shared generator, all on the layer's virtual clock.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/random.h"
@@ -42,7 +44,15 @@ public:
     int stripFrames = 6;
     std::vector<Attack> attacks;
     int battleRounds = -1;  // rounds of the last battle when its panel closed
+    // A computer that misses frames: no frame timer ever ticks (the strike timer still does).
+    bool dropFrames = false;
+    // A card that pauses the battle at this attack and never restarts it (-1: none).
+    int pauseAtAttack = -1;
     bool IsFastGraphics() override { return fast; }
+    bool SetGameTimer(std::uintptr_t id, unsigned periodMs, std::function<void()> tick) override {
+        if (dropFrames && id != CBattle::kStrikeTimer) return true;
+        return CPieceView::SetGameTimer(id, periodMs, std::move(tick));
+    }
     int GetStripWidth(const CGroupLook&) override { return stripFrames * kFrameWidth; }
     void ShowGroupSprite(CGroup*, const CGroupLook&, int, plat::Point) override { ++spriteFrames; }
     void ShowCreatureFrame(CCreature* creature, int frame) override {
@@ -51,6 +61,7 @@ public:
         if (frame == kFrameAttack && battle) {
             attacks.push_back(
                 {creature, creature->IsArcher(), battle->GetRound(), battle->IsOpening()});
+            if (static_cast<int>(attacks.size()) == pauseAtAttack) battle->Pause();
         }
     }
     void CloseSidePanel() override {
