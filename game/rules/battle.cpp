@@ -19,8 +19,10 @@ namespace {
 
 CBattle* g_current = nullptr;
 
-// A paused battle whose strike timer stays off this long with nothing else running was
-// left paused for good: it is ended rather than waited on for ever.
+// A battle whose strike timer stays off this long with nothing else running was left paused
+// for good (a card that paused it did not restart it here, or the panel never started it):
+// its strikes are started again rather than waited on for ever. That only paces the battle;
+// its outcome is the one the other computer computes.
 constexpr std::int64_t kStalledMs = 10000;
 
 bool HasMembers(CGroup* group) { return group && group->CountMembers() > 0; }
@@ -69,15 +71,22 @@ void CBattle::Fight(CGroup* group, CGroup* partner) {
         } else if (stalledSince < 0) {
             stalledSince = plat::nowMs();
         } else if (plat::nowMs() - stalledSince > kStalledMs) {
-            QM_Misc::Log("****GLITCH: a battle stayed paused; it is ended", 2);
-            if (!battle->HasEnded()) battle->End(true);
-            battle->Reset();
+            QM_Misc::Log("****GLITCH: a battle stayed paused; its strikes go on", 2);
+            stalledSince = -1;
+            if (!battle->HasStarted()) {
+                battle->Start();
+            } else {
+                battle->Resume();
+            }
         }
     }
     delete battle;
 }
 
 void CBattle::Start() {
+    // Started once, whether by its panel or by a stalled wait.
+    if (m_started || m_ended) return;
+    m_started = true;
     m_attacker = nullptr;
     Round();
 }
@@ -249,6 +258,13 @@ int CBattle::End(bool force) {
         animate = true;
     }
     if (animate) RunFightAnimation();
+    // The fighters part here, not in a frame tick: ticks only draw, and a computer that
+    // misses some (a stall, a given-up wait) must still hold the same state.
+    for (CGroup* group : {m_a, m_b}) {
+        if (!group) continue;
+        group->SetPartner(nullptr);
+        if (HasMembers(group)) group->DrawSprite(true);
+    }
     for (CGroup* group : {m_a, m_b}) {
         if (group && group->GetOwner()) group->GetOwner()->ClearMovingGroups();
     }

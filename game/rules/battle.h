@@ -50,6 +50,7 @@ public:
     void DoStrike();
 
     bool IsFinished() const { return m_finished != 0; }
+    bool HasStarted() const { return m_started; }
     bool HasEnded() const { return m_ended; }
     CGroup* GetGroupA() const { return m_a; }
     CGroup* GetGroupB() const { return m_b; }
@@ -73,5 +74,6 @@ private:
     CCreature* m_cursorB = nullptr;
     CCreature* m_cursorA = nullptr;
     std::int32_t m_opening = 1;
+    bool m_started = false;
     bool m_ended = false;
 };

@@ -135,7 +135,10 @@ void CCreature::ApplyDamageChange(RuleCode code, int& damage, int& damageMode) {
 int CCreature::GetGroupIndex() const { return m_group ? m_group->IndexOf(this) : -1; }
 
 void CCreature::InsertMember(CCreature* creature, int position) {
-    if (!creature) return;
+    if (!creature || creature == this) return;
+    // A creature is in one chain at a time.
+    if (CGroup* old = creature->m_group) old->RemoveMember(creature);
+    creature->m_group = m_group;
     int index = 0;
     for (CCreature* member = this; member; member = member->m_next, ++index) {
         if (member->m_next && index == position) {
@@ -143,6 +146,7 @@ void CCreature::InsertMember(CCreature* creature, int position) {
             creature->m_next = member;
             if (member->m_prev) member->m_prev->m_next = creature;
             member->m_prev = creature;
+            if (m_group && m_group->m_first == member) m_group->m_first = creature;
             return;
         }
         if (!member->m_next) {

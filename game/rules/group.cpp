@@ -489,9 +489,10 @@ void CGroup::NextSpriteFrame(int state) {
     if (fast && state == 1) frames = 6;
     if (firstTick && !m_postCombat) m_frames = frames;
     if (m_postCombat ? m_frame <= 0 : m_frame >= m_frames) {
-        const bool forwardAttack = state == 3 && !m_postCombat;
-        if (m_postCombat) SetPartner(nullptr);
-        if (!forwardAttack) DrawSprite(true);
+        // The battle's end parts the fighters and draws them standing once its animation is
+        // over; a tick changes nothing but pictures.
+        const bool attack = state == 3;
+        if (!attack) DrawSprite(true);
         m_done = 1;
         m_postCombat = 0;
         view.EndAnimation();

@@ -38,6 +38,9 @@ private:
 };
 
 class CGroup : public CSpellHost {
+    // Inserting a creature into the chain may give the group a new first member.
+    friend class CCreature;
+
 public:
     static constexpr int kMaxMembers = 8;
     // Groups alive in the process (creature holders too).

@@ -46,7 +46,8 @@ public:
     // ---- Timers and waits ----
     // The window whose timers run the board animations and battle strikes.
     virtual plat::Window* GetGameWindow();
-    bool SetGameTimer(std::uintptr_t id, unsigned periodMs, std::function<void()> tick);
+    // Frame timers only draw, so a view may drop them; the strike timer drives the battle.
+    virtual bool SetGameTimer(std::uintptr_t id, unsigned periodMs, std::function<void()> tick);
     // True when the timer was running.
     bool KillGameTimer(std::uintptr_t id);
     bool HasGameTimer(std::uintptr_t id);

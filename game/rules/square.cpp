@@ -251,10 +251,35 @@ bool CSquare::HandleGroupsMerge() {
         }
     }
     if (!winner || !loser) return false;
-    if (RecordsStep(winner)) pieces.AnimateMovement(winner);
+    // A refused step puts its group back on its origin and an entry may empty a group, so
+    // after each step both groups must still stand here; otherwise the square settles again
+    // with those that do.
+    auto bothStandHere = [this, &pieces, winner, loser] {
+        for (CGroup* group : {winner, loser}) {
+            if (pieces.GetGroupSquare(group) != this ||
+                std::find(m_groups.begin(), m_groups.end(), group) == m_groups.end()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (RecordsStep(winner)) {
+        pieces.AnimateMovement(winner);
+        if (!bothStandHere()) {
+            QM_Misc::Log("Finished CSquare::HandleGroupsMerge()", 6);
+            return true;
+        }
+    }
 
     if (CanMerge(winner, loser)) {
-        if (RecordsStep(loser)) pieces.AnimateMovement(loser);
+        if (RecordsStep(loser)) {
+            pieces.AnimateMovement(loser);
+            if (!bothStandHere()) {
+                pieces.StopMotion(winner);
+                QM_Misc::Log("Finished CSquare::HandleGroupsMerge()", 6);
+                return true;
+            }
+        }
         if (pieces.Merge(loser, winner)) {
             RemoveGroup(loser);
             if (CPlayer* owner = pieces.GetGroupOwner(loser)) {

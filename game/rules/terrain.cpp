@@ -224,13 +224,13 @@ void CIceTerrain::OnGroupEnter(CGroup* group, CSquare* from) {
     CSquare* square = Square();
     if (!group || !square) return;
     auto* skate = new CIceSkate(GetOwner(), from);
+    // The members get copies of the skate; this original is held by nothing else and goes
+    // when this entry is over, cast or refused.
+    const CSpellRef made(skate);
     skate->SetVisible(false);
     skate->SetTargetSquare(square);
     skate->SetTarget(group->GetFirstMember());
-    if (!GetDuelServices().CastHelperSpell(this, skate, false, false, false, false)) {
-        DiscardSpell(skate);
-        return;
-    }
+    if (!GetDuelServices().CastHelperSpell(this, skate, false, false, false, false)) return;
     CCreature* first = group->GetFirstMember();
     CSpellList* attached = first ? first->GetAttachedSpells() : nullptr;
     if (CSpell* copy = attached ? attached->FindById(CIceSkate::kId) : nullptr) {

@@ -92,7 +92,12 @@ bool fireOneTimer() {
 std::int64_t nextDeadline() {
     std::int64_t next = INT64_MAX;
     for (const auto& t : core().timers) next = std::min(next, t.due);
-    for (auto d : core().pumpDeadlines) next = std::min(next, d);
+    // An outer pump whose time is up returns only after the inner one does: its passed
+    // deadline must not keep the inner one from waiting (a busy spin, or virtual time stuck).
+    const std::int64_t now = nowMs();
+    for (auto d : core().pumpDeadlines) {
+        if (d > now) next = std::min(next, d);
+    }
     return next;
 }
 

@@ -16,11 +16,24 @@ protected:
         std::string second;
         int generator = 0;
         int rounds = 0;
+        // Battle links left on the board: "p" a group's partner, "o" a member's opponent.
+        std::string links;
         bool operator==(const Outcome& o) const {
             return first == o.first && second == o.second && generator == o.generator &&
-                   rounds == o.rounds;
+                   rounds == o.rounds && links == o.links;
         }
     };
+
+    static std::string Links(CSquare* square) {
+        std::string text;
+        for (CGroup* group : square->GetGroups()) {
+            if (group->GetPartner()) text += "p";
+            for (CCreature* m : group->GetMembers()) {
+                if (m->GetOpponent()) text += "o";
+            }
+        }
+        return text;
+    }
 
     static std::string HitPoints(CSquare* square) {
         if (!square->HasGroup()) return "-";
@@ -31,20 +44,24 @@ protected:
         return text;
     }
 
-    // Two mixed groups side by side at canonical (5, 5) and (5, 6), fought out.
-    Outcome FightFrom(bool localFirst, int seed) {
+    // Two mixed groups side by side at canonical (5, 5) and (5, 6), fought out; sturdy ones
+    // (more hit points) both outlast the ten rounds.
+    Outcome FightFrom(bool localFirst, int seed, bool sturdy = false) {
         MakeBoard(localFirst, seed);
-        CGroup* mine = Warriors(first.get(), At(5, 5), 3, 2, 9, 1);
-        AddArcher(mine, 2, 7);
-        CGroup* theirs = Warriors(second.get(), At(5, 6), 2, 3, 8, 0);
-        AddArcher(theirs, 3, 7);
-        AddArcher(theirs, 2, 6);
+        const int more = sturdy ? 40 : 0;
+        CGroup* mine = Warriors(first, At(5, 5), 3, 2, 9 + more, 1);
+        AddArcher(mine, 2, 7 + more);
+        CGroup* theirs = Warriors(second, At(5, 6), 2, 3, 8 + more, 0);
+        AddArcher(theirs, 3, 7 + more);
+        AddArcher(theirs, 2, 6 + more);
+        view.attacks.clear();
         CBattle::Fight(mine, theirs);
         Outcome outcome;
         outcome.first = HitPoints(At(5, 5));
         outcome.second = HitPoints(At(5, 6));
         outcome.generator = Global::GetGameRandom()->GetState();
         outcome.rounds = view.battleRounds;
+        outcome.links = Links(At(5, 5)) + "|" + Links(At(5, 6));
         EXPECT_EQ(view.RunningAnimations(), 0);
         EXPECT_FALSE(view.HasGameTimer(CBattle::kStrikeTimer));
         EXPECT_EQ(CBattle::GetCurrent(), nullptr);
@@ -63,6 +80,29 @@ TEST_F(BattleTest, BothSeatsComputeTheSameBattle) {
         EXPECT_NE(fromFirst.generator, seed);
         EXPECT_GE(fromFirst.rounds, 2);
         EXPECT_LE(fromFirst.rounds, CBattle::kMaxRounds);
+    }
+}
+
+// Frame ticks only draw and the waits' time-outs only pace: a computer that misses every
+// frame, or on which a card left the battle paused, ends with the state the others hold.
+TEST_F(BattleTest, MissedFramesAndAStalledPauseChangeNothing) {
+    for (const bool sturdy : {false, true}) {
+        for (int seed : {5, 31337}) {
+            const Outcome plain = FightFrom(true, seed, sturdy);
+            EXPECT_EQ(plain.links, "|") << seed;
+            if (sturdy) {
+                EXPECT_EQ(plain.rounds, CBattle::kMaxRounds) << seed;
+            }
+            view.dropFrames = true;
+            const Outcome noFrames = FightFrom(true, seed, sturdy);
+            view.dropFrames = false;
+            EXPECT_EQ(noFrames, plain) << seed << ": " << noFrames.links;
+            view.pauseAtAttack = 3;
+            const Outcome paused = FightFrom(true, seed, sturdy);
+            view.pauseAtAttack = -1;
+            EXPECT_EQ(paused, plain) << seed << ": " << paused.first << "| " << paused.second
+                                     << " vs " << plain.first << "| " << plain.second;
+        }
     }
 }
 
@@ -96,8 +136,8 @@ TEST_F(BattleTest, OpeningVolleyIsTheArchersAlone) {
 TEST_F(BattleTest, DeniedBattleRoundEndsAtOnce) {
     for (bool denyFirst : {true, false}) {
         MakeBoard(true);
-        CGroup* mine = Warriors(first.get(), At(5, 5), 2);
-        CGroup* theirs = Warriors(second.get(), At(5, 6), 2);
+        CGroup* mine = Warriors(first, At(5, 5), 2);
+        CGroup* theirs = Warriors(second, At(5, 6), 2);
         Give((denyFirst ? mine : theirs)->GetFirstMember(), kCodeAllowBattleRound, kRuleVeto);
         const int state = Global::GetGameRandom()->GetState();
         view.attacks.clear();
@@ -111,8 +151,8 @@ TEST_F(BattleTest, DeniedBattleRoundEndsAtOnce) {
 
 TEST_F(BattleTest, TenRoundsAtMost) {
     // Nobody can get through the other side's armor.
-    CGroup* mine = Warriors(first.get(), At(5, 5), 2, 1, 9, 5);
-    CGroup* theirs = Warriors(second.get(), At(5, 6), 2, 1, 9, 5);
+    CGroup* mine = Warriors(first, At(5, 5), 2, 1, 9, 5);
+    CGroup* theirs = Warriors(second, At(5, 6), 2, 1, 9, 5);
     CBattle::Fight(mine, theirs);
     EXPECT_EQ(view.battleRounds, CBattle::kMaxRounds);
     EXPECT_EQ(mine->GetSquare(), At(5, 5));
@@ -125,8 +165,8 @@ TEST_F(BattleTest, TenRoundsAtMost) {
 // A higher level is missed in a fixed rhythm: after the first strike of a battle, which always
 // lands, two misses for every hit against a target two levels up.
 TEST_F(BattleTest, MissesFollowTheLevelGap) {
-    CGroup* mine = Warriors(first.get(), At(5, 5), 1, 1, 30, 0, 1);
-    CGroup* theirs = Warriors(second.get(), At(5, 6), 1, 0, 30, 0, 3);
+    CGroup* mine = Warriors(first, At(5, 5), 1, 1, 30, 0, 1);
+    CGroup* theirs = Warriors(second, At(5, 6), 1, 0, 30, 0, 3);
     CBattle::Fight(mine, theirs);
     // Ten rounds, nine with a melee strike each: hit, miss, miss, hit, miss, miss, hit,...
     EXPECT_EQ(view.battleRounds, CBattle::kMaxRounds);
@@ -134,8 +174,8 @@ TEST_F(BattleTest, MissesFollowTheLevelGap) {
 }
 
 TEST_F(BattleTest, ACreatureWithoutStrikesNeverStrikes) {
-    CGroup* mine = Warriors(first.get(), At(5, 5), 1, 4, 40, 0);
-    CGroup* theirs = Warriors(second.get(), At(5, 6), 1, 4, 9, 0);
+    CGroup* mine = Warriors(first, At(5, 5), 1, 4, 40, 0);
+    CGroup* theirs = Warriors(second, At(5, 6), 1, 4, 9, 0);
     Give(mine->GetFirstMember(), kCodeAttacks, 0);
     CBattle::Fight(mine, theirs);
     EXPECT_EQ(view.battleRounds, CBattle::kMaxRounds);
@@ -148,9 +188,9 @@ TEST_F(BattleTest, ACreatureWithoutStrikesNeverStrikes) {
 // The combat step of the turn: a group that loses its last member is gone, and the step goes
 // on with the next group without reading it again.
 TEST_F(BattleTest, CombatStepSurvivesADeletedGroup) {
-    CGroup* strong = Warriors(first.get(), At(5, 5), 4, 9, 20, 2);
-    Warriors(second.get(), At(5, 6), 1, 1, 3, 0);
-    Warriors(second.get(), At(5, 4), 1, 1, 3, 0);
+    CGroup* strong = Warriors(first, At(5, 5), 4, 9, 20, 2);
+    Warriors(second, At(5, 6), 1, 1, 3, 0);
+    Warriors(second, At(5, 4), 1, 1, 3, 0);
     EXPECT_TRUE(first->ResolveCombat(true));
     EXPECT_FALSE(At(5, 6)->HasGroup());
     EXPECT_FALSE(At(5, 4)->HasGroup());
@@ -162,8 +202,8 @@ TEST_F(BattleTest, CombatStepSurvivesADeletedGroup) {
 // A neutral group fought in the other seat's pass: its fight frames run like any other, so
 // the wait for the animations returns.
 TEST_F(BattleTest, NeutralGroupsFightInTheOtherPass) {
-    CGroup* raiders = Warriors(second.get(), At(5, 5), 2, 3, 9, 0);
-    CGroup* locals = Warriors(neutral.get(), At(6, 5), 1, 1, 2, 0);
+    CGroup* raiders = Warriors(second, At(5, 5), 2, 3, 9, 0);
+    CGroup* locals = Warriors(neutral, At(6, 5), 1, 1, 2, 0);
     neutral->SetMovementState(CPlayer::kIdle);
     EXPECT_TRUE(second->ResolveCombat(false));
     EXPECT_EQ(view.RunningAnimations(), 0);

@@ -1,11 +1,43 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/game/rules/pieces_fixture.h"
 
 namespace pieces_test {
 namespace {
 
 class CreatureTest : public PiecesTest {};
+
+// Inserting into a group's chain: before the member at the position while it has a next
+// member, else after the last; the group's first member and the creature's group follow.
+TEST_F(CreatureTest, InsertedMembersBelongToTheGroupInTheirPlace) {
+    struct Case {
+        int position;
+        int place;  // where the newcomer ends up among the four
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 3}, Case{-1, 3}, Case{9, 3}}) {
+        MakeBoard(true);
+        CGroup* group = Warriors(first, At(5, 5), 3);
+        std::vector<CCreature*> order = group->GetMembers();
+        CGroup* other = Warriors(first, At(6, 6), 1);
+        CCreature* newcomer = other->GetFirstMember();
+        group->GetFirstMember()->InsertMember(newcomer, c.position);
+        order.insert(order.begin() + c.place, newcomer);
+
+        EXPECT_EQ(group->GetMembers(), order) << c.position;
+        EXPECT_EQ(group->GetFirstMember(), order.front()) << c.position;
+        EXPECT_EQ(newcomer->GetGroup(), group) << c.position;
+        EXPECT_EQ(group->IndexOf(newcomer), c.place) << c.position;
+        EXPECT_EQ(other->GetFirstMember(), nullptr) << c.position;
+        // The backward links agree with the forward ones.
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            EXPECT_EQ(order[i]->GetPrev(), i ? order[i - 1] : nullptr) << c.position << " " << i;
+        }
+        // The group's own answers go through every member, the newcomer too.
+        EXPECT_EQ(group->CountMembers(), 4) << c.position;
+    }
+}
 
 TEST_F(CreatureTest, ValuesAreClampedAfterTheRules) {
     struct Case {
@@ -20,19 +52,18 @@ TEST_F(CreatureTest, ValuesAreClampedAfterTheRules) {
         {kCodeArmor, 4, 4},
     };
     for (const Case& c : cases) {
-        CGroup* group = Warriors(first.get(), At(5, 5), 1);
+        CGroup* group = Warriors(first, At(5, 5), 1);
         CCreature* w = group->GetFirstMember();
         Give(w, c.code, c.ruled);
         const int value = c.code == kCodeLevel ? w->GetLevel() : w->GetArmor();
         EXPECT_EQ(value, c.expected) << "code " << c.code << " ruled " << c.ruled;
-        At(5, 5)->RemoveGroup(group);
-        first->RemoveGroup(group);
-        delete group;
+        // The next case on a fresh board: the duel takes the group and its spells.
+        MakeBoard(true);
     }
 }
 
 TEST_F(CreatureTest, HitPointsAboveTheMaximumAreLoweredInTheField) {
-    CCreature* w = Warriors(first.get(), At(5, 5), 1, 2, 8)->GetFirstMember();
+    CCreature* w = Warriors(first, At(5, 5), 1, 2, 8)->GetFirstMember();
     w->SetHitPoints(10);
     EXPECT_EQ(w->GetHitPoints(), 8);
     w->SetBaseMaxHitPoints(20);
@@ -58,27 +89,26 @@ TEST_F(CreatureTest, DamageAgainstBattleArmor) {
         {12, 1, false, kDamageMelee, kDamageKilled, 0, -2},
     };
     for (const Case& c : cases) {
-        CGroup* group = Warriors(first.get(), At(5, 5), 1, 2, 9);
+        CGroup* group = Warriors(first, At(5, 5), 1, 2, 9);
         CCreature* w = group->GetFirstMember();
         w->SetBattleArmor(c.battleArmor);
         EXPECT_EQ(w->TakeDamage(nullptr, c.damage, c.ignoreArmor, c.mode), c.result)
             << c.damage << " vs " << c.battleArmor;
         EXPECT_EQ(w->GetBattleArmor(), c.armorAfter) << c.damage << " vs " << c.battleArmor;
         EXPECT_EQ(w->GetHitPoints(), c.hpAfter) << c.damage << " vs " << c.battleArmor;
-        At(5, 5)->RemoveGroup(group);
-        first->RemoveGroup(group);
-        delete group;
+        // The next case on a fresh board: the duel takes the group and its spells.
+        MakeBoard(true);
     }
 }
 
 TEST_F(CreatureTest, ReflectedOrNegativeDamageNeverHurtsNorHeals) {
-    CCreature* w = Warriors(first.get(), At(5, 5), 1, 2, 9)->GetFirstMember();
+    CCreature* w = Warriors(first, At(5, 5), 1, 2, 9)->GetFirstMember();
     w->SetBattleArmor(0);
     Give(w, kCodeReflectDamage, kRuleDeny);
     EXPECT_EQ(w->TakeDamage(nullptr, 5, false, kDamageMelee), kDamageBounced);
     EXPECT_EQ(w->GetHitPoints(), 9);
 
-    CCreature* v = Warriors(first.get(), At(6, 6), 1, 2, 9)->GetFirstMember();
+    CCreature* v = Warriors(first, At(6, 6), 1, 2, 9)->GetFirstMember();
     v->SetBattleArmor(0);
     Give(v, kCodeDamageChange, -4);
     EXPECT_EQ(v->TakeDamage(nullptr, 3, true, kDamageSpell), kDamageDealt);
@@ -93,24 +123,23 @@ TEST_F(CreatureTest, RegenerationAtTurnStart) {
         int expected;
     };
     for (const Case& c : {Case{-2, 7, 7}, Case{5, 7, 10}, Case{2, 7, 9}}) {
-        CGroup* group = Warriors(first.get(), At(5, 5), 1, 2, 10);
+        CGroup* group = Warriors(first, At(5, 5), 1, 2, 10);
         CCreature* w = group->GetFirstMember();
         w->SetHitPoints(c.hp);
         Give(w, kCodeRegeneration, c.regeneration);
         w->TurnUpdate();
         EXPECT_EQ(w->GetHitPoints(), c.expected) << c.regeneration;
-        At(5, 5)->RemoveGroup(group);
-        first->RemoveGroup(group);
-        delete group;
+        // The next case on a fresh board: the duel takes the group and its spells.
+        MakeBoard(true);
     }
 }
 
 TEST_F(CreatureTest, MinionKindsAndVisibleCopies) {
-    CCreature* recruit = Warriors(first.get(), At(5, 5), 1)->GetFirstMember();
-    auto* monsters = new CGroup(first.get(), At(6, 6), 1);
+    CCreature* recruit = Warriors(first, At(5, 5), 1)->GetFirstMember();
+    auto* monsters = new CGroup(first, At(6, 6), 1);
     At(6, 6)->AddGroup(monsters);
     auto* monster =
-        new CMonster(first.get(), monsters, 3, 0, 10, 1, 1, 2, 0, 1, "Ogre", 50, 50);
+        new CMonster(first, monsters, 3, 0, 10, 1, 1, 2, 0, 1, "Ogre", 50, 50);
     monsters->AddMember(monster, -1);
 
     struct Case {
@@ -125,18 +154,18 @@ TEST_F(CreatureTest, MinionKindsAndVisibleCopies) {
         {monster, kTargetMonster, true},        {monster, kTargetGroup, true},
     };
     for (const Case& c : cases) {
-        RuleSpell probe(first.get(), kCodeLevel, 0);
+        RuleSpell probe(first, kCodeLevel, 0);
         probe.SetTargetKind(c.targetKind);
         EXPECT_EQ(c.creature->CanReceiveSpell(false, &probe, false), c.accepted)
             << (c.creature == monster ? "monster" : "recruit") << " kind " << c.targetKind;
     }
 
     // A second visible copy of a card is refused unless the newcomer stacks.
-    auto* card = new RuleSpell(first.get(), kCodeLevel, 3, 42);
+    auto* card = new RuleSpell(first, kCodeLevel, 3, 42);
     card->SetVisible(true);
     card->SetTarget(recruit);
     ASSERT_EQ(duel.CastHelperSpell(nullptr, card, false, false, false, false), 1);
-    RuleSpell again(first.get(), kCodeLevel, 3, 42);
+    RuleSpell again(first, kCodeLevel, 3, 42);
     again.SetVisible(true);
     EXPECT_FALSE(recruit->CanReceiveSpell(false, &again, false));
     again.SetStack(true);
@@ -144,8 +173,8 @@ TEST_F(CreatureTest, MinionKindsAndVisibleCopies) {
 }
 
 TEST_F(CreatureTest, WeakenedStrikeOfOneDealsNothing) {
-    CCreature* a = Warriors(first.get(), At(5, 5), 1, 1)->GetFirstMember();
-    CCreature* b = Warriors(second.get(), At(5, 6), 1, 1, 9, 0)->GetFirstMember();
+    CCreature* a = Warriors(first, At(5, 5), 1, 1)->GetFirstMember();
+    CCreature* b = Warriors(second, At(5, 6), 1, 1, 9, 0)->GetFirstMember();
     b->SetBattleArmor(0);
     a->SetOpponent(b);
     EXPECT_EQ(a->Strike(true), b);
@@ -157,8 +186,8 @@ TEST_F(CreatureTest, WeakenedStrikeOfOneDealsNothing) {
 // A kill hands the battle the member that followed the dead one, read before the death
 // unlinks it.
 TEST_F(CreatureTest, KillReturnsTheFollowingMemberAndEarnsALevel) {
-    CCreature* a = Warriors(first.get(), At(5, 5), 1, 9)->GetFirstMember();
-    CGroup* enemies = Warriors(second.get(), At(5, 6), 3, 1, 4, 0);
+    CCreature* a = Warriors(first, At(5, 5), 1, 9)->GetFirstMember();
+    CGroup* enemies = Warriors(second, At(5, 6), 3, 1, 4, 0);
     CCreature* victim = enemies->GetMemberAt(1);
     CCreature* follower = enemies->GetMemberAt(2);
     victim->SetBattleArmor(0);
@@ -179,7 +208,7 @@ TEST_F(CreatureTest, KillReturnsTheFollowingMemberAndEarnsALevel) {
 }
 
 TEST_F(CreatureTest, DeathDeniedKeepsTheCreature) {
-    CGroup* group = Warriors(first.get(), At(5, 5), 2);
+    CGroup* group = Warriors(first, At(5, 5), 2);
     CCreature* w = group->GetFirstMember();
     Give(w, kCodeAllowDeath, kRuleDeny);
     EXPECT_LT(w->Update(true), kRuleNoObjection);
@@ -191,7 +220,7 @@ TEST_F(CreatureTest, DeathDeniedKeepsTheCreature) {
 }
 
 TEST_F(CreatureTest, LastDeathOutsideABattleRetiresTheGroup) {
-    CGroup* group = Warriors(first.get(), At(5, 5), 1);
+    CGroup* group = Warriors(first, At(5, 5), 1);
     group->GetFirstMember()->Update(false);
     EXPECT_FALSE(At(5, 5)->HasGroup());
     const auto& groups = first->GetGroups();
@@ -201,9 +230,9 @@ TEST_F(CreatureTest, LastDeathOutsideABattleRetiresTheGroup) {
 }
 
 TEST_F(CreatureTest, AutoBattlePrefersAPlannedKillThenDrawsAmongEquals) {
-    CCreature* a = Warriors(first.get(), At(5, 5), 1, 3)->GetFirstMember();
+    CCreature* a = Warriors(first, At(5, 5), 1, 3)->GetFirstMember();
     CGroup* mine = a->GetGroup();
-    CGroup* enemies = Warriors(second.get(), At(5, 6), 3, 1, 9, 1);
+    CGroup* enemies = Warriors(second, At(5, 6), 3, 1, 9, 1);
     mine->SetPartner(enemies);
     enemies->SetPartner(mine);
     for (CCreature* m : enemies->GetMembers()) m->RefreshBattleValues();
@@ -230,7 +259,7 @@ TEST_F(CreatureTest, AutoBattlePrefersAPlannedKillThenDrawsAmongEquals) {
 }
 
 TEST_F(CreatureTest, ArchersShootWithTheirBow) {
-    CGroup* group = Warriors(first.get(), At(5, 5), 0);
+    CGroup* group = Warriors(first, At(5, 5), 0);
     CCreature* archer = AddArcher(group, 3);
     EXPECT_TRUE(archer->IsArcher());
     EXPECT_EQ(archer->GetKind(), kCreatureArcher);

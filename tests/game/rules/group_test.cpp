@@ -11,11 +11,11 @@ namespace {
 class GroupTest : public PiecesTest {};
 
 TEST_F(GroupTest, StrongerKeepsTheSquare) {
-    CGroup* standing = Warriors(first.get(), At(5, 5), 1);
-    CGroup* movingFew = Warriors(second.get(), At(5, 6), 2);
-    CGroup* movingMany = Warriors(second.get(), At(6, 5), 3);
-    CGroup* mineMoving = Warriors(first.get(), At(4, 5), 3);
-    CGroup* mineMoving2 = Warriors(first.get(), At(4, 6), 3);
+    CGroup* standing = Warriors(first, At(5, 5), 1);
+    CGroup* movingFew = Warriors(second, At(5, 6), 2);
+    CGroup* movingMany = Warriors(second, At(6, 5), 3);
+    CGroup* mineMoving = Warriors(first, At(4, 5), 3);
+    CGroup* mineMoving2 = Warriors(first, At(4, 6), 3);
     movingFew->GetMotion()->SetDestination(At(5, 7));
     movingMany->GetMotion()->SetDestination(At(6, 6));
     mineMoving->GetMotion()->SetDestination(At(4, 4));
@@ -39,14 +39,14 @@ TEST_F(GroupTest, StrongerKeepsTheSquare) {
     };
     for (const Case& c : cases) EXPECT_EQ(CGroup::Stronger(c.a, c.b), c.winner) << c.what;
 
-    duel.firstHasEdge = false;
+    SetEdge(second);
     EXPECT_EQ(CGroup::Stronger(mineMoving, movingFew), movingFew);
 }
 
 TEST_F(GroupTest, EightLivingMembersAtMost) {
-    CGroup* group = Warriors(first.get(), At(5, 5), 8);
+    CGroup* group = Warriors(first, At(5, 5), 8);
     EXPECT_EQ(group->CountMembers(), 8);
-    auto* ninth = new CWarriorRecruit(first.get(), nullptr, 2, 0, 9, 1, 1, 1, 32);
+    auto* ninth = new CWarriorRecruit(first, nullptr, 2, 0, 9, 1, 1, 1, 32);
     EXPECT_FALSE(group->AddMember(ninth, -1));
     // A member being killed does not count.
     group->GetMemberAt(3)->Update(false);
@@ -55,14 +55,14 @@ TEST_F(GroupTest, EightLivingMembersAtMost) {
 }
 
 TEST_F(GroupTest, InsertPositions) {
-    CGroup* group = Warriors(first.get(), At(5, 5), 3);
+    CGroup* group = Warriors(first, At(5, 5), 3);
     std::vector<CCreature*> before = group->GetMembers();
     struct Case {
         int index;
         int position;
     };
     for (const Case& c : {Case{0, 0}, Case{2, 2}, Case{-1, 5}, Case{9, 6}}) {
-        auto* w = new CWarriorRecruit(first.get(), nullptr, 1, 0, 5, 0, 1, 1, 32);
+        auto* w = new CWarriorRecruit(first, nullptr, 1, 0, 5, 0, 1, 1, 32);
         ASSERT_TRUE(group->AddMember(w, c.index));
         EXPECT_EQ(group->IndexOf(w), c.position) << c.index;
         EXPECT_EQ(w->GetGroupIndex(), c.position);
@@ -86,8 +86,8 @@ TEST_F(GroupTest, MergeNeedsRoomTheSameOwnerAndEveryMemberLetIn) {
     };
     for (const Case& c : cases) {
         MakeBoard(true);
-        CGroup* from = Warriors(first.get(), At(5, 5), c.from);
-        CGroup* into = Warriors(c.sameOwner ? first.get() : second.get(), At(5, 6), c.into);
+        CGroup* from = Warriors(first, At(5, 5), c.from);
+        CGroup* into = Warriors(c.sameOwner ? first : second, At(5, 6), c.into);
         // A member that may not join: nobody is moved at all.
         if (c.vetoJoin) Give(into->GetFirstMember(), kCodeAllowJoin, kRuleVeto);
         EXPECT_EQ(from->Merge(into), c.merged) << c.from << "+" << c.into;
@@ -120,13 +120,13 @@ TEST_F(GroupTest, MoveBounceAndMergeTable) {
         MakeBoard(true);
         CSquare* from = At(5, 5);
         CSquare* to = At(5, 6);
-        CGroup* group = Warriors(first.get(), from, 3);
+        CGroup* group = Warriors(first, from, 3);
         CGroup* there = nullptr;
         switch (c.blocker) {
             case kMountain: Terrain(to, kChanceMountain); break;
-            case kEnemy: there = Warriors(second.get(), to, 2); break;
-            case kOwn4: there = Warriors(first.get(), to, 4); break;
-            case kOwn5: there = Warriors(first.get(), to, 6); break;
+            case kEnemy: there = Warriors(second, to, 2); break;
+            case kOwn4: there = Warriors(first, to, 4); break;
+            case kOwn5: there = Warriors(first, to, 6); break;
             case kStepVeto: Give(group->GetFirstMember(), kCodeAllowStep, kRuleVeto); break;
             default: break;
         }
@@ -165,7 +165,7 @@ TEST_F(GroupTest, WalksRunOnTheOwnersTimerAndEndTheWait) {
         view.fast = c.fast;
         view.stripFrames = 8;
         view.spriteFrames = 0;
-        CGroup* group = Warriors(first.get(), At(5, 5), 2);
+        CGroup* group = Warriors(first, At(5, 5), 2);
         group->GetMotion()->SetDestination(At(6, 5));
         const std::int64_t start = plat::nowMs();
         // Not on the moving list: the walk still finishes.
@@ -177,14 +177,14 @@ TEST_F(GroupTest, WalksRunOnTheOwnersTimerAndEndTheWait) {
         EXPECT_EQ(view.spriteFrames, c.frames + 1);
         const int period = c.fast ? 100 : 50;
         EXPECT_EQ(plat::nowMs() - start, period * (c.frames + 1));
-        EXPECT_FALSE(view.HasGameTimer(reinterpret_cast<std::uintptr_t>(first.get())));
+        EXPECT_FALSE(view.HasGameTimer(reinterpret_cast<std::uintptr_t>(first)));
     }
     view.fast = false;
     view.stripFrames = 6;
 }
 
 TEST_F(GroupTest, ReplacedGroupsHandOverTheirMembers) {
-    CGroup* plain = Warriors(first.get(), At(5, 5), 3);
+    CGroup* plain = Warriors(first, At(5, 5), 3);
     const std::vector<CCreature*> members = plain->GetMembers();
     CGroup* monsters = plain->ReplaceByNewGroup(nullptr, 0, 2, 1, 1, 8, 3, 5, 3, -77);
     ASSERT_TRUE(monsters->IsMonsterGroup());
@@ -201,8 +201,8 @@ TEST_F(GroupTest, ReplacedGroupsHandOverTheirMembers) {
 
 // A recruit for a full group is no orphan: it waits with its owner's creature holders.
 TEST_F(GroupTest, RecruitForAFullGroupBecomesACreatureHolder) {
-    CGroup* full = Warriors(first.get(), At(5, 5), 8);
-    EXPECT_EQ(CreateRecruit(first.get(), At(5, 5), kProfessionArcher, kNationElf, nullptr, -1),
+    CGroup* full = Warriors(first, At(5, 5), 8);
+    EXPECT_EQ(CreateRecruit(first, At(5, 5), kProfessionArcher, kNationElf, nullptr, -1),
               nullptr);
     EXPECT_EQ(full->CountMembers(), 8);
     ASSERT_EQ(first->GetRetiredGroups().size(), 1u);
@@ -212,7 +212,7 @@ TEST_F(GroupTest, RecruitForAFullGroupBecomesACreatureHolder) {
     // With room the recruit joins, trained and armed.
     full->GetMemberAt(0)->Update(false);
     CCreature* archer =
-        CreateRecruit(first.get(), At(5, 5), kProfessionArcher, kNationElf, nullptr, -1);
+        CreateRecruit(first, At(5, 5), kProfessionArcher, kNationElf, nullptr, -1);
     ASSERT_NE(archer, nullptr);
     EXPECT_EQ(archer->GetGroup(), full);
     EXPECT_TRUE(archer->IsArcher());
@@ -227,24 +227,26 @@ TEST_F(GroupTest, ColourBlocksAreSpreadAroundTheMiddle) {
 }
 
 TEST_F(GroupTest, CreatureHoldersRefuseEverything) {
-    auto* lone = new CWarriorRecruit(first.get(), nullptr, 2, 0, 9, 1, 1, 1, 32);
+    auto* lone = new CWarriorRecruit(first, nullptr, 2, 0, 9, 1, 1, 1, 32);
     first->AddCreatureHolder(lone);
     ASSERT_EQ(first->GetRetiredGroups().size(), 1u);
     CGroup* holder = first->GetRetiredGroups().front();
     EXPECT_EQ(lone->GetGroup(), holder);
     EXPECT_EQ(holder->Query(kCodeExtraMove), kRuleVeto);
-    EXPECT_FALSE(holder->Merge(Warriors(first.get(), At(5, 5), 1)));
-    RuleSpell probe(first.get(), kCodeLevel, 1);
+    EXPECT_FALSE(holder->Merge(Warriors(first, At(5, 5), 1)));
+    RuleSpell probe(first, kCodeLevel, 1);
     EXPECT_FALSE(holder->CanBeTargeted(false, &probe, 0));
     EXPECT_EQ(std::count(first->GetGroups().begin(), first->GetGroups().end(), holder), 0);
 }
 
 TEST_F(GroupTest, GroupEffectsSpreadOnceToNewMembers) {
-    CGroup* group = Warriors(first.get(), At(5, 5), 2);
-    auto* effect = new CEffect23(nullptr, first.get(), nullptr);
-    effect->SetTarget(group->GetFirstMember());
+    CGroup* group = Warriors(first, At(5, 5), 2);
+    auto* effect = new CEffect23(nullptr, first, nullptr);
+    // The maker keeps its spell until the cast is over: the members hold copies.
+    const CSpellRef made(effect);
+    effect->SetTargetSquare(At(5, 5));
     ASSERT_EQ(duel.CastHelperSpell(nullptr, effect, false, false, false, false), 1);
-    group->AddMember(new CWarriorRecruit(first.get(), nullptr, 1, 0, 5, 0, 1, 1, 32), -1);
+    group->AddMember(new CWarriorRecruit(first, nullptr, 1, 0, 5, 0, 1, 1, 32), -1);
     group->ApplyMemberEffects();
     group->ApplyMemberEffects();
     for (CCreature* m : group->GetMembers()) {
@@ -255,8 +257,8 @@ TEST_F(GroupTest, GroupEffectsSpreadOnceToNewMembers) {
         EXPECT_EQ(copies, 1);
     }
     // Only the owner may aim minion spells at them now.
-    EXPECT_TRUE(group->GetMemberAt(2)->AcceptsSpellsFrom(first.get()));
-    EXPECT_FALSE(group->GetMemberAt(2)->AcceptsSpellsFrom(second.get()));
+    EXPECT_TRUE(group->GetMemberAt(2)->AcceptsSpellsFrom(first));
+    EXPECT_FALSE(group->GetMemberAt(2)->AcceptsSpellsFrom(second));
 }
 
 }  // namespace

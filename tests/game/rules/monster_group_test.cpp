@@ -35,29 +35,29 @@ protected:
         CSquare* to = group->GetMotionDestination();
         if (!to || to == group->GetSquare()) return {-1, -1};
         const plat::Point local{to->GetX(), to->GetY()};
-        return duel.localFirst ? local : CSquareGrid::Mirror(local.x, local.y);
+        return LocalIsFirst() ? local : CSquareGrid::Mirror(local.x, local.y);
     }
 };
 
 TEST_F(MonsterGroupTest, NoGoalAndNoPreyStays) {
-    CMonsterGroup* pack = Monsters(first.get(), At(5, 5), Hunters(3, 4), 7);
-    Warriors(second.get(), At(11, 5), 2);  // beyond the search depth
+    CMonsterGroup* pack = Monsters(first, At(5, 5), Hunters(3, 4), 7);
+    Warriors(second, At(11, 5), 2);  // beyond the search depth
     EXPECT_FALSE(pack->MoveTowardTarget());
     EXPECT_FALSE(pack->IsMoving());
     EXPECT_TRUE(pack->GetNodes().empty());
 }
 
 TEST_F(MonsterGroupTest, StepsBesidePreyTwoSquaresAway) {
-    CMonsterGroup* pack = Monsters(first.get(), At(5, 5), Hunters(3, 4), 7);
-    Warriors(second.get(), At(5, 7), 2);
+    CMonsterGroup* pack = Monsters(first, At(5, 5), Hunters(3, 4), 7);
+    Warriors(second, At(5, 7), 2);
     EXPECT_TRUE(pack->MoveTowardTarget());
     EXPECT_EQ(Destination(pack), (plat::Point{5, 6}));
 }
 
 TEST_F(MonsterGroupTest, ImpassableFirstStepMeansNoMove) {
     Terrain(At(5, 6), kChanceMountain);
-    CMonsterGroup* pack = Monsters(first.get(), At(5, 5), Hunters(3, 1), 7);
-    Warriors(second.get(), At(5, 7), 2);
+    CMonsterGroup* pack = Monsters(first, At(5, 5), Hunters(3, 1), 7);
+    Warriors(second, At(5, 7), 2);
     EXPECT_FALSE(pack->MoveTowardTarget());
     EXPECT_FALSE(pack->IsMoving());
 }
@@ -72,9 +72,9 @@ TEST_F(MonsterGroupTest, ChoiceAmongEqualPreyFollowsTheSeed) {
         plat::Point chosen[2];
         for (bool localFirst : {true, false}) {
             MakeBoard(localFirst);
-            CMonsterGroup* pack = Monsters(first.get(), At(5, 5), Hunters(3, 4), seed);
-            Warriors(second.get(), At(5, 7), 2);
-            Warriors(second.get(), At(5, 3), 2);
+            CMonsterGroup* pack = Monsters(first, At(5, 5), Hunters(3, 4), seed);
+            Warriors(second, At(5, 7), 2);
+            Warriors(second, At(5, 3), 2);
             ASSERT_TRUE(pack->MoveTowardTarget());
             chosen[localFirst ? 0 : 1] = Destination(pack);
             EXPECT_EQ(pack->GetRandom().GetState(), expected.GetState());
@@ -100,7 +100,7 @@ TEST_F(MonsterGroupTest, TerritoryGroupsWalkTheRingClockwise) {
             MakeBoard(localFirst);
             CMonsterGroupWords words;
             words.goal = 4;
-            CMonsterGroup* pack = Monsters(first.get(), At(c.from.x, c.from.y), words, 5);
+            CMonsterGroup* pack = Monsters(first, At(c.from.x, c.from.y), words, 5);
             for (int y = 4; y <= 6; ++y) {
                 for (int x = 4; x <= 6; ++x) pack->AddTerritorySquare(At(x, y));
             }
@@ -115,7 +115,7 @@ TEST_F(MonsterGroupTest, TerritoryGroupsWalkTheRingClockwise) {
 TEST_F(MonsterGroupTest, SearchFromOutsideTheTerritoryStaysInItsNodes) {
     CMonsterGroupWords words;
     words.goal = 3;
-    CMonsterGroup* pack = Monsters(first.get(), At(5, 7), words, 5);
+    CMonsterGroup* pack = Monsters(first, At(5, 7), words, 5);
     for (int y = 4; y <= 6; ++y) {
         for (int x = 4; x <= 6; ++x) pack->AddTerritorySquare(At(x, y));
     }
@@ -144,12 +144,12 @@ TEST_F(MonsterGroupTest, GoalsNextToStructures) {
     };
     for (const Case& c : cases) {
         MakeBoard(true);
-        At(5, 7)->AddStructure(kStructureTown, c.ownTown ? first.get() : neutral.get());
+        At(5, 7)->AddStructure(kStructureTown, c.ownTown ? first : neutral);
         CMonsterGroupWords words;
         words.goal = c.goal;
         words.preySide = c.preySide;
         words.home = At(5, 4);
-        CMonsterGroup* pack = Monsters(first.get(), At(5, 5), words, 5);
+        CMonsterGroup* pack = Monsters(first, At(5, 5), words, 5);
         EXPECT_EQ(pack->MoveTowardTarget(), c.moves) << c.goal << " " << c.ownTown;
         if (c.moves && c.goal == 2) {
             EXPECT_EQ(Destination(pack), (plat::Point{5, 6}));

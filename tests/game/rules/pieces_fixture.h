@@ -1,14 +1,17 @@
 #pragma once
-// A small real board for the tests of groups, creatures, terrain and battles: the grid, the
-// three players, the game-wide spells, the shared generator and a duel window that applies
-// spells made by code at once, all on the layer's virtual clock.
+// A small real board for the tests of groups, creatures, terrain and battles: the duel object
+// (its grid, three players and game-wide spells, and its cast of spells that code makes) and
+// the shared generator, all on the layer's virtual clock.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/random.h"
+#include "game/duel/mage_dlg.h"
 #include "game/rules/battle.h"
 #include "game/rules/board_pieces.h"
 #include "game/rules/creature.h"
@@ -26,78 +29,6 @@
 
 namespace pieces_test {
 
-// A duel window without a window: seats, edge, grid, and helper spells applied at once.
-class TestDuel : public CBoardDuelServices {
-public:
-    CPlayer* first = nullptr;
-    CPlayer* second = nullptr;
-    CPlayer* neutral = nullptr;
-    bool localFirst = true;
-    bool firstHasEdge = true;
-    CSquareGrid* grid = nullptr;
-    CGlobalSpells global;
-
-    bool BoardExists() override { return grid != nullptr; }
-    CGlobalSpells* GetGlobalSpells() override { return &global; }
-    CSpellList* GetActiveSpells(CPlayer* player) override {
-        return player ? player->GetActiveSpells() : nullptr;
-    }
-    CPlayer* GetFirstSeat() override { return first; }
-    CPlayer* GetSecondSeat() override { return second; }
-    CPlayer* GetNeutralPlayer() override { return neutral; }
-    CPlayer* GetLocalPlayer() override { return localFirst ? first : second; }
-    CPlayer* GetRemotePlayer() override { return localFirst ? second : first; }
-    bool IsLocalFirstSeat() override { return localFirst; }
-    CPlayer* GetPlayerByEdge(bool hasEdge) override {
-        return hasEdge == firstHasEdge ? first : second;
-    }
-    CSquareGrid* GetGrid() override { return grid; }
-
-    int CastHelperSpell(CSpell* /*creator*/, CSpell* spell, bool allowOccupied,
-                        bool allowStructure, bool /*shown*/, bool /*animate*/) override {
-        if (!spell) return 0;
-        const std::int32_t kind = spell->GetTargetKind();
-        std::vector<CSpell*> placed;
-        if (IsGroupTargetKind(kind)) {
-            CCreature* aim = spell->GetTarget();
-            CSquare* square = spell->GetTargetSquare();
-            CGroup* group = aim ? aim->GetGroup() : square ? square->GetGroup() : nullptr;
-            if (!group) return 0;
-            CSpell* copy = spell;
-            for (CCreature* m : group->GetMembers()) {
-                if (!copy) copy = spell->Clone();
-                if (!copy) break;
-                if (m->CanReceiveSpell(true, copy, true) && m->AttachSpell(copy)) {
-                    placed.push_back(copy);
-                    copy = nullptr;
-                }
-            }
-            if (copy && copy != spell) DiscardSpell(copy);
-            if (placed.empty()) return 0;
-        } else if (IsCreatureTargetKind(kind)) {
-            CCreature* creature = spell->GetTarget();
-            if (!creature || !creature->CanReceiveSpell(true, spell, true) ||
-                !creature->AttachSpell(spell)) {
-                return 0;
-            }
-            placed.push_back(spell);
-        } else {
-            CSquare* square = spell->GetTargetSquare();
-            if (!square || !square->IsValidTarget(true, spell, allowOccupied, allowStructure) ||
-                !square->CastSpellHere(spell)) {
-                return 0;
-            }
-            placed.push_back(spell);
-        }
-        for (CSpell* s : placed) {
-            if (CPlayer* owner = s->GetOwner()) owner->AddActiveSpell(s);
-            s->Cast();
-            s->SetCast(true);
-        }
-        return 1;
-    }
-};
-
 // Counts what the board view was asked to show.
 class CountingView : public CPieceView {
 public:
@@ -113,7 +44,15 @@ public:
     int stripFrames = 6;
     std::vector<Attack> attacks;
     int battleRounds = -1;  // rounds of the last battle when its panel closed
+    // A computer that misses frames: no frame timer ever ticks (the strike timer still does).
+    bool dropFrames = false;
+    // A card that pauses the battle at this attack and never restarts it (-1: none).
+    int pauseAtAttack = -1;
     bool IsFastGraphics() override { return fast; }
+    bool SetGameTimer(std::uintptr_t id, unsigned periodMs, std::function<void()> tick) override {
+        if (dropFrames && id != CBattle::kStrikeTimer) return true;
+        return CPieceView::SetGameTimer(id, periodMs, std::move(tick));
+    }
     int GetStripWidth(const CGroupLook&) override { return stripFrames * kFrameWidth; }
     void ShowGroupSprite(CGroup*, const CGroupLook&, int, plat::Point) override { ++spriteFrames; }
     void ShowCreatureFrame(CCreature* creature, int frame) override {
@@ -122,6 +61,7 @@ public:
         if (frame == kFrameAttack && battle) {
             attacks.push_back(
                 {creature, creature->IsArcher(), battle->GetRound(), battle->IsOpening()});
+            if (static_cast<int>(attacks.size()) == pauseAtAttack) battle->Pause();
         }
     }
     void CloseSidePanel() override {
@@ -186,28 +126,26 @@ protected:
     // A fresh board seen from the first seat (or the second).
     void MakeBoard(bool localFirst, int seed = 4321) {
         DropBoard();
-        duel.localFirst = localFirst;
-        first = std::make_unique<CPlayer>(1);
-        second = std::make_unique<CPlayer>(0);
-        neutral = std::make_unique<CPlayer>(0);
-        duel.first = first.get();
-        duel.second = second.get();
-        duel.neutral = neutral.get();
-        grid = std::make_unique<CSquareGrid>();
-        duel.grid = grid.get();
+        duel.SetLocalIsFirstSeat(localFirst);
+        duel.CreatePlayers();
+        duel.CreateBoard();
+        first = duel.GetFirstSeat();
+        second = duel.GetSecondSeat();
+        neutral = duel.GetNeutralPlayer();
+        grid = duel.GetGrid();
+        SetEdge(first);
         Global::CreateGameRandom(seed);
     }
 
     void DropBoard() {
-        // Groups go with their players while the squares still stand.
-        first.reset();
-        second.reset();
-        neutral.reset();
-        duel.first = duel.second = duel.neutral = nullptr;
-        duel.grid = nullptr;
-        grid.reset();
+        duel.DestroyDuel();
+        first = second = neutral = nullptr;
+        grid = nullptr;
         Global::DeleteGameRandom();
     }
+
+    bool LocalIsFirst() { return duel.IsLocalFirstSeat(); }
+    void SetEdge(CPlayer* player) { duel.SetEdgePlayer(player); }
 
     // The square at canonical (x, y).
     CSquare* At(int x, int y) { return grid->GetCanonicalSquare(x, y); }
@@ -241,7 +179,7 @@ protected:
 
     // Puts a terrain on a square as the start-terrain draw does.
     CSpell* Terrain(CSquare* square, int chanceKind) {
-        CSpell* terrain = MakeTerrain(chanceKind, neutral.get(), false);
+        CSpell* terrain = MakeTerrain(chanceKind, neutral, false);
         terrain->SetTargetSquare(square);
         EXPECT_EQ(duel.CastHelperSpell(nullptr, terrain, true, true, false, false), 1);
         return terrain;
@@ -257,12 +195,12 @@ protected:
         group->GetOwner()->ClearMovingGroups();
     }
 
-    TestDuel duel;
+    CMageDlg duel;
     CountingView view;
-    std::unique_ptr<CPlayer> first;
-    std::unique_ptr<CPlayer> second;
-    std::unique_ptr<CPlayer> neutral;
-    std::unique_ptr<CSquareGrid> grid;
+    CPlayer* first = nullptr;
+    CPlayer* second = nullptr;
+    CPlayer* neutral = nullptr;
+    CSquareGrid* grid = nullptr;
 };
 
 }  // namespace pieces_test

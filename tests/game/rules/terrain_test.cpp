@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "tests/game/rules/pieces_fixture.h"
 
 namespace pieces_test {
@@ -31,13 +34,13 @@ TEST_F(TerrainTest, DeathWalksTestEveryMember) {
     for (const Case& c : cases) {
         MakeBoard(true);
         CSquare* square = At(5, 5);
-        if (c.town) square->AddStructure(kStructureTown, neutral.get());
-        CSpell* terrain = c.chanceKind < 0 ? new CVoidTerrain(neutral.get())
-                                           : MakeTerrain(c.chanceKind, neutral.get(), false);
+        if (c.town) square->AddStructure(kStructureTown, neutral);
+        CSpell* terrain = c.chanceKind < 0 ? new CVoidTerrain(neutral)
+                                           : MakeTerrain(c.chanceKind, neutral, false);
         terrain->SetTargetSquare(square);
         ASSERT_EQ(duel.CastHelperSpell(nullptr, terrain, true, true, false, false), 1) << c.what;
         // The group came later (a card put it there).
-        CGroup* group = Warriors(first.get(), square, 3);
+        CGroup* group = Warriors(first, square, 3);
         CCreature* middle = group->GetMemberAt(1);
         Give(middle, c.ability, 1);
         neutral->BroadcastHook(c.hook);
@@ -50,10 +53,10 @@ TEST_F(TerrainTest, WaterEntryDrownsExceptOnATown) {
     for (bool town : {false, true}) {
         MakeBoard(true);
         CSquare* water = At(5, 6);
-        if (town) water->AddStructure(kStructureTown, neutral.get());
+        if (town) water->AddStructure(kStructureTown, neutral);
         CSpell* terrain = Terrain(water, kChanceWater);
         // A group that lacks water crossing but got in all the same (a card moved it).
-        CGroup* group = Warriors(first.get(), water, 2);
+        CGroup* group = Warriors(first, water, 2);
         terrain->OnGroupEnter(group, At(5, 5));
         EXPECT_EQ(group->CountMembers(), town ? 2 : 0) << town;
         // After the moves the town does not help.
@@ -64,8 +67,8 @@ TEST_F(TerrainTest, WaterEntryDrownsExceptOnATown) {
 
 TEST_F(TerrainTest, WaterCastDrownsEvenOnATown) {
     CSquare* square = At(5, 5);
-    square->AddStructure(kStructureTown, neutral.get());
-    CGroup* group = Warriors(first.get(), square, 3);
+    square->AddStructure(kStructureTown, neutral);
+    CGroup* group = Warriors(first, square, 3);
     Give(group->GetMemberAt(2), kCodeWaterCrossing, 1);
     Terrain(square, kChanceWater);
     EXPECT_EQ(group->CountMembers(), 1);
@@ -87,7 +90,7 @@ TEST_F(TerrainTest, WaterAndMountainsKeepOutGroupsThatCannotCross) {
     for (const Case& c : cases) {
         MakeBoard(true);
         Terrain(At(5, 6), c.chanceKind);
-        CGroup* group = Warriors(first.get(), At(5, 5), 2);
+        CGroup* group = Warriors(first, At(5, 5), 2);
         if (c.able) {
             for (CCreature* m : group->GetMembers()) Give(m, c.ability, 1);
         }
@@ -99,7 +102,7 @@ TEST_F(TerrainTest, WaterAndMountainsKeepOutGroupsThatCannotCross) {
 
 TEST_F(TerrainTest, DesertWearsDownWithoutImmunity) {
     CSquare* square = At(5, 5);
-    CGroup* group = Warriors(first.get(), square, 3, 2, 5, 3);
+    CGroup* group = Warriors(first, square, 3, 2, 5, 3);
     group->GetMemberAt(0)->SetHitPoints(1);
     Give(group->GetMemberAt(2), kCodeDesertImmunity, 1);
     Terrain(square, kChanceDesert);
@@ -127,7 +130,7 @@ TEST_F(TerrainTest, SwampLetsAGroupOutOnlyTheWayItCame) {
         MakeBoard(true);
         CSquare* swamp = At(5, 5);
         Terrain(swamp, kChanceSwamp);
-        CGroup* group = Warriors(first.get(), At(4, 5), 2);
+        CGroup* group = Warriors(first, At(4, 5), 2);
         if (c.canExit) {
             for (CCreature* m : group->GetMembers()) Give(m, kCodeSwampExit, 1);
         }
@@ -141,8 +144,8 @@ TEST_F(TerrainTest, SwampLetsAGroupOutOnlyTheWayItCame) {
 TEST_F(TerrainTest, ForestStopsTheOpponentsMinionSpells) {
     CSquare* forest = At(5, 5);
     Terrain(forest, kChanceForest);
-    CCreature* theirs = Warriors(second.get(), forest, 1)->GetFirstMember();
-    CCreature* mine = Warriors(first.get(), At(6, 6), 1)->GetFirstMember();
+    CCreature* theirs = Warriors(second, forest, 1)->GetFirstMember();
+    CCreature* mine = Warriors(first, At(6, 6), 1)->GetFirstMember();
     Terrain(At(6, 6), kChanceForest);
     struct Case {
         CCreature* target;
@@ -156,7 +159,7 @@ TEST_F(TerrainTest, ForestStopsTheOpponentsMinionSpells) {
         {mine, kTargetRecruit, true},
     };
     for (const Case& c : cases) {
-        RuleSpell spell(first.get(), kCodeLevel, 1, 77);
+        RuleSpell spell(first, kCodeLevel, 1, 77);
         spell.SetVisible(true);
         spell.SetTargetKind(c.targetKind);
         EXPECT_EQ(c.target->CanReceiveSpell(false, &spell, false), c.allowed) << c.targetKind;
@@ -173,8 +176,8 @@ TEST_F(TerrainTest, IceSlidesOnAndStopsAtOtherGroups) {
         MakeBoard(true);
         Terrain(At(5, 4), kChanceIce);
         if (c.next == kIce) Terrain(At(5, 3), kChanceIce);
-        CGroup* enemy = c.next == kEnemy ? Warriors(second.get(), At(5, 3), 2) : nullptr;
-        CGroup* group = Warriors(first.get(), At(5, 5), 2);
+        CGroup* enemy = c.next == kEnemy ? Warriors(second, At(5, 3), 2) : nullptr;
+        CGroup* group = Warriors(first, At(5, 5), 2);
         Step(group, At(5, 4));
         ASSERT_EQ(group->GetSquare(), At(5, 4));
         EXPECT_TRUE(group->HasExtraMove() || c.next == kEnemy);
@@ -183,11 +186,20 @@ TEST_F(TerrainTest, IceSlidesOnAndStopsAtOtherGroups) {
             EXPECT_EQ(enemy->GetSquare(), At(5, 3));
             EXPECT_EQ(At(5, 3)->GetGroups().size(), 1u);
         }
-        // One skate per member, gone at the next turn start.
+        // One skate per member, each the member's own copy, gone at the next turn start (the
+        // original, which no member holds, is freed at the entry: the sanitizers see a leak).
+        std::vector<CSpell*> copies;
         for (CCreature* m : group->GetMembers()) {
             int skates = 0;
             for (CSpellList* n = m->GetAttachedHead(); n; n = n->GetNext()) {
-                if (!n->IsMarked() && n->GetSpell()->GetId() == CIceSkate::kId) ++skates;
+                if (n->IsMarked() || n->GetSpell()->GetId() != CIceSkate::kId) continue;
+                ++skates;
+                auto* skate = dynamic_cast<CGroupSpell*>(n->GetSpell());
+                ASSERT_NE(skate, nullptr);
+                EXPECT_TRUE(skate->IsMemberCopy());
+                EXPECT_EQ(skate->GetTarget(), m);
+                EXPECT_EQ(std::count(copies.begin(), copies.end(), skate), 0);
+                copies.push_back(skate);
             }
             EXPECT_EQ(skates, 1);
         }
@@ -209,10 +221,10 @@ TEST_F(TerrainTest, TrainingEffectsCountBattleEntries) {
     };
     for (const Case& c : cases) {
         MakeBoard(true);
-        CGroup* group = Warriors(first.get(), At(5, 5), 0);
-        auto* w = new CWarriorRecruit(first.get(), group, 2, 1, 9, 1, 1, 1, c.nation);
+        CGroup* group = Warriors(first, At(5, 5), 0);
+        auto* w = new CWarriorRecruit(first, group, 2, 1, 9, 1, 1, 1, c.nation);
         group->AddMember(w, -1);
-        if (CSpell* effect = MakeTrainingEffect(c.nation, first.get())) {
+        if (CSpell* effect = MakeTrainingEffect(c.nation, first)) {
             effect->SetTarget(w);
             ASSERT_EQ(duel.CastHelperSpell(nullptr, effect, false, false, false, false), 1);
         }
@@ -226,28 +238,28 @@ TEST_F(TerrainTest, TrainingEffectsCountBattleEntries) {
 }
 
 TEST_F(TerrainTest, MissileImmunityAndTheLevelBonus) {
-    CGroup* group = Warriors(first.get(), At(5, 5), 1, 2, 9, 0);
+    CGroup* group = Warriors(first, At(5, 5), 1, 2, 9, 0);
     CCreature* w = group->GetFirstMember();
-    auto* immune = new CEffect36(first.get());
+    auto* immune = new CEffect36(first);
     immune->SetTarget(w);
     ASSERT_EQ(duel.CastHelperSpell(nullptr, immune, false, false, false, false), 1);
     w->SetBattleArmor(0);
     EXPECT_EQ(w->TakeDamage(nullptr, 4, false, kDamageMissile), kDamageBounced);
     EXPECT_EQ(w->TakeDamage(nullptr, 4, false, kDamageMelee), kDamageDealt);
 
-    auto* level = new CAddLevel(first.get());
+    auto* level = new CAddLevel(first);
     level->SetTarget(w);
     ASSERT_EQ(duel.CastHelperSpell(nullptr, level, false, false, false, false), 1);
-    CAddLevel again(first.get());
+    CAddLevel again(first);
     again.SetTarget(w);
     EXPECT_EQ(again.CheckTarget(), kRuleVeto);
     EXPECT_EQ(w->GetLevel(), 2);
 
-    auto* monsters = new CGroup(first.get(), At(6, 6), 1);
+    auto* monsters = new CGroup(first, At(6, 6), 1);
     At(6, 6)->AddGroup(monsters);
-    auto* monster = new CMonster(first.get(), monsters, 3, 0, 10, 1, 1, 2, 0, 1, "Ogre", 50, 50);
+    auto* monster = new CMonster(first, monsters, 3, 0, 10, 1, 1, 2, 0, 1, "Ogre", 50, 50);
     monsters->AddMember(monster, -1);
-    CAddLevel notForMonsters(first.get());
+    CAddLevel notForMonsters(first);
     notForMonsters.SetTarget(monster);
     EXPECT_EQ(notForMonsters.CheckTarget(), kRuleVeto);
 }

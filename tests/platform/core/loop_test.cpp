@@ -177,6 +177,24 @@ TEST_F(LoopTest, PumpUntilReportsDoneOrTimeOutOnTheLayerClock) {
     EXPECT_EQ(ticks, 7);
 }
 
+// A pump nested in a timer callback outlives the outer pump's deadline: it still waits out
+// its own time (virtual time moves on) and the outer one returns after it.
+TEST_F(LoopTest, ANestedPumpOutlivesTheOuterDeadline) {
+    LogWindow w;
+    ASSERT_TRUE(w.create(topParams({0, 0, 10, 10}, false)));
+    PumpResult inner = PumpResult::Done;
+    std::int64_t innerEnd = -1;
+    w.setTimer(4, 100, [&](std::uintptr_t) {
+        w.killTimer(4);
+        inner = pumpUntil(nullptr, 5000);
+        innerEnd = nowMs();
+    });
+    const std::int64_t t0 = nowMs();
+    EXPECT_EQ(pumpUntil([&] { return innerEnd >= 0; }, 1000), PumpResult::Done);
+    EXPECT_EQ(inner, PumpResult::Timeout);
+    EXPECT_EQ(innerEnd - t0, 5100);
+}
+
 // Code that waits for an animation by pumping again and again must see its
 // timers fire, in virtual time too; a single pump leaves the clock alone.
 TEST_F(LoopTest, BusyPumpingLetsTimeMoveToTheNextTimer) {
