@@ -68,7 +68,8 @@ std::string joinLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) {
         text += line;
-        text += '\n';
+        // A line that itself ends in "\r" keeps it only before a whole "\r\n".
+        text += !line.empty() && line.back() == '\r' ? "\r\n" : "\n";
     }
     return text;
 }
