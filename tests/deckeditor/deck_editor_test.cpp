@@ -236,7 +236,8 @@ TEST_F(CardwrightTest, StartsForTheGamesPlayerLogsInAndLoadsTheCollection) {
     EXPECT_EQ(wnd.text(), "Orvalis Cardwright");
     const plat::Surface shot = plat::headless::snapshot(wnd);
     ASSERT_EQ(shot.width(), 800);
-    EXPECT_EQ(shot.at(5, 5), plat::toPixel555(plat::rgb(0, 0, 0)));
+    // The editor's background picture, not an empty window.
+    EXPECT_NE(shot.at(5, 5), plat::toPixel555(plat::rgb(0, 0, 0)));
     SaveSnapshot(shot, "cardwright_first_screen.png");
 
     // Keys: Enter does nothing, F12 minimises, Escape ends with 18.
