@@ -20,6 +20,7 @@
 #include "platform/core/cursor.h"
 #include "platform/core/event_loop.h"
 #include "platform/gfx/text.h"
+#include "platform/sys/paths.h"
 #include "platform/ui/control.h"
 #include "platform/ui/message_box.h"
 
@@ -313,7 +314,11 @@ int CDeckEditorWnd::SlotAt(plat::Point p) const {
 }
 
 fs::path CDeckEditorWnd::DeckFolderPath() const {
-    return DeckFolder(QM_Misc::GetHomeDirectory(), m_player).value_or(fs::path());
+    // Decks are the player's own data: the per-user deck folder, one folder per player.
+    if (!IsSafeFileNamePart(m_player)) return {};
+    const std::string decks = QM_Misc::GetDirectory(QM_Misc::kDeckDir);
+    if (decks.empty()) return {};
+    return plat::resolvePath(decks, m_player);
 }
 
 // ---- saving and loading ----
