@@ -2,6 +2,7 @@
 
 #include "common/file_errors.h"
 #include "common/log.h"
+#include "common/resources.h"
 #include "deckeditor/delete_deck_dlg.h"
 #include "platform/ui/button.h"
 #include "platform/ui/list_box.h"
@@ -11,14 +12,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr int kBackgroundStringId = 135;
+
 plat::DialogTemplate ChooserTemplate() {
     plat::DialogTemplate t;
     t.id = CEditorDeckChooser::kTemplateId;
     t.size = {474, 375};
-    t.caption = "Choose a Deck";
-    t.style = plat::Dialog::Framed;
     t.items = {
-        {CEditorDeckChooser::kList, plat::ControlKind::ListBox, plat::Rect::fromXywh(53, 40, 368, 276),
+        {CEditorDeckChooser::kList, plat::ControlKind::ListBox, plat::Rect::fromXywh(53, 61, 368, 255),
          plat::ListBox::Sort | plat::Control::VScroll | plat::Control::Border, ""},
         {plat::id::Cancel, plat::ControlKind::Button, plat::Rect::fromXywh(181, 331, 111, 28), 0, "Cancel"},
         {plat::id::Ok, plat::ControlKind::Button, plat::Rect::fromXywh(310, 331, 111, 28), plat::Button::DefPush,
@@ -33,6 +34,7 @@ CEditorDeckChooser::CEditorDeckChooser(fs::path folder, plat::Window* parent)
     : plat::Dialog(ChooserTemplate()), m_folder(std::move(folder)), m_parent(parent) {}
 
 bool CEditorDeckChooser::onInitDialog() {
+    LoadHomePicture(m_background, LoadResourceString(kBackgroundStringId));
     auto* list = item<plat::ListBox>(kList);
     for (const fs::path& file : ListDeckFiles(m_folder)) {
         CDeck deck;
@@ -50,6 +52,11 @@ bool CEditorDeckChooser::onInitDialog() {
     if (list->count() > 0) list->setCurSel(0);
     item(plat::id::Ok)->enable(list->count() > 0);
     return true;
+}
+
+void CEditorDeckChooser::onPaint(plat::Dc& dc) {
+    dc.fillRect(clientRect(), plat::rgb(24, 20, 16));
+    if (m_background.IsValid()) m_background.Draw(dc, 0, 0, plat::Rop::SrcCopy);
 }
 
 void CEditorDeckChooser::onOK() {

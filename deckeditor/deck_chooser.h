@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/deck.h"
+#include "common/sprite.h"
 #include "platform/ui/dialog.h"
 
 class CEditorDeckChooser : public plat::Dialog {
@@ -23,6 +24,7 @@ public:
 
 protected:
     bool onInitDialog() override;
+    void onPaint(plat::Dc& dc) override;
     void onOK() override;
     bool onCommand(int controlId, int code, plat::WindowHandle sender) override;
 
@@ -32,4 +34,5 @@ private:
     std::vector<std::filesystem::path> m_files;
     CDeck m_deck;
     std::filesystem::path m_file;
+    CSprite m_background;
 };

@@ -31,8 +31,6 @@ plat::DialogTemplate DeleteTemplate() {
     plat::DialogTemplate t;
     t.id = CDeleteDeckDlg::kTemplateId;
     t.size = {474, 375};
-    t.caption = "Delete Deck";
-    t.style = plat::Dialog::Framed;
     t.items = {
         {CDeleteDeckDlg::kList, plat::ControlKind::ListBox, plat::Rect::fromXywh(53, 61, 368, 255),
          plat::ListBox::Sort | plat::Control::VScroll | plat::Control::Border, ""},
@@ -45,6 +43,10 @@ plat::DialogTemplate DeleteTemplate() {
 }
 
 }  // namespace
+
+bool LoadHomePicture(CSprite& sprite, const std::string& path) {
+    return sprite.Load(0, 0, plat::resolvePath(QM_Misc::GetHomeDirectory(), path).string(), false);
+}
 
 std::vector<fs::path> ListDeckFiles(const fs::path& folder) {
     std::vector<fs::path> out;
@@ -80,9 +82,8 @@ bool CDeleteDeckDlg::onInitDialog() {
         endDialog(plat::id::Cancel);
         return false;
     }
-    const std::string home = QM_Misc::GetHomeDirectory();
-    m_background.Load(0, 0, plat::resolvePath(home, LoadResourceString(kBackgroundStringId)).string(), false);
-    m_title.Load(0, 0, plat::resolvePath(home, kTitlePicture).string(), false);
+    LoadHomePicture(m_background, LoadResourceString(kBackgroundStringId));
+    LoadHomePicture(m_title, kTitlePicture);
     auto* list = item<plat::ListBox>(kList);
     for (const fs::path& file : ListDeckFiles(m_folder)) {
         CDeck deck;

@@ -10,6 +10,9 @@
 
 class CDeck;
 
+// A picture named below the home directory; false when it does not load.
+bool LoadHomePicture(CSprite& sprite, const std::string& path);
+
 // The deck files of a folder: "*.dck", regular, writable, not hidden; in name order.
 std::vector<std::filesystem::path> ListDeckFiles(const std::filesystem::path& folder);
 
