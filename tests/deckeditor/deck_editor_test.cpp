@@ -495,6 +495,16 @@ TEST(SpellCatalog, EveryCardOnceInIdOrderAndBuiltOnce) {
     EXPECT_EQ(cards.front().id, 4);
     EXPECT_STREQ(cards.front().name, "Wrack");
     EXPECT_EQ(cards.back().id, 713);
+    // The editor's kinds: 1, 2, 3 and 5, never 4; two structures keep the editor's kind.
+    for (const SpellCatalogCard& c : cards) EXPECT_TRUE(c.kind == 1 || c.kind == 2 || c.kind == 3 || c.kind == 5) << c.id;
+    const auto kindOf = [&](int id) {
+        for (const SpellCatalogCard& c : cards)
+            if (c.id == id) return c.kind;
+        return 0;
+    };
+    EXPECT_EQ(kindOf(152), 2);
+    EXPECT_EQ(kindOf(302), 3);
+    EXPECT_EQ(kindOf(9), 5);
 
     CSpellHelpTable table;
     BuildSpellCatalog(table);
