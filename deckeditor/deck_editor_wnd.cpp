@@ -23,6 +23,7 @@
 #include "platform/sys/paths.h"
 #include "platform/ui/control.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/tooltip.h"
 
 namespace fs = std::filesystem;
 
@@ -37,23 +38,28 @@ struct Toggle {
     plat::Rect rect;
     int normalId;
     int offId;
+    const char* tip;
 };
 
 const std::vector<Toggle>& Toggles(int tab) {
     static const std::vector<Toggle> kMana = {
-        {{470, 52, 533, 72}, 61300, 61306}, {{272, 52, 335, 72}, 61301, 61307}, {{206, 52, 269, 72}, 61302, 61308},
-        {{536, 52, 599, 72}, 61303, 61309}, {{404, 52, 467, 72}, 61304, 61310}, {{338, 52, 401, 72}, 61305, 61311}};
+        {{470, 52, 533, 72}, 61300, 61306, "Toggles Clarity"}, {{272, 52, 335, 72}, 61301, 61307, "Toggles Order"},
+        {{206, 52, 269, 72}, 61302, 61308, "Toggles World"},   {{536, 52, 599, 72}, 61303, 61309, "Toggles Will"},
+        {{404, 52, 467, 72}, 61304, 61310, "Toggles Strife"},  {{338, 52, 401, 72}, 61305, 61311, "Toggles Myst"}};
     static const std::vector<Toggle> kHouses = {
-        {{217, 41, 305, 59}, 61312, 61324}, {{403, 41, 491, 59}, 61313, 61325}, {{310, 41, 398, 59}, 61314, 61326},
-        {{589, 41, 677, 59}, 61315, 61327}, {{124, 41, 212, 59}, 61316, 61328}, {{496, 41, 584, 59}, 61317, 61329},
-        {{217, 62, 305, 80}, 61318, 61330}, {{403, 62, 491, 80}, 61319, 61331}, {{310, 62, 398, 80}, 61320, 61332},
-        {{589, 62, 677, 80}, 61321, 61333}, {{124, 62, 212, 80}, 61322, 61334}, {{496, 62, 584, 80}, 61323, 61335}};
-    static const std::vector<Toggle> kKinds = {{{405, 53, 494, 69}, 61343, 61348},
-                                               {{302, 53, 391, 69}, 61344, 61349},
-                                               {{199, 53, 288, 69}, 61345, 61350},
-                                               {{508, 53, 597, 69}, 61377, 61378}};
-    static const std::vector<Toggle> kCosts = {
-        {{199, 53, 300, 69}, 61336, 61339}, {{346, 53, 447, 69}, 61337, 61340}, {{493, 53, 594, 69}, 61338, 61341}};
+        {{217, 41, 305, 59}, 61312, 61324, "Toggles MAKING"},      {{403, 41, 491, 59}, 61313, 61325, "Toggles LIFE"},
+        {{310, 41, 398, 59}, 61314, 61326, "Toggles HOPE"},        {{589, 41, 677, 59}, 61315, 61327, "Toggles NATURE"},
+        {{124, 41, 212, 59}, 61316, 61328, "Toggles JUSTICE"},     {{496, 41, 584, 59}, 61317, 61329, "Toggles BODY"},
+        {{217, 62, 305, 80}, 61318, 61330, "Toggles UNMAKING"},    {{403, 62, 491, 80}, 61319, 61331, "Toggles DEATH"},
+        {{310, 62, 398, 80}, 61320, 61332, "Toggles DESPAIR"},     {{589, 62, 677, 80}, 61321, 61333, "Toggles ABOMINATION"},
+        {{124, 62, 212, 80}, 61322, 61334, "Toggles WAR"},         {{496, 62, 584, 80}, 61323, 61335, "Toggles MIND"}};
+    static const std::vector<Toggle> kKinds = {{{405, 53, 494, 69}, 61343, 61348, "Toggles Summoning Spells"},
+                                               {{302, 53, 391, 69}, 61344, 61349, "Toggles Manifestation Spells"},
+                                               {{199, 53, 288, 69}, 61345, 61350, "Toggles Alteration Spells"},
+                                               {{508, 53, 597, 69}, 61377, 61378, "Toggles Conjuration Spells"}};
+    static const std::vector<Toggle> kCosts = {{{199, 53, 300, 69}, 61336, 61339, "Toggles Low Cost Spells"},
+                                               {{346, 53, 447, 69}, 61337, 61340, "Toggles Medium Cost Spells"},
+                                               {{493, 53, 594, 69}, 61338, 61341, "Toggles High Cost Spells"}};
     switch (tab) {
         case CDeckEditorWnd::kManaTab: return kMana;
         case CDeckEditorWnd::kHouseTab: return kHouses;
@@ -61,6 +67,10 @@ const std::vector<Toggle>& Toggles(int tab) {
         default: return kCosts;
     }
 }
+
+// The first tool id of each tab's tool tip.
+constexpr int kTabToolIds[4] = {2000, 3000, 5000, 4000};
+constexpr int kSlotToolId = 1000;
 
 // Sort headings and the deck list orders they give.
 struct Heading {
@@ -199,8 +209,37 @@ bool CDeckEditorWnd::onCreate() {
                                        kCollectionSliderRect.right, kCollectionSliderRect.bottom, 0, 6, thumb);
     m_deckSlider = CSpriteSlider(kDeckSliderRect.left, kDeckSliderRect.top, kDeckSliderRect.right,
                                  kDeckSliderRect.bottom, 0, 3, thumb);
+    for (int tab = 0; tab < 4; ++tab) {
+        auto tip = std::make_unique<plat::ToolTip>();
+        if (tip->create(*this)) {
+            const std::vector<Toggle>& toggles = Toggles(tab);
+            for (std::size_t i = 0; i < toggles.size(); ++i)
+                tip->addTool(*this, kTabToolIds[tab] + static_cast<int>(i), toggles[i].rect, toggles[i].tip);
+            tip->activate(tab == m_tab);
+        }
+        m_tabTips[static_cast<std::size_t>(tab)] = std::move(tip);
+    }
+    m_slotTip = std::make_unique<plat::ToolTip>();
+    if (m_slotTip->create(*this)) {
+        for (int i = 0; i < kSlots; ++i) m_slotTip->addTool(*this, kSlotToolId + i, CollectionSlot(i), "Undefined");
+        m_slotTip->activate(true);
+    }
     LoadSpellHelp();
     return true;
+}
+
+void CDeckEditorWnd::RelayToTips(plat::MsgId id, plat::Point p) {
+    if (m_slotTip && m_slotTip->exists()) m_slotTip->relayEvent(*this, id, p);
+    auto& tip = m_tabTips[static_cast<std::size_t>(m_tab)];
+    if (tip && tip->exists()) tip->relayEvent(*this, id, p);
+}
+
+void CDeckEditorWnd::SelectTab(int tab) {
+    m_tab = tab;
+    for (int t = 0; t < 4; ++t) {
+        auto& tip = m_tabTips[static_cast<std::size_t>(t)];
+        if (tip && tip->exists()) tip->activate(t == tab);
+    }
 }
 
 int CDeckEditorWnd::Box(const std::string& text, unsigned type) { return plat::messageBox(this, text, kCaption, type); }
@@ -515,6 +554,7 @@ void CDeckEditorWnd::SetFiltersChanged() {
 }
 
 void CDeckEditorWnd::onLButtonDown(plat::Point p, unsigned) {
+    RelayToTips(plat::msg::LButtonDown, p);
     if (kExitButton.contains(p)) {
         m_pressed = Pressed::Exit;
         invalidate();
@@ -557,7 +597,7 @@ void CDeckEditorWnd::onLButtonDown(plat::Point p, unsigned) {
         }
     for (int tab = 0; tab < 4; ++tab)
         if (TabRect(tab).contains(p)) {
-            m_tab = tab;
+            SelectTab(tab);
             invalidate();
             return;
         }
@@ -648,6 +688,7 @@ void CDeckEditorWnd::onLButtonDown(plat::Point p, unsigned) {
 }
 
 void CDeckEditorWnd::onLButtonUp(plat::Point p, unsigned) {
+    RelayToTips(plat::msg::LButtonUp, p);
     if (m_dragFromCollection != kNoCard) {
         const int id = m_dragFromCollection;
         m_dragFromCollection = kNoCard;
@@ -709,6 +750,7 @@ void CDeckEditorWnd::ShowCardHelp(int id) {
 }
 
 void CDeckEditorWnd::onRButtonDown(plat::Point p, unsigned) {
+    RelayToTips(plat::msg::RButtonDown, p);
     const int slot = SlotAt(p);
     if (slot >= 0) {
         if (CCollectionEntry* e = SlotEntry(slot)) ShowCardHelp(e->cardId);
@@ -727,6 +769,7 @@ void CDeckEditorWnd::Describe(int id) {
 }
 
 void CDeckEditorWnd::onMouseMove(plat::Point p, unsigned) {
+    RelayToTips(plat::msg::MouseMove, p);
     plat::setCursor(plat::standardCursor(plat::Cursor::Shape::Arrow));
     bool changed = false;
     if (m_dragFromCollection != kNoCard || m_dragFromDeck != kNoCard) {
@@ -846,6 +889,11 @@ void CDeckEditorWnd::onPaint(plat::Dc& dc) {
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const plat::Rect slot = CollectionSlot(static_cast<int>(i));
         DrawCard(dc, shown[i], slot.left, slot.top, true);
+        const CCollectionEntry* e = m_collection->FindEntry(shown[i]);
+        const CSpellHelpEntry* info = GetSpellHelp(shown[i]);
+        if (m_slotTip && m_slotTip->exists() && e && info)
+            m_slotTip->updateTipText(*this, kSlotToolId + static_cast<int>(i),
+                                     info->name + " (" + std::to_string(e->owned) + " cards)");
     }
 
     // The deck.

@@ -15,8 +15,13 @@
 #include "common/card_list.h"
 #include "common/sprite.h"
 #include "deckeditor/sprite_slider.h"
+#include "platform/core/message.h"
 #include "platform/core/window.h"
 #include "platform/gfx/font.h"
+
+namespace plat {
+class ToolTip;
+}
 
 class CDeck;
 class CQmCollection;
@@ -149,6 +154,8 @@ private:
                          Save, Delete, Help, Exit, Update, House };
 
     bool LoadSprites();
+    void RelayToTips(plat::MsgId id, plat::Point p);
+    void SelectTab(int tab);
     // Before New, Load and leaving: save, discard or stay (false).
     bool SaveOrDiscard();
     CCollectionEntry* SlotEntry(int slot);
@@ -167,6 +174,9 @@ private:
     std::string m_player;
     std::function<bool()> m_reload;
     std::unique_ptr<Sprites> m_sprites;
+    // One tool tip per filter tab (only the current one active) and one for the slots.
+    std::array<std::unique_ptr<plat::ToolTip>, 4> m_tabTips;
+    std::unique_ptr<plat::ToolTip> m_slotTip;
     CCardList m_list;
     std::string m_fileName;
     std::string m_lastChosen;

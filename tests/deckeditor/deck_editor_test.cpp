@@ -875,3 +875,30 @@ TEST_F(CardwrightSessionTest, AnUnsavedDeckIsNeverLost) {
     EXPECT_FALSE(plat::quitPending());
     EXPECT_EQ(wnd.GetDeckList().GetCount(), 30);
 }
+
+TEST_F(CardwrightSessionTest, UpdatingTheCollectionTakesTheSavedDeckUpAgain) {
+    CDeckEditorWnd& wnd = Start();
+    Fill(wnd, 30);
+    // Unsaved changes and No: nothing happens.
+    plat::responder::answerText("Updating Collection will discard", CGameMessageBox::kNoButton);
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kUpdateButton));
+    EXPECT_EQ(wnd.GetDeckList().GetCount(), 30);
+    EXPECT_EQ(wnd.GetModified(), CDeckEditorWnd::kCardsChanged);
+
+    ScriptHouse("Kept", 4);
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kSaveButton));
+    ASSERT_TRUE(fs::exists(Folder() / "Kept.dck"));
+    const std::vector<int> before = wnd.GetDeck().GetCardIds();
+
+    const std::size_t requests = plat::responder::records().size();
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kUpdateButton));
+    // Nothing unsaved: no question; the deck comes back with its house, unchanged.
+    for (std::size_t i = requests; i < plat::responder::records().size(); ++i)
+        EXPECT_EQ(plat::responder::records()[i].text.find("Updating Collection"), std::string::npos);
+    EXPECT_EQ(wnd.GetDeckList().GetCount(), 30);
+    EXPECT_EQ(wnd.GetDeck().GetHouse(), 4);
+    EXPECT_TRUE(wnd.HasHouse());
+    EXPECT_EQ(wnd.GetModified(), CDeckEditorWnd::kUnchanged);
+    EXPECT_EQ(wnd.GetDeck().GetCardIds(), before);
+    ExpectCountsAgree(Collection(), wnd);
+}
