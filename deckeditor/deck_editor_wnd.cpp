@@ -353,11 +353,7 @@ int CDeckEditorWnd::SlotAt(plat::Point p) const {
 }
 
 fs::path CDeckEditorWnd::DeckFolderPath() const {
-    // Decks are the player's own data: the per-user deck folder, one folder per player.
-    if (!IsSafeFileNamePart(m_player)) return {};
-    const std::string decks = QM_Misc::GetDirectory(QM_Misc::kDeckDir);
-    if (decks.empty()) return {};
-    return plat::resolvePath(decks, m_player);
+    return PlayerDeckFolder(m_player).value_or(fs::path());
 }
 
 // ---- saving and loading ----

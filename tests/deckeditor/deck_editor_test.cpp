@@ -596,7 +596,13 @@ protected:
         return app.GetMainWnd();
     }
     CQmCollection& Collection() { return *m_app->GetCollection(); }
-    fs::path Folder() { return fs::path(QM_Misc::GetDirectory(QM_Misc::kDeckDir)) / "alice"; }
+    fs::path Folder() {
+        // The player's decks are per-user data, below the test's own home.
+        const fs::path folder = PlayerDeckFolder("alice").value_or(fs::path());
+        EXPECT_EQ(folder, fs::path(QM_Misc::GetDirectory(QM_Misc::kDeckDir)) / "alice");
+        EXPECT_EQ(folder.string().rfind(m_home->path().string(), 0), 0u) << folder;
+        return folder;
+    }
     // Names the deck and picks the house by clicking its picture, then OK.
     static void ScriptHouse(const std::string& name, int house, const std::string& snapshot = {}) {
         plat::responder::act(CDeckHouseDlg::kTemplateId, [=](plat::Dialog& d) {
