@@ -836,8 +836,10 @@ TEST_F(CardwrightSessionTest, AnUnsavedDeckIsNeverLost) {
         // Typed characters outside letters, digits and blanks do not get in.
         d.item<plat::Edit>(CDeckHouseDlg::kNameEdit)->setText("");
         d.item<plat::Edit>(CDeckHouseDlg::kNameEdit)->setFocus();
+        const int beeps = CMaskEdit::BeepCount();
         plat::headless::typeText("Life!");
         EXPECT_EQ(d.item<plat::Edit>(CDeckHouseDlg::kNameEdit)->text(), "Life");
+        EXPECT_EQ(CMaskEdit::BeepCount(), beeps + 1);
         plat::headless::click(d, Mid(CDeckHouseDlg::CancelRect()));
     });
     plat::headless::click(wnd, Mid(CDeckEditorWnd::kSaveButton));
@@ -907,4 +909,43 @@ TEST_F(CardwrightSessionTest, UpdatingTheCollectionTakesTheSavedDeckUpAgain) {
     EXPECT_EQ(wnd.GetModified(), CDeckEditorWnd::kUnchanged);
     EXPECT_EQ(wnd.GetDeck().GetCardIds(), before);
     ExpectCountsAgree(Collection(), wnd);
+}
+
+TEST_F(CardwrightTest, HouseDialogWantsAHouseKnowsTheOtherDescriptionsAndCancelRestores) {
+    QM_Misc::InitHome();
+    // Opened without a house: OK is refused until one is picked.
+    {
+        CDeckHouseDlg dlg("Fire", 0, nullptr);
+        plat::responder::act(CDeckHouseDlg::kTemplateId, [this](plat::Dialog& d) {
+            plat::headless::click(d, Mid(CDeckHouseDlg::OkRect()));
+            EXPECT_FALSE(d.ended());
+            // Shift and Alt: Making's other description, still house 1.
+            plat::headless::keyDown(plat::key::Shift);
+            plat::headless::keyDown(plat::key::Alt);
+            plat::headless::click(d, Mid(CDeckHouseDlg::HouseRect(1)));
+            plat::headless::keyUp(plat::key::Alt);
+            plat::headless::keyUp(plat::key::Shift);
+            auto& dlg = dynamic_cast<CDeckHouseDlg&>(d);
+            EXPECT_EQ(dlg.GetSelection(), 13);
+            EXPECT_EQ(dlg.GetHouse(), 1);
+            SaveSnapshot(plat::headless::snapshot(d), "cardwright_house_other.png");
+            plat::headless::click(d, Mid(CDeckHouseDlg::OkRect()));
+        });
+        EXPECT_EQ(dlg.DoModal(), plat::id::Ok);
+        EXPECT_EQ(dlg.GetHouse(), 1);
+        EXPECT_EQ(dlg.GetName(), "Fire");
+        bool refused = false;
+        for (const std::string& b : Boxes()) refused |= b == CDeckHouseDlg::kNoHouseText;
+        EXPECT_TRUE(refused);
+    }
+    // Cancel gives back the house and name it opened with.
+    CDeckHouseDlg dlg("Water", 6, nullptr);
+    plat::responder::act(CDeckHouseDlg::kTemplateId, [](plat::Dialog& d) {
+        d.item<plat::Edit>(CDeckHouseDlg::kNameEdit)->setText("Other");
+        plat::headless::click(d, Mid(CDeckHouseDlg::HouseRect(9)));
+        plat::headless::click(d, Mid(CDeckHouseDlg::CancelRect()));
+    });
+    EXPECT_EQ(dlg.DoModal(), plat::id::Cancel);
+    EXPECT_EQ(dlg.GetHouse(), 6);
+    EXPECT_EQ(dlg.GetName(), "Water");
 }
