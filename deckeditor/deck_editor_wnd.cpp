@@ -316,7 +316,7 @@ std::vector<int> CDeckEditorWnd::ShownDeck() const {
     for (int i = 0; i < m_list.GetCount(); ++i) {
         const int id = m_list.GetAt(i);
         if (!distinct.empty() && distinct.back() == id) continue;
-        if (m_collection && !const_cast<CQmCollection*>(m_collection)->FindEntry(id)) continue;
+        if (m_collection && !m_collection->FindEntry(id)) continue;
         distinct.push_back(id);
     }
     const std::size_t skip = static_cast<std::size_t>(m_deckSlider.GetPosition()) * kDeckRows;
@@ -851,7 +851,6 @@ void CDeckEditorWnd::onPaint(plat::Dc& dc) {
     s.thumb.Draw(dc, m_deckSlider.ThumbLeft(), m_deckSlider.Top() + 2, plat::Rop::SrcCopy);
     if (m_houseChosen && m_deck && IsHouse(m_deck->GetHouse())) {
         s.banners[static_cast<std::size_t>(m_deck->GetHouse() - 1)].Draw(dc, 547, 258, plat::Rop::SrcCopy);
-        s.houseSmall.Draw(dc, kHouseSmall.left, kHouseSmall.top, plat::Rop::SrcCopy);
     }
     const std::pair<Pressed, std::pair<const CSprite*, plat::Rect>> pressedPictures[] = {
         {Pressed::CollectionLeft, {&s.leftArrow, kCollectionLeft}}, {Pressed::CollectionRight, {&s.rightArrow, kCollectionRight}},

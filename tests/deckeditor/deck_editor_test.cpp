@@ -796,6 +796,11 @@ TEST_F(CardwrightSessionTest, NoMoreCopiesThanOwnedAndTheFilters) {
     for (const plat::Rect& r : CDeckEditorWnd::ToggleRects(CDeckEditorWnd::kHouseTab)) plat::headless::click(wnd, Mid(r));
     EXPECT_TRUE(wnd.ShownCollection().empty());
     SnapshotOf(wnd, (m_cwd / "cardwright_no_house.png").string());
+    // Help opens only over a card.
+    const std::size_t dialogs = plat::responder::records().size();
+    plat::headless::click(wnd, {700, 400}, plat::MouseButton::Right);
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::CollectionSlot(0)), plat::MouseButton::Right);
+    EXPECT_EQ(plat::responder::records().size(), dialogs);
     plat::headless::click(wnd, Mid(CDeckEditorWnd::kReverseButton));
     EXPECT_FALSE(wnd.ShownCollection().empty());
     plat::headless::click(wnd, Mid(CDeckEditorWnd::kClearButton));
