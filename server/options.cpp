@@ -14,6 +14,8 @@ std::string Usage() {
            "  --seed DIR         seed data for a new store (default: <data root>/server)\n"
            "  --lobby-port N     lobby port announced in the server list (default 8061)\n"
            "  --lobby-down       announce the lobby as down for maintenance\n"
+           "  --request-timeout MS  a web request must arrive whole within this (default 10000)\n"
+           "  --idle-timeout MS     an idle web connection is closed after this (default 5000)\n"
            "The port actually used is printed as \"orvalis-server: web on <host> port <n>\".\n";
 }
 
@@ -60,6 +62,15 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         } else if (a == "--seed") {
             if (!value(v)) return std::nullopt;
             o.seedDir = v;
+        } else if (a == "--request-timeout" || a == "--idle-timeout") {
+            if (!value(v)) return std::nullopt;
+            int ms = 0;
+            auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), ms);
+            if (ec != std::errc() || p != v.data() + v.size() || ms < 1) {
+                error = "bad time for " + a + ": " + v;
+                return std::nullopt;
+            }
+            (a == "--request-timeout" ? o.requestTimeoutMs : o.idleTimeoutMs) = ms;
         } else if (a == "--lobby-down") {
             o.lobbyDown = true;
         } else {

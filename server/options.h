@@ -14,6 +14,8 @@ struct Options {
     std::filesystem::path seedDir;    // seed data for a new store
     int lobbyPort = 8061;             // announced in the server list
     bool lobbyDown = false;           // announce the lobby as down for maintenance
+    int requestTimeoutMs = 10000;     // web: a whole request must arrive within this
+    int idleTimeoutMs = 5000;         // web: an idle kept-alive connection is closed after this
 };
 
 std::string Usage();
