@@ -333,22 +333,28 @@ void HttpServer::ReadFrom(Conn& c) {
     if (c.state == State::Reading) Parse(c);
 }
 
-void HttpServer::Parse(Conn& c) {
+HeadResult ParseRequest(std::string_view in, const HttpLimits& limits, HttpRequest& req) {
+    HeadResult r;
+    auto fail = [&r](int status) {
+        r.status = status;
+        return r;
+    };
     // Empty lines before a request are allowed (a client's stray CRLF after a body).
-    const std::size_t lead = c.in.find_first_not_of("\r\n");
-    if (lead == std::string::npos) {
-        c.in.clear();
-        return;
+    const std::size_t lead = in.find_first_not_of("\r\n");
+    if (lead == std::string_view::npos) {
+        r.consumed = in.size();
+        return r;
     }
-    if (lead > 0) c.in.erase(0, lead);
+    r.consumed = lead;
+    in.remove_prefix(lead);
 
     // Find the end of the head, counting lines as they come so a flood is stopped early.
     std::vector<std::string_view> lines;
-    std::size_t pos = 0, headEnd = std::string::npos;
+    std::size_t pos = 0, headEnd = std::string_view::npos;
     for (;;) {
-        const std::size_t nl = c.in.find('\n', pos);
-        if (nl == std::string::npos || nl >= m_limits.maxHeadBytes) break;
-        std::string_view line(c.in.data() + pos, nl - pos);
+        const std::size_t nl = in.find('\n', pos);
+        if (nl == std::string_view::npos || nl >= limits.maxHeadBytes) break;
+        std::string_view line = in.substr(pos, nl - pos);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         pos = nl + 1;
         if (line.empty()) {
@@ -356,67 +362,74 @@ void HttpServer::Parse(Conn& c) {
             break;
         }
         lines.push_back(line);
-        if (static_cast<int>(lines.size()) > m_limits.maxHeaders + 1) return Fail(c, 431);
+        if (static_cast<int>(lines.size()) > limits.maxHeaders + 1) return fail(431);
     }
-    if (headEnd == std::string::npos) {
-        if (c.in.size() >= m_limits.maxHeadBytes) Fail(c, 431);
-        return;  // more to come
-    }
+    if (headEnd == std::string_view::npos) return in.size() >= limits.maxHeadBytes ? fail(431) : r;
 
     // Request line: METHOD SP target SP HTTP/1.x
     const std::string_view first = lines[0];
     const auto sp1 = first.find(' '), sp2 = first.rfind(' ');
-    if (sp1 == std::string_view::npos || sp1 == sp2) return Fail(c, 400);
-    HttpRequest req;
+    if (sp1 == std::string_view::npos || sp1 == sp2) return fail(400);
+    req = HttpRequest();
     req.method = std::string(first.substr(0, sp1));
     req.target = std::string(first.substr(sp1 + 1, sp2 - sp1 - 1));
     const std::string_view version = first.substr(sp2 + 1);
-    if (req.method.empty() || !std::all_of(req.method.begin(), req.method.end(), IsTokenChar)) return Fail(c, 400);
+    if (req.method.empty() || !std::all_of(req.method.begin(), req.method.end(), IsTokenChar)) return fail(400);
     if (req.target.empty() || req.target[0] != '/' ||
         std::any_of(req.target.begin(), req.target.end(), [](char ch) { return IsControl(ch) || ch == ' '; }))
-        return Fail(c, 400);
-    if (version != "HTTP/1.1" && version != "HTTP/1.0") return Fail(c, version.rfind("HTTP/", 0) == 0 ? 505 : 400);
+        return fail(400);
+    if (version != "HTTP/1.1" && version != "HTTP/1.0") return fail(version.rfind("HTTP/", 0) == 0 ? 505 : 400);
 
     std::optional<std::size_t> contentLength;
-    bool keepAlive = version == "HTTP/1.1";
+    r.keepAlive = version == "HTTP/1.1";
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const std::string_view line = lines[i];
         const auto colon = line.find(':');
-        if (colon == std::string_view::npos || colon == 0) return Fail(c, 400);
+        if (colon == std::string_view::npos || colon == 0) return fail(400);
         const std::string_view name = line.substr(0, colon);
-        if (!std::all_of(name.begin(), name.end(), IsTokenChar)) return Fail(c, 400);  // also a folded line
+        if (!std::all_of(name.begin(), name.end(), IsTokenChar)) return fail(400);  // also a folded line
         const std::string_view value = Trim(line.substr(colon + 1));
         if (std::any_of(value.begin(), value.end(), [](char ch) { return IsControl(ch) && ch != '\t'; }))
-            return Fail(c, 400);
+            return fail(400);
         std::string lname = Lower(name);
         if (lname == "content-length") {
             std::size_t n = 0;
             if (value.empty() || value.size() > 12 ||
                 !std::all_of(value.begin(), value.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
-                return Fail(c, 400);
+                return fail(400);
             for (char ch : value) n = n * 10 + static_cast<std::size_t>(ch - '0');
-            if (contentLength && *contentLength != n) return Fail(c, 400);
+            if (contentLength && *contentLength != n) return fail(400);
             contentLength = n;
         } else if (lname == "transfer-encoding") {
-            return Fail(c, 501);
+            return fail(501);
         } else if (lname == "connection") {
-            if (HasToken(value, "close")) keepAlive = false;
+            if (HasToken(value, "close")) r.keepAlive = false;
         }
         req.headers.emplace_back(std::move(lname), std::string(value));
     }
     const std::size_t bodyBytes = contentLength.value_or(0);
-    if (bodyBytes > m_limits.maxBodyBytes) return Fail(c, 413);
-    if (c.in.size() < headEnd + bodyBytes) return;  // the body is still coming (and ignored)
-    c.in.erase(0, headEnd + bodyBytes);
+    if (bodyBytes > limits.maxBodyBytes) return fail(413);
+    if (in.size() < headEnd + bodyBytes) return r;  // the body is still coming (and ignored)
 
     const auto q = req.target.find('?');
     req.query = q == std::string::npos ? std::string() : req.target.substr(q + 1);
     auto path = PercentDecode(std::string_view(req.target).substr(0, q));
-    if (!path) return Fail(c, 400);
+    if (!path) return fail(400);
     req.path = std::move(*path);
+    r.consumed += headEnd + bodyBytes;
+    r.status = 200;
+    return r;
+}
+
+void HttpServer::Parse(Conn& c) {
+    HttpRequest req;
+    const HeadResult r = ParseRequest(c.in, m_limits, req);
+    if (r.status != 0 && r.status != 200) return Fail(c, r.status);
+    c.in.erase(0, r.consumed);
+    if (r.status == 0) return;  // more to come
     req.remoteAddr = c.address;
     req.localAddr = c.local;
-    c.closeAfter = !keepAlive || c.served + 1 >= m_limits.maxRequestsPerConnection;
+    c.closeAfter = !r.keepAlive || c.served + 1 >= m_limits.maxRequestsPerConnection;
     Dispatch(c, std::move(req));
 }
 
@@ -435,7 +448,10 @@ void HttpServer::Dispatch(Conn& c, HttpRequest req) {
         Log(conn, method, path, res.status);
         Send(conn, res, head, conn.closeAfter);
     };
-    if (req.method != "GET" && !head) return reply({405, "text/plain", "Only GET and HEAD are served.\n"});
+    if (req.method != "GET" && !head) {
+        c.closeAfter = true;  // a client of ours never asks this: do not keep it
+        return reply({405, "text/plain", "Only GET and HEAD are served.\n"});
+    }
     auto route = m_routes.find(req.path);
     if (route == m_routes.end()) return reply({404, "text/plain", "Not found.\n"});
     route->second(req, std::move(reply));

@@ -59,6 +59,14 @@ std::vector<std::pair<std::string, std::string>> ParseQuery(std::string_view que
 // The log form of outside text: control characters, backslash and bytes above 126 as \xNN.
 std::string EscapeForLog(std::string_view text);
 
+struct HeadResult {
+    int status = 0;            // 0: the request is not complete yet; 200: one request; else the refusal
+    std::size_t consumed = 0;  // bytes of the input used (blank lines before a request, the request)
+    bool keepAlive = false;
+};
+// Reads one request from the start of `in` into `req`; a body is skipped.
+HeadResult ParseRequest(std::string_view in, const HttpLimits& limits, HttpRequest& req);
+
 class HttpServer {
 public:
     // Answers a request; call it once, on the loop's thread. Calling it after the

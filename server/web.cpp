@@ -26,14 +26,14 @@ std::string Announced(const WebSettings& s, const HttpRequest& req, int port) {
     return host + ":" + std::to_string(port);
 }
 
-// The "pass" value as a number; -1 (never a digest) when it is not one.
-long long DigestOf(const std::string& pass) {
+}  // namespace
+
+long long ParseDigest(std::string_view pass) {
+    if (pass.empty() || pass[0] < '0' || pass[0] > '9') return -1;  // no sign, no blank
     long long digest = -1;
     auto [p, ec] = std::from_chars(pass.data(), pass.data() + pass.size(), digest);
     return ec == std::errc() && p == pass.data() + pass.size() ? digest : -1;
 }
-
-}  // namespace
 
 bool IsValidPageName(std::string_view page) {
     if (page.empty() || page.size() > 64) return false;
@@ -77,7 +77,7 @@ void WebPart::Download(const HttpRequest& req, HttpServer::Reply reply, bool col
     // The name is checked before any use.
     const std::string player = req.Param("player");
     if (!IsValidAccountName(player)) return reply(Refusal("Invalid player name."));
-    const long long digest = DigestOf(req.Param("pass"));
+    const long long digest = ParseDigest(req.Param("pass"));
     m_gate.Check(player, digest, req.remoteAddr, [this, player, collection, reply](AuthResult result) {
         switch (result) {
             case AuthResult::Refused: return reply(Refusal("Unknown player or wrong password."));

@@ -45,6 +45,9 @@ private:
     int m_port = -1;
 };
 
+// The "pass" value of a download as a number; -1 (never a digest) when it is not a plain
+// non-negative decimal number.
+long long ParseDigest(std::string_view pass);
 // Page names are 1..64 letters and digits.
 bool IsValidPageName(std::string_view page);
 
