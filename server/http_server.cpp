@@ -269,13 +269,18 @@ bool HttpServer::MakeRoom(const std::string& address) {
     // A connection waiting idle gives way to a new one: idle ones are cheap to open and
     // must not shut others out.
     auto shedIdle = [this](const std::string* only) {
-        Conn* oldest = nullptr;
+        std::vector<Conn*> idle;
         for (auto& [id, c] : m_conns)
-            if (c->state == State::Idle && c->in.empty() && (!only || c->address == *only) &&
-                (!oldest || c->idleOrder < oldest->idleOrder))
-                oldest = c.get();
-        if (oldest) CloseConn(oldest->id);
-        return oldest != nullptr;
+            if (c->state == State::Idle && c->in.empty() && (!only || c->address == *only)) idle.push_back(c.get());
+        std::sort(idle.begin(), idle.end(), [](Conn* a, Conn* b) { return a->idleOrder < b->idleOrder; });
+        for (Conn* c : idle) {
+            // Bytes not read yet mean a request has begun: that one is not idle.
+            char byte;
+            if (recv(c->fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0) continue;
+            CloseConn(c->id);
+            return true;
+        }
+        return false;
     };
     auto it = m_perAddress.find(address);
     if (it != m_perAddress.end() && it->second >= m_limits.maxPerAddress && !shedIdle(&address)) return false;

@@ -29,7 +29,7 @@ struct HttpLimits {
     int maxHeaders = 64;
     std::size_t maxBodyBytes = 64 * 1024;
     int maxConnections = 512;
-    int maxPerAddress = 32;
+    int maxPerAddress = 64;  // players behind one address share it
 };
 
 struct HttpRequest {

@@ -130,6 +130,16 @@ protected:
         ASSERT_GT(server->port(), 0) << server->output();
         port = server->port();
     }
+    void TearDown() override {
+        // A clean exit also means the sanitizers found nothing in the server.
+        if (server && !stopped) {
+            EXPECT_EQ(server->Stop(), 0) << server->output();
+        }
+    }
+    int StopServer() {
+        stopped = true;
+        return server->Stop();
+    }
 
     // A normal request from `source`, answered in full and promptly.
     void ExpectPrompt(const char* source, const std::string& why) {
@@ -142,6 +152,7 @@ protected:
     orv_test::TempFolder data{"web_hostile"};
     std::unique_ptr<orv_test::ServerProcess> server;
     int port = -1;
+    bool stopped = false;
 };
 
 TEST_F(HostileClients, EachIsEndedSoonAndOthersAreStillServed) {
@@ -151,19 +162,20 @@ TEST_F(HostileClients, EachIsEndedSoonAndOthersAreStillServed) {
         int connections;
         std::function<void(int fd)> start;  // what the hostile client sends first
         std::function<void(int fd)> keepUp;  // sent again while the normal request runs
+        bool overBound;                      // more than one address may hold: some are refused at once
     };
     const Case cases[] = {
-        {"slow headers", 40, [](int fd) { SendAll(fd, "GET /config/servers HTTP/1.1\r\nHo"); },
-         [](int fd) { SendAll(fd, "s"); }},
-        {"idle connections", 40, [](int) {}, nullptr},
-        {"kept open after a 400", 40, [](int fd) { SendAll(fd, "NOT A REQUEST\r\n\r\n"); }, nullptr},
-        {"header flood", 4, [&flood](int fd) { SendAll(fd, flood); }, nullptr},
+        {"slow headers", 80, [](int fd) { SendAll(fd, "GET /config/servers HTTP/1.1\r\nHo"); },
+         [](int fd) { SendAll(fd, "s"); }, true},
+        {"idle connections", 80, [](int) {}, nullptr, false},  // the oldest idle ones give way
+        {"kept open after a 400", 80, [](int fd) { SendAll(fd, "NOT A REQUEST\r\n\r\n"); }, nullptr, true},
+        {"header flood", 4, [&flood](int fd) { SendAll(fd, flood); }, nullptr, false},
         {"one endless header", 4,
-         [](int fd) { SendAll(fd, "GET / HTTP/1.1\r\nX: " + std::string(200000, 'a')); }, nullptr},
+         [](int fd) { SendAll(fd, "GET / HTTP/1.1\r\nX: " + std::string(200000, 'a')); }, nullptr, false},
         {"endless body", 4, [](int fd) { SendAll(fd, "GET / HTTP/1.1\r\nContent-Length: 99999999\r\n\r\n"); },
-         nullptr},
+         nullptr, false},
         {"chunked body", 4, [](int fd) { SendAll(fd, "GET / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"); },
-         nullptr},
+         nullptr, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,11 +192,15 @@ TEST_F(HostileClients, EachIsEndedSoonAndOthersAreStillServed) {
         ExpectPrompt("127.0.0.2", c.what);
         // Every hostile connection is ended by the server within the request deadline.
         const auto start = Clock::now();
+        int busy = 0;
         for (int fd : fds) {
             const int left = kRequestTimeoutMs * 3 -
                              static_cast<int>(std::chrono::duration_cast<milliseconds>(Clock::now() - start).count());
-            EXPECT_TRUE(ReadUntilClosed(fd, std::max(left, 1)).closed);
+            const Received r = ReadUntilClosed(fd, std::max(left, 1));
+            EXPECT_TRUE(r.closed);
+            busy += r.data.rfind("HTTP/1.1 503 ", 0) == 0;
         }
+        EXPECT_EQ(busy > 0, c.overBound) << busy << " refused for too many connections from one address";
         CloseAll(fds);
         ExpectPrompt("127.0.0.1", c.what);
     }
@@ -232,7 +248,7 @@ TEST_F(HostileClients, RangesAreIgnored) {
 // A line end in the path cannot forge a line in the log.
 TEST_F(HostileClients, ControlCharactersInThePathAreEscapedInTheLog) {
     EXPECT_EQ(Get(port, "/config/%0aorvalis-server:%20127.0.0.1%20GET%20/forged%20-%3E%20200").status, 404);
-    EXPECT_EQ(server->Stop(), 0);
+    EXPECT_EQ(StopServer(), 0) << server->output();
     EXPECT_EQ(server->output().find("\norvalis-server: 127.0.0.1 GET /forged"), std::string::npos) << server->output();
     EXPECT_NE(server->output().find("GET /config/\\x0aorvalis-server"), std::string::npos) << server->output();
 }
@@ -320,7 +336,7 @@ TEST_F(HostileClients, StopsAtOnceWithConnectionsOpen) {
         if (i % 2) SendAll(fds.back(), "GET /config/servers HTTP/1.1\r\n");
     }
     const auto start = Clock::now();
-    EXPECT_EQ(server->Stop(), 0);
+    EXPECT_EQ(StopServer(), 0) << server->output();
     EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - start).count(), 1000);
     CloseAll(fds);
 }
