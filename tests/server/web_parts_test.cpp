@@ -6,6 +6,7 @@
 
 #include "server/event_loop.h"
 #include "server/http_server.h"
+#include "server/options.h"
 #include "server/web.h"
 #include "server/web_auth.h"
 
@@ -90,6 +91,19 @@ TEST(WebValues, DigestsQueriesAndLogText) {
     EXPECT_EQ(req.Param("none"), "");
 
     EXPECT_EQ(EscapeForLog("/a\nforged\r\x1b[0m\\x\xff"), "/a\\x0aforged\\x0d\\x1b[0m\\x5cx\\xff");
+}
+
+TEST(ServerOptions, WebTimeOuts) {
+    std::string error;
+    bool help = false;
+    auto o = ParseOptions({"--request-timeout", "250", "--idle-timeout", "100"}, error, help);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->requestTimeoutMs, 250);
+    EXPECT_EQ(o->idleTimeoutMs, 100);
+    for (const char* bad : {"0", "-5", "x", "10s", ""}) {
+        EXPECT_FALSE(ParseOptions({"--request-timeout", bad}, error, help)) << bad;
+        EXPECT_FALSE(ParseOptions({"--idle-timeout", bad}, error, help)) << bad;
+    }
 }
 
 }  // namespace
