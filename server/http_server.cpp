@@ -222,7 +222,8 @@ void HttpServer::Close() {
 }
 
 void HttpServer::Accept() {
-    for (;;) {
+    // A bounded batch, so a flood of connections cannot hold the loop from the others.
+    for (int batch = 0; batch < 64; ++batch) {
         sockaddr_storage peer{};
         socklen_t len = sizeof peer;
         const int fd = accept4(m_listenFd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -240,7 +241,15 @@ void HttpServer::Accept() {
         }
         std::string address = AddressText(peer);
         if (!MakeRoom(address)) {
-            std::fprintf(stderr, "orvalis-server: %s refused: too many connections\n", EscapeForLog(address).c_str());
+            // One line a second at most: a flood must not become a flood of log lines.
+            ++m_refusedUnlogged;
+            const auto now = EventLoop::Clock::now();
+            if (now - m_refusedLoggedAt >= std::chrono::seconds(1)) {
+                std::fprintf(stderr, "orvalis-server: %s refused: too many connections (%d refused since the last line)\n",
+                             EscapeForLog(address).c_str(), m_refusedUnlogged);
+                m_refusedUnlogged = 0;
+                m_refusedLoggedAt = now;
+            }
             [[maybe_unused]] auto n = send(fd, kBusyAnswer.data(), kBusyAnswer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
             close(fd);
             continue;

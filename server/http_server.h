@@ -115,6 +115,8 @@ private:
     // Shared so that whoever is working on a connection holds it alive past its closing.
     std::unordered_map<std::uint64_t, std::shared_ptr<Conn>> m_conns;
     std::unordered_map<std::string, int> m_perAddress;
+    int m_refusedUnlogged = 0;
+    EventLoop::Clock::time_point m_refusedLoggedAt{};
 };
 
 }  // namespace orv_server
