@@ -74,4 +74,6 @@ private:
     CCreature* m_cursorA = nullptr;
     std::int32_t m_opening = 1;
     bool m_ended = false;
+    // A tick that pumps messages (a card's wait) must not run the next tick inside it.
+    bool m_inTick = false;
 };
