@@ -415,6 +415,29 @@ TEST_F(TurnTest, AGroupReplacedInTheMiddleOfABattleIsRetiredNotDeleted) {
     EXPECT_FALSE(dlg->IsCombatPanelActive());
 }
 
+TEST_F(TurnTest, CastSpellChecksTheTargetAndMarksWhatItAimsAt) {
+    CGroup* group = Warriors(First(), 5, 5, 2);
+    // A structure card on a square without a structure fails its requirements.
+    CSpell* structureCard = MakeTestCard(900200 + kTargetStructure, First());
+    structureCard->SetTargetSquare(At(5, 6));
+    const CSpellRef holdStructure(structureCard);
+    EXPECT_EQ(dlg->CastSpell(structureCard), 0);
+    // A group card on the local player's group is pending on every member.
+    CSpell* blessing = MakeTestCard(card_harness::kTestBlessing, First());
+    blessing->SetTargetSquare(At(5, 5));
+    const CSpellRef holdBlessing(blessing);
+    EXPECT_EQ(dlg->CastSpell(blessing), 1);
+    ASSERT_NE(dlg->GetCastList(), nullptr);
+    EXPECT_EQ(dlg->GetCastList()->Count(), 1);
+    for (CCreature* member : group->GetMembers()) {
+        ASSERT_NE(member->GetPendingSpells(), nullptr);
+        EXPECT_TRUE(member->GetPendingSpells()->Contains(blessing));
+    }
+    dlg->RemoveFromCastList(blessing);
+    EXPECT_EQ(dlg->GetCastList(), nullptr);
+    blessing->Detach();
+}
+
 TEST(CardHarnessWatchdog, AStepThatRunsPastTenMinutesFails) {
     card_harness::CardCase c("stuck");
     c.Step("wait", [](card_harness::CardDuel&) {
