@@ -10,6 +10,7 @@
 #include "game/cards/card_kit.h"
 #include "game/cards/global_cards.h"
 #include "game/cards/minion_cards_1.h"
+#include "game/cards/minion_cards_2.h"
 #include "game/rules/piece_services.h"
 
 namespace {
@@ -18,6 +19,7 @@ namespace {
 std::span<const CCardClass> (*const kFamilies[])() = {
     GlobalCardClasses,
     MinionCardClasses1,
+    MinionCardClasses2,
 };
 
 // A card whose class is not built yet: its name, base, kind and target kind, no action.
