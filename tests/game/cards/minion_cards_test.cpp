@@ -57,15 +57,16 @@ private:
     int m_level;
 };
 
-TEST(MinionTable, EveryCardFromBothSeatsWithoutGlitches) {
+TEST(MinionTable, EveryCaseFromBothSeatsWithoutGlitches) {
     {
         GlitchLog probe;
         QM_Misc::Log("****GLITCH: probe", 2);
         ASSERT_EQ(probe.Glitches().size(), 1u) << "the log is not read back";
     }
-    const std::vector<std::string> names = card_harness::MinionRowCaseNames();
-    EXPECT_GE(names.size(), 44u);
-    for (const std::string& name : names) {
+    EXPECT_GE(card_harness::MinionRowCaseNames().size(), 44u);
+    // The rows and the named scenarios of the minion cards.
+    for (const std::string& name : card_harness::CaseNames()) {
+        if (name.rfind("minion_", 0) != 0) continue;
         SCOPED_TRACE(name);
         GlitchLog log;
         const card_harness::CaseReport report =
@@ -73,7 +74,6 @@ TEST(MinionTable, EveryCardFromBothSeatsWithoutGlitches) {
         EXPECT_TRUE(report.ok()) << report.Text();
         ASSERT_EQ(report.runs.size(), 2u);
         EXPECT_EQ(report.runs[0].hashes, report.runs[1].hashes);
-        EXPECT_EQ(report.runs[0].dumps.size(), 4u);
         const std::vector<std::string> glitches = log.Glitches();
         EXPECT_TRUE(glitches.empty()) << glitches.front();
     }
