@@ -24,15 +24,16 @@
 namespace cards_test {
 namespace {
 
-// The log's GLITCH lines while it lives (the log is written from level 2 on meanwhile).
+// The log's lines while it lives (written up to the given level meanwhile).
 class GlitchLog {
 public:
-    GlitchLog() : m_folder(QM_Misc::GetLogFolder()), m_level(QM_Misc::GetLogLevel()) {
+    explicit GlitchLog(int level = 2)
+        : m_folder(QM_Misc::GetLogFolder()), m_level(QM_Misc::GetLogLevel()) {
         m_dir = std::filesystem::temp_directory_path() /
                 ("minion_log_" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_dir);
         QM_Misc::SetLogFolder(m_dir);
-        QM_Misc::SetLogLevel(2);
+        QM_Misc::SetLogLevel(level);
         QM_Misc::OpenLog("minion");
     }
     ~GlitchLog() {
@@ -42,14 +43,15 @@ public:
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
     }
-    std::vector<std::string> Glitches() const {
+    std::vector<std::string> Lines(const std::string& part) const {
         std::vector<std::string> out;
         std::ifstream in(QM_Misc::GetLogName());
         for (std::string line; std::getline(in, line);) {
-            if (line.find("GLITCH") != std::string::npos) out.push_back(line);
+            if (line.find(part) != std::string::npos) out.push_back(line);
         }
         return out;
     }
+    std::vector<std::string> Glitches() const { return Lines("GLITCH"); }
 
 private:
     std::filesystem::path m_folder;
@@ -77,6 +79,19 @@ TEST(MinionTable, EveryCaseFromBothSeatsWithoutGlitches) {
         const std::vector<std::string> glitches = log.Glitches();
         EXPECT_TRUE(glitches.empty()) << glitches.front();
     }
+}
+
+// A card that pauses a battle restarts the strikes it stopped: every pause that found the
+// strike timer running is followed by its restart, and the battle ends.
+TEST(MinionTable, BattlePausesRestartTheStrikes) {
+    GlitchLog log(6);
+    const card_harness::CaseReport report =
+        card_harness::RunCase((*card_harness::FindCase("minion_necromancer_battle"))(), {1});
+    EXPECT_TRUE(report.ok()) << report.Text();
+    const std::size_t paused = log.Lines("Necromancer Pause Combat: 1").size();
+    EXPECT_GE(paused, 1u);
+    EXPECT_EQ(log.Lines("Necromancer Restart Combat").size(), paused);
+    EXPECT_TRUE(log.Lines("Necromancer Pause Combat: 0").empty());
 }
 
 // ---- On the duel object ----
@@ -387,7 +402,8 @@ TEST_F(MinionTest, BeastsEmbraceCountsVisibleAlterations) {
 // A strike stores its attacker; when the jinxed creature dies the jinx passes to it. A hit
 // without an attacker or a battle's end forgets the attacker.
 TEST_F(MinionTest, JinxPassesToTheLastStriker) {
-    for (int ending : {0, 1, 2}) {
+    // 1: a hit without an attacker, 2: the battle's end, 3: the striker died first.
+    for (int ending : {0, 1, 2, 3}) {
         SCOPED_TRACE(ending);
         MakeDuel(true);
         CCreature* jinxed = Warriors(first, 5, 5, 1)->GetFirstMember();
@@ -398,6 +414,9 @@ TEST_F(MinionTest, JinxPassesToTheLastStriker) {
         EXPECT_EQ(jinx->GetLastAttacker(), striker);
         if (ending == 1) jinxed->QueryA(kCodeReflectDamage, nullptr);
         if (ending == 2) jinxed->Query(kCodeBattleEnd);
+        if (ending == 3) {
+            EXPECT_TRUE(KillCreature(striker));
+        }
         EXPECT_TRUE(KillCreature(jinxed));
         EXPECT_EQ(CountId(striker, 7), ending == 0 ? 1 : 0);
         if (ending == 0) {
