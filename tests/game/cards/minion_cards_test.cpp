@@ -370,7 +370,8 @@ TEST_F(MinionTest, TurnStartCards) {
     EXPECT_LT(Raw(c), 9);
 }
 
-// Pixie Dust's effect rides on every other member and leaves when the card's creature dies.
+// Pixie Dust's effect rides on every other member, newcomers included, and leaves when the
+// card's creature dies.
 TEST_F(MinionTest, RidersLeaveWithTheirCard) {
     CGroup* group = Warriors(first, 5, 5, 3);
     CCreature* a = MemberAt(group, 0);
@@ -379,9 +380,16 @@ TEST_F(MinionTest, RidersLeaveWithTheirCard) {
     EXPECT_EQ(a->GetHandDamage(), 2);
     EXPECT_EQ(b->GetHandDamage(), 0);
     EXPECT_EQ(CountId(b, 2000000022), 1);
+    // A member that joins later gets its copy, which leaves with the card too.
+    auto* joined = new CWarriorRecruit(first, group, 2, 0, 9, 1, 1, 1, 32);
+    ASSERT_TRUE(group->AddMember(joined, -1));
+    group->ApplyMemberEffects();
+    EXPECT_EQ(joined->GetHandDamage(), 0);
     EXPECT_TRUE(KillCreature(a));
     EXPECT_EQ(b->GetHandDamage(), 2);
+    EXPECT_EQ(joined->GetHandDamage(), 2);
     EXPECT_EQ(CountId(b, 2000000022), 0);
+    EXPECT_EQ(CountId(joined, 2000000022), 0);
     TurnStart();
 }
 
