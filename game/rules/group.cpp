@@ -333,7 +333,17 @@ CGroup* CGroup::ReplaceBy(CGroup* other) {
     if (square) square->AddGroup(other);
     if (shown) duel.ShowSquareOnBar(square);
     other->DrawSprite(true);
-    delete this;
+    // A walk, a battle or a combat step may still hold the old group: it is retired, empty,
+    // and goes with its owner's creature holders.
+    CPlayer* keeper = m_owner ? m_owner : duel.GetNeutralPlayer();
+    if (keeper) {
+        if (m_partner && m_partner->m_partner == this) m_partner->m_partner = nullptr;
+        m_partner = nullptr;
+        m_square = nullptr;
+        keeper->RetireGroup(this);
+    } else {
+        delete this;
+    }
     return other;
 }
 
