@@ -18,8 +18,6 @@
 
 namespace {
 
-using MV = MinionValue;
-
 bool Ending() { return GetDuelServices().IsDuelEnding(); }
 
 // A sum that stays inside the 32-bit range, so both computers agree however long it grows.
@@ -47,7 +45,7 @@ CMinionRules Dispels(bool fullHealFirst) {
 
 CMinionRules HealsAndRaises(int n, bool bounce) {
     CMinionRules rules;
-    rules.values = {Raise(MV::MaxHitPoints, n)};
+    rules.values = {Raise(MinionValue::MaxHitPoints, n)};
     rules.castHeal = n;
     rules.bouncePlainRecruits = bounce;
     return rules;
@@ -65,7 +63,9 @@ CMinionRules DamageEachTurn(int n) {
     return rules;
 }
 
-CMinionRules WithBonus(MinionTarget target) { return ValuesOnly({RaiseByBonus(MV::Hand)}, target); }
+CMinionRules WithBonus(MinionTarget target) {
+    return ValuesOnly({RaiseByBonus(MinionValue::Hand)}, target);
+}
 
 CMinionRules Riders(CValueChanges values) {
     CMinionRules rules = ValuesOnly(values);
@@ -85,7 +85,8 @@ CSpell* AimAt(CSpell* spell, CCreature* creature) {
 // ---- Cards that are their rules alone ----
 
 CCarapace::CCarapace(CPlayer* owner)
-    : CMinionCard(293, kKindAlteration, owner, kTargetMinion, ValuesOnly({Raise(MV::Armor, 1)})) {}
+    : CMinionCard(293, kKindAlteration, owner, kTargetMinion,
+                  ValuesOnly({Raise(MinionValue::Armor, 1)})) {}
 
 CJaguarsBlood::CJaguarsBlood(CPlayer* owner)
     : CMinionCard(294, kKindAlteration, owner, kTargetMinion, HealsAndRaises(3, false)) {}
@@ -94,26 +95,28 @@ CShellOfGold::CShellOfGold(CPlayer* owner)
     : CMinionCard(295, kKindManifestation, owner, kTargetMinion, Dispels(false)) {}
 
 CTrueAim::CTrueAim(CPlayer* owner)
-    : CMinionCard(296, kKindAlteration, owner, kTargetRecruit,
-                  ValuesOnly({Raise(MV::Missile, 1)}, MinionTarget::ArcherRecruits, true)) {}
+    : CMinionCard(
+          296, kKindAlteration, owner, kTargetRecruit,
+          ValuesOnly({Raise(MinionValue::Missile, 1)}, MinionTarget::ArcherRecruits, true)) {}
 
 CPantogarsCurse::CPantogarsCurse(CPlayer* owner)
     : CMinionCard(297, kKindAlteration, owner, kTargetMinion,
-                  ValuesOnly({Lower(MV::Hand, 1)}, MinionTarget::NonArchers)) {}
+                  ValuesOnly({Lower(MinionValue::Hand, 1)}, MinionTarget::NonArchers)) {}
 
 CWinnowingSigil::CWinnowingSigil(CPlayer* owner)
     : CMinionCard(692, kKindManifestation, owner, kTargetMinion, Dispels(false)) {}
 
 CPower::CPower(CPlayer* owner)
     : CMinionCard(694, kKindAlteration, owner, kTargetMinion,
-                  ValuesOnly({Raise(MV::Hand, 1)}, MinionTarget::NonArchers)) {}
+                  ValuesOnly({Raise(MinionValue::Hand, 1)}, MinionTarget::NonArchers)) {}
 
 CHypnoticTrance::CHypnoticTrance(CPlayer* owner)
-    : CMinionCard(697, kKindAlteration, owner, kTargetMonster, ValuesOnly({Lower(MV::Level, 1)})) {}
+    : CMinionCard(697, kKindAlteration, owner, kTargetMonster,
+                  ValuesOnly({Lower(MinionValue::Level, 1)})) {}
 
 CVenomdBlade::CVenomdBlade(CPlayer* owner)
     : CMinionCard(701, kKindAlteration, owner, kTargetRecruit,
-                  ValuesOnly({Raise(MV::Hand, 2)}, MinionTarget::NonArchers)) {}
+                  ValuesOnly({Raise(MinionValue::Hand, 2)}, MinionTarget::NonArchers)) {}
 
 CSecondChance::CSecondChance(CPlayer* owner)
     : CMinionCard(702, kKindManifestation, owner, kTargetRecruit, Dispels(true)) {}
@@ -127,7 +130,8 @@ CSpectresCurse::CSpectresCurse(CPlayer* owner)
 // The values then read as 0 (a creature's damage is never below 0).
 CPacifism::CPacifism(CPlayer* owner)
     : CMinionCard(713, kKindAlteration, owner, kTargetRecruit,
-                  ValuesOnly({Lower(MV::Hand, 1000), Lower(MV::Missile, 1000)})) {}
+                  ValuesOnly({Lower(MinionValue::Hand, 1000), Lower(MinionValue::Missile, 1000)})) {
+}
 
 // ---- Fairie Knight ----
 
@@ -147,14 +151,16 @@ void CFairieKnight::ClearAttached() {
 // ---- Demon's Tongue ----
 
 CDemonsTongue::CDemonsTongue(CPlayer* owner)
-    : CMinionCard(171, kKindAlteration, owner, kTargetRecruit, WithBonus(MinionTarget::NonArchers)) {}
+    : CMinionCard(171, kKindAlteration, owner, kTargetRecruit,
+                  WithBonus(MinionTarget::NonArchers)) {}
 
 void CDemonsTongue::OnKill() { m_bonus = SaturatingAdd(m_bonus, 1); }
 
 // ---- Berserker Blade ----
 
 CBerserkerBlade::CBerserkerBlade(CPlayer* owner)
-    : CMinionCard(222, kKindAlteration, owner, kTargetRecruit, WithBonus(MinionTarget::NonArchers)) {}
+    : CMinionCard(222, kKindAlteration, owner, kTargetRecruit,
+                  WithBonus(MinionTarget::NonArchers)) {}
 
 RuleAnswer CBerserkerBlade::AllowBattleRound() {
     m_bonus = 0;
@@ -210,9 +216,9 @@ CProphet::CProphet(CPlayer* owner)
 
 int CProphet::HouseOfNation(int nation) {
     static constexpr std::pair<int, int> kHouses[] = {
-        {kNationCyclops, 6}, {kNationDjinn, 12}, {kNationDwarf, 1},   {kNationElf, 2},
+        {kNationCyclops, 6},  {kNationDjinn, 12}, {kNationDwarf, 1},  {kNationElf, 2},
         {kNationGargoyle, 5}, {kNationHuman, 11}, {kNationImp, 10},   {kNationKeeper, 8},
-        {kNationMisfit, 7},  {kNationSatyr, 4},   {kNationShadow, 9}, {kNationVision, 3},
+        {kNationMisfit, 7},   {kNationSatyr, 4},  {kNationShadow, 9}, {kNationVision, 3},
     };
     for (const auto& [n, house] : kHouses) {
         if (n == nation) return house;
@@ -234,7 +240,8 @@ void CProphet::PlayerIncomeChange(CPlayer* player, int& income, int& powerBit) {
 // ---- Leadership ----
 
 CLeadership::CLeadership(CPlayer* owner)
-    : CMinionCard(214, kKindAlteration, owner, kTargetRecruit, Riders({Raise(MV::Level, 1)})) {}
+    : CMinionCard(214, kKindAlteration, owner, kTargetRecruit,
+                  Riders({Raise(MinionValue::Level, 1)})) {}
 
 void CLeadership::Cast() {
     CMinionCard::Cast();
@@ -243,7 +250,7 @@ void CLeadership::Cast() {
 }
 
 CEffect20::CEffect20(CSpell* carrier, CPlayer* owner, CCreature* cardCreature)
-    : CRider(kId, carrier, owner, cardCreature, {Raise(MV::Hand, 1)}) {}
+    : CRider(kId, carrier, owner, cardCreature, {Raise(MinionValue::Hand, 1)}) {}
 
 // ---- Shaman's Walk ----
 
@@ -259,8 +266,9 @@ void CShamansWalk::Cast() {
 
 CEffect26::CEffect26(CSpell* carrier, CPlayer* owner, CCreature* cardCreature)
     : CRider(kId, carrier, owner, cardCreature,
-             {SetTo(MV::WaterCrossing, 1), SetTo(MV::DesertImmunity, 1), SetTo(MV::Flight, 1),
-              SetTo(MV::MountainCrossing, 1), SetTo(MV::SwampExit, 1)}) {}
+             {SetTo(MinionValue::WaterCrossing, 1), SetTo(MinionValue::DesertImmunity, 1),
+              SetTo(MinionValue::Flight, 1), SetTo(MinionValue::MountainCrossing, 1),
+              SetTo(MinionValue::SwampExit, 1)}) {}
 
 // ---- Reanimate ----
 

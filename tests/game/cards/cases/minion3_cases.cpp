@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "card_harness.h"
+#include "common/random.h"
 #include "game/duel/mage_dlg.h"
 #include "game/rules/creature.h"
 #include "game/rules/group.h"
@@ -197,4 +198,86 @@ CardCase RowCase(const Row& row) {
 }();
 
 }  // namespace
+}  // namespace card_harness
+
+namespace card_harness {
+namespace {
+
+CSpell* Find(CCreature* creature, int id) {
+    CSpellList* attached = creature ? creature->GetAttachedSpells() : nullptr;
+    return attached ? attached->FindById(id) : nullptr;
+}
+
+}  // namespace
+
+// A reanimated warrior struck down in battle stands up again with full hit points and one
+// level less, and the card is gone; the blows that follow do not kill it again.
+CARD_CASE(minion3_reanimate_in_battle) {
+    CardCase c("minion3_reanimate_in_battle");
+    c.Step("board", [](CardDuel& d) {
+        d.Group(Seat::First, 5, 6, {Warrior(0, 9, 0)});
+        d.Group(Seat::Second, 5, 5, {Warrior(1, 9, 5)});
+        // One blow from death; standing up again, it outlasts the blows left in ten rounds.
+        d.Member(5, 6, 0)->SetHitPoints(1);
+    });
+    c.Step("Reanimate, then the second seat attacks", [](CardDuel& d) {
+        d.Cast(Seat::First, 167, 5, 6, 0);
+        d.Move(Seat::Second, 5, 5, 5, 6);
+        d.EndTurn();
+        CCreature* warrior = nullptr;
+        for (auto [cx, cy] : {std::pair{5, 6}, {5, 5}}) {
+            CGroup* group = d.GroupAt(cx, cy);
+            if (group && group->GetOwner() == d.Player(Seat::First)) warrior = d.Member(cx, cy, 0);
+        }
+        d.Check(warrior != nullptr, "the warrior lives");
+        if (!warrior) return;
+        d.Check(Find(warrior, 167) == nullptr, "the card is gone");
+        CSpell* effect = Find(warrior, 2000000055);
+        d.Check(effect && effect->IsVisible(), "the level loss shows");
+        d.Check(warrior->GetLevel() == 0, "one level less");
+        d.Check(warrior->GetRawValues().alive == 1, "back on its feet");
+    });
+    c.Step("the next battles: the second death is final", [](CardDuel& d) {
+        d.EndTurns(2);
+        for (auto [cx, cy] : {std::pair{5, 6}, {5, 5}}) {
+            CGroup* group = d.GroupAt(cx, cy);
+            d.Check(!group || group->GetOwner() != d.Player(Seat::First), "the warrior is dead");
+        }
+    });
+    return c;
+}
+
+// Chaos Feature whose draws are all refused changes nothing and leaves nothing behind.
+CARD_CASE(minion3_chaos_feature_all_refused) {
+    CardCase c("minion3_chaos_feature_all_refused");
+    c.Step("board: an archer that carries every card of the list that does not stack",
+           [](CardDuel& d) {
+               d.Group(Seat::First, 5, 6, {Archer()});
+               for (int id : {79, 6, 115, 100, 712, 132, 117, 707, 11}) {
+                   d.Cast(Seat::First, id, 5, 6, 0);
+               }
+               d.EndTurn();
+           });
+    c.Step("Chaos Feature from a cast time whose dice draw no stacking card", [](CardDuel& d) {
+        int seed = 1;
+        auto drawsStacking = [](int s) {
+            CRandom dice(s);
+            for (int i = 0; i < 10; ++i) {
+                const int id = kChaosCards[dice.RandomInt(12)];
+                if (id == 97 || id == 82 || id == 96) return true;
+            }
+            return false;
+        };
+        while (drawsStacking(seed)) ++seed;
+        CCreature* archer = d.Member(5, 6, 0);
+        const int before = archer ? archer->GetAttachedSpells()->Count() : -1;
+        d.Cast(Seat::First, 710, 5, 6, 0, seed);
+        d.EndTurn();
+        archer = d.Member(5, 6, 0);
+        d.Check(archer && archer->GetAttachedSpells()->Count() == before, "nothing was added");
+    });
+    c.Step("two more turns", [](CardDuel& d) { d.EndTurns(2); });
+    return c;
+}
+
 }  // namespace card_harness
