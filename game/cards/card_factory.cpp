@@ -9,6 +9,8 @@
 #include "common/card_names.h"
 #include "game/cards/card_kit.h"
 #include "game/cards/global_cards.h"
+#include "game/cards/minion_cards_1.h"
+#include "game/cards/minion_cards_2.h"
 #include "game/cards/minion_cards_3.h"
 #include "game/rules/piece_services.h"
 
@@ -17,7 +19,9 @@ namespace {
 // The built classes of every card family.
 std::span<const CCardClass> (*const kFamilies[])() = {
     GlobalCardClasses,
-    MinionCards3Classes,
+    MinionCardClasses1,
+    MinionCardClasses2,
+    MinionCardClasses3,
 };
 
 // A card whose class is not built yet: its name, base, kind and target kind, no action.

@@ -423,7 +423,7 @@ void CChaosFeature::Cast() {
 
 // ---- The factory's table ----
 
-std::span<const CCardClass> MinionCards3Classes() {
+std::span<const CCardClass> MinionCardClasses3() {
     static const CCardClass classes[] = {
         {167, MakeCard<CReanimate>},      {171, MakeCard<CDemonsTongue>},
         {187, MakeCard<CShamansWalk>},    {190, MakeCard<CProphet>},

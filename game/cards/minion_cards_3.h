@@ -193,4 +193,4 @@ public:
 };
 
 // The card classes of this part for the factory.
-std::span<const CCardClass> MinionCards3Classes();
+std::span<const CCardClass> MinionCardClasses3();

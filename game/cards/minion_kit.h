@@ -56,6 +56,8 @@ enum class MinionValue : std::int32_t {
     MountainCrossing,
     SwampExit,
 };
+// Short for the card rows.
+using MV = MinionValue;
 enum class ValueOp : std::int32_t { Raise, Lower, Set, RaiseByBonus };
 
 struct ValueChange {
@@ -136,7 +138,7 @@ enum class MinionTarget : std::int32_t {
 enum class MinionDispel : std::int32_t { None, MinionSpells, All };
 
 struct CMinionRules {
-    CValueChanges values;
+    CValueChanges values{};
     MinionTarget target = MinionTarget::Any;
     bool stack = false;
     const char* sound = nullptr;
