@@ -453,7 +453,8 @@ TEST_F(MinionCards3Test, ChaosFeature) {
     EXPECT_EQ(archer->GetAttachedSpells()->Count(), attached);
 }
 
-// Every minion3 harness case from both seats writes no GLITCH line to the log.
+// Every minion harness case (the table of all minion cards and the scenarios) from both
+// seats writes no GLITCH line to the log.
 TEST(MinionCards3Harness, NoGlitchLines) {
     const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "minion3_log";
     std::filesystem::create_directories(folder);
@@ -464,7 +465,7 @@ TEST(MinionCards3Harness, NoGlitchLines) {
     QM_Misc::SetLogLevel(2);
     int cases = 0;
     for (const std::string& name : card_harness::CaseNames()) {
-        if (name.rfind("minion3_", 0) != 0) continue;
+        if (name.rfind("minion", 0) != 0) continue;
         ++cases;
         const card_harness::CaseReport report =
             card_harness::RunBothSeats((*card_harness::FindCase(name))());
@@ -475,7 +476,7 @@ TEST(MinionCards3Harness, NoGlitchLines) {
     const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     QM_Misc::SetLogLevel(oldLevel);
     QM_Misc::SetLogFolder(oldFolder);
-    EXPECT_GE(cases, 24);
+    EXPECT_GE(cases, 68);
     EXPECT_NE(log.find("minion3 cases done"), std::string::npos);
     EXPECT_EQ(log.find("****GLITCH"), std::string::npos) << log;
 }
