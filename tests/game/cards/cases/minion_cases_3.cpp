@@ -117,6 +117,50 @@ CARD_CASE(minion3_reanimate_in_battle) {
     return c;
 }
 
+namespace {
+
+// Berserker Blade in battle: the blows its warrior takes sharpen it until it gets through
+// armor that a plain warrior of its strength never passes; without the card nothing lands.
+CardCase BerserkerCase(bool withBlade) {
+    CardCase c(withBlade ? "minion3_berserker_in_battle" : "minion3_berserker_control");
+    c.Step("board", [](CardDuel& d) {
+        d.Group(Seat::First, 5, 6, {Warrior(1, 40, 0)});
+        d.Group(Seat::Second, 5, 5, {Warrior(2, 9, 3)});
+    });
+    c.Step("the second seat attacks", [withBlade](CardDuel& d) {
+        if (withBlade) d.Cast(Seat::First, 222, 5, 6, 0);
+        d.Move(Seat::Second, 5, 5, 5, 6);
+        d.EndTurn();
+        bool enemyWhole = false;
+        for (auto [cx, cy] : {std::pair{5, 6}, {5, 5}}) {
+            CGroup* group = d.GroupAt(cx, cy);
+            if (group && group->GetOwner() == d.Player(Seat::Second)) {
+                enemyWhole = d.Member(cx, cy, 0)->GetRawValues().hitPoints == 9;
+            }
+        }
+        d.Check(enemyWhole != withBlade, withBlade ? "the blade got through" : "nothing landed");
+    });
+    c.Step("the bonus starts again after the battle", [withBlade](CardDuel& d) {
+        CCreature* berserker = nullptr;
+        for (auto [cx, cy] : {std::pair{5, 6}, {5, 5}}) {
+            CGroup* group = d.GroupAt(cx, cy);
+            if (group && group->GetOwner() == d.Player(Seat::First))
+                berserker = d.Member(cx, cy, 0);
+        }
+        d.Check(berserker && berserker->GetHandDamage() == 1, "hand damage 1 again");
+        d.EndTurns(2);
+    });
+    return c;
+}
+
+[[maybe_unused]] const bool kBerserkerCases = [] {
+    RegisterCase("minion3_berserker_in_battle", [] { return BerserkerCase(true); });
+    RegisterCase("minion3_berserker_control", [] { return BerserkerCase(false); });
+    return true;
+}();
+
+}  // namespace
+
 // Chaos Feature whose draws are all refused changes nothing and leaves nothing behind.
 CARD_CASE(minion3_chaos_feature_all_refused) {
     CardCase c("minion3_chaos_feature_all_refused");
