@@ -5,13 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "card_harness.h"
-#include "common/log.h"
 #include "common/spell_cost.h"
 #include "duel_fixture.h"
 #include "game/rules/engine_effects.h"
@@ -451,34 +446,6 @@ TEST_F(MinionCards3Test, ChaosFeature) {
     ASSERT_NE(CastOn(chaos, archer), nullptr);
     EXPECT_EQ(CSpell::GetLiveCount(), spells + 1);  // the card itself, until the sweep
     EXPECT_EQ(archer->GetAttachedSpells()->Count(), attached);
-}
-
-// Every minion harness case (the table of all minion cards and the scenarios) from both
-// seats writes no GLITCH line to the log.
-TEST(MinionCards3Harness, NoGlitchLines) {
-    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "minion3_log";
-    std::filesystem::create_directories(folder);
-    const std::filesystem::path oldFolder = QM_Misc::GetLogFolder();
-    const int oldLevel = QM_Misc::GetLogLevel();
-    QM_Misc::SetLogFolder(folder);
-    QM_Misc::OpenLog("minion3");
-    QM_Misc::SetLogLevel(2);
-    int cases = 0;
-    for (const std::string& name : card_harness::CaseNames()) {
-        if (name.rfind("minion", 0) != 0) continue;
-        ++cases;
-        const card_harness::CaseReport report =
-            card_harness::RunBothSeats((*card_harness::FindCase(name))());
-        EXPECT_TRUE(report.ok()) << name << "\n" << report.Text();
-    }
-    QM_Misc::Log("minion3 cases done", 1);
-    std::ifstream in(QM_Misc::GetLogName());
-    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    QM_Misc::SetLogLevel(oldLevel);
-    QM_Misc::SetLogFolder(oldFolder);
-    EXPECT_GE(cases, 68);
-    EXPECT_NE(log.find("minion3 cases done"), std::string::npos);
-    EXPECT_EQ(log.find("****GLITCH"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -82,8 +82,8 @@ CARD_CASE(minion_697) {
 
 // A reanimated warrior struck down in battle stands up again with full hit points and one
 // level less, and the card is gone; the blows that follow do not kill it again.
-CARD_CASE(minion3_reanimate_in_battle) {
-    CardCase c("minion3_reanimate_in_battle");
+CARD_CASE(minion_reanimate_battle) {
+    CardCase c("minion_reanimate_battle");
     c.Step("board", [](CardDuel& d) {
         d.Group(Seat::First, 5, 6, {Warrior(0, 9, 0)});
         d.Group(Seat::Second, 5, 5, {Warrior(1, 9, 5)});
@@ -122,7 +122,7 @@ namespace {
 // Berserker Blade in battle: the blows its warrior takes sharpen it until it gets through
 // armor that a plain warrior of its strength never passes; without the card nothing lands.
 CardCase BerserkerCase(bool withBlade) {
-    CardCase c(withBlade ? "minion3_berserker_in_battle" : "minion3_berserker_control");
+    CardCase c(withBlade ? "minion_berserker_battle" : "minion_berserker_control");
     c.Step("board", [](CardDuel& d) {
         d.Group(Seat::First, 5, 6, {Warrior(1, 40, 0)});
         d.Group(Seat::Second, 5, 5, {Warrior(2, 9, 3)});
@@ -154,16 +154,16 @@ CardCase BerserkerCase(bool withBlade) {
 }
 
 [[maybe_unused]] const bool kBerserkerCases = [] {
-    RegisterCase("minion3_berserker_in_battle", [] { return BerserkerCase(true); });
-    RegisterCase("minion3_berserker_control", [] { return BerserkerCase(false); });
+    RegisterCase("minion_berserker_battle", [] { return BerserkerCase(true); });
+    RegisterCase("minion_berserker_control", [] { return BerserkerCase(false); });
     return true;
 }();
 
 }  // namespace
 
 // Chaos Feature whose draws are all refused changes nothing and leaves nothing behind.
-CARD_CASE(minion3_chaos_feature_all_refused) {
-    CardCase c("minion3_chaos_feature_all_refused");
+CARD_CASE(minion_chaos_feature_refused) {
+    CardCase c("minion_chaos_feature_refused");
     c.Step("board: an archer that carries every card of the list that does not stack",
            [](CardDuel& d) {
                d.Group(Seat::First, 5, 6, {Archer()});
