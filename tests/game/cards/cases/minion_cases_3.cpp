@@ -5,7 +5,9 @@
 
 #include "card_harness.h"
 #include "common/random.h"
+#include "game/duel/mage_dlg.h"
 #include "game/rules/creature.h"
+#include "game/rules/engine_effects.h"
 #include "game/rules/group.h"
 #include "game/rules/spell_list.h"
 #include "game/rules/square.h"
@@ -160,6 +162,36 @@ CardCase BerserkerCase(bool withBlade) {
 }();
 
 }  // namespace
+
+// Forbidden Ichor on a trained recruit: the old training leaves play for good, so when the
+// recruit dies later and the duel ends, nothing is left pointing at it.
+CARD_CASE(minion_forbidden_ichor_training) {
+    CardCase c("minion_forbidden_ichor_training");
+    c.Step("board: a human warrior with its training", [](CardDuel& d) {
+        d.Group(Seat::First, 5, 6, {Warrior()});
+        CSpell* training = MakeTrainingEffect(32, d.Player(Seat::First));
+        training->SetVisible(false);
+        training->SetTarget(d.Member(5, 6, 0));
+        training->SetTargetSquare(d.At(5, 6));
+        if (!d.Dlg().CastHelperSpell(nullptr, training, false, false, false, false)) {
+            DiscardSpell(training);
+            d.Check(false, "the training is cast");
+        }
+    });
+    c.Step("Forbidden Ichor", [](CardDuel& d) {
+        d.Cast(Seat::First, 706, 5, 6, 0, 77);
+        d.EndTurn();
+        CCreature* warrior = d.Member(5, 6, 0);
+        d.Check(warrior && warrior->GetNation() != 32, "another nation");
+    });
+    c.Step("the recruit is disintegrated", [](CardDuel& d) {
+        d.Cast(Seat::Second, 73, 5, 6, 0);
+        d.EndTurn();
+        d.Check(d.GroupAt(5, 6) == nullptr, "the recruit is gone");
+        d.EndTurns(2);
+    });
+    return c;
+}
 
 // Chaos Feature whose draws are all refused changes nothing and leaves nothing behind.
 CARD_CASE(minion_chaos_feature_refused) {
