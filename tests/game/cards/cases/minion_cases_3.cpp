@@ -119,6 +119,35 @@ CARD_CASE(minion_reanimate_battle) {
     return c;
 }
 
+// Hero's Legacy in battle: the hero falls to the opening volley, the warrior beside it gains
+// a level that shows, and the battle goes on to its end.
+CARD_CASE(minion_heros_legacy_battle) {
+    CardCase c("minion_heros_legacy_battle");
+    c.Step("board", [](CardDuel& d) {
+        d.Group(Seat::First, 5, 6, {Warrior(0, 9, 0), Warrior(0, 9, 5)});
+        d.Group(Seat::Second, 5, 5, {Archer(2, 7, 5)});
+        d.Member(5, 6, 0)->SetHitPoints(1);
+    });
+    c.Step("Hero's Legacy, then the second seat attacks", [](CardDuel& d) {
+        d.Cast(Seat::First, 300, 5, 6, 0);
+        d.Move(Seat::Second, 5, 5, 5, 6);
+        d.EndTurn();
+        CCreature* heir = nullptr;
+        for (auto [cx, cy] : {std::pair{5, 6}, {5, 5}}) {
+            CGroup* group = d.GroupAt(cx, cy);
+            if (group && group->GetOwner() == d.Player(Seat::First)) {
+                d.Check(group->CountMembers() == 1, "the hero fell");
+                heir = d.Member(cx, cy, 0);
+            }
+        }
+        CSpell* legacy = Find(heir, 2000000040);
+        d.Check(legacy && legacy->IsVisible() && heir->GetLevel() == 2,
+                "the other warrior gained a level");
+    });
+    c.Step("two more turns", [](CardDuel& d) { d.EndTurns(2); });
+    return c;
+}
+
 namespace {
 
 // Berserker Blade in battle: the blows its warrior takes sharpen it until it gets through
