@@ -10,16 +10,137 @@
 #include "game/rules/creature.h"
 #include "game/rules/duel_services.h"
 #include "game/rules/group.h"
+#include "game/rules/monster_group.h"
 #include "game/rules/player.h"
 #include "game/rules/square.h"
 #include "game/rules/square_grid.h"
 #include "game/rules/structure.h"
+
+namespace {
+
+// The side word of rule code 32 for a player: 0 first seat, 1 second seat, 2 anyone else.
+int SideOf(CPlayer* player) {
+    CDuelServices& duel = GetDuelServices();
+    if (player && player == duel.GetFirstSeat()) return 0;
+    if (player && player == duel.GetSecondSeat()) return 1;
+    return 2;
+}
+
+// A card shown in the middle of a strike: the strikes wait while the card is up.
+void ShowCardInBattle(CSpell& card) {
+    CBattle* battle = CBattle::GetCurrent();
+    const bool ran = battle && battle->Pause();
+    QM_Misc::Log(card.GetName() + " Pause Combat: " + std::to_string(ran ? 1 : 0), 6);
+    ShowCard(card);
+    if (ran && CBattle::GetCurrent() == battle) {
+        battle->Resume();
+        QM_Misc::Log(card.GetName() + " Restart Combat", 6);
+    }
+}
+
+}  // namespace
 
 // ---- 5 Forced March ----
 
 class CForcedMarch final : public CMarchCard {
 public:
     explicit CForcedMarch(CPlayer* owner) : CMarchCard(5, owner) {}
+};
+
+// ---- 19 Domesticate ----
+
+// The members of a domesticated group answer as the caster's; when the effect leaves play
+// the group turns wild again with the words it had.
+class CEffect42 final : public CGroupCard {
+public:
+    explicit CEffect42(CPlayer* owner)
+        : CGroupCard(19, kKindAlteration, owner, kTargetGroup, false) {}
+    int GetId() override { return 2000000042; }
+    std::string GetName() override { return CSpell::GetName(); }
+    void SetSeed(int seed) override { m_seed = seed; }
+    void Keep(const CMonsterGroupWords& words, bool territory, CPlayer* previous) {
+        m_words = words;
+        m_territory = territory ? 1 : 0;
+        m_previous = previous;
+    }
+    void Owner(int& side) override {
+        if (m_active) side = SideOf(GetOwner());
+    }
+    RuleAnswer AllowShare(CCreature* /*creature*/, CGroup* /*other*/) override {
+        return kRuleVeto;
+    }
+    void ClearAttached() override {
+        CGroupCard::ClearAttached();
+        // The object the copies were made from leaves play too, on no member of its own.
+        if (Ending() || !IsMemberCopy() || IsOtherCopyActing() || !m_active) return;
+        m_active = 0;
+        CGroup* group = TargetGroup();
+        CCreature* creature = GetTarget();
+        if (!group || !creature || group->IsMonsterGroup()) return;
+        const CSpellRef keep = CSpellRef::WhileHeld(this);
+        // The turn resolution made the members the caster's own: the group goes back to
+        // the side it had before it was domesticated.
+        ChangeGroupSide(group, m_previous ? m_previous : creature->GetOwner());
+        CGroup* wild = group->ReplaceByNewGroup(
+            m_words.home, m_words.spare, m_words.movesPerTurn, m_words.preyKinds,
+            m_words.preySide, m_words.largestPrey, m_words.preyChoice, m_words.searchDepth,
+            m_words.goal, m_seed);
+        auto* monsters = dynamic_cast<CMonsterGroup*>(wild);
+        if (monsters && m_territory) {
+            CSquare* square = monsters->GetSquare();
+            monsters->AddTerritorySquare(square);
+            square->ForEachNeighbour(
+                [monsters](CSquare* next) { monsters->AddTerritorySquare(next); }, false,
+                GetDuelServices().GetFirstSeat());
+        }
+        MakeActingCopy();
+        RemoveOtherCopies();
+    }
+    CSpell* Clone() override {
+        auto* copy = new CEffect42(GetOwner());
+        copy->m_seed = m_seed;
+        copy->m_words = m_words;
+        copy->m_territory = m_territory;
+        copy->m_previous = m_previous;
+        return copy;
+    }
+    std::string DescribeState() override { return "active=" + std::to_string(m_active); }
+
+private:
+    std::int32_t m_active = 1;
+    std::int32_t m_seed = 0;
+    CMonsterGroupWords m_words;
+    std::int32_t m_territory = 0;
+    CPlayer* m_previous = nullptr;
+};
+
+class CDomesticate final : public CGroupCard {
+public:
+    explicit CDomesticate(CPlayer* owner)
+        : CGroupCard(19, kKindAlteration, owner, kTargetGroup, true) {}
+    // Cast before it has a member: the members' copies are asked when it resolves.
+    RuleAnswer CheckTarget() override {
+        CGroup* group = TargetGroup();
+        return !GetTarget() || (group && group->IsMonsterGroup()) ? kRuleNoObjection
+                                                                    : kRuleVeto;
+    }
+    void Cast() override {
+        auto* group = dynamic_cast<CMonsterGroup*>(TargetGroup());
+        if (!group) return;
+        const CSpellRef keep = CSpellRef::WhileHeld(this);
+        auto* effect = new CEffect42(GetOwner());
+        // The wild group's seed, when it turns wild again, is the card's cast time, which
+        // both computers hold.
+        effect->SetSeed(GetSeed());
+        effect->Keep(group->GetWords(), group->HasTerritory(), group->GetOwner());
+        effect->SetName(GetName());
+        effect->SetVisible(true);
+        effect->SetTargetSquare(group->GetSquare());
+        CastHeld(*this, effect, false, false, false, true);
+        ChangeGroupSide(group, GetOwner());
+        group->ReplaceByPlainGroup();
+        TakeCopiesOff();
+    }
 };
 
 // ---- 20 Civilize ----
@@ -82,21 +203,6 @@ public:
     }
 };
 
-namespace {
-
-// A card shown in the middle of a strike: the strikes wait while the card is up.
-void ShowCardInBattle(CSpell& card) {
-    CBattle* battle = CBattle::GetCurrent();
-    const bool ran = battle && battle->Pause();
-    QM_Misc::Log(card.GetName() + " Pause Combat: " + std::to_string(ran ? 1 : 0), 6);
-    ShowCard(card);
-    if (ran && CBattle::GetCurrent() == battle) {
-        battle->Resume();
-        QM_Misc::Log(card.GetName() + " Restart Combat", 6);
-    }
-}
-
-}  // namespace
 
 // ---- 23 Pyrrhic Victory ----
 
@@ -359,6 +465,52 @@ public:
     }
 };
 
+// ---- 57 Outlaws ----
+
+// The outlaws' mark: when it leaves play the group stops roaming (it stays neutral).
+class CEffect41 final : public CGroupCard {
+public:
+    explicit CEffect41(CPlayer* owner)
+        : CGroupCard(57, kKindAlteration, owner, kTargetGroup, false) {}
+    int GetId() override { return 2000000041; }
+    std::string GetName() override { return CSpell::GetName(); }
+    CSpell* Clone() override { return new CEffect41(GetOwner()); }
+    void ClearAttached() override {
+        CGroupCard::ClearAttached();
+        // The object the copies were made from leaves play too, on no member of its own.
+        if (Ending() || !IsMemberCopy() || IsOtherCopyActing()) return;
+        const CSpellRef keep = CSpellRef::WhileHeld(this);
+        MakeActingCopy();
+        // The other copies go too, so the group is replaced once.
+        RemoveOtherCopies();
+        CGroup* group = TargetGroup();
+        if (group && group->IsMonsterGroup()) group->ReplaceByPlainGroup();
+    }
+};
+
+class COutlaws final : public CGroupCard {
+public:
+    explicit COutlaws(CPlayer* owner)
+        : CGroupCard(57, kKindAlteration, owner, kTargetGroup, true) {}
+    void Cast() override {
+        if (IsOtherCopyActing()) return;
+        MakeActingCopy();
+        CGroup* group = TargetGroup();
+        if (!group) return;
+        const CSpellRef keep = CSpellRef::WhileHeld(this);
+        ChangeGroupSide(group, GetDuelServices().GetNeutralPlayer());
+        if (!group->IsMonsterGroup()) {
+            group = group->ReplaceByNewGroup(nullptr, -1, 1, 1, 2, 8, 3, 4, 2, GetSeed());
+        }
+        auto* mark = new CEffect41(GetOwner());
+        mark->SetName(GetName());
+        mark->SetVisible(true);
+        mark->SetTargetSquare(group->GetSquare());
+        CastHeld(*this, mark, false, false, false, true);
+        RemoveFromPlay();
+    }
+};
+
 // ---- 76 Fireball ----
 
 class CFireball final : public CGroupCard {
@@ -518,6 +670,7 @@ private:
 std::span<const CCardClass> GroupCardClassesFirst() {
     static const CCardClass classes[] = {
         {5, MakeCard<CForcedMarch>},
+        {19, MakeCard<CDomesticate>},
         {20, MakeCard<CCivilize>},
         {22, MakeCard<CSwordOfZana>},
         {23, MakeCard<CPyrrhicVictory>},
@@ -530,6 +683,7 @@ std::span<const CCardClass> GroupCardClassesFirst() {
         {54, MakeCard<CBoltOfSomersaults>},
         {55, MakeCard<CDisorient>},
         {56, MakeCard<CAmok>},
+        {57, MakeCard<COutlaws>},
         {76, MakeCard<CFireball>},
         {83, MakeCard<CWaterBreathing>},
         {99, MakeCard<CNgozisWay>},

@@ -137,7 +137,7 @@ public:
     }
     void ClearAttached() override {
         CGroupCard::ClearAttached();
-        if (Ending() || !m_active) return;
+        if (Ending() || !IsMemberCopy() || !m_active) return;
         m_active = 0;
         CGroup* group = TargetGroup();
         CCreature* creature = GetTarget();

@@ -333,7 +333,13 @@ CGroup* CGroup::ReplaceBy(CGroup* other) {
     if (square) square->AddGroup(other);
     if (shown) duel.ShowSquareOnBar(square);
     other->DrawSprite(true);
-    delete this;
+    // A walk, a battle or the combat step may still hold this group: it goes with the
+    // groups retired this turn, empty, instead of at once.
+    if (m_owner) {
+        m_owner->RetireGroup(this);
+    } else {
+        delete this;
+    }
     return other;
 }
 

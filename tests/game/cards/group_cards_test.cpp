@@ -176,10 +176,77 @@ TEST(GroupCards, OneMoreStepTable) {
     }
 }
 
+// Domesticate round trip: the wild group becomes the caster's plain group; dispelled, the
+// whole group turns wild again, neutral, with a territory around the square it stands on.
+TEST(GroupCards, DomesticateRoundTrip) {
+    CardCase c("domesticate");
+    c.Step("board", [](CardDuel& d) {
+        auto* wild = static_cast<CMonsterGroup*>(Monsters(d, 2, 7, 3));
+        wild->AddTerritorySquare(d.At(2, 7));
+        d.Group(Seat::First, 5, 6, {Warrior()});
+    });
+    c.Step("domesticated", [](CardDuel& d) {
+        d.Cast(Seat::First, 19, 2, 7, -1, 31337);
+        d.EndTurn();
+        CGroup* group = d.GroupAt(2, 7);
+        d.Check(group && !group->IsMonsterGroup(), "a plain group");
+        d.Check(group && group->GetOwner() == d.Player(Seat::First), "the caster's");
+        d.Check(group && group->CountMembers() == 3, "with every member");
+        d.Check(group && group->GetFirstMember()->GetOwner() == d.Player(Seat::First),
+                "its members answer as the caster's");
+    });
+    c.Step("dispelled by the other seat", [](CardDuel& d) {
+        d.Cast(Seat::Second, 148, 2, 7);
+        d.EndTurn();
+        auto* group = dynamic_cast<CMonsterGroup*>(d.GroupAt(2, 7));
+        d.Check(group != nullptr, "wild again");
+        d.Check(group && group->GetOwner() == d.Player(Seat::Neutral), "neutral again");
+        d.Check(group && group->GetFirstMember()->GetOwner() == d.Player(Seat::Neutral),
+                "its members too");
+        d.Check(group && group->GetTerritory().size() > 1, "a territory around its square");
+        d.Check(d.Player(Seat::First)->GetGroups().size() == 1, "the caster keeps its own group");
+    });
+    std::string glitches;
+    const CaseReport report = RunWatchingLog(c, glitches);
+    EXPECT_TRUE(report.ok()) << report.Text();
+    EXPECT_EQ(glitches, "");
+}
+
+// Outlaws: a recruit group turns into a neutral roaming group; when the mark leaves play it
+// is a plain neutral group again.
+TEST(GroupCards, OutlawsAndBack) {
+    CardCase c("outlaws");
+    c.Step("board", [](CardDuel& d) { d.Group(Seat::Second, 5, 4, {Warrior(), Archer()}); });
+    c.Step("outlawed", [](CardDuel& d) {
+        d.Cast(Seat::First, 57, 5, 4, -1, 4242);
+        d.EndTurn();
+        CGroup* group = nullptr;
+        for (CGroup* g : d.Player(Seat::Neutral)->GetGroups()) group = g;
+        d.Check(group && group->IsMonsterGroup(), "a roaming group");
+        d.Check(d.Player(Seat::Second)->GetGroups().empty(), "no longer the seat's");
+    });
+    c.Step("cleansed", [](CardDuel& d) {
+        CGroup* group = nullptr;
+        for (CGroup* g : d.Player(Seat::Neutral)->GetGroups()) group = g;
+        CSquare* square = group ? group->GetSquare() : nullptr;
+        const plat::Point at = square ? CSquareGrid::ToLocalView(square->GetX(), square->GetY())
+                                      : plat::Point{5, 4};
+        d.Cast(Seat::Second, 148, at.x, at.y);
+        d.EndTurn();
+        CGroup* now = d.GroupAt(at.x, at.y);
+        d.Check(now && !now->IsMonsterGroup(), "a plain group");
+        d.Check(now && now->GetOwner() == d.Player(Seat::Neutral), "still neutral");
+    });
+    std::string glitches;
+    const CaseReport report = RunWatchingLog(c, glitches);
+    EXPECT_TRUE(report.ok()) << report.Text();
+    EXPECT_EQ(glitches, "");
+}
+
 // A duel released with each card in force whose leaving play or whose end does something:
 // nothing of its game logic runs and nothing is left alive (the runner checks the counts).
 TEST(GroupCards, DuelEndsWithCardsInForce) {
-    const int ids[] = {155, 342, 150, 672, 136, 27, 141, 344, 33, 686, 688, 5, 157, 158};
+    const int ids[] = {155, 342, 150, 672, 136, 27, 141, 344, 33, 686, 688, 5, 157, 158, 57};
     for (int id : ids) {
         SCOPED_TRACE(id);
         CardCase c("tear-down " + std::to_string(id));
