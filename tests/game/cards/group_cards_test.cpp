@@ -243,6 +243,48 @@ TEST(GroupCards, OutlawsAndBack) {
     EXPECT_EQ(glitches, "");
 }
 
+// Crossings set or cleared on every member: each row casts the card on the first seat's
+// group (a warrior and an archer; for Flying Carpet after Flight, so the carpet's later
+// answers win) and reads the five crossing values of both members.
+TEST(GroupCards, CrossingsSetOrCleared) {
+    struct Row {
+        std::vector<int> cards;
+        int water, mountains, desert, flight, swamp;
+    };
+    const Row rows[] = {
+        {{43}, 1, 0, 0, 0, 0},      {{83}, 1, 0, 0, 0, 0},  {{356}, 0, 1, 0, 0, 0},
+        {{199}, 0, 0, 1, 0, 0},     {{371}, 1, 1, 1, 1, 1}, {{131}, 1, 1, 1, 1, 1},
+        {{371, 158}, 0, 0, 0, 0, 1}, {{353}, 1, 0, 0, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.cards.back());
+        CardCase c("crossings");
+        c.Step("board", [](CardDuel& d) { d.Group(Seat::First, 5, 6, {Warrior(), Archer()}); });
+        c.Step("cast", [row](CardDuel& d) {
+            for (int id : row.cards) {
+                d.Cast(Seat::Second, id, 5, 6);
+                d.EndTurn();
+            }
+            for (int i = 0; i < 2; ++i) {
+                CCreature* m = d.Member(5, 6, i);
+                if (!m) {
+                    d.Check(false, "member " + std::to_string(i));
+                    continue;
+                }
+                d.Check(m->CanCrossWater() == (row.water != 0), "water");
+                d.Check(m->CanCrossMountains() == (row.mountains != 0), "mountains");
+                d.Check(m->IsDesertImmune() == (row.desert != 0), "desert");
+                d.Check(m->CanFly() == (row.flight != 0), "flight");
+                d.Check(m->CanExitSwamp() == (row.swamp != 0), "swamp");
+            }
+        });
+        std::string glitches;
+        const CaseReport report = RunWatchingLog(c, glitches);
+        EXPECT_TRUE(report.ok()) << report.Text();
+        EXPECT_EQ(glitches, "");
+    }
+}
+
 // A duel released with each card in force whose leaving play or whose end does something:
 // nothing of its game logic runs and nothing is left alive (the runner checks the counts).
 TEST(GroupCards, DuelEndsWithCardsInForce) {

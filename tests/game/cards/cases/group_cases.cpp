@@ -102,15 +102,18 @@ CARD_CASE(will_o_the_wisp) {
 // comes back.
 CARD_CASE(will_o_the_wisp_held_group_dies) {
     CardCase c("will_o_the_wisp_held_group_dies");
-    c.Step("board", [](CardDuel& d) { d.Group(Seat::Second, 5, 4, {Warrior(2, 1), Warrior(2, 1)}); });
-    c.Step("cursed, then banished", [](CardDuel& d) {
+    c.Step("board", [](CardDuel& d) { d.Group(Seat::Second, 5, 4, {Warrior(2, 3), Warrior(2, 3)}); });
+    c.Step("cursed", [](CardDuel& d) {
         d.Cast(Seat::First, 353, 5, 4);
         d.EndTurn();
+        d.Check(d.Member(5, 4, 0) && d.Member(5, 4, 0)->GetRawValues().hitPoints == 2,
+                "the curse bites at the turn start");
     });
     c.Step("banished", [](CardDuel& d) {
         d.Group(Seat::Second, 7, 4, {Warrior(2, 9)});
         d.Cast(Seat::First, 342, 5, 4);
         d.EndTurn();
+        d.Check(d.GroupAt(5, 4) == nullptr, "held off the board");
     });
     c.Step("the curse kills the held group; it never comes back", [](CardDuel& d) {
         d.EndTurns(5);
