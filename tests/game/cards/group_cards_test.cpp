@@ -285,6 +285,31 @@ TEST(GroupCards, CrossingsSetOrCleared) {
     }
 }
 
+// Lienna's Sigil: a battle between the sigil's group and monsters ends before any strike;
+// without the sigil the same meeting is fought.
+TEST(GroupCards, LiennasSigilKeepsMonstersOff) {
+    for (bool sigil : {true, false}) {
+        SCOPED_TRACE(sigil);
+        CardCase c("liennas_sigil_monsters");
+        c.Step("board", [](CardDuel& d) {
+            Monsters(d, 2, 7, 2);
+            d.Group(Seat::First, 2, 5, {Warrior(2, 20, 0)});
+        });
+        c.Step("the group walks up to the monsters", [sigil](CardDuel& d) {
+            if (sigil) d.Cast(Seat::First, 159, 2, 5);
+            d.Move(Seat::First, 2, 5, 2, 6);
+            d.EndTurn();
+            CCreature* member = d.Member(2, 6, 0);
+            const bool untouched = member && member->GetRawValues().hitPoints == 20;
+            d.Check(untouched == sigil, sigil ? "no strike" : "a battle");
+        });
+        std::string glitches;
+        const CaseReport report = RunWatchingLog(c, glitches);
+        EXPECT_TRUE(report.ok()) << report.Text();
+        EXPECT_EQ(glitches, "");
+    }
+}
+
 // A duel released with each card in force whose leaving play or whose end does something:
 // nothing of its game logic runs and nothing is left alive (the runner checks the counts).
 TEST(GroupCards, DuelEndsWithCardsInForce) {

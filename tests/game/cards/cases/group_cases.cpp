@@ -228,4 +228,61 @@ CARD_CASE(marauders) {
     return c;
 }
 
+// The last member of a Pyrrhic Victory group takes the opposing group with it.
+CARD_CASE(pyrrhic_victory) {
+    CardCase c("pyrrhic_victory");
+    c.Step("board", [](CardDuel& d) {
+        d.Group(Seat::First, 5, 6, {Warrior(1, 2, 0)});
+        d.Group(Seat::Second, 5, 4, {Warrior(6, 30, 3), Warrior(6, 30, 3)});
+    });
+    c.Step("the doomed group attacks", [](CardDuel& d) {
+        d.Cast(Seat::First, 23, 5, 6);
+        d.EndTurn();
+        d.Move(Seat::First, 5, 6, 5, 5);
+        d.EndTurn();
+        d.Check(d.Player(Seat::First)->GetGroups().empty(), "the group fell");
+        d.Check(d.GroupAt(5, 4) == nullptr, "and took the other with it");
+    });
+    return c;
+}
+
+// Sword of Zana: the opposing group dies as the battle opens.
+CARD_CASE(sword_of_zana) {
+    CardCase c("sword_of_zana");
+    c.Step("board", [](CardDuel& d) {
+        d.Group(Seat::First, 5, 6, {Warrior(1, 5, 0)});
+        d.Group(Seat::Second, 5, 4, {Warrior(6, 30, 3), Archer()});
+    });
+    c.Step("the sword's group attacks", [](CardDuel& d) {
+        d.Cast(Seat::First, 22, 5, 6);
+        d.EndTurn();
+        d.Move(Seat::First, 5, 6, 5, 5);
+        d.EndTurn();
+        CGroup* group = d.GroupAt(5, 5);
+        d.Check(group && group->GetFirstMember()->GetRawValues().hitPoints == 5,
+                "no strike reached the sword's group");
+        d.Check(d.GroupAt(5, 4) == nullptr, "the other group died");
+    });
+    return c;
+}
+
+// Lienna's Sigil: no battle begins against monsters.
+CARD_CASE(liennas_sigil) {
+    CardCase c("liennas_sigil");
+    c.Step("board", [](CardDuel& d) {
+        d.Group(Seat::First, 5, 6, {Warrior(1, 5, 0)});
+        d.Group(Seat::Second, 5, 4, {Warrior(1, 5, 0)});
+    });
+    c.Step("the sigil's group meets recruits", [](CardDuel& d) {
+        d.Cast(Seat::Second, 159, 5, 4);
+        d.EndTurn();
+        d.Move(Seat::First, 5, 6, 5, 5);
+        d.EndTurn();
+        CGroup* group = d.GroupAt(5, 4);
+        d.Check(group == nullptr || group->GetFirstMember()->GetRawValues().hitPoints < 5,
+                "a battle against recruits runs");
+    });
+    return c;
+}
+
 }  // namespace card_harness
