@@ -12,6 +12,8 @@
 #include "game/cards/minion_cards_1.h"
 #include "game/cards/minion_cards_2.h"
 #include "game/cards/minion_cards_3.h"
+#include "game/cards/group_cards_1.h"
+#include "game/cards/group_cards_2.h"
 #include "game/rules/piece_services.h"
 
 namespace {
@@ -22,6 +24,8 @@ std::span<const CCardClass> (*const kFamilies[])() = {
     MinionCardClasses1,
     MinionCardClasses2,
     MinionCardClasses3,
+    GroupCardClassesFirst,
+    GroupCardClassesSecond,
 };
 
 // A card whose class is not built yet: its name, base, kind and target kind, no action.
