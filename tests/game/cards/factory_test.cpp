@@ -141,9 +141,13 @@ TEST(CardFactoryTest, ClassNamesFollowTheCardNames) {
 
 TEST(CardFactoryTest, TheListEndsWithTheBuiltClasses) {
     const std::string text = FormatCardList();
-    const std::string tail = "238 names; classes built: W 30\n";
-    ASSERT_GE(text.size(), tail.size());
-    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    // The last line counts the built classes of each family that has any.
+    const std::size_t last = text.rfind("238 names; classes built: ");
+    ASSERT_NE(last, std::string::npos);
+    const std::string tail = text.substr(last);
+    EXPECT_EQ(tail.back(), '\n');
+    EXPECT_NE(tail.find(" W 30"), std::string::npos) << tail;
+    EXPECT_NE(tail.find(" T 34"), std::string::npos) << tail;
     EXPECT_NE(text.find("  333  Apocalypse             CApocalypse            built\n"),
               std::string::npos);
     EXPECT_NE(text.find("    4  Wrack                  CWrack                 -\n"),
