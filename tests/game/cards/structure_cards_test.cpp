@@ -414,5 +414,46 @@ TEST_F(StructureCardsTest, ChangeOfHeartAndIllWinds) {
     for (CSpell* effect : effects) EXPECT_FALSE(OnSquare(effect, effect->GetTargetSquare()));
 }
 
+// Valiant Stand and Bolstering Spirit show themselves once, at the first battle opening,
+// strengthen the creatures on the square and leave when that battle ends.
+TEST_F(StructureCardsTest, ArmedOncePerBattle) {
+    struct Row {
+        int id;
+        int hand, armor;
+    };
+    for (Row row : {Row{28, 4, 1}, Row{691, 2, 2}}) {
+        SCOPED_TRACE(row.id);
+        MakeDuel(true);
+        CSquare* square = TownFor(first, 6, 7);
+        CGroup* group = Warriors(first, 6, 7, 2);
+        CSpell* card = ResolveOn(row.id, first, square);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->DescribeState(), "armed=1");
+        EXPECT_EQ(group->GetFirstMember()->GetHandDamage(), row.hand);
+        EXPECT_EQ(group->GetFirstMember()->GetArmor(), row.armor);
+        EXPECT_TRUE(RulePasses(group->Query(kCodeAllowBattleRound)));
+        EXPECT_EQ(card->DescribeState(), "armed=0");
+        EXPECT_TRUE(RulePasses(group->Query(kCodeAllowBattleRound)));
+        square->Query(kCodeBattleEnd);
+        EXPECT_FALSE(OnSquare(card, square));
+        EXPECT_EQ(group->GetFirstMember()->GetHandDamage(), 2);
+    }
+}
+
+// Gogar's Wrath closes the town's open side panel and forgets it, destroys the town, and
+// the town's structure cards leave play once it is gone.
+TEST_F(StructureCardsTest, GogarsWrathForgetsThePanel) {
+    CSquare* square = TownFor(second, 5, 3);
+    CSpell* fortify = ResolveOn(17, second, square);
+    ASSERT_NE(fortify, nullptr);
+    dlg->SetOpenStructurePanel(square->GetStructure());
+    ASSERT_NE(ResolveOn(221, first, square), nullptr);
+    EXPECT_EQ(dlg->GetOpenStructurePanel(), nullptr);
+    EXPECT_FALSE(square->HasStructureObject());
+    EXPECT_FALSE(OnSquare(fortify, square));
+    EXPECT_EQ(square->GetTerrainType(), kTerrainPlain);
+    EXPECT_EQ(ResolveOn(221, first, CastleFor(second, 3, 2)), nullptr);
+}
+
 }  // namespace
 }  // namespace cards_test

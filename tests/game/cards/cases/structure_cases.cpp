@@ -61,6 +61,7 @@ CARD_CASE(citizens_militia) {
                d.Move(Seat::Second, 6, 5, 6, 6);
                d.EndTurn();
                d.Check(d.GroupAt(6, 7) == nullptr, "the militia went at the turn start");
+               d.Check(d.GroupAt(6, 6) == nullptr, "the militia beat the intruder");
                d.Check(d.At(6, 7)->GetStructure()->GetOwner() == d.Player(Seat::First),
                        "the town held");
            });
