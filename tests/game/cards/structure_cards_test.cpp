@@ -455,5 +455,55 @@ TEST_F(StructureCardsTest, GogarsWrathForgetsThePanel) {
     EXPECT_EQ(ResolveOn(221, first, CastleFor(second, 3, 2)), nullptr);
 }
 
+// A duel window whose side panel never reports closed.
+class StuckPanelDlg : public CMageDlg {
+protected:
+    void CloseSidePanels() override {}
+};
+
+// The wait for a panel that never closes ends after its bound, and at once on a quit (which
+// stays pending for the outer loop); the town goes all the same and the panel is forgotten.
+TEST(GogarsWrathPanel, TheWaitIsBoundedAndEndsOnQuit) {
+    plat::setClockMode(plat::ClockMode::Virtual);
+    ReleaseMageDlg();
+    for (bool quit : {false, true}) {
+        SCOPED_TRACE(quit);
+        StuckPanelDlg dlg;
+        SetDuelServices(&dlg);
+        InstallCardPieces();
+        dlg.SetLocalIsFirstSeat(true);
+        dlg.CreatePlayers();
+        dlg.SetEdgePlayer(dlg.GetFirstSeat());
+        dlg.CreateBoard();
+        Global::CreateGameRandom(4321);
+        CSquare* square = dlg.GetGrid()->GetCanonicalSquare(5, 3);
+        dlg.PlaceTown(square, dlg.GetSecondSeat());
+        dlg.SetOpenStructurePanel(square->GetStructure());
+        CSpell* wrath = CreateSpell(221, dlg.GetFirstSeat());
+        wrath->SetTargetSquare(square);
+        const CSpellRef keep(wrath);
+        if (quit) plat::postQuitMessage(0);
+        const std::int64_t start = plat::nowMs();
+        EXPECT_EQ(dlg.ExecuteSpell(wrath, true), 1);
+        const std::int64_t waited = plat::nowMs() - start;
+        EXPECT_LE(waited, CGogarsWrath::kPanelWaitMs + 100);
+        if (!quit) {
+            EXPECT_GE(waited, CGogarsWrath::kPanelWaitMs);
+        } else {
+            EXPECT_LT(waited, 100);
+            EXPECT_TRUE(plat::quitPending());
+            plat::runMessageLoop();
+        }
+        EXPECT_EQ(dlg.GetOpenStructurePanel(), nullptr);
+        EXPECT_FALSE(square->HasStructureObject());
+        dlg.DestroyDuel();
+        SetDuelServices(nullptr);
+        Global::DeleteGameRandom();
+    }
+    SetPieceServices(nullptr);
+    plat::pumpPending();
+    plat::setClockMode(plat::ClockMode::Real);
+}
+
 }  // namespace
 }  // namespace cards_test
