@@ -337,6 +337,14 @@ TEST_F(StructureCardsTest, EffectsOnEachNewRecruit) {
         EXPECT_EQ(recruit->GetLevel(), row.level);
         EXPECT_EQ(recruit->CanCrossWater(), row.water);
         // Runts casts its one effect and makes no other (the training of humans is one more).
+        if (row.id == 72) {
+            // The changeling's hit points come back when its mark goes.
+            CSpell* mark = recruit->GetAttachedSpells()->FindById(CChangelingTown::kId);
+            ASSERT_NE(mark, nullptr);
+            mark->RemoveFromPlay();
+            EXPECT_EQ(recruit->GetHitPoints(), 7);
+            EXPECT_EQ(recruit->GetHandDamage(), 2);
+        }
         if (row.id == 303) {
             EXPECT_EQ(CSpell::GetLiveCount(), cardSpells + 2);
         }
