@@ -125,6 +125,7 @@ public:
 
     // Base fields, for the cards that change them.
     void SetHitPoints(int hitPoints) { m_hitPoints = hitPoints; }
+    void SetLevel(int level) { m_level = level; }
     int GetBaseMaxHitPoints() const { return m_maxHitPoints; }
     void SetBaseMaxHitPoints(int value) { m_maxHitPoints = value; }
     bool IsAlive() const { return m_alive != 0; }
