@@ -1,0 +1,136 @@
+#include "duel_bot.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "common/deck.h"
+#include "game/duel/duel_state.h"
+#include "game/duel/mage_dlg.h"
+#include "game/duel/order_agents.h"
+#include "game/rules/creature.h"
+#include "game/rules/group.h"
+#include "game/rules/piece_services.h"
+#include "game/rules/player.h"
+#include "game/rules/spell.h"
+#include "game/rules/spell_list.h"
+#include "game/rules/square.h"
+#include "game/rules/square_grid.h"
+#include "game/rules/structure.h"
+
+std::string CDuelBot::PlayTurn(CMageDlg& dlg) {
+    CPlayer* me = dlg.GetLocalPlayer();
+    CSquareGrid* grid = dlg.GetGrid();
+    if (!me || !grid) return {};
+    CPieceServices& pieces = GetPieceServices();
+    std::vector<CSquare*> squares;
+    std::vector<CGroup*> groups;
+    grid->ForEachCanonical([&](CSquare* square, int, int) {
+        squares.push_back(square);
+        if (CGroup* group = square->GetGroup()) groups.push_back(group);
+    });
+    int casts = 0, moves = 0, recruits = 0;
+
+    // Cards: about one in three of the hand, each tried on a few targets.
+    std::vector<CSpell*> hand;
+    for (CSpellList* n = me->GetHand(); n; n = n->GetNext()) {
+        if (!n->IsMarked() && n->GetSpell()) hand.push_back(n->GetSpell());
+    }
+    for (CSpell* spell : hand) {
+        if (Draw(2) != 0) continue;
+        const std::int32_t kind = spell->GetTargetKind();
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            if (IsMinionTargetKind(kind)) {
+                if (groups.empty()) break;
+                CGroup* group = groups[static_cast<std::size_t>(Draw(static_cast<int>(groups.size()) - 1))];
+                const std::vector<CCreature*> members = pieces.GetMembers(group);
+                if (members.empty()) continue;
+                CCreature* member = members[static_cast<std::size_t>(Draw(static_cast<int>(members.size()) - 1))];
+                spell->SetTargetSquare(group->GetSquare());
+                spell->SetTarget(pieces.CreatureHost(member));
+            } else if (kind != kTargetGlobal) {
+                spell->SetTargetSquare(squares[static_cast<std::size_t>(Draw(static_cast<int>(squares.size()) - 1))]);
+            }
+            if (dlg.CastSpell(spell)) {
+                ++casts;
+                break;
+            }
+            if (kind == kTargetGlobal) break;
+        }
+    }
+
+    // Recruits from the offers of the own structures, into a group with room.
+    if (m_recruits) {
+        for (CSquare* square : std::vector<CSquare*>(me->GetStructures())) {
+            CStructure* structure = square->HasStructureObject() ? square->GetStructure() : nullptr;
+            if (!structure || structure->GetOwner() != me || structure->GetOfferCount() == 0) continue;
+            if (Draw(2) != 0) continue;
+            CGroup* group = square->GetGroup();
+            if (group && (group->GetOwner() != me || group->CountMembers() >= CGroup::kMaxMembers)) continue;
+            CRecruitOffer* offer = structure->GetOffers()[static_cast<std::size_t>(
+                Draw(structure->GetOfferCount() - 1))].get();
+            const int profession = Draw(1) ? kProfessionArcher : kProfessionWarrior;
+            if (structure->MakeRecruit(profession, offer->GetNation(), true)) {
+                structure->RemoveRecruitButton(offer);
+                ++recruits;
+            }
+        }
+    }
+
+    // Moves: about half the own groups take one orthogonal step onto the board.
+    std::vector<CGroup*> moving;
+    for (CGroup* group : groups) {
+        if (group->GetOwner() != me || Draw(1) != 0) continue;
+        CSquare* from = group->GetSquare();
+        static constexpr int kSteps[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+        const int* step = kSteps[Draw(3)];
+        const int x = from->GetX() + step[0];
+        const int y = from->GetY() + step[1];
+        if (!CSquareGrid::IsBoardCell(x, y)) continue;
+        CGroupMotion* motion = group->GetMotion();
+        if (!motion) continue;
+        motion->SetDestination(grid->GetCanonicalSquare(x, y));
+        moving.push_back(group);
+        ++moves;
+    }
+    me->SetMovingGroups(moving);
+    return "casts " + std::to_string(casts) + " recruits " + std::to_string(recruits) +
+           " moves " + std::to_string(moves);
+}
+
+int RunTrainingDuel(const TrainingRun& run, std::string& error,
+                    const std::function<void(const std::string&)>& out) {
+    CDeck deck;
+    try {
+        deck.LoadFromFile(run.deckPath);
+    } catch (const std::exception& e) {
+        error = "cannot read the deck " + run.deckPath + ": " + e.what();
+        return -1;
+    }
+    CMageDlg* dlg = GetMageDlg();
+    int castClock = run.seed;
+    dlg->SetCastTimeSource([&castClock] { return ++castClock; });
+    SeedLocalRandom(static_cast<std::uint32_t>(run.seed));
+    if (!dlg->StartDirect(run.seed, deck.GetHouse() > 0 ? deck.GetHouse() : 1, 1, 1, deck)) {
+        error = "the duel did not start";
+        return -1;
+    }
+    CDuelBot bot(run.botSeed);
+    int played = 0;
+    dlg->GetGameAgent()->SetTurnObserver([&](int turn, std::int32_t local, std::int32_t) {
+        const std::uint64_t hash = DuelStateHash(DumpDuelState(*dlg));
+        char text[96];
+        std::snprintf(text, sizeof text, "turn %d checksum %d hash %016llx", turn + 1, local,
+                      static_cast<unsigned long long>(hash));
+        out(text);
+        ++played;
+    });
+    for (int i = 0; i < run.turns; ++i) {
+        if (run.bot) bot.PlayTurn(*dlg);
+        if (!dlg->EndTurn()) break;
+        if (dlg->GetSentResult() != 0) break;
+    }
+    if (dlg->GetSentResult() != 0) out("result " + std::to_string(dlg->GetSentResult()));
+    dlg->SetCastTimeSource({});
+    ReleaseMageDlg();
+    return played;
+}
