@@ -29,9 +29,8 @@ plat::Point ToCanonical(int x, int y, bool isLocal) {
     return CSquareGrid::ToLocalView(local);
 }
 
-plat::Point LocalViewOf(const CSquare* square) {
-    return CSquareGrid::ToLocalView(square->GetX(), square->GetY());
-}
+// A square's cell is its place in this computer's local view.
+plat::Point LocalViewOf(const CSquare* square) { return {square->GetX(), square->GetY()}; }
 
 // Side word 1: the sender holds the first seat; word 2: the sender has the edge. The training
 // opponent sends the words of the other seat.
@@ -495,7 +494,7 @@ bool CGameAgent::CheckStalled() {
     if (!IsWaitingForOpponent() || m_waitSince < 0 || m_stallToldTurn == m_currentTurn) {
         return false;
     }
-    if (plat::nowMs() - m_waitSince < kStallMs) return false;
+    if (plat::nowMs() - m_waitSince < m_stallMs) return false;
     m_stallToldTurn = m_currentTurn;
     Notify("Your opponent's orders for this turn have not arrived. The connection may be lost.",
            "Waiting for your opponent");

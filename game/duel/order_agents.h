@@ -108,6 +108,7 @@ public:
     bool IsWaitingForOpponent() const;
     // Tells the player once per turn when the opponent's orders are overdue; true when told.
     bool CheckStalled();
+    void SetStallMs(std::int64_t ms) { m_stallMs = ms; }
 
     // Called after each executed turn with the turn just executed and both checksums.
     using TurnObserver = std::function<void(int turn, std::int32_t local, std::int32_t remote)>;
@@ -137,6 +138,7 @@ private:
     bool m_waitCounter = false;
     std::int64_t m_waitSince = -1;
     int m_stallToldTurn = -1;
+    std::int64_t m_stallMs = kStallMs;
     TurnObserver m_observer;
     Notifier m_notifier;
 };

@@ -83,8 +83,9 @@ std::string CDuelBot::PlayTurn(CMageDlg& dlg) {
         CSquare* from = group->GetSquare();
         static constexpr int kSteps[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
         const int* step = kSteps[Draw(3)];
-        const int x = from->GetX() + step[0];
-        const int y = from->GetY() + step[1];
+        const plat::Point at = CSquareGrid::ToLocalView(from->GetX(), from->GetY());
+        const int x = at.x + step[0];
+        const int y = at.y + step[1];
         if (!CSquareGrid::IsBoardCell(x, y)) continue;
         CGroupMotion* motion = group->GetMotion();
         if (!motion) continue;
