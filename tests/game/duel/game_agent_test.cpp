@@ -223,4 +223,25 @@ TEST(TrainingDuel, FortyTurnsWithTheBotAlikeOnEveryRun) {
     plat::setClockMode(plat::ClockMode::Real);
 }
 
+TEST(TrainingDuel, AScriptGivesItsOrdersThroughTheScreensCalls) {
+    plat::setClockMode(plat::ClockMode::Virtual);
+    TrainingRun run;
+    run.turns = 3;
+    run.deckPath = kDeck;
+    run.scriptPath = std::string(ORV_DECK_FIXTURES) + "/../duel/training.script";
+    std::vector<std::string> lines;
+    std::string error;
+    EXPECT_EQ(RunTrainingDuel(run, error, [&](const std::string& l) { lines.push_back(l); }), 3)
+        << error;
+    std::vector<std::string> refused;
+    for (const std::string& l : lines) {
+        if (l.rfind("refused", 0) == 0) refused.push_back(l);
+    }
+    EXPECT_EQ(refused, (std::vector<std::string>{"refused script line 3", "refused script line 7"}));
+    run.scriptPath = kDeck;  // not a script
+    EXPECT_EQ(RunTrainingDuel(run, error, [](const std::string&) {}), -1);
+    SetPieceServices(nullptr);
+    plat::setClockMode(plat::ClockMode::Real);
+}
+
 }  // namespace

@@ -3,7 +3,8 @@
 // compares both seats' own and peer checksums and state hashes. On a difference it asks both
 // for their state dumps and prints where they differ.
 //
-// ORV_LOCKSTEP_SEEDS (default 3) and ORV_LOCKSTEP_TURNS (default 25) widen the run.
+// ORV_LOCKSTEP_SEEDS (default 3), ORV_LOCKSTEP_FIRST (default 1) and ORV_LOCKSTEP_TURNS
+// (default 25) widen the run; ORV_LOCKSTEP_RECRUITS=0 keeps the bots from recruiting.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -72,7 +73,9 @@ public:
             const std::string local = std::to_string(seed * 7 + seat);
             execl(ORV_DUEL_SEAT, ORV_DUEL_SEAT, "--seat", seatText.c_str(), "--seed",
                   seedText.c_str(), "--deck", kDeck.c_str(), "--bot", bot.c_str(),
-                  "--local-seed", local.c_str(), "--stall-ms", "10000", nullptr);
+                  "--local-seed", local.c_str(), "--stall-ms", "10000", "--recruits",
+                  std::getenv("ORV_LOCKSTEP_RECRUITS") ? std::getenv("ORV_LOCKSTEP_RECRUITS") : "1",
+                  nullptr);
             _exit(127);
         }
         close(in[0]);
@@ -350,12 +353,15 @@ private:
 };
 
 TEST(DuelLockstep, SeedsUnderEveryRelayPolicy) {
+    // A seat that died must fail the run, not end the referee.
+    signal(SIGPIPE, SIG_IGN);
     const int seeds = EnvInt("ORV_LOCKSTEP_SEEDS", 3);
     const int turns = EnvInt("ORV_LOCKSTEP_TURNS", 25);
     char pattern[] = "/tmp/orv-lockstep-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::filesystem::path root = pattern;
-    for (int seed = 1; seed <= seeds; ++seed) {
+    const int first = EnvInt("ORV_LOCKSTEP_FIRST", 1);
+    for (int seed = first; seed < first + seeds; ++seed) {
         int compared = 0;
         bool ok = true;
         for (const auto& [policy, name] : kPolicies) {

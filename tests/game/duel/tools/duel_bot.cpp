@@ -1,6 +1,10 @@
 #include "duel_bot.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "common/deck.h"
@@ -29,6 +33,7 @@ std::string CDuelBot::PlayTurn(CMageDlg& dlg) {
         if (CGroup* group = square->GetGroup()) groups.push_back(group);
     });
     int casts = 0, moves = 0, recruits = 0;
+    std::string castIds;
 
     // Cards: about one in three of the hand, each tried on a few targets.
     std::vector<CSpell*> hand;
@@ -52,6 +57,7 @@ std::string CDuelBot::PlayTurn(CMageDlg& dlg) {
             }
             if (dlg.CastSpell(spell)) {
                 ++casts;
+                castIds += " " + std::to_string(spell->GetId());
                 break;
             }
             if (kind == kTargetGlobal) break;
@@ -94,8 +100,109 @@ std::string CDuelBot::PlayTurn(CMageDlg& dlg) {
         ++moves;
     }
     me->SetMovingGroups(moving);
-    return "casts " + std::to_string(casts) + " recruits " + std::to_string(recruits) +
+    return "casts " + std::to_string(casts) + castIds + " recruits " + std::to_string(recruits) +
            " moves " + std::to_string(moves);
+}
+
+bool CScriptPlayer::Load(const std::string& path, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read the script " + path;
+        return false;
+    }
+    m_turns.assign(1, {});
+    int number = 0;
+    for (std::string text; std::getline(in, text);) {
+        ++number;
+        text = text.substr(0, text.find('#'));
+        std::istringstream words(text);
+        Order order{number, {}, {}};
+        if (!(words >> order.verb)) continue;
+        for (std::string word; words >> word;) {
+            char* end = nullptr;
+            const long v = std::strtol(word.c_str(), &end, 10);
+            if (*end || v < -1000000 || v > 1000000) {
+                error = "script line " + std::to_string(number) + ": not a number: " + word;
+                return false;
+            }
+            order.args.push_back(static_cast<int>(v));
+        }
+        const std::size_t n = order.args.size();
+        const bool ok = (order.verb == "end" && n == 0) ||
+                        (order.verb == "cast" && (n == 1 || n == 3 || n == 4)) ||
+                        (order.verb == "move" && n == 4) || (order.verb == "recruit" && n == 3);
+        if (!ok) {
+            error = "script line " + std::to_string(number) + ": not an order: " + text;
+            return false;
+        }
+        if (order.verb == "end") {
+            m_turns.emplace_back();
+        } else {
+            m_turns.back().push_back(order);
+        }
+    }
+    return true;
+}
+
+void CScriptPlayer::PlayTurn(CMageDlg& dlg, std::vector<int>& refused) {
+    if (m_next >= m_turns.size()) return;
+    CPlayer* me = dlg.GetLocalPlayer();
+    CSquareGrid* grid = dlg.GetGrid();
+    if (!me || !grid) return;
+    CPieceServices& pieces = GetPieceServices();
+    // Local view to the square; null off the board.
+    auto at = [grid](int x, int y) -> CSquare* {
+        if (x < 0 || x > 11 || y < 0 || y > 11) return nullptr;
+        const plat::Point c = CSquareGrid::ToLocalView(x, y);
+        return CSquareGrid::IsBoardCell(c.x, c.y) ? grid->GetSquare(x, y) : nullptr;
+    };
+    std::vector<CGroup*> moving = me->GetMovingGroups();
+    for (const Order& o : m_turns[m_next]) {
+        bool done = false;
+        if (o.verb == "cast") {
+            CSpell* spell = nullptr;
+            for (CSpellList* n = me->GetHand(); n && !spell; n = n->GetNext()) {
+                CSpell* s = n->GetSpell();
+                const CSpellList* cast = dlg.GetCastList();
+                if (!n->IsMarked() && s && s->GetId() == o.args[0] && !(cast && cast->Contains(s))) spell = s;
+            }
+            CSquare* square = o.args.size() >= 3 ? at(o.args[1], o.args[2]) : nullptr;
+            if (spell && square) spell->SetTargetSquare(square);
+            if (spell && square && o.args.size() == 4) {
+                const std::vector<CCreature*> members =
+                    square->GetGroup() ? pieces.GetMembers(square->GetGroup()) : std::vector<CCreature*>{};
+                if (o.args[3] >= 0 && o.args[3] < static_cast<int>(members.size())) {
+                    spell->SetTarget(pieces.CreatureHost(members[static_cast<std::size_t>(o.args[3])]));
+                }
+            }
+            done = spell && dlg.CastSpell(spell);
+        } else if (o.verb == "move") {
+            CSquare* from = at(o.args[0], o.args[1]);
+            CSquare* to = at(o.args[2], o.args[3]);
+            CGroup* group = from ? from->GetGroup() : nullptr;
+            const int steps = std::abs(o.args[0] - o.args[2]) + std::abs(o.args[1] - o.args[3]);
+            if (group && to && group->GetOwner() == me && steps == 1 && group->GetMotion()) {
+                group->GetMotion()->SetDestination(to);
+                if (std::find(moving.begin(), moving.end(), group) == moving.end()) moving.push_back(group);
+                done = true;
+            }
+        } else if (o.verb == "recruit") {
+            CSquare* square = at(o.args[0], o.args[1]);
+            CStructure* structure = square && square->HasStructureObject() ? square->GetStructure() : nullptr;
+            CGroup* group = square ? square->GetGroup() : nullptr;
+            const bool room = !group || (group->GetOwner() == me && group->CountMembers() < CGroup::kMaxMembers);
+            if (structure && structure->GetOwner() == me && structure->GetOfferCount() > 0 && room) {
+                CRecruitOffer* offer = structure->GetOffers().front().get();
+                if (structure->MakeRecruit(o.args[2], offer->GetNation(), true)) {
+                    structure->RemoveRecruitButton(offer);
+                    done = true;
+                }
+            }
+        }
+        if (!done) refused.push_back(o.line);
+    }
+    me->SetMovingGroups(moving);
+    ++m_next;
 }
 
 int RunTrainingDuel(const TrainingRun& run, std::string& error,
@@ -116,6 +223,11 @@ int RunTrainingDuel(const TrainingRun& run, std::string& error,
         return -1;
     }
     CDuelBot bot(run.botSeed);
+    CScriptPlayer script;
+    if (!run.scriptPath.empty() && !script.Load(run.scriptPath, error)) {
+        ReleaseMageDlg();
+        return -1;
+    }
     int played = 0;
     dlg->GetGameAgent()->SetTurnObserver([&](int turn, std::int32_t local, std::int32_t) {
         const std::uint64_t hash = DuelStateHash(DumpDuelState(*dlg));
@@ -126,7 +238,13 @@ int RunTrainingDuel(const TrainingRun& run, std::string& error,
         ++played;
     });
     for (int i = 0; i < run.turns; ++i) {
-        if (run.bot) bot.PlayTurn(*dlg);
+        if (!run.scriptPath.empty()) {
+            std::vector<int> refused;
+            script.PlayTurn(*dlg, refused);
+            for (int line : refused) out("refused script line " + std::to_string(line));
+        } else if (run.bot) {
+            bot.PlayTurn(*dlg);
+        }
         if (!dlg->EndTurn()) break;
         if (dlg->GetSentResult() != 0) break;
     }

@@ -1,9 +1,11 @@
-// duel_seat --seat N --seed S --deck FILE [--bot SEED] [--local-seed L] [--stall-ms MS]: one
+// duel_seat --seat N --seed S --deck FILE [--bot SEED] [--local-seed L] [--stall-ms MS]
+// [--recruits 0|1]: one
 // seat of a duel, headless on the virtual clock, for the lockstep referee. Its game lines go
 // to standard output and the other seat's come in on standard input, one a line; besides them:
 //   in:  GO (play this turn's orders and END TURN), DUMP (write the state dump), QUIT
 //   out: SENT n (orders of turn n sent), TURN n checksum C peer P hash H (turn n executed),
-//        RESULT r (a result was sent), TOLD text (the player was told), DUMPBEGIN ... DUMPEND
+//        RESULT r (a result was sent), TOLD text (the player was told), DUMPBEGIN ... DUMPEND,
+//        BOT text (what the bot ordered)
 #include <poll.h>
 #include <unistd.h>
 
@@ -40,7 +42,7 @@ bool Number(const char* text, int& value) {
 
 int Usage() {
     std::fprintf(stderr, "usage: duel_seat --seat 1|2 --seed S --deck FILE [--bot SEED] "
-                         "[--local-seed L] [--stall-ms MS]\n");
+                         "[--local-seed L] [--stall-ms MS] [--recruits 0|1]\n");
     return 2;
 }
 
@@ -49,7 +51,7 @@ int Usage() {
 int main(int argc, char** argv) {
     setenv("ORVALIS_VIDEO", "headless", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    int seat = 0, seed = 0, botSeed = 1, localSeed = 1, stallMs = 5000;
+    int seat = 0, seed = 0, botSeed = 1, localSeed = 1, stallMs = 5000, recruits = 1;
     std::string deckPath;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
@@ -62,6 +64,8 @@ int main(int argc, char** argv) {
             ok = Number(argv[i + 1], botSeed);
         } else if (arg == "--local-seed") {
             ok = Number(argv[i + 1], localSeed);
+        } else if (arg == "--recruits") {
+            ok = Number(argv[i + 1], recruits);
         } else if (arg == "--stall-ms") {
             ok = Number(argv[i + 1], stallMs);
         } else if (arg == "--deck") {
@@ -111,6 +115,7 @@ int main(int argc, char** argv) {
         Out("TOLD " + flat);
     });
     CDuelBot bot(botSeed);
+    bot.SetRecruits(recruits != 0);
 
     std::string pending;
     for (;;) {
@@ -140,7 +145,7 @@ int main(int argc, char** argv) {
             dispatcher.DeliverQueued();
         } else if (line == "GO") {
             const int turn = agent->GetCurrentTurn();
-            bot.PlayTurn(*dlg);
+            Out("BOT " + bot.PlayTurn(*dlg));
             if (!dlg->EndTurn()) {
                 Out("TOLD END TURN refused");
                 continue;

@@ -1,5 +1,6 @@
-// duelrun --training --seed S --deck FILE [--bot SEED] [--turns N]: plays a training duel
-// headless on the virtual clock and prints "turn N checksum C hash H" after each turn.
+// duelrun --training --seed S --deck FILE [--script FILE | --bot SEED] [--turns N]: plays a
+// training duel headless on the virtual clock and prints "turn N checksum C hash H" after each
+// turn ("refused script line L" for a scripted order the duel refused).
 // Exit 0 when all turns were played (or the game ended), 1 on a failure, 2 on a usage error.
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +12,7 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: duelrun --training --seed S --deck FILE [--bot SEED] [--turns N]\n");
+    std::fprintf(stderr, "usage: duelrun --training --seed S --deck FILE [--script FILE | --bot SEED] [--turns N]\n");
     return 2;
 }
 
@@ -43,13 +44,15 @@ int main(int argc, char** argv) {
             run.bot = true;
         } else if (arg == "--turns" && hasValue) {
             if (!Number(argv[++i], run.turns) || run.turns < 0) return Usage();
+        } else if (arg == "--script" && hasValue) {
+            run.scriptPath = argv[++i];
         } else if (arg == "--deck" && hasValue) {
             run.deckPath = argv[++i];
         } else {
             return Usage();
         }
     }
-    if (!training || run.deckPath.empty()) return Usage();
+    if (!training || run.deckPath.empty() || (run.bot && !run.scriptPath.empty())) return Usage();
     plat::setClockMode(plat::ClockMode::Virtual);
     std::string error;
     const int played = RunTrainingDuel(run, error, [](const std::string& line) {
