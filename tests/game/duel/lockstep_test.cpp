@@ -5,6 +5,11 @@
 //
 // ORV_LOCKSTEP_SEEDS (default 3), ORV_LOCKSTEP_FIRST (default 1) and ORV_LOCKSTEP_TURNS
 // (default 25) widen the run; ORV_LOCKSTEP_RECRUITS=0 keeps the bots from recruiting.
+//
+// Known and open: with recruits, seeds 2, 14, 17, 18, 30 and 33 of a 60-turn run part in the
+// order of the second seat's spells in force once a recruit joins a group that carries a group
+// card: the recruiting seat runs the recruit's hooks when it is placed, the other seat when the
+// recruit order arrives. Without recruits 50 seeds of 60 turns agree under every policy.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
