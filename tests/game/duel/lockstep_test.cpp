@@ -7,9 +7,11 @@
 // (default 25) widen the run; ORV_LOCKSTEP_RECRUITS=0 keeps the bots from recruiting.
 //
 // Known and open: with recruits, seeds 2, 14, 17, 18, 30 and 33 of a 60-turn run part in the
-// order of the second seat's spells in force once a recruit joins a group that carries a group
-// card: the recruiting seat runs the recruit's hooks when it is placed, the other seat when the
-// recruit order arrives. Without recruits 50 seeds of 60 turns agree under every policy.
+// order of a seat's spells in force. A recruit that joins a group carrying the other side's
+// group card gets a copy, which joins the card owner's spells in force; each seat places its
+// own recruits when they are made and the opponent's when the orders arrive, so both seats'
+// recruits of one turn enter that list in opposite orders. Without recruits 50 seeds of 60
+// turns agree under every policy.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
