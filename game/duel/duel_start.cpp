@@ -41,12 +41,11 @@ bool CMageDlg::StartDirect(int seed, int firstHouse, int secondHouse, int localS
     m_spellAgent = std::make_unique<CSpellOrderAgent>(*this);
     m_moveAgent = std::make_unique<CMoveAgent>(*this);
     m_recruitAgent = std::make_unique<CFactoryOrderAgent>(*this);
-    m_gameAgent = std::make_unique<CGameAgent>(*this, *m_spellAgent, *m_recruitAgent,
-                                               *m_moveAgent, *m_dispatcher);
+    m_gameAgent = std::make_unique<CGameAgent>(*this, *m_spellAgent, *m_recruitAgent, *m_moveAgent,
+                                               *m_dispatcher);
     if (training) {
-        m_solitaire = std::make_unique<CSolitaireOpponent>(*this, *m_spellAgent, *m_recruitAgent,
-                                                           *m_moveAgent, *m_gameAgent,
-                                                           *m_dispatcher);
+        m_solitaire = std::make_unique<CSolitaireOpponent>(
+            *this, *m_spellAgent, *m_recruitAgent, *m_moveAgent, *m_gameAgent, *m_dispatcher);
     }
     DoCommencement();
     return true;

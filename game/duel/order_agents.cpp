@@ -19,7 +19,9 @@
 
 namespace {
 
-void Glitch(const std::string& text) { QM_Misc::Log("****GLITCH: " + text, 2); }
+void Glitch(const std::string& text) {
+    QM_Misc::Log("****GLITCH: " + text, 2);
+}
 
 // A packet's square in canonical coordinates: local packets are in this computer's local
 // view, remote ones in the opponent's, the mirror of it. Coordinates are -1..11 here (the
@@ -30,7 +32,9 @@ plat::Point ToCanonical(int x, int y, bool isLocal) {
 }
 
 // A square's cell is its place in this computer's local view.
-plat::Point LocalViewOf(const CSquare* square) { return {square->GetX(), square->GetY()}; }
+plat::Point LocalViewOf(const CSquare* square) {
+    return {square->GetX(), square->GetY()};
+}
 
 // Side word 1: the sender holds the first seat; word 2: the sender has the edge. The training
 // opponent sends the words of the other seat.
@@ -122,7 +126,8 @@ void CSpellOrderAgent::OnMessage(CMsg* msg, int source) {
     m_remote = nullptr;
     const bool localFirst = m_dlg.LocalHasEdge();
     CSpellList* list = nullptr;
-    for (const std::vector<CSpell*>* side : {localFirst ? &local : &remote, localFirst ? &remote : &local}) {
+    for (const std::vector<CSpell*>* side :
+         {localFirst ? &local : &remote, localFirst ? &remote : &local}) {
         for (CSpell* spell : *side) {
             if (!list) {
                 list = new CSpellList(spell);
@@ -137,7 +142,9 @@ void CSpellOrderAgent::OnMessage(CMsg* msg, int source) {
 
 // ---- Move orders ----
 
-CMsg* CMoveAgent::CreateMsg(int type) { return type == MsgType::Move ? new CMoveMsg : nullptr; }
+CMsg* CMoveAgent::CreateMsg(int type) {
+    return type == MsgType::Move ? new CMoveMsg : nullptr;
+}
 
 std::unique_ptr<CMoveMsg> CMoveAgent::BuildMessage(const std::vector<CGroup*>& groups,
                                                    bool forTraining) {
@@ -163,8 +170,8 @@ std::vector<CGroup*> CMoveAgent::ApplyChain(const CMoveMsg& msg, bool isLocal) {
         const plat::Point from = ToCanonical(p.fromX, p.fromY, isLocal);
         const plat::Point to = ToCanonical(p.toX, p.toY, isLocal);
         const std::string where = "move order (" + std::to_string(p.fromX) + "," +
-                                  std::to_string(p.fromY) + ")->(" + std::to_string(p.toX) +
-                                  "," + std::to_string(p.toY) + ")";
+                                  std::to_string(p.fromY) + ")->(" + std::to_string(p.toX) + "," +
+                                  std::to_string(p.toY) + ")";
         if (!CSquareGrid::IsBoardCell(from.x, from.y) || !CSquareGrid::IsBoardCell(to.x, to.y)) {
             Glitch(where + ": square off the board");
             continue;
@@ -300,8 +307,7 @@ void CFactoryOrderAgent::OnMessage(CMsg* msg, int source) {
 
 CGameAgent::CGameAgent(CMageDlg& dlg, CSpellOrderAgent& spells, CFactoryOrderAgent& recruits,
                        CMoveAgent& moves, CDispatcher& dispatcher)
-    : m_dlg(dlg), m_spells(spells), m_recruits(recruits), m_moves(moves),
-      m_dispatcher(dispatcher) {
+    : m_dlg(dlg), m_spells(spells), m_recruits(recruits), m_moves(moves), m_dispatcher(dispatcher) {
     m_dispatcher.RegisterAgent(this, MsgType::GamePack);
     m_dispatcher.RegisterAgent(this, MsgType::GameAck);
 }
@@ -322,8 +328,8 @@ void CGameAgent::Notify(const std::string& text, const std::string& caption) {
     if (m_notifier) m_notifier(text, caption);
 }
 
-bool CGameAgent::SubmitLocalOrders(const std::vector<CGroup*>& movingGroups,
-                                   CSpellList* castList, std::int32_t checksum) {
+bool CGameAgent::SubmitLocalOrders(const std::vector<CGroup*>& movingGroups, CSpellList* castList,
+                                   std::int32_t checksum) {
     const std::string turn = std::to_string(m_currentTurn);
     QM_Misc::Log("** LOCAL PLAYER SUBMITS ORDERS FOR TURN " + turn +
                      ": local spell casting and group movement defined, Confirm Orders pressed: "
@@ -336,9 +342,10 @@ bool CGameAgent::SubmitLocalOrders(const std::vector<CGroup*>& movingGroups,
     pack.m_recruits = m_recruits.BuildMessage(false);
     pack.m_moves = m_moves.BuildMessage(movingGroups, false);
     if (!pack.m_spells || !pack.m_recruits || !pack.m_moves) {
-        QM_Misc::Log("Couldn't assemble game message packet: some message agent returned null "
-                     "message; can't send",
-                     1);
+        QM_Misc::Log(
+            "Couldn't assemble game message packet: some message agent returned null "
+            "message; can't send",
+            1);
         Notify("Your orders for this turn could not be sent.", "Orders");
         return false;
     }
@@ -354,15 +361,16 @@ bool CGameAgent::SubmitLocalOrders(const std::vector<CGroup*>& movingGroups,
 void CGameAgent::OnMessage(CMsg* msg, int source) {
     if (auto* ack = dynamic_cast<CGameAckMsg*>(msg)) {
         if (!ack->IsValid()) return;
-        if (ack->m_turn < 0 || ack->m_turn < m_currentTurn - kTurnWindow || ack->m_turn > m_currentTurn + kTurnWindow) {
+        if (ack->m_turn < 0 || ack->m_turn < m_currentTurn - kTurnWindow ||
+            ack->m_turn > m_currentTurn + kTurnWindow) {
             Glitch("acknowledgement for turn " + std::to_string(ack->m_turn) +
                    " out of range (current turn " + std::to_string(m_currentTurn) + ")");
             return;
         }
         if (source == -1) return;
         QM_Misc::Log("Received remote acknowledgement of game msg for turn " +
-                         std::to_string(ack->m_turn) + " (Current turn: " +
-                         std::to_string(m_currentTurn) + ")",
+                         std::to_string(ack->m_turn) +
+                         " (Current turn: " + std::to_string(m_currentTurn) + ")",
                      5);
         auto slot = m_slots.find(ack->m_turn);
         if (slot != m_slots.end()) slot->second.acknowledged = true;
@@ -406,9 +414,8 @@ void CGameAgent::OnPack(const CGameMsgPack& pack, int source) {
                              std::to_string(turn) + " (unacked resend?): ignoring it." + current,
                          5);
         } else {
-            QM_Misc::Log("GAMEAGENT: Received local game msg for turn " + std::to_string(turn) +
-                             current,
-                         5);
+            QM_Misc::Log(
+                "GAMEAGENT: Received local game msg for turn " + std::to_string(turn) + current, 5);
             slot.local = std::make_unique<CGameMsgPack>(pack);
             if (turn == m_currentTurn && !slot.remote) m_waitSince = plat::nowMs();
         }
@@ -511,9 +518,10 @@ void CSolitaireOpponent::SubmitOrders() {
     pack.m_moves = m_moves.BuildMessage({}, true);
     pack.m_recruits = m_recruits.BuildMessage(true);
     if (!pack.m_spells || !pack.m_moves || !pack.m_recruits) {
-        QM_Misc::Log("Solitaire AI couldn't assemble game message packet: some message agent "
-                     "returned null message; can't send",
-                     1);
+        QM_Misc::Log(
+            "Solitaire AI couldn't assemble game message packet: some message agent "
+            "returned null message; can't send",
+            1);
         return;
     }
     m_dispatcher.DispatchMsg(&pack, 0);
@@ -535,8 +543,8 @@ std::vector<std::string> CLocalDispatcher::FormatLines(CMsg& msg) {
     std::deque<std::string> tokens(list.begin(), list.end());
     std::vector<std::string> lines;
     while (!tokens.empty()) {
-        std::string line = "G_" + std::to_string(msg.GetType()) + "_" +
-                           std::to_string(tokens.size()) + "__";
+        std::string line =
+            "G_" + std::to_string(msg.GetType()) + "_" + std::to_string(tokens.size()) + "__";
         int used = 0;
         while (!tokens.empty()) {
             const int size = static_cast<int>(tokens.front().size()) + 1;

@@ -149,7 +149,11 @@ class CSolitaireOpponent {
 public:
     CSolitaireOpponent(CMageDlg& dlg, CSpellOrderAgent& spells, CFactoryOrderAgent& recruits,
                        CMoveAgent& moves, CGameAgent& game, CDispatcher& dispatcher)
-        : m_dlg(dlg), m_spells(spells), m_recruits(recruits), m_moves(moves), m_game(game),
+        : m_dlg(dlg),
+          m_spells(spells),
+          m_recruits(recruits),
+          m_moves(moves),
+          m_game(game),
           m_dispatcher(dispatcher) {}
     void SubmitOrders();
     void LoadScenario(const std::string& /*mapName*/) {}

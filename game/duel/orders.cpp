@@ -37,7 +37,9 @@ std::string JoinFields(const std::array<std::int32_t, N>& fields) {
 
 // A coordinate of the sender's view: a cell of the 12 x 12 grid or -1 for none. Anything
 // else is refused before it is mirrored (11 - x must not overflow).
-bool IsCoordinate(std::int32_t v) { return v >= -1 && v <= 11; }
+bool IsCoordinate(std::int32_t v) {
+    return v >= -1 && v <= 11;
+}
 
 // The chain: "1" packet "1" packet ... "0", read in a loop up to the cap.
 template <class Packet, std::size_t N, class FromFields, class ToFields>
@@ -80,9 +82,8 @@ void COrderMsg::Refuse(const std::string& why) {
     if (!m_valid) return;
     m_valid = false;
     m_fault = why;
-    QM_Misc::Log("****GLITCH: order message of type " + std::to_string(GetType()) +
-                     " refused: " + why,
-                 2);
+    QM_Misc::Log(
+        "****GLITCH: order message of type " + std::to_string(GetType()) + " refused: " + why, 2);
 }
 
 void COrderMsg::SideWords(CTokenList* list) {
@@ -232,9 +233,9 @@ void CGameMsgPack::Tokens(CTokenList* list) {
               PartTokens(list, m_spells) && PartTokens(list, m_moves) &&
               PartTokens(list, m_recruits);
     if (!m_valid) {
-        QM_Misc::Log("****GLITCH: game pack refused: malformed tokens (turn " +
-                         EscapeToken(turnText) + ")",
-                     2);
+        QM_Misc::Log(
+            "****GLITCH: game pack refused: malformed tokens (turn " + EscapeToken(turnText) + ")",
+            2);
         return;
     }
     m_turn = turn;
@@ -265,12 +266,23 @@ std::vector<std::string> WriteTokens(CMsg& msg) {
 std::unique_ptr<CMsg> ReadOrderMsg(int type, const std::vector<std::string>& tokens) {
     std::unique_ptr<CMsg> msg;
     switch (type) {
-        case MsgType::Spell: msg = std::make_unique<CSpellMsg>(); break;
-        case MsgType::Move: msg = std::make_unique<CMoveMsg>(); break;
-        case MsgType::Factory: msg = std::make_unique<CFactoryMsg>(); break;
-        case MsgType::GamePack: msg = std::make_unique<CGameMsgPack>(); break;
-        case MsgType::GameAck: msg = std::make_unique<CGameAckMsg>(); break;
-        default: return nullptr;
+        case MsgType::Spell:
+            msg = std::make_unique<CSpellMsg>();
+            break;
+        case MsgType::Move:
+            msg = std::make_unique<CMoveMsg>();
+            break;
+        case MsgType::Factory:
+            msg = std::make_unique<CFactoryMsg>();
+            break;
+        case MsgType::GamePack:
+            msg = std::make_unique<CGameMsgPack>();
+            break;
+        case MsgType::GameAck:
+            msg = std::make_unique<CGameAckMsg>();
+            break;
+        default:
+            return nullptr;
     }
     CTokenList list(CTokenList::kRead);
     for (const std::string& t : tokens) list.AddToken(t);

@@ -146,62 +146,72 @@ TEST_F(GameAgentTest, DifferentChecksumsWarnOncePerTurnAndPlayGoesOn) {
     EXPECT_NE(told[0].find("out of sync"), std::string::npos);
 }
 
-// Remote orders on the board: every check refuses its packet alike, with nothing changed.
-TEST_F(GameAgentTest, RemoteMoveAndRecruitChecks) {
-    CMoveAgent moves(*dlg);
-    CSquareGrid* grid = dlg->GetGrid();
-    // The opponent's castle group stands at canonical (3, 2): (8, 9) in the sender's view.
-    CGroup* theirs = grid->GetCanonicalSquare(3, 2)->GetGroup();
-    CGroup* mine = grid->GetCanonicalSquare(8, 9)->GetGroup();
-    ASSERT_TRUE(theirs && mine);
-    struct MoveCase {
-        const char* name;
-        CMovePacket packet;
-        bool taken;
-    };
-    const MoveCase moveCases[] = {
-        {"one step", {8, 9, 8, 8}, true},
-        {"two steps", {8, 9, 8, 7}, false},
-        {"diagonal", {8, 9, 7, 8}, false},
-        {"off the board", {0, 0, 0, 1}, false},
-        {"the receiver's own group", {3, 2, 3, 3}, false},
-    };
-    for (const MoveCase& c : moveCases) {
-        SCOPED_TRACE(c.name);
-        CMoveMsg msg;
-        msg.m_packets = {c.packet};
-        const std::vector<CGroup*> groups = moves.ApplyChain(msg, false);
-        EXPECT_EQ(groups.size(), c.taken ? 1u : 0u);
-        if (c.taken) {
-            EXPECT_EQ(groups[0], theirs);
+// Remote orders on the board, received by either seat: every check refuses its packet alike,
+// with nothing changed. Each side's castle stands at (8, 9) in its own view.
+TEST_F(GameAgentTest, RemoteMoveAndRecruitChecksFromBothSeats) {
+    for (int seat : {1, 2}) {
+        SCOPED_TRACE(seat);
+        ReleaseMageDlg();
+        dlg = GetMageDlg();
+        ASSERT_TRUE(dlg->StartDirect(11, 11, 1, seat, deck, &dispatcher));
+        CMoveAgent moves(*dlg);
+        CSquareGrid* grid = dlg->GetGrid();
+        const bool first = seat == 1;
+        CGroup* theirs = grid->GetCanonicalSquare(first ? 3 : 8, first ? 2 : 9)->GetGroup();
+        CGroup* mine = grid->GetCanonicalSquare(first ? 8 : 3, first ? 9 : 2)->GetGroup();
+        const int senderSeat = first ? 0 : 1;
+        ASSERT_TRUE(theirs && mine);
+        struct MoveCase {
+            const char* name;
+            CMovePacket packet;
+            bool taken;
+        };
+        const MoveCase moveCases[] = {
+            {"one step", {8, 9, 8, 8}, true},
+            {"two steps", {8, 9, 8, 7}, false},
+            {"diagonal", {8, 9, 7, 8}, false},
+            {"off the board", {0, 0, 0, 1}, false},
+            {"the receiver's own group", {3, 2, 3, 3}, false},
+        };
+        for (const MoveCase& c : moveCases) {
+            SCOPED_TRACE(c.name);
+            CMoveMsg msg;
+            msg.m_packets = {c.packet};
+            const std::vector<CGroup*> groups = moves.ApplyChain(msg, false);
+            EXPECT_EQ(groups.size(), c.taken ? 1u : 0u);
+            if (c.taken) {
+                EXPECT_EQ(groups[0], theirs);
+            }
         }
+        // A remote recruit: only at the sender's own structure, of a valid profession and nation.
+        CFactoryOrderAgent recruits(*dlg);
+        const int before = theirs->CountMembers();
+        struct RecruitCase {
+            const char* name;
+            CFactoryPacket packet;
+            int added;
+        };
+        const RecruitCase recruitCases[] = {
+            {"at the receiver's castle", {3, 2, 32, 1, senderSeat}, 0},
+            {"off the board", {0, 0, 32, 1, senderSeat}, 0},
+            {"profession 3", {8, 9, 32, 3, senderSeat}, 0},
+            {"two nations", {8, 9, 33, 1, senderSeat}, 0},
+            {"no nation", {8, 9, 0, 1, senderSeat}, 0},
+            {"wrong seat", {8, 9, 32, 1, 1 - senderSeat}, 0},
+            {"valid", {8, 9, 32, 1, senderSeat}, 1},
+        };
+        for (const RecruitCase& c : recruitCases) {
+            SCOPED_TRACE(c.name);
+            const int mineBefore = mine->CountMembers();
+            const int theirsBefore = theirs->CountMembers();
+            CFactoryMsg msg;
+            msg.m_packets = {c.packet};
+            recruits.CreateRecruits(msg);
+            EXPECT_EQ(mine->CountMembers(), mineBefore);
+            EXPECT_EQ(theirs->CountMembers(), theirsBefore + c.added);
+        }
+        EXPECT_EQ(theirs->CountMembers(), before + 1);
     }
-    // A remote recruit: only at the sender's own structure, of a valid profession and nation.
-    CFactoryOrderAgent recruits(*dlg);
-    const int before = theirs->CountMembers();
-    struct RecruitCase {
-        const char* name;
-        CFactoryPacket packet;
-        int added;
-    };
-    const RecruitCase recruitCases[] = {
-        {"at the receiver's castle", {3, 2, 32, 1, 0}, 0},
-        {"profession 3", {8, 9, 32, 3, 0}, 0},
-        {"two nations", {8, 9, 33, 1, 0}, 0},
-        {"wrong seat", {8, 9, 32, 1, 1}, 0},
-        {"valid", {8, 9, 32, 1, 0}, 1},
-    };
-    for (const RecruitCase& c : recruitCases) {
-        SCOPED_TRACE(c.name);
-        const int mineBefore = mine->CountMembers();
-        const int theirsBefore = theirs->CountMembers();
-        CFactoryMsg msg;
-        msg.m_packets = {c.packet};
-        recruits.CreateRecruits(msg);
-        EXPECT_EQ(mine->CountMembers(), mineBefore);
-        EXPECT_EQ(theirs->CountMembers(), theirsBefore + c.added);
-    }
-    EXPECT_EQ(theirs->CountMembers(), before + 1);
 }
 
 TEST(TrainingDuel, FortyTurnsWithTheBotAlikeOnEveryRun) {
@@ -237,7 +247,8 @@ TEST(TrainingDuel, AScriptGivesItsOrdersThroughTheScreensCalls) {
     for (const std::string& l : lines) {
         if (l.rfind("refused", 0) == 0) refused.push_back(l);
     }
-    EXPECT_EQ(refused, (std::vector<std::string>{"refused script line 3", "refused script line 7"}));
+    EXPECT_EQ(refused,
+              (std::vector<std::string>{"refused script line 3", "refused script line 7"}));
     run.scriptPath = kDeck;  // not a script
     EXPECT_EQ(RunTrainingDuel(run, error, [](const std::string&) {}), -1);
     SetPieceServices(nullptr);

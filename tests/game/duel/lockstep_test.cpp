@@ -79,8 +79,8 @@ public:
             const std::string bot = std::to_string(seed * 2 + seat);
             const std::string local = std::to_string(seed * 7 + seat);
             execl(ORV_DUEL_SEAT, ORV_DUEL_SEAT, "--seat", seatText.c_str(), "--seed",
-                  seedText.c_str(), "--deck", kDeck.c_str(), "--bot", bot.c_str(),
-                  "--local-seed", local.c_str(), "--stall-ms", "10000", "--recruits",
+                  seedText.c_str(), "--deck", kDeck.c_str(), "--bot", bot.c_str(), "--local-seed",
+                  local.c_str(), "--stall-ms", "10000", "--recruits",
                   std::getenv("ORV_LOCKSTEP_RECRUITS") ? std::getenv("ORV_LOCKSTEP_RECRUITS") : "1",
                   nullptr);
             _exit(127);
@@ -118,7 +118,8 @@ public:
     // Reads lines until `done` holds; false on time-out or end of output.
     template <class Done>
     bool Pump(Done done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
         while (!done()) {
             std::size_t eol = m_buffer.find('\n');
             if (eol != std::string::npos) {
@@ -141,7 +142,8 @@ public:
     bool Go(int turn) {
         if (m_sent.count(turn)) return true;
         Write("GO");
-        return Pump([&] { return m_sent.count(turn) > 0 || !m_told.empty(); }) && m_sent.count(turn);
+        return Pump([&] { return m_sent.count(turn) > 0 || !m_told.empty(); }) &&
+               m_sent.count(turn);
     }
     bool WaitTurn(int turn) {
         return Pump([&] { return m_turns.count(turn) > 0; });
@@ -234,7 +236,8 @@ std::vector<std::string> Lines(const Message& m, bool oneTokenALine) {
     if (oneTokenALine) {
         int left = static_cast<int>(m.tokens.size());
         for (const std::string& t : m.tokens) {
-            out.push_back("G_" + std::to_string(m.type) + "_" + std::to_string(left--) + "__" + t + "_");
+            out.push_back("G_" + std::to_string(m.type) + "_" + std::to_string(left--) + "__" + t +
+                          "_");
         }
         return out;
     }
@@ -265,30 +268,38 @@ std::string DumpDiff(const std::string& a, const std::string& b) {
 class Referee {
 public:
     Referee(int seed, Policy policy, int turns, const std::filesystem::path& home)
-        : m_policy(policy), m_turns(turns),
-          m_a(1, seed, home / "seat1"), m_b(2, seed, home / "seat2") {}
+        : m_policy(policy),
+          m_turns(turns),
+          m_a(1, seed, home / "seat1"),
+          m_b(2, seed, home / "seat2") {}
 
     // Turns compared; -1 on a failure (described in `failure`).
     int Run(std::string& failure) {
         if (!m_a.Started() || !m_b.Started()) return Fail(failure, "seats did not start");
         for (int n = 0; n < m_turns; ++n) {
-            const bool fault = (m_policy == Policy::Corrupt || m_policy == Policy::Drop) && n == kFaultTurn;
+            const bool fault =
+                (m_policy == Policy::Corrupt || m_policy == Policy::Drop) && n == kFaultTurn;
             if (m_policy == Policy::RemoteFirst) {
-                if (!m_a.Go(n)) return Fail(failure, "seat 1 did not send turn " + std::to_string(n));
+                if (!m_a.Go(n))
+                    return Fail(failure, "seat 1 did not send turn " + std::to_string(n));
                 Relay(m_a, m_b, n);
-                if (!m_b.Go(n)) return Fail(failure, "seat 2 did not send turn " + std::to_string(n));
+                if (!m_b.Go(n))
+                    return Fail(failure, "seat 2 did not send turn " + std::to_string(n));
                 Relay(m_b, m_a, n);
             } else if (m_policy == Policy::EarlyNext) {
-                if (!m_a.Go(n) || !m_b.Go(n)) return Fail(failure, "no orders for turn " + std::to_string(n));
+                if (!m_a.Go(n) || !m_b.Go(n))
+                    return Fail(failure, "no orders for turn " + std::to_string(n));
                 Relay(m_b, m_a, n);
-                if (!m_a.WaitTurn(n)) return Fail(failure, "seat 1 did not execute turn " + std::to_string(n));
+                if (!m_a.WaitTurn(n))
+                    return Fail(failure, "seat 1 did not execute turn " + std::to_string(n));
                 const bool ended = m_a.Result() || m_b.Result();
                 if (n + 1 < m_turns && !ended && !m_a.Go(n + 1)) {
                     return Fail(failure, "seat 1 did not send turn " + std::to_string(n + 1));
                 }
                 Relay(m_a, m_b, n);
             } else {
-                if (!m_a.Go(n) || !m_b.Go(n)) return Fail(failure, "no orders for turn " + std::to_string(n));
+                if (!m_a.Go(n) || !m_b.Go(n))
+                    return Fail(failure, "no orders for turn " + std::to_string(n));
                 Relay(m_b, m_a, n);
                 Relay(m_a, m_b, fault ? n : -1);
             }
@@ -298,20 +309,22 @@ public:
                 if (!m_b.Pump([&] { return !m_b.Told().empty(); })) {
                     return Fail(failure, "seat 2 hung without telling its player");
                 }
-                if (m_b.Turns().count(n)) return Fail(failure, "seat 2 executed a turn without the pack");
+                if (m_b.Turns().count(n))
+                    return Fail(failure, "seat 2 executed a turn without the pack");
                 return n;
             }
             if (!m_a.WaitTurn(n) || !m_b.WaitTurn(n)) {
-                return Fail(failure, "turn " + std::to_string(n) + " was not executed on both seats");
+                return Fail(failure,
+                            "turn " + std::to_string(n) + " was not executed on both seats");
             }
             const TurnReport& ra = m_a.Turns().at(n);
             const TurnReport& rb = m_b.Turns().at(n);
             if (ra.checksum != rb.checksum || ra.peer != rb.checksum || rb.peer != ra.checksum ||
                 ra.hash != rb.hash) {
                 return Fail(failure, "turn " + std::to_string(n) + ": checksums " +
-                                         std::to_string(ra.checksum) + "/" + std::to_string(rb.checksum) +
-                                         " hashes " + ra.hash + "/" + rb.hash + "\n" +
-                                         DumpDiff(m_a.Dump(), m_b.Dump()));
+                                         std::to_string(ra.checksum) + "/" +
+                                         std::to_string(rb.checksum) + " hashes " + ra.hash + "/" +
+                                         rb.hash + "\n" + DumpDiff(m_a.Dump(), m_b.Dump()));
             }
             if (!m_a.Told().empty() || !m_b.Told().empty()) {
                 return Fail(failure, "a seat told its player: " +
@@ -334,21 +347,25 @@ private:
         from.Outbox().clear();
         if (m_policy == Policy::EarlyNext) {
             // The later pack first: it arrives before this turn's.
-            std::stable_sort(messages.begin(), messages.end(), [](const Message& x, const Message& y) {
-                const bool px = x.type == 20 && !x.tokens.empty();
-                const bool py = y.type == 20 && !y.tokens.empty();
-                return px && py && std::atoi(x.tokens[0].c_str()) > std::atoi(y.tokens[0].c_str());
-            });
+            std::stable_sort(
+                messages.begin(), messages.end(), [](const Message& x, const Message& y) {
+                    const bool px = x.type == 20 && !x.tokens.empty();
+                    const bool py = y.type == 20 && !y.tokens.empty();
+                    return px && py &&
+                           std::atoi(x.tokens[0].c_str()) > std::atoi(y.tokens[0].c_str());
+                });
         }
         for (Message m : messages) {
             const bool isPack = m.type == 20 && !m.tokens.empty();
-            if (isPack && faultTurn >= 0 && &from == &m_a && std::atoi(m.tokens[0].c_str()) == faultTurn) {
+            if (isPack && faultTurn >= 0 && &from == &m_a &&
+                std::atoi(m.tokens[0].c_str()) == faultTurn) {
                 if (m_policy == Policy::Drop) continue;
                 if (m_policy == Policy::Corrupt && m.tokens.size() > 1) m.tokens[1] = "12x";
             }
             const int copies = m_policy == Policy::Duplicate ? 2 : 1;
             for (int c = 0; c < copies; ++c) {
-                for (const std::string& line : Lines(m, m_policy == Policy::OneToken)) to.Write(line);
+                for (const std::string& line : Lines(m, m_policy == Policy::OneToken))
+                    to.Write(line);
             }
         }
     }
@@ -373,7 +390,8 @@ TEST(DuelLockstep, SeedsUnderEveryRelayPolicy) {
         bool ok = true;
         for (const auto& [policy, name] : kPolicies) {
             std::string failure;
-            const std::filesystem::path home = root / (std::to_string(seed) + "-" + std::to_string(static_cast<int>(policy)));
+            const std::filesystem::path home =
+                root / (std::to_string(seed) + "-" + std::to_string(static_cast<int>(policy)));
             const int played = Referee(seed, policy, turns, home).Run(failure);
             if (played < 0) {
                 ADD_FAILURE() << "seed " << seed << ", policy " << name << ": " << failure;

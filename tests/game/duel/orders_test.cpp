@@ -33,8 +33,8 @@ TEST(OrderTokens, SpellMessagesGoldenAndReadBack) {
         {"one", {Spell(155, 1, 2, 3, 1, 1000)}, {"~155+~", "1", "-1*1*1*1000*2*3", "0", "1*0"}},
         {"three with a repeated card",
          {Spell(155, 16, 4, 5, -1, 7), Spell(7, 128, -1, -1, -1, 8), Spell(155, 8, 9, 9, -1, 9)},
-         {"~155+7+155+~", "1", "-1*-1*16*7*4*5", "1", "-1*-1*128*8*-1*-1", "1",
-          "-1*-1*8*9*9*9", "0", "1*0"}},
+         {"~155+7+155+~", "1", "-1*-1*16*7*4*5", "1", "-1*-1*128*8*-1*-1", "1", "-1*-1*8*9*9*9",
+          "0", "1*0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,9 +67,8 @@ TEST(OrderTokens, MoveRecruitPackAndAckGoldenAndReadBack) {
     pack.m_spells = std::make_unique<CSpellMsg>();
     pack.m_moves = std::make_unique<CMoveMsg>(moves);
     pack.m_recruits = std::make_unique<CFactoryMsg>(recruits);
-    const Tokens packTokens{"4",   "-17", "1",       "~~", "0",       "0*0", "1",   "1",
-                            "1*5*0*5",   "1", "3*4*3*3", "0",  "0*0",     "1",   "1",
-                            "2*32*3*10*1", "0", "0*0"};
+    const Tokens packTokens{"4", "-17",     "1", "~~",  "0", "0*0", "1",           "1", "1*5*0*5",
+                            "1", "3*4*3*3", "0", "0*0", "1", "1",   "2*32*3*10*1", "0", "0*0"};
     EXPECT_EQ(WriteTokens(pack), packTokens);
     auto back = ReadOrderMsg(MsgType::GamePack, packTokens);
     auto* read = dynamic_cast<CGameMsgPack*>(back.get());
@@ -115,7 +114,9 @@ TEST(OrderTokens, HostileTokensAreRefused) {
         {"square far off", MsgType::Spell, {"~1+~", "1", "-1*-1*16*0*-2147483648*3", "0", "0*0"}},
         {"square 12", MsgType::Spell, {"~1+~", "1", "-1*-1*16*0*12*3", "0", "0*0"}},
         {"position huge", MsgType::Spell, {"~1+~", "1", "-1*1000000*1*0*3*3", "0", "0*0"}},
-        {"number overflows", MsgType::Spell, {"~1+~", "1", "-1*-1*128*99999999999*-1*-1", "0", "0*0"}},
+        {"number overflows",
+         MsgType::Spell,
+         {"~1+~", "1", "-1*-1*128*99999999999*-1*-1", "0", "0*0"}},
         {"chain of 100000", MsgType::Spell, longChain},
         {"bad link", MsgType::Spell, {"~1+~", "1", "-1*-1*128*0*-1*-1", "2", "0*0"}},
         {"missing tokens", MsgType::Spell, {"~1+~", "1"}},

@@ -46,14 +46,17 @@ std::string CDuelBot::PlayTurn(CMageDlg& dlg) {
         for (int attempt = 0; attempt < 4; ++attempt) {
             if (IsMinionTargetKind(kind)) {
                 if (groups.empty()) break;
-                CGroup* group = groups[static_cast<std::size_t>(Draw(static_cast<int>(groups.size()) - 1))];
+                CGroup* group =
+                    groups[static_cast<std::size_t>(Draw(static_cast<int>(groups.size()) - 1))];
                 const std::vector<CCreature*> members = pieces.GetMembers(group);
                 if (members.empty()) continue;
-                CCreature* member = members[static_cast<std::size_t>(Draw(static_cast<int>(members.size()) - 1))];
+                CCreature* member =
+                    members[static_cast<std::size_t>(Draw(static_cast<int>(members.size()) - 1))];
                 spell->SetTargetSquare(group->GetSquare());
                 spell->SetTarget(pieces.CreatureHost(member));
             } else if (kind != kTargetGlobal) {
-                spell->SetTargetSquare(squares[static_cast<std::size_t>(Draw(static_cast<int>(squares.size()) - 1))]);
+                spell->SetTargetSquare(
+                    squares[static_cast<std::size_t>(Draw(static_cast<int>(squares.size()) - 1))]);
             }
             if (dlg.CastSpell(spell)) {
                 ++casts;
@@ -68,12 +71,16 @@ std::string CDuelBot::PlayTurn(CMageDlg& dlg) {
     if (m_recruits) {
         for (CSquare* square : std::vector<CSquare*>(me->GetStructures())) {
             CStructure* structure = square->HasStructureObject() ? square->GetStructure() : nullptr;
-            if (!structure || structure->GetOwner() != me || structure->GetOfferCount() == 0) continue;
+            if (!structure || structure->GetOwner() != me || structure->GetOfferCount() == 0)
+                continue;
             if (Draw(2) != 0) continue;
             CGroup* group = square->GetGroup();
-            if (group && (group->GetOwner() != me || group->CountMembers() >= CGroup::kMaxMembers)) continue;
-            CRecruitOffer* offer = structure->GetOffers()[static_cast<std::size_t>(
-                Draw(structure->GetOfferCount() - 1))].get();
+            if (group && (group->GetOwner() != me || group->CountMembers() >= CGroup::kMaxMembers))
+                continue;
+            CRecruitOffer* offer =
+                structure
+                    ->GetOffers()[static_cast<std::size_t>(Draw(structure->GetOfferCount() - 1))]
+                    .get();
             const int profession = Draw(1) ? kProfessionArcher : kProfessionWarrior;
             if (structure->MakeRecruit(profession, offer->GetNation(), true)) {
                 structure->RemoveRecruitButton(offer);
@@ -164,15 +171,18 @@ void CScriptPlayer::PlayTurn(CMageDlg& dlg, std::vector<int>& refused) {
             for (CSpellList* n = me->GetHand(); n && !spell; n = n->GetNext()) {
                 CSpell* s = n->GetSpell();
                 const CSpellList* cast = dlg.GetCastList();
-                if (!n->IsMarked() && s && s->GetId() == o.args[0] && !(cast && cast->Contains(s))) spell = s;
+                if (!n->IsMarked() && s && s->GetId() == o.args[0] && !(cast && cast->Contains(s)))
+                    spell = s;
             }
             CSquare* square = o.args.size() >= 3 ? at(o.args[1], o.args[2]) : nullptr;
             if (spell && square) spell->SetTargetSquare(square);
             if (spell && square && o.args.size() == 4) {
-                const std::vector<CCreature*> members =
-                    square->GetGroup() ? pieces.GetMembers(square->GetGroup()) : std::vector<CCreature*>{};
+                const std::vector<CCreature*> members = square->GetGroup()
+                                                            ? pieces.GetMembers(square->GetGroup())
+                                                            : std::vector<CCreature*>{};
                 if (o.args[3] >= 0 && o.args[3] < static_cast<int>(members.size())) {
-                    spell->SetTarget(pieces.CreatureHost(members[static_cast<std::size_t>(o.args[3])]));
+                    spell->SetTarget(
+                        pieces.CreatureHost(members[static_cast<std::size_t>(o.args[3])]));
                 }
             }
             done = spell && dlg.CastSpell(spell);
@@ -183,15 +193,19 @@ void CScriptPlayer::PlayTurn(CMageDlg& dlg, std::vector<int>& refused) {
             const int steps = std::abs(o.args[0] - o.args[2]) + std::abs(o.args[1] - o.args[3]);
             if (group && to && group->GetOwner() == me && steps == 1 && group->GetMotion()) {
                 group->GetMotion()->SetDestination(to);
-                if (std::find(moving.begin(), moving.end(), group) == moving.end()) moving.push_back(group);
+                if (std::find(moving.begin(), moving.end(), group) == moving.end())
+                    moving.push_back(group);
                 done = true;
             }
         } else if (o.verb == "recruit") {
             CSquare* square = at(o.args[0], o.args[1]);
-            CStructure* structure = square && square->HasStructureObject() ? square->GetStructure() : nullptr;
+            CStructure* structure =
+                square && square->HasStructureObject() ? square->GetStructure() : nullptr;
             CGroup* group = square ? square->GetGroup() : nullptr;
-            const bool room = !group || (group->GetOwner() == me && group->CountMembers() < CGroup::kMaxMembers);
-            if (structure && structure->GetOwner() == me && structure->GetOfferCount() > 0 && room) {
+            const bool room =
+                !group || (group->GetOwner() == me && group->CountMembers() < CGroup::kMaxMembers);
+            if (structure && structure->GetOwner() == me && structure->GetOfferCount() > 0 &&
+                room) {
                 CRecruitOffer* offer = structure->GetOffers().front().get();
                 if (structure->MakeRecruit(o.args[2], offer->GetNation(), true)) {
                     structure->RemoveRecruitButton(offer);

@@ -41,8 +41,9 @@ bool Number(const char* text, int& value) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: duel_seat --seat 1|2 --seed S --deck FILE [--bot SEED] "
-                         "[--local-seed L] [--stall-ms MS] [--recruits 0|1]\n");
+    std::fprintf(stderr,
+                 "usage: duel_seat --seat 1|2 --seed S --deck FILE [--bot SEED] "
+                 "[--local-seed L] [--stall-ms MS] [--recruits 0|1]\n");
     return 2;
 }
 
@@ -99,8 +100,9 @@ int main(int argc, char** argv) {
     bool resultTold = false;
     agent->SetTurnObserver([&](int turn, std::int32_t local, std::int32_t remote) {
         char text[160];
-        std::snprintf(text, sizeof text, "TURN %d checksum %" PRId32 " peer %" PRId32 " hash %016" PRIx64,
-                      turn, local, remote, DuelStateHash(DumpDuelState(*dlg)));
+        std::snprintf(text, sizeof text,
+                      "TURN %d checksum %" PRId32 " peer %" PRId32 " hash %016" PRIx64, turn, local,
+                      remote, DuelStateHash(DumpDuelState(*dlg)));
         Out(text);
         if (!resultTold && dlg->GetSentResult() != 0) {
             resultTold = true;

@@ -12,7 +12,9 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: duelrun --training --seed S --deck FILE [--script FILE | --bot SEED] [--turns N]\n");
+    std::fprintf(stderr,
+                 "usage: duelrun --training --seed S --deck FILE [--script FILE | --bot SEED] "
+                 "[--turns N]\n");
     return 2;
 }
 
