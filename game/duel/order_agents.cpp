@@ -593,6 +593,14 @@ void CLocalDispatcher::ReceiveLine(const std::string& line) {
         Glitch("bad game line header: " + EscapeToken(line.substr(0, 64)));
         return;
     }
+    // Only the opponent's own message types come from the other seat.
+    static constexpr int kPeerTypes[] = {MsgType::Chat,    MsgType::Peep,     MsgType::Init,
+                                         MsgType::GamePack, MsgType::GameAck, MsgType::Win,
+                                         MsgType::Loss,    MsgType::Concede,  MsgType::Draw};
+    if (std::find(std::begin(kPeerTypes), std::end(kPeerTypes), type) == std::end(kPeerTypes)) {
+        Glitch("game line of type " + std::to_string(type) + " from the opponent");
+        return;
+    }
     if (m_assembler.GetTokensExpected() == 0) {
         m_assembler.RemoveAll();
         m_assembler.SetMsgType(type);

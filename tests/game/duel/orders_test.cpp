@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/duel/order_agents.h"
 #include "game/duel/orders.h"
 
 namespace {
@@ -142,6 +143,44 @@ TEST(OrderTokens, HostileTokensAreRefused) {
         if (auto* a = dynamic_cast<CGameAckMsg*>(msg.get())) valid = a->IsValid();
         EXPECT_FALSE(valid);
     }
+}
+
+// Game lines between the seats: a pack longer than a line goes out as several lines whose
+// headers count the components left, and comes back whole, handed to the agents only when the
+// queue is delivered; lines of types the opponent may not send are dropped.
+TEST(GameLines, SplitReassembledAndDeliveredOutsideReassembly) {
+    struct Recorder : CMsgAgent {
+        std::vector<Tokens> got;
+        CMsg* CreateMsg(int type) override {
+            return type == MsgType::GamePack ? new CGameMsgPack : nullptr;
+        }
+        void OnMessage(CMsg* msg, int source) override {
+            EXPECT_EQ(source, 0);
+            got.push_back(WriteTokens(*msg));
+        }
+    } recorder;
+    CGameMsgPack pack;
+    pack.m_turn = 3;
+    pack.m_spells = std::make_unique<CSpellMsg>();
+    pack.m_moves = std::make_unique<CMoveMsg>();
+    pack.m_recruits = std::make_unique<CFactoryMsg>();
+    for (int i = 0; i < 60; ++i) pack.m_moves->m_packets.push_back({i % 12, 5, i % 12, 6});
+    const Tokens tokens = WriteTokens(pack);
+    const std::vector<std::string> lines = CLocalDispatcher::FormatLines(pack);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("G_20_" + std::to_string(tokens.size()) + "__", 0), 0u);
+    for (const std::string& line : lines) EXPECT_LE(line.size(), 520u);
+
+    CLocalDispatcher dispatcher;
+    dispatcher.RegisterAgent(&recorder, MsgType::GamePack);
+    dispatcher.ReceiveLine("G_6_1__2*bob_");  // a socket event is never the opponent's
+    for (const std::string& line : lines) dispatcher.ReceiveLine(line);
+    EXPECT_TRUE(recorder.got.empty());
+    EXPECT_EQ(dispatcher.QueuedCount(), 1u);
+    EXPECT_TRUE(dispatcher.DeliverQueued());
+    ASSERT_EQ(recorder.got.size(), 1u);
+    EXPECT_EQ(recorder.got[0], tokens);
+    dispatcher.UnregisterAgent(&recorder, MsgType::GamePack);
 }
 
 }  // namespace
