@@ -3,6 +3,7 @@
 #include "common/card_data.h"
 #include "common/log.h"
 #include "game/cards/card_factory.h"
+#include "game/duel/order_agents.h"
 #include "game/rules/piece_services.h"
 #include "game/rules/player.h"
 #include "game/rules/spell.h"
@@ -40,6 +41,7 @@ void ReleaseMageDlg() {
 CMageDlg::CMageDlg() = default;
 
 CMageDlg::~CMageDlg() {
+    StopExchange();
     DestroyDuel();
     if (&GetDuelServices() == this) SetDuelServices(nullptr);
 }
@@ -58,12 +60,14 @@ void CMageDlg::CreateBoard() {
 }
 
 void CMageDlg::DestroyDuel() {
+    StopExchange();
     // No card's game logic runs while the duel's objects go.
     m_ending = 1;
     CSpellList::DeleteChain(m_castList);
     m_castList = nullptr;
     m_badOrders.clear();
     m_recruitOrders.clear();
+    m_castTimes.clear();
     m_openPanel = nullptr;
     CPlayer* players[] = {m_firstSeat.get(), m_secondSeat.get(), m_neutral.get()};
     for (CPlayer* player : players) {

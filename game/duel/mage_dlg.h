@@ -5,6 +5,7 @@
 // seats and the edge, the structure-change counters, the casting of cards and of spells that
 // code makes, and the resolution of a turn, all callable without the window. The window
 // itself (controls, pictures, agents) derives from it and draws through the protected hooks.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,13 @@
 #include "game/rules/global_spells.h"
 
 class CCreature;
+class CDispatcher;
+class CFactoryOrderAgent;
+class CGameAgent;
+class CLocalDispatcher;
+class CMoveAgent;
+class CSolitaireOpponent;
+class CSpellOrderAgent;
 class CGroup;
 class CPlayer;
 class CSpell;
@@ -51,6 +59,23 @@ public:
     // The card help text of a card id (filled from the help file by the window).
     void SetSpellHelp(int id, std::string text);
     const std::string& GetSpellHelp(int id) const;
+
+    // ---- A duel started without the window ----
+    // The board from the seed (shared generator, start terrain, structures and their groups),
+    // the seats' houses (first seat's, second seat's), the deck shuffled by the local
+    // generator, the agents of the turn exchange and the first turn's commencement. Without a
+    // dispatcher the duel is a training game: a dispatcher of its own delivers locally and
+    // the training opponent answers every END TURN, and the opponent holds the edge; with
+    // one, the first seat holds it. False when the seat or a house is out of range.
+    bool StartDirect(int seed, int firstHouse, int secondHouse, int localSeat, const CDeck& deck,
+                     CDispatcher* dispatcher = nullptr);
+    // END TURN: the local orders go to the opponent (in training the opponent answers at once
+    // and the turn resolves). False when END TURN is not allowed now.
+    bool EndTurn();
+    // The agents' end: before the duel's objects go.
+    void StopExchange();
+    CGameAgent* GetGameAgent() { return m_gameAgent.get(); }
+    CDispatcher* GetExchangeDispatcher() { return m_dispatcher; }
 
     // ---- Structure-change counters ----
     int GetStructureChange(bool isLocal) const { return isLocal ? m_localChange : m_remoteChange; }
@@ -139,6 +164,11 @@ public:
     void QueueRecruitOrder(CStructure* structure, CCreature* creature) override;
     void CancelRecruitOrder(CCreature* creature) override;
     void ClearRecruitOrders() { m_recruitOrders.clear(); }
+    const std::vector<CCreature*>& GetRecruitOrders() const { return m_recruitOrders; }
+    // The cast time of a card of this turn's cast list, taken when it was cast: the seed of
+    // its spell order. The source gives seconds; the wall clock unless one is set.
+    void SetCastTimeSource(std::function<int()> source) { m_castTimeSource = std::move(source); }
+    int GetCastTime(const CSpell* spell) const;
 
     // ---- What cards ask of the duel window ----
     bool IsCombatPanelActive() override { return m_combatPanel != 0; }
@@ -183,6 +213,8 @@ private:
     std::int32_t m_turn = 0;
     CStructure* m_openPanel = nullptr;
     std::vector<CCreature*> m_recruitOrders;
+    std::vector<std::pair<const CSpell*, int>> m_castTimes;
+    std::function<int()> m_castTimeSource;
     // Spells of this turn's orders whose fields the card could not take.
     std::vector<CSpell*> m_badOrders;
 
@@ -199,6 +231,14 @@ private:
     std::vector<std::string> m_spellHelp;
     CGlobalSpells m_globalSpells;
     std::unique_ptr<CSquareGrid> m_grid;
+    // The turn exchange (a duel started by StartDirect).
+    std::unique_ptr<CLocalDispatcher> m_ownDispatcher;
+    CDispatcher* m_dispatcher = nullptr;
+    std::unique_ptr<CSpellOrderAgent> m_spellAgent;
+    std::unique_ptr<CMoveAgent> m_moveAgent;
+    std::unique_ptr<CFactoryOrderAgent> m_recruitAgent;
+    std::unique_ptr<CGameAgent> m_gameAgent;
+    std::unique_ptr<CSolitaireOpponent> m_solitaire;
 };
 
 // The duel window, made without its window on first use; it is then the rules engine's duel

@@ -4,6 +4,7 @@
 // edge player first or over canonical coordinates.
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -78,10 +79,20 @@ int CMageDlg::CastSpell(CSpell* spell) {
     } else {
         m_castList->Append(spell);
     }
+    m_castTimes.emplace_back(spell, m_castTimeSource ? m_castTimeSource()
+                                                     : static_cast<int>(std::time(nullptr)));
     return 1;
 }
 
+int CMageDlg::GetCastTime(const CSpell* spell) const {
+    for (const auto& [cast, time] : m_castTimes) {
+        if (cast == spell) return time;
+    }
+    return 0;
+}
+
 void CMageDlg::RemoveFromCastList(CSpell* spell) {
+    std::erase_if(m_castTimes, [spell](const auto& entry) { return entry.first == spell; });
     if (m_castList && spell) m_castList = m_castList->RemoveSpell(spell, m_castList);
 }
 
@@ -117,6 +128,7 @@ CSpell* CMageDlg::MakeOrderedSpell(int id, CPlayer* owner, int targetKind, int c
 }
 
 void CMageDlg::SetCastList(CSpellList* list) {
+    m_castTimes.clear();
     if (m_castList) {
         if (CPlayer* local = GetLocalPlayer()) local->RemoveFromHand(m_castList);
         CSpellList::DeleteChain(m_castList);

@@ -1,0 +1,64 @@
+#pragma once
+// A player for headless duels: each turn it finds legal orders with the checks the screens
+// use (cards it can pay for on targets they accept, one orthogonal step per group, recruits
+// from the offers into a group with room) and gives them through the same calls. It draws
+// only from its own generator, never the shared one.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/random.h"
+
+class CMageDlg;
+
+class CDuelBot {
+public:
+    explicit CDuelBot(int seed) : m_rng(seed) {}
+    // The local player's orders of this turn; a line of what was ordered, for the log.
+    std::string PlayTurn(CMageDlg& dlg);
+    void SetRecruits(bool on) { m_recruits = on; }
+
+private:
+    // 0 .. n.
+    int Draw(int n) { return m_rng.RandomInt(n); }
+
+    CRandom m_rng;
+    bool m_recruits = true;
+};
+
+// Orders from a script, one block of lines per turn ended by "end"; '#' starts a comment.
+// Squares are in the local player's view.
+//   cast ID [X Y [MEMBER]]   a card of the hand on the square (a creature: the member there)
+//   move X Y TOX TOY         the group on (X, Y) one step on
+//   recruit X Y PROFESSION   the first offer of the structure on (X, Y)
+class CScriptPlayer {
+public:
+    // False with `error` when the file cannot be read or a line is not an order.
+    bool Load(const std::string& path, std::string& error);
+    // This turn's block through the calls the screens use; refused orders are listed in
+    // `refused` (line numbers).
+    void PlayTurn(CMageDlg& dlg, std::vector<int>& refused);
+
+private:
+    struct Order {
+        int line;
+        std::string verb;
+        std::vector<int> args;
+    };
+    std::vector<std::vector<Order>> m_turns;
+    std::size_t m_next = 0;
+};
+
+// Plays a training duel started on the duel window object: per turn the bot's orders, END
+// TURN, and one line "turn N checksum C hash H" written by `out`. Returns the turns played;
+// stops early when the game ended. Helpers shared by duelrun and the tests.
+struct TrainingRun {
+    int seed = 7;
+    int botSeed = 1;
+    int turns = 40;
+    bool bot = true;
+    std::string deckPath;
+    std::string scriptPath;  // orders from a script instead of the bot
+};
+int RunTrainingDuel(const TrainingRun& run, std::string& error,
+                    const std::function<void(const std::string&)>& out);

@@ -1,0 +1,170 @@
+// duel_seat --seat N --seed S --deck FILE [--bot SEED] [--local-seed L] [--stall-ms MS]
+// [--recruits 0|1]: one
+// seat of a duel, headless on the virtual clock, for the lockstep referee. Its game lines go
+// to standard output and the other seat's come in on standard input, one a line; besides them:
+//   in:  GO (play this turn's orders and END TURN), DUMP (write the state dump), QUIT
+//   out: SENT n (orders of turn n sent), TURN n checksum C peer P hash H (turn n executed),
+//        RESULT r (a result was sent), TOLD text (the player was told), DUMPBEGIN ... DUMPEND,
+//        BOT text (what the bot ordered)
+#include <poll.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "common/deck.h"
+#include "common/random.h"
+#include "duel_bot.h"
+#include "game/duel/duel_state.h"
+#include "game/duel/mage_dlg.h"
+#include "game/duel/order_agents.h"
+#include "game/rules/piece_services.h"
+#include "platform/core/clock.h"
+#include "platform/core/event_loop.h"
+
+namespace {
+
+void Out(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+bool Number(const char* text, int& value) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (!*text || *end || v < -2147483647L || v > 2147483647L) return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: duel_seat --seat 1|2 --seed S --deck FILE [--bot SEED] "
+                 "[--local-seed L] [--stall-ms MS] [--recruits 0|1]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("ORVALIS_VIDEO", "headless", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    int seat = 0, seed = 0, botSeed = 1, localSeed = 1, stallMs = 5000, recruits = 1;
+    std::string deckPath;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string arg = argv[i];
+        bool ok = true;
+        if (arg == "--seat") {
+            ok = Number(argv[i + 1], seat);
+        } else if (arg == "--seed") {
+            ok = Number(argv[i + 1], seed);
+        } else if (arg == "--bot") {
+            ok = Number(argv[i + 1], botSeed);
+        } else if (arg == "--local-seed") {
+            ok = Number(argv[i + 1], localSeed);
+        } else if (arg == "--recruits") {
+            ok = Number(argv[i + 1], recruits);
+        } else if (arg == "--stall-ms") {
+            ok = Number(argv[i + 1], stallMs);
+        } else if (arg == "--deck") {
+            deckPath = argv[i + 1];
+        } else {
+            ok = false;
+        }
+        if (!ok) return Usage();
+    }
+    if ((seat != 1 && seat != 2) || deckPath.empty() || argc % 2 == 0) return Usage();
+
+    plat::setClockMode(plat::ClockMode::Virtual);
+    CDeck deck;
+    try {
+        deck.LoadFromFile(deckPath);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "duel_seat: cannot read the deck: %s\n", e.what());
+        return 1;
+    }
+    CLocalDispatcher dispatcher;
+    dispatcher.SetLineSink(Out);
+    CMageDlg* dlg = GetMageDlg();
+    // Cast times from a counter, so the packets are the same on every run.
+    int castClock = seed * 1000 + seat;
+    dlg->SetCastTimeSource([&castClock] { return castClock += 2; });
+    SeedLocalRandom(static_cast<std::uint32_t>(localSeed));
+    const int house = deck.GetHouse() > 0 ? deck.GetHouse() : 1;
+    if (!dlg->StartDirect(seed, house, house, seat, deck, &dispatcher)) return 1;
+    CGameAgent* agent = dlg->GetGameAgent();
+    agent->SetStallMs(stallMs);
+    bool resultTold = false;
+    agent->SetTurnObserver([&](int turn, std::int32_t local, std::int32_t remote) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "TURN %d checksum %" PRId32 " peer %" PRId32 " hash %016" PRIx64, turn, local,
+                      remote, DuelStateHash(DumpDuelState(*dlg)));
+        Out(text);
+        if (!resultTold && dlg->GetSentResult() != 0) {
+            resultTold = true;
+            Out("RESULT " + std::to_string(dlg->GetSentResult()));
+        }
+    });
+    agent->SetNotifier([](const std::string& text, const std::string&) {
+        std::string flat = text;
+        for (char& c : flat) {
+            if (c == '\n' || c == '\r') c = ' ';
+        }
+        Out("TOLD " + flat);
+    });
+    CDuelBot bot(botSeed);
+    bot.SetRecruits(recruits != 0);
+
+    std::string pending;
+    for (;;) {
+        std::size_t eol = pending.find('\n');
+        if (eol == std::string::npos) {
+            pollfd in{0, POLLIN, 0};
+            const int ready = poll(&in, 1, 200);
+            if (ready == 0) {
+                // Nothing from the referee: time goes on for a seat that waits.
+                if (agent->IsWaitingForOpponent()) {
+                    plat::pumpUntil(nullptr, 1000);
+                    agent->CheckStalled();
+                }
+                continue;
+            }
+            char buffer[4096];
+            const ssize_t n = read(0, buffer, sizeof buffer);
+            if (n <= 0) break;
+            pending.append(buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        const std::string line = pending.substr(0, eol);
+        pending.erase(0, eol + 1);
+        if (line.rfind("G_", 0) == 0) {
+            dispatcher.ReceiveLine(line);
+            // Delivered after the line was taken apart, never inside reassembly.
+            dispatcher.DeliverQueued();
+        } else if (line == "GO") {
+            const int turn = agent->GetCurrentTurn();
+            Out("BOT " + bot.PlayTurn(*dlg));
+            if (!dlg->EndTurn()) {
+                Out("TOLD END TURN refused");
+                continue;
+            }
+            Out("SENT " + std::to_string(turn));
+        } else if (line == "DUMP") {
+            Out("DUMPBEGIN");
+            std::string dump = DumpDuelState(*dlg);
+            if (!dump.empty() && dump.back() == '\n') dump.pop_back();
+            Out(dump);
+            Out("DUMPEND");
+        } else if (line == "QUIT") {
+            break;
+        }
+    }
+    dlg->SetCastTimeSource({});
+    ReleaseMageDlg();
+    SetPieceServices(nullptr);
+    return 0;
+}
