@@ -11,6 +11,7 @@
 #include "game/cards/global_cards.h"
 #include "game/cards/minion_cards_1.h"
 #include "game/cards/minion_cards_2.h"
+#include "game/cards/summon_cards.h"
 #include "game/rules/piece_services.h"
 
 namespace {
@@ -20,6 +21,7 @@ std::span<const CCardClass> (*const kFamilies[])() = {
     GlobalCardClasses,
     MinionCardClasses1,
     MinionCardClasses2,
+    SummonCardClasses,
 };
 
 // A card whose class is not built yet: its name, base, kind and target kind, no action.
