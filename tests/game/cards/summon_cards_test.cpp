@@ -367,5 +367,30 @@ TEST_F(SummonTest, GiftsBeforeAndAfterJoining) {
     }
 }
 
+// A square where no creature may join a group.
+class CNoJoining : public CSpell {
+public:
+    explicit CNoJoining(CPlayer* owner) : CSpell(kKindAlteration, kTargetSquare, owner) {}
+    int GetId() override { return 2000000098; }
+    RuleAnswer AllowJoin(CCreature* /*creature*/, CGroup* /*group*/) override { return kRuleVeto; }
+};
+
+// Monsters their group refuses become their owner's creature holders (the duel's release
+// frees them), and the cast goes on.
+TEST_F(SummonTest, RefusedMonstersAreHeld) {
+    auto* rule = new CNoJoining(neutral);
+    rule->SetTargetSquare(At(5, 5));
+    ASSERT_EQ(dlg->CastHelperSpell(nullptr, rule, true, true, false, false), 1);
+    const std::size_t retired = first->GetRetiredGroups().size();
+    CMonsterGroup* legion = SummonAt(15, first, 5, 5);
+    ASSERT_NE(legion, nullptr);
+    EXPECT_EQ(legion->CountMembers(), 1);
+    EXPECT_EQ(first->GetRetiredGroups().size(), retired + 7);
+    const int creatures = CCreature::GetLiveCount();
+    ReleaseMageDlg();
+    EXPECT_EQ(CCreature::GetLiveCount(), creatures - 8);
+    MakeDuel(true);
+}
+
 }  // namespace
 }  // namespace cards_test
