@@ -11,6 +11,7 @@
 #include "game/cards/global_cards.h"
 #include "game/cards/minion_cards_1.h"
 #include "game/cards/minion_cards_2.h"
+#include "game/cards/minion_cards_3.h"
 #include "game/cards/summon_cards.h"
 #include "game/rules/piece_services.h"
 
@@ -21,6 +22,7 @@ std::span<const CCardClass> (*const kFamilies[])() = {
     GlobalCardClasses,
     MinionCardClasses1,
     MinionCardClasses2,
+    MinionCardClasses3,
     SummonCardClasses,
 };
 
