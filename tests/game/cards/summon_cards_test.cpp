@@ -392,5 +392,15 @@ TEST_F(SummonTest, RefusedMonstersAreHeld) {
     MakeDuel(true);
 }
 
+// The Prismatic Serpent's two swords, retargeted at a minion, arm a monster of hand 0.
+TEST_F(SummonTest, PrismaticSerpentCarriesTwoSwords) {
+    CMonsterGroup* serpent = SummonAt(223, first, 5, 5);
+    ASSERT_NE(serpent, nullptr);
+    CCreature* monster = serpent->GetFirstMember();
+    EXPECT_EQ(CountId(monster, 213), 2);
+    EXPECT_EQ(monster->GetRawValues().handDamage, 0);
+    EXPECT_EQ(monster->GetHandDamage(), 4);
+}
+
 }  // namespace
 }  // namespace cards_test
