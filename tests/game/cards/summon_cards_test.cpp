@@ -265,6 +265,7 @@ TEST_F(SummonTest, MinotaursAxe) {
     minotaur->SetPartner(trolls);
     EXPECT_TRUE(KillCreature(minotaur->GetFirstMember()));
     EXPECT_EQ(CountId(trolls->GetFirstMember(), CEffect50::kId), 0);
+    minotaur->SetPartner(nullptr);
 }
 
 // The Obsidian Dragon's slayers gain armor when a recruit leads them; monsters gain none.
@@ -281,6 +282,7 @@ TEST_F(SummonTest, ObsidianArmor) {
         EXPECT_EQ(CountId(member, CObsidianArmor::kId), 1);
         EXPECT_EQ(member->GetArmor(), member->GetRawValues().armor + 1);
     }
+    dragon->SetPartner(nullptr);
 
     MakeDuel(true);
     dragon = SummonAt(67, second, 5, 5);
@@ -290,6 +292,7 @@ TEST_F(SummonTest, ObsidianArmor) {
     for (CCreature* member : trolls->GetMembers()) {
         EXPECT_EQ(CountId(member, CObsidianArmor::kId), 0);
     }
+    dragon->SetPartner(nullptr);
 }
 
 CSpell* FindAbility(CCreature* creature, int id) {
