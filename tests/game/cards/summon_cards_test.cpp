@@ -22,7 +22,7 @@ TEST(SummonTable, EveryCaseFromBothSeatsWithoutGlitches) {
     int cases = 0;
     for (const std::string& name : card_harness::CaseNames()) {
         if (name.rfind("summon_", 0) != 0) continue;
-        ++cases;
+        if (name.find_first_not_of("0123456789", 7) == std::string::npos) ++cases;
         SCOPED_TRACE(name);
         GlitchLog log("summon");
         const card_harness::CaseReport report =
@@ -33,7 +33,7 @@ TEST(SummonTable, EveryCaseFromBothSeatsWithoutGlitches) {
         const std::vector<std::string> glitches = log.Glitches();
         EXPECT_TRUE(glitches.empty()) << glitches.front();
     }
-    EXPECT_EQ(cases, 28);
+    EXPECT_EQ(cases, 28) << "one case per summoning card";
 }
 
 // ---- On the duel object ----

@@ -79,3 +79,27 @@ CardCase MakeSummonCase(const CSummonRow& row) {
 
 }  // namespace
 }  // namespace card_harness
+
+namespace card_harness {
+
+// A Banshee summoned beside the second seat's warriors wails at the start of the battle that
+// follows: one warrior dies before a strike, the same one on both computers.
+CARD_CASE(summon_banshee_battle) {
+    CardCase c("summon_banshee_battle");
+    c.Step("board", [](CardDuel& d) {
+        d.Group(Seat::Second, 5, 8, {Warrior(1, 9, 3), Warrior(1, 9, 3), Warrior(1, 9, 3)});
+    });
+    c.Step("the Banshee is summoned beside them", [](CardDuel& d) {
+        d.Cast(Seat::First, 71, 4, 8, -1, -90210);
+        d.EndTurn();
+        d.Check(MemberCount(d, 5, 8) == 3, "the warriors stand");
+    });
+    c.Step("the battle", [](CardDuel& d) {
+        d.EndTurn();
+        d.Check(MemberCount(d, 5, 8) == 2, "the wail killed a warrior");
+    });
+    c.Step("two more turns", [](CardDuel& d) { d.EndTurns(2); });
+    return c;
+}
+
+}  // namespace card_harness
