@@ -405,5 +405,31 @@ TEST_F(SummonTest, PrismaticSerpentCarriesTwoSwords) {
     EXPECT_EQ(monster->GetHandDamage(), 4);
 }
 
+// The Sylph: strikes of plain recruits bounce, a monster's land. The Huntsman strikes
+// monsters 2 harder than recruits.
+TEST_F(SummonTest, SylphAndHuntsman) {
+    CMonsterGroup* sylph = SummonAt(276, first, 5, 5);
+    ASSERT_NE(sylph, nullptr);
+    CCreature* sylphMonster = sylph->GetFirstMember();
+    EXPECT_TRUE(sylphMonster->IsArcher()) << "the bow";
+    CSpell* grace = FindAbility(sylphMonster, CEffect56::kId);
+    ASSERT_NE(grace, nullptr);
+    CGroup* recruits = Recruits(second, 5, 6, {false});
+    CGroup* trolls = Monsters(6, 5, 1);
+    EXPECT_EQ(grace->ReflectDamage(recruits->GetFirstMember()), kRuleVeto);
+    EXPECT_EQ(grace->ReflectDamage(trolls->GetFirstMember()), kRuleNoObjection);
+    EXPECT_EQ(grace->ReflectDamage(nullptr), kRuleNoObjection);
+
+    CMonsterGroup* huntsman = SummonAt(130, first, 3, 5);
+    ASSERT_NE(huntsman, nullptr);
+    CCreature* hunter = huntsman->GetFirstMember();
+    EXPECT_EQ(hunter->GetHandDamage(), 3);
+    hunter->SetOpponent(trolls->GetFirstMember());
+    EXPECT_EQ(hunter->GetHandDamage(), 5);
+    hunter->SetOpponent(recruits->GetFirstMember());
+    EXPECT_EQ(hunter->GetHandDamage(), 3);
+    hunter->SetOpponent(nullptr);
+}
+
 }  // namespace
 }  // namespace cards_test
