@@ -15,6 +15,7 @@
 #include "game/cards/group_cards_1.h"
 #include "game/cards/group_cards_2.h"
 #include "game/cards/structure_cards.h"
+#include "game/cards/summon_cards.h"
 #include "game/rules/piece_services.h"
 
 namespace {
@@ -28,6 +29,7 @@ std::span<const CCardClass> (*const kFamilies[])() = {
     GroupCardClassesFirst,
     GroupCardClassesSecond,
     StructureCardClasses,
+    SummonCardClasses,
 };
 
 // A card whose class is not built yet: its name, base, kind and target kind, no action.

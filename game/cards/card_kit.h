@@ -50,6 +50,16 @@ private:
     CCardRandom m_dice;
 };
 
+// A card that leaves play when a battle of its group ends unless it is told to stay (a
+// summoned monster's Skirmish stays with it).
+class CLeavesAfterBattle {
+public:
+    virtual void SetLeaveAfterBattle(bool leave) = 0;
+
+protected:
+    ~CLeavesAfterBattle() = default;
+};
+
 // A card that adds to its owner's income of one power every time that income is computed;
 // several copies may be in force at once.
 class CSteadyIncomeCard : public CCard<CSpell> {

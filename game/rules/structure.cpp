@@ -318,16 +318,24 @@ CCreature* CreateRecruit(CPlayer* owner, CSquare* square, int profession, int na
         return creature;
     }
 
+    HoldRefusedCreature(owner, creature);
+    dropNewGroup();
+    return nullptr;
+}
+
+void HoldRefusedCreature(CPlayer* owner, CCreature* creature) {
+    if (!creature) return;
+    CPieceServices& pieces = GetPieceServices();
     if (owner) owner->AddCreatureHolder(creature);
     if (CSpellHost* host = pieces.CreatureHost(creature)) {
         for (CSpellList* n = host->GetAttachedHead(); n; n = n->GetNext()) {
             CSpell* spell = n->GetSpell();
             if (!spell) continue;
             n->SetMark(true);
-            if (CPlayer* caster = spell->GetOwner()) duel.MarkSpellRemoved(caster, spell);
+            if (CPlayer* caster = spell->GetOwner()) {
+                GetDuelServices().MarkSpellRemoved(caster, spell);
+            }
             spell->SetTarget(nullptr);
         }
     }
-    dropNewGroup();
-    return nullptr;
 }

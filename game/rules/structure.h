@@ -158,6 +158,9 @@ void TownPicturesFor(const CPlayer* owner, int& picture1, int& picture2);
 // it is then kept as its owner's creature holder.
 CCreature* CreateRecruit(CPlayer* owner, CSquare* square, int profession, int nation,
                          CGroup* group, int index);
+// A creature that no group took: kept as its owner's creature holder, and the spells on it
+// leave play.
+void HoldRefusedCreature(CPlayer* owner, CCreature* creature);
 // The values CreateRecruit gives a recruit.
 void RecruitValuesFor(int profession, int nation, int& handDamage, int& missileDamage,
                       int& armor, int& hitPoints);
