@@ -9,6 +9,7 @@
 #include "common/card_names.h"
 #include "game/cards/card_kit.h"
 #include "game/cards/global_cards.h"
+#include "game/cards/square_cards.h"
 #include "game/rules/piece_services.h"
 
 namespace {
@@ -16,6 +17,7 @@ namespace {
 // The built classes of every card family.
 std::span<const CCardClass> (*const kFamilies[])() = {
     GlobalCardClasses,
+    SquareCardClasses,
 };
 
 // A card whose class is not built yet: its name, base, kind and target kind, no action.

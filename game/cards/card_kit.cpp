@@ -90,6 +90,21 @@ bool CastOrDrop(CSpell& creator, CSpell* spell, bool allowOccupied, bool allowSt
     return false;
 }
 
+void RemoveVisibleSpells(CSquare* square, const CSpell* except) {
+    if (!square) return;
+    CSpellList::WalkGuard guard;
+    for (CSpellList* n = square->GetAttachedSpells(); n; n = n->Next(true)) {
+        CSpell* spell = n->GetSpell();
+        if (!spell || spell == except || !spell->IsVisible()) continue;
+        const CSpellRef keep(spell);
+        spell->RemoveFromPlay();
+    }
+}
+
+void PlayCardSound(CSpell& card) {
+    if (CGameSound* sound = card.GetSound()) sound->Play(0, 0);
+}
+
 // ---- Target tests ----
 
 namespace {

@@ -99,6 +99,11 @@ bool HoldsSpellInForce(CSquare* square, int id);
 bool CastOrDrop(CSpell& creator, CSpell* spell, bool allowOccupied, bool allowStructure,
                 bool shown, bool animate);
 
+// Takes every visible spell on the square but `except` out of play (marked nodes skipped).
+void RemoveVisibleSpells(CSquare* square, const CSpell* except);
+// Plays the sound the card loaded, if any.
+void PlayCardSound(CSpell& card);
+
 // Target tests (answers of CheckTarget / CheckTargetSquare).
 // Veto on a square with a structure.
 RuleAnswer NoStructureSquare(CSpellHost* square);

@@ -141,7 +141,7 @@ TEST(CardFactoryTest, ClassNamesFollowTheCardNames) {
 
 TEST(CardFactoryTest, TheListEndsWithTheBuiltClasses) {
     const std::string text = FormatCardList();
-    const std::string tail = "238 names; classes built: W 30\n";
+    const std::string tail = "238 names; classes built: W 30 Q 24\n";
     ASSERT_GE(text.size(), tail.size());
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
     EXPECT_NE(text.find("  333  Apocalypse             CApocalypse            built\n"),
