@@ -249,7 +249,8 @@ void CSpreadingForest::Cast() {
         if (square->GetTerrainType() != kTerrainForest) continue;
         CSpellList* head = square->GetAttachedHead();
         if (head && head->ContainsId(GetId())) continue;
-        if (CSpell* copy = Clone()) CastOrDrop(*this, AimAt(copy, square), true, false, false, true);
+        CSpell* copy = Clone();
+        if (copy) CastOrDrop(*this, AimAt(copy, square), true, false, false, true);
     }
     g_spread = outer;
 }
@@ -617,7 +618,9 @@ RuleAnswer CVolcano::AllowEnterFrom(CGroup* group, CSquare* /*from*/) {
     return AllCrossMountains(group);
 }
 
-RuleAnswer CVolcano::AllowExitTo(CGroup* group, CSquare* /*to*/) { return AllCrossMountains(group); }
+RuleAnswer CVolcano::AllowExitTo(CGroup* group, CSquare* /*to*/) {
+    return AllCrossMountains(group);
+}
 
 void CVolcano::OnGroupEnter(CGroup* /*group*/, CSquare* /*from*/) {
     CSquare* square = GetTargetSquare();

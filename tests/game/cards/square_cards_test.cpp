@@ -72,7 +72,9 @@ TEST_F(SquareCardsTest, MountainPassLetsOnlyTheOwnerThrough) {
         ASSERT_NE(CastOn(90, first, 5, 5), nullptr);
         CGroup* group = Warriors(row.owners ? first : second, 5, 6, 2);
         if (row.crossing) {
-            for (CCreature* m : group->GetMembers()) GiveEffect(m, new CEffect04(group->GetOwner()));
+            for (CCreature* m : group->GetMembers()) {
+                GiveEffect(m, new CEffect04(group->GetOwner()));
+            }
         }
         EXPECT_EQ(At(5, 6)->CanGroupsShare(At(5, 5)), row.enters);
     }
@@ -314,7 +316,8 @@ TEST(SquareCardTable, EveryCardFromBothSeats) {
     QM_Misc::SetLogLevel(2);
     for (const card_harness::SquareTableRow& row : card_harness::SquareTableRows()) {
         for (card_harness::Seat caster : {card_harness::Seat::First, card_harness::Seat::Second}) {
-            SCOPED_TRACE(testing::Message() << row.id << " cast by seat " << static_cast<int>(caster));
+            SCOPED_TRACE(testing::Message() << row.id << " cast by seat "
+                                            << static_cast<int>(caster));
             const card_harness::CaseReport report =
                 card_harness::RunBothSeats(card_harness::MakeSquareTableCase(row, caster));
             EXPECT_TRUE(report.ok()) << report.Text();

@@ -65,7 +65,9 @@ void CheckLocalCast(CardDuel& d, Seat caster, int expected, const std::string& w
 // The first seat's group walks one square, when it stands where it should.
 void Walk(CardDuel& d, int fromX, int fromY, int toX, int toY) {
     CGroup* group = d.GroupAt(fromX, fromY);
-    if (group && group->GetOwner() == d.Player(Seat::First)) d.Move(Seat::First, fromX, fromY, toX, toY);
+    if (group && group->GetOwner() == d.Player(Seat::First)) {
+        d.Move(Seat::First, fromX, fromY, toX, toY);
+    }
 }
 
 }  // namespace
