@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cases/square_cases.h"
+#include "common/card_data.h"
 #include "common/log.h"
 #include "duel_fixture.h"
 #include "game/cards/square_cards.h"
@@ -301,6 +302,27 @@ TEST_F(SquareCardsTest, PrimevalForestBlessesTheSummoned) {
     }
     // A second one on the same forest is refused.
     EXPECT_EQ(CastOn(208, second, 5, 5), nullptr);
+}
+
+// Limbo pays its owner Strife while a recruit stands on it; Kumatru Library pays Will and
+// Clarity to whoever has a group on it.
+TEST_F(SquareCardsTest, LimboAndKumatruLibraryIncome) {
+    ASSERT_NE(CastOn(142, first, 5, 5), nullptr);
+    ASSERT_NE(CastOn(195, first, 7, 7), nullptr);
+    EXPECT_EQ(first->GetManaIncome(MANA_STRIFE), 0);
+    Warriors(second, 5, 5, 1);
+    Warriors(second, 7, 7, 1);
+    EXPECT_EQ(first->GetManaIncome(MANA_STRIFE), 1);
+    EXPECT_EQ(second->GetManaIncome(MANA_STRIFE), 0);
+    EXPECT_EQ(second->GetManaIncome(MANA_WILL), 1);
+    EXPECT_EQ(second->GetManaIncome(MANA_CLARITY), 1);
+    EXPECT_EQ(second->GetManaIncome(MANA_ORDER), 0);
+    EXPECT_EQ(first->GetManaIncome(MANA_WILL), 0);
+    // Creatures in Limbo strike weaker.
+    CGroup* group = At(5, 5)->GetGroup();
+    CGroup* elsewhere = Warriors(second, 3, 3, 1);
+    EXPECT_EQ(group->GetFirstMember()->GetHandDamage(),
+              elsewhere->GetFirstMember()->GetHandDamage() - 1);
 }
 
 // Every card from either seat on an admitted and a refused square, four turns after: both
