@@ -9,6 +9,12 @@
 #include "common/card_names.h"
 #include "game/cards/card_kit.h"
 #include "game/cards/global_cards.h"
+#include "game/cards/minion_cards_1.h"
+#include "game/cards/minion_cards_2.h"
+#include "game/cards/minion_cards_3.h"
+#include "game/cards/group_cards_1.h"
+#include "game/cards/group_cards_2.h"
+#include "game/cards/structure_cards.h"
 #include "game/cards/square_cards.h"
 #include "game/rules/piece_services.h"
 
@@ -17,6 +23,12 @@ namespace {
 // The built classes of every card family.
 std::span<const CCardClass> (*const kFamilies[])() = {
     GlobalCardClasses,
+    MinionCardClasses1,
+    MinionCardClasses2,
+    MinionCardClasses3,
+    GroupCardClassesFirst,
+    GroupCardClassesSecond,
+    StructureCardClasses,
     SquareCardClasses,
 };
 

@@ -29,18 +29,10 @@ CSpell* AimAt(CSpell* spell, CSquare* square) {
     return spell;
 }
 
-// A spell the card made, aimed at a creature (its square is the creature's).
-CSpell* AimAt(CSpell* spell, CCreature* creature) {
-    spell->SetTarget(creature);
-    spell->SetTargetSquare(creature->GetSquare());
-    return spell;
-}
-
-// A named effect that shows on its creature.
+// An effect with the name and text its creature shows.
 CSpell* Named(CSpell* spell, const char* name, const char* description) {
     spell->SetName(name);
     spell->SetDescription(description);
-    spell->SetVisible(true);
     return spell;
 }
 
@@ -271,7 +263,7 @@ void CPrimevalForest::OnSpellCast(CSpellHost* /*host*/) {
         CSpell* effect = Named(new CPrimevalEffect(GetOwner()), "Effect: Primeval",
                                "Minion is +1 hand damage because it was summoned into Primeval "
                                "Forest.");
-        CastOrDrop(*this, AimAt(effect, member), true, false, false, true);
+        CastOnCreature(*this, effect, member, true);
     });
     ShowCard(*this);
 }
@@ -382,7 +374,7 @@ void CFountainOfYouth::OnGroupEnter(CGroup* group, CSquare* /*from*/) {
         // A member that is young already refuses a second Youth and is only healed.
         CSpell* youth = Named(new CYouth(GetOwner()), "Youth",
                               "Recruit is -1 level because it entered Fountain of Youth.");
-        CastOrDrop(*this, AimAt(youth, member), false, false, false, true);
+        CastOnCreature(*this, youth, member, true);
         Heal(member);
     });
     ShowCard(*this);
@@ -470,7 +462,7 @@ void CFaerieCircle::GiveBack() {
     ForEachMember(group, [this](CCreature* member) {
         CSpell* blessing = Named(new CFaerieBlessing(GetOwner()), "Effect: Faerie Blessing",
                                  "Recruit is +1 level because it entered Faerie Circle.");
-        CastOrDrop(*this, AimAt(blessing, member), false, false, false, true);
+        CastOnCreature(*this, blessing, member, true);
         Heal(member);
     });
     ShowCard(*this);
@@ -548,13 +540,9 @@ void CStoneCircle::Cast() {
 
 void CStoneCircle::OnGroupEnter(CGroup* group, CSquare* /*from*/) {
     ForEachMember(group, [this](CCreature* member) {
-        auto* guard = new CEffect18(GetOwner(), 3);
-        guard->SetVisible(false);
-        const CSpellRef made(guard);
-        if (GetDuelServices().CastHelperSpell(this, AimAt(guard, member), false, false, false,
-                                              true)) {
-            m_guards.push_back(made);
-        }
+        // Held here while it is cast, so a refused guard goes with this reference.
+        const CSpellRef guard(new CEffect18(GetOwner(), 3));
+        if (CastOnCreature(*this, guard.Get(), member, false)) m_guards.push_back(guard);
     });
 }
 
