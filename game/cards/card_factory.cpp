@@ -16,6 +16,7 @@
 #include "game/cards/group_cards_2.h"
 #include "game/cards/structure_cards.h"
 #include "game/cards/summon_cards.h"
+#include "game/cards/square_cards.h"
 #include "game/rules/piece_services.h"
 
 namespace {
@@ -30,6 +31,7 @@ std::span<const CCardClass> (*const kFamilies[])() = {
     GroupCardClassesSecond,
     StructureCardClasses,
     SummonCardClasses,
+    SquareCardClasses,
 };
 
 // A card whose class is not built yet: its name, base, kind and target kind, no action.

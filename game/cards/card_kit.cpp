@@ -112,6 +112,21 @@ bool CastOnCreature(CSpell& creator, CSpell* effect, CCreature* creature, bool v
     return CastOrDrop(creator, effect, false, false, false, true);
 }
 
+void RemoveVisibleSpells(CSquare* square, const CSpell* except) {
+    if (!square) return;
+    CSpellList::WalkGuard guard;
+    for (CSpellList* n = square->GetAttachedSpells(); n; n = n->Next(true)) {
+        CSpell* spell = n->GetSpell();
+        if (!spell || spell == except || !spell->IsVisible()) continue;
+        const CSpellRef keep(spell);
+        spell->RemoveFromPlay();
+    }
+}
+
+void PlayCardSound(CSpell& card) {
+    if (CGameSound* sound = card.GetSound()) sound->Play(0, 0);
+}
+
 // ---- Target tests ----
 
 namespace {

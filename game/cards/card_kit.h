@@ -115,6 +115,10 @@ bool CastOrDrop(CSpell& creator, CSpell* spell, bool allowOccupied, bool allowSt
 // Casts an effect that a card made on one creature (its target and target square set here),
 // shown or not; a refused effect is dropped. True when it was cast.
 bool CastOnCreature(CSpell& creator, CSpell* effect, CCreature* creature, bool visible);
+// Takes every visible spell on the square but `except` out of play (marked nodes skipped).
+void RemoveVisibleSpells(CSquare* square, const CSpell* except);
+// Plays the sound the card loaded, if any.
+void PlayCardSound(CSpell& card);
 
 // Target tests (answers of CheckTarget / CheckTargetSquare).
 // Veto on a square with a structure.

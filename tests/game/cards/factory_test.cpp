@@ -147,7 +147,7 @@ TEST(CardFactoryTest, TheListEndsWithTheBuiltClasses) {
     ASSERT_NE(tailAt, std::string::npos);
     const std::string tail = text.substr(tailAt);
     EXPECT_EQ(tail.back(), '\n');
-    for (const char* built : {" M 68", " W 30", " T 34"}) EXPECT_NE(tail.find(built), std::string::npos) << tail;
+    for (const char* built : {" M 68", " W 30", " T 34", " Q 24"}) EXPECT_NE(tail.find(built), std::string::npos) << tail;
     EXPECT_NE(text.find("  333  Apocalypse             CApocalypse            built\n"),
               std::string::npos);
     EXPECT_NE(text.find("    4  Wrack                  CWrack                 built\n"),
