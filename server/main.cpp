@@ -10,6 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <iostream>
 #include <mutex>
 #include <thread>
@@ -73,11 +75,22 @@ int main(int argc, char** argv) {
     limits.registerSeconds = options->registerSeconds;
     limits.pingSeconds = options->pingSeconds;
     limits.deadSeconds = options->deadSeconds;
+    limits.challengeSeconds = options->challengeSeconds;
     Store* storeForChecks = store.get();
     LobbyServer lobby([storeForChecks](const std::string& account, const std::string& password) {
                           return storeForChecks->CheckPassword(account, password);
                       },
                       limits, ServerCipherRandom, log);
+    lobby.SetStore(store.get());
+    if (!options->realmsFile.empty()) {
+        std::ifstream in(options->realmsFile);
+        std::stringstream text;
+        text << in.rdbuf();
+        auto realms = in ? ReadRealms(text.str(), error) : std::nullopt;
+        if (!in) error = "cannot read " + options->realmsFile.string();
+        if (!realms) return Fail(error);
+        lobby.SetRealms(std::move(*realms));
+    }
     if (!lobby.Listen(options->host, options->lobbyPort, options->gamePort, error)) return Fail(error);
     std::cout << "orvalis-server: lobby on " << options->host << " port " << lobby.LobbyPort() << std::endl;
     std::cout << "orvalis-server: game on " << options->host << " port " << lobby.GamePort() << std::endl;
