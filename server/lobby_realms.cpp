@@ -289,7 +289,7 @@ void LobbyServer::HandlePrivmsg(Connection& c, std::string_view params) {
                             UserPrefix(c) + " PRIVMSG " + m_realms[static_cast<std::size_t>(c.realm)].name + " :" + text);
     } else {
         m_log("lobby: " + c.nick + " sent " + (keyword.size() <= 16 && IsPrintable(keyword) ? keyword : "a line") +
-              " with no keyword a user may send; dropped");
+              ", which only the server sends; dropped");
     }
 }
 

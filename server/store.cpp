@@ -286,6 +286,7 @@ std::optional<long long> Store::StartDuel(std::string_view challenger, std::stri
                         "UPDATE records SET started = started + 1, ranked_duels = ranked_duels + ?2 WHERE name = ?1");
         count.Bind(1, player).Bind(2, ranked ? 1 : 0);
         if (count.Step() != SQLITE_DONE) return fail(std::string("cannot count the duel: ") + sqlite3_errmsg(m_db));
+        if (sqlite3_changes(m_db) != 1) return fail("no account " + std::string(player));
     }
     if (!Exec("COMMIT;", error)) return fail(error);
     return id;
