@@ -287,9 +287,10 @@ void LobbyServer::HandlePrivmsg(Connection& c, std::string_view params) {
         if (!named || named == &c || named->realm != c.realm) return;
         HandleChallengeLine(c, *named, keyword,
                             UserPrefix(c) + " PRIVMSG " + m_realms[static_cast<std::size_t>(c.realm)].name + " :" + text);
+    } else if (keyword == "PLAY" || keyword == "TIMEOUT" || keyword == "VERSION" || keyword == "BRAG") {
+        m_log("lobby: " + c.nick + " sent " + keyword + ", which only the server sends; dropped");
     } else {
-        m_log("lobby: " + c.nick + " sent " + (keyword.size() <= 16 && IsPrintable(keyword) ? keyword : "a line") +
-              ", which only the server sends; dropped");
+        m_log("lobby: " + c.nick + " sent a line without a keyword a user may send; dropped");
     }
 }
 
