@@ -540,7 +540,7 @@ protected:
         homeEnv.reset();
         home.reset();
     }
-    void Start(const std::vector<std::string>& extra = {}) {
+    void Start(const std::vector<std::string>& extra = {}, const std::string& realm = "#Unranked") {
         plat::setClockMode(plat::ClockMode::Real);
         plat::headless::install({800, 600});
         plat::responder::reset();
@@ -568,7 +568,7 @@ protected:
             ASSERT_TRUE(c.conn->ConnectTo({"127.0.0.1", lobbyPort}, 20, result)) << name;
             ASSERT_TRUE(PumpUntil([&] { return !c.view.realms.empty(); })) << name;
             ASSERT_GE(c.view.selectedRealm, 0);
-            c.conn->JoinRealmNamed("#Unranked");
+            c.conn->JoinRealmNamed(realm);
             ASSERT_TRUE(PumpUntil([&] { return c.conn->GetState() == CLobbyConnection::kIdle; })) << name;
         }
         // Everyone sees everyone.
@@ -760,6 +760,26 @@ TEST_F(LobbyChallengeServer, MaliciousUsers) {
     EXPECT_EQ(View("carol").ChatCount("burst99"), 0);
     EXPECT_EQ(Conn("bob").Count("NOTICE bob :You_are_sending_too_fast"), 1);
     EXPECT_EQ(View("bob").ChatCount("qorxCentral: You are sending too fast"), 1);
+}
+
+TEST_F(LobbyChallengeServer, RealmsFromTheConfigurationAndARankedDuel) {
+    orv::test::TempDir config("challenge_realms");
+    const auto file = config.path() / "realms.txt";
+    std::ofstream(file) << "; the realms of this server\n#Arena~The Arena~Ranked duels only~R\n#Hall~Hall~~u\n";
+    Start({"--realms", file.string()}, "#Arena");
+    ASSERT_EQ(View("bob").realms.size(), 2u);
+    EXPECT_EQ(View("bob").realms[0].description, "The Arena");
+    EXPECT_EQ(View("bob").realms[1].name, "#Hall");
+    ASSERT_TRUE(Conn("bob").Challenge("carol"));
+    ASSERT_TRUE(PumpUntil([&] { return Conn("carol").GetState() == CLobbyConnection::kAnswering; }));
+    Conn("carol").Respond(true);
+    ASSERT_TRUE(PumpUntil([&] { return !View("bob").posted.empty() && !View("carol").posted.empty(); }));
+    View("bob").RunPosted();
+    View("carol").RunPosted();
+    ASSERT_TRUE(View("bob").setup && View("carol").setup);
+    EXPECT_EQ(View("bob").setup->ranked, 1);
+    EXPECT_EQ(View("carol").setup->ranked, 1);
+    EXPECT_EQ(Conn("bob").Count("PLAY_carol_ranked_"), 1);
 }
 
 }  // namespace
