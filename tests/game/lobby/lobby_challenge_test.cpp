@@ -15,6 +15,7 @@
 
 #include "common/cipher.h"
 #include "common/log.h"
+#include "common/registry.h"
 #include "common/server_line.h"
 #include "platform/backend/headless/headless.h"
 #include "platform/core/clock.h"
@@ -400,6 +401,25 @@ TEST_F(LobbyChallengeStates, TransitionTable) {
             EXPECT_EQ(conn->GetPartner(), "bob");
         }
     }
+}
+
+TEST_F(LobbyChallengeStates, TheLastRealmIsSelectedByItsWholeDescription) {
+    struct Case {
+        const char* last;
+        int selected;
+    } cases[] = {{"", 0}, {"ranked realm", 1}, {"Ranked", 0}, {"Open Realm", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.last);
+        ASSERT_TRUE(QM_Misc::WriteProfileString("UserInput", "LastRealm", c.last));
+        Feed(":orvalis 321 alice Channel :x");
+        Feed(":orvalis 322 alice #Open 0 :Open+Realm~x~U");
+        Feed(":orvalis 322 alice #Top 0 :Ranked+Realm~x~R");
+        Feed(":orvalis 323 alice :End");
+        ASSERT_EQ(view.realms.size(), 2u);
+        EXPECT_EQ(view.realms[1].description, "Ranked Realm");
+        EXPECT_EQ(view.selectedRealm, c.selected);
+    }
+    QM_Misc::WriteProfileString("UserInput", "LastRealm", "");
 }
 
 TEST_F(LobbyChallengeStates, PlayIsLaunchedFromAPostedTask) {
