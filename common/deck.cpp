@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/card_data.h"
+#include "common/directories.h"
 #include "common/file_errors.h"
 #include "common/random.h"
 #include "common/server_config.h"
@@ -205,4 +206,13 @@ std::optional<std::filesystem::path> DeckFolder(const std::filesystem::path& use
 std::optional<std::filesystem::path> DeckFilePath(const std::filesystem::path& folder, std::string_view deckName) {
     if (!IsSafeFileNamePart(deckName)) return std::nullopt;
     return folder / (std::string(deckName) + ".dck");
+}
+
+std::optional<std::filesystem::path> PlayerDeckFolder(std::string_view player) {
+    if (!IsSafeFileNamePart(player)) return std::nullopt;
+    const std::string decks = QM_Misc::GetDirectory(QM_Misc::kDeckDir);
+    if (decks.empty()) return std::nullopt;
+    std::filesystem::path p = plat::resolvePath(decks, player);
+    if (p.empty()) return std::nullopt;
+    return p;
 }

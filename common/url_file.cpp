@@ -11,6 +11,7 @@
 #include "common/random.h"
 #include "common/spell_cost.h"
 #include "platform/net/http.h"
+#include "platform/net/line_buffer.h"
 #include "platform/sys/dirs.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
@@ -27,21 +28,6 @@ std::string UrlOf(int kind, const CServerEntry& server, const std::string& playe
     return "http://" + QM_Misc::FormatHostPort(server) + "/config/" + QM_Misc::GetProductName() +
            (kind == kUrlFileCollection ? "/coll" : "/costs") + "?player=" + QM_Misc::UrlEncode(player) +
            "&pass=" + std::to_string(digest) + "&key=" + std::to_string(LocalRandom());
-}
-
-// Lines of a text without their line ends ("\n" or "\r\n"); a last line without one counts.
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
 }
 
 // A server's text for the user: printable characters only, and not too long.
@@ -132,7 +118,7 @@ void CUrlFile::Open(bool allowCache, bool download, int timeoutMs, int retries) 
             QM_Misc::Log("****GLITCH: Cached copy " + path.string() + " cannot be read", 2);
             return;
         }
-        m_lines = SplitLines(*text);
+        m_lines = plat::splitLines(*text);
         m_readingCache = true;
         QM_Misc::Log("Reading the cached copy " + path.string(), 4);
     }
@@ -150,8 +136,7 @@ bool CUrlFile::ReadString(std::string& line) {
 void CUrlFile::KeepDownload() {
     if (!m_writingCache || m_next < m_lines.size()) return;
     m_writingCache = false;
-    std::string text;
-    for (const auto& l : m_lines) text += l + "\n";
+    const std::string text = plat::joinLines(m_lines);
     std::string error;
     const std::filesystem::path path = CachePath(m_cacheName);
     if (plat::writeFileAtomic(path, text, &error))

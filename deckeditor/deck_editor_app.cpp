@@ -223,7 +223,9 @@ bool CDeckEditorApp::LoadCostsAndCollection(bool connect) {
 }
 
 bool CDeckEditorApp::CreateMainWindow() {
-    if (!m_mainWindow.Create(kWindowTitle, plat::screenSize(), m_collection.get(), m_playerName)) return false;
+    m_mainWindow.SetCollectionReloader([this] { return LoadCostsAndCollection(true); });
+    if (!m_mainWindow.Create(kWindowTitle, plat::screenSize(), m_collection.get(), m_deck.get(), m_playerName))
+        return false;
     setMainWindow(&m_mainWindow);
     m_mainWindow.setFocus();
     // Notices from below the user interface use the standard box.

@@ -1,7 +1,8 @@
 #pragma once
-// The deck editor's knowledge of the cards: it carries no card classes, only this fixed
-// catalogue of card information records, built once into the program-wide card
-// information table through which the deck list and the collection look cards up.
+// The deck editor's knowledge of the cards: it carries no card classes, only a catalogue of
+// card information records made from the one card list both programs share, built once
+// into the program-wide card information table through which the deck list and the
+// collection look cards up.
 #include <span>
 
 class CSpellHelpTable;

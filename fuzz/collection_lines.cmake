@@ -1,1 +1,1 @@
-orv_add_fuzz(collection_lines ${CMAKE_CURRENT_SOURCE_DIR}/collection_lines.cpp orv_common)
+orv_add_fuzz(collection_lines ${CMAKE_CURRENT_SOURCE_DIR}/collection_lines.cpp orv_server)

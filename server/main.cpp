@@ -7,17 +7,16 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <iostream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "platform/sys/dirs.h"
 #include "common/cipher.h"
+#include "server/event_loop.h"
 #include "server/lobby_server.h"
 #include "server/options.h"
 #include "server/seed.h"
@@ -95,32 +94,31 @@ int main(int argc, char** argv) {
     std::cout << "orvalis-server: lobby on " << options->host << " port " << lobby.LobbyPort() << std::endl;
     std::cout << "orvalis-server: game on " << options->host << " port " << lobby.GamePort() << std::endl;
     std::thread lobbyThread([&lobby] { lobby.Run(); });
-
-    WebPart web(*store, {options->host, lobby.LobbyPort(), options->lobbyDown, options->seedDir / "pages"});
-    const int port = web.Bind(options->port);
-    if (port < 0) {
+    auto stopLobby = [&lobby, &lobbyThread] {
         lobby.Stop();
         lobbyThread.join();
-        return Fail("cannot listen on " + options->host + " port " + std::to_string(options->port));
+    };
+
+    EventLoop loop;
+    WebSettings settings{options->host, lobby.LobbyPort(), options->lobbyDown, options->seedDir / "pages", {}, {}};
+    settings.http.requestTimeout = std::chrono::milliseconds(options->requestTimeoutMs);
+    settings.http.idleTimeout = std::chrono::milliseconds(options->idleTimeoutMs);
+    WebPart web(loop, *store, settings);
+    const int port = web.Listen(options->port, error);
+    if (port < 0) {
+        stopLobby();
+        return Fail("cannot listen on " + options->host + " port " + std::to_string(options->port) + ": " + error);
     }
     std::cout << "orvalis-server: web on " << options->host << " port " << port << std::endl;
 
-    std::atomic<bool> finished{false};
-    std::thread stopper([&web, &lobby, &finished, stopSignals] {
+    std::thread stopper([&loop, stopSignals] {
         int sig = 0;
         sigwait(&stopSignals, &sig);
-        lobby.Stop();
-        // A stop that comes before serving has begun would be lost: repeat it until served.
-        while (!finished) {
-            web.Stop();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        loop.Stop();  // kept until the loop runs, so a stop before serving is not lost
     });
-    const bool served = web.Run();
-    finished = true;
+    const bool served = loop.Run();
     pthread_kill(stopper.native_handle(), SIGTERM);  // wakes the stopper if no signal came
     stopper.join();
-    lobby.Stop();
-    lobbyThread.join();
-    return served ? 0 : Fail("the web part stopped with an error");
+    stopLobby();
+    return served ? 0 : Fail("the event loop stopped with an error");
 }

@@ -22,6 +22,8 @@ std::string Usage() {
            "  --dead-seconds N   silence before a connection is closed (default 150)\n"
            "  --challenge-seconds N  an unanswered challenge times out after this (default 45)\n"
            "  --realms FILE      the lobby's realms, one a line: #name~description~second~U|R\n"
+           "  --request-timeout MS  a web request must arrive whole within this (default 10000)\n"
+           "  --idle-timeout MS     an idle web connection is closed after this (default 5000)\n"
            "The ports actually used are printed as \"orvalis-server: <part> on <host> port <n>\"\n"
            "for the lobby, game and web parts.\n";
 }
@@ -95,6 +97,15 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 error = "bad number of seconds for " + a + ": " + v;
                 return std::nullopt;
             }
+        } else if (a == "--request-timeout" || a == "--idle-timeout") {
+            if (!value(v)) return std::nullopt;
+            int ms = 0;
+            auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), ms);
+            if (ec != std::errc() || p != v.data() + v.size() || ms < 1) {
+                error = "bad time for " + a + ": " + v;
+                return std::nullopt;
+            }
+            (a == "--request-timeout" ? o.requestTimeoutMs : o.idleTimeoutMs) = ms;
         } else if (a == "--lobby-down") {
             o.lobbyDown = true;
         } else {

@@ -7,16 +7,13 @@
 //   GET /config/<product>/urls?<Page>[&login=P][&status1=N] the page's HTML
 // Refusals of the text downloads are one "!" line with the reason, which the programs show.
 #include <filesystem>
-#include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "server/event_loop.h"
+#include "server/http_server.h"
 #include "server/store.h"
-
-namespace httplib {
-class Server;
-}
+#include "server/web_auth.h"
 
 namespace orv_server {
 
@@ -25,29 +22,32 @@ struct WebSettings {
     int lobbyPort = 8061;
     bool lobbyDown = false;
     std::filesystem::path pagesDir;
+    HttpLimits http;
+    AuthLimits auth;
 };
 
 class WebPart {
 public:
-    WebPart(Store& store, WebSettings settings);
-    ~WebPart();
+    // Serves on `loop`; the loop must not run again once the part is gone.
+    WebPart(EventLoop& loop, Store& store, WebSettings settings);
 
-    // Binds to settings.host and `port` (0: any free port). The port bound, or -1.
-    int Bind(int port);
-    // Serves until Stop(); false when serving could not start.
-    bool Run();
-    // Safe from any thread.
-    void Stop();
+    // Listens on settings.host and `port` (0: any free port). The port, or -1 with the
+    // reason in `error`.
+    int Listen(int port, std::string& error);
 
 private:
+    void Download(const HttpRequest& req, HttpServer::Reply reply, bool collection);
+
     Store& m_store;
     WebSettings m_settings;
-    std::unique_ptr<httplib::Server> m_http;
+    DigestGate m_gate;
+    HttpServer m_http;
     int m_port = -1;
 };
 
-// Decodes %XX escapes; "+" stays "+". Nothing for a broken escape or a NUL character.
-std::optional<std::string> PercentDecode(std::string_view text);
+// The "pass" value of a download as a number; -1 (never a digest) when it is not a plain
+// non-negative decimal number.
+long long ParseDigest(std::string_view pass);
 // Page names are 1..64 letters and digits.
 bool IsValidPageName(std::string_view page);
 

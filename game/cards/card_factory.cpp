@@ -9,6 +9,11 @@
 #include "common/card_names.h"
 #include "game/cards/card_kit.h"
 #include "game/cards/global_cards.h"
+#include "game/cards/minion_cards_1.h"
+#include "game/cards/minion_cards_2.h"
+#include "game/cards/minion_cards_3.h"
+#include "game/cards/group_cards_1.h"
+#include "game/cards/group_cards_2.h"
 #include "game/rules/piece_services.h"
 
 namespace {
@@ -16,6 +21,11 @@ namespace {
 // The built classes of every card family.
 std::span<const CCardClass> (*const kFamilies[])() = {
     GlobalCardClasses,
+    MinionCardClasses1,
+    MinionCardClasses2,
+    MinionCardClasses3,
+    GroupCardClassesFirst,
+    GroupCardClassesSecond,
 };
 
 // A card whose class is not built yet: its name, base, kind and target kind, no action.

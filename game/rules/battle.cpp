@@ -182,6 +182,12 @@ void CBattle::AttackPass(CGroup* group) {
 }
 
 void CBattle::OnTick() {
+    if (m_inTick) return;
+    struct TickScope {
+        bool& flag;
+        explicit TickScope(bool& f) : flag(f) { flag = true; }
+        ~TickScope() { flag = false; }
+    } scope(m_inTick);
     if (m_ended) {
         GetPieceView().KillGameTimer(kStrikeTimer);
         return;

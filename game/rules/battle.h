@@ -76,4 +76,6 @@ private:
     std::int32_t m_opening = 1;
     bool m_started = false;
     bool m_ended = false;
+    // A tick that pumps messages (a card's wait) must not run the next tick inside it.
+    bool m_inTick = false;
 };

@@ -450,15 +450,19 @@ CCreature* CCreature::Strike(bool weakened) {
 }
 
 RuleAnswer CCreature::Update(bool checkRules) {
-    m_alive = 0;
+    // While the death is being decided the creature is still alive, so that a card that
+    // keeps it alive may aim spells at it; a death asked again meanwhile is not decided twice.
+    if (m_dying) return kRuleDeny;
+    m_dying = 1;
     const RuleAnswer answer = checkRules ? Query(kCodeAllowDeath) : kRuleNoObjection;
+    m_dying = 0;
     CDuelServices& duel = GetDuelServices();
     if (!RulePasses(answer)) {
-        m_alive = 1;
         if (m_group) m_group->ApplyMemberEffects();
         duel.RedrawCreature(this);
         return answer;
     }
+    m_alive = 0;
     ReleasePicture();
     CGroup* group = m_group;
     CGroup* partner = group ? group->GetPartner() : nullptr;

@@ -197,6 +197,7 @@ private:
     std::int32_t m_strikes;
     std::int32_t m_strikesLeft;
     std::int32_t m_alive = 1;
+    std::int32_t m_dying = 0;
     std::int32_t m_earnedLevel = 0;
     std::int32_t m_pictureMode = -1;
     std::unique_ptr<CGameSound> m_hitSound;

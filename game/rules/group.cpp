@@ -15,12 +15,16 @@ namespace {
 
 bool Passes(RuleAnswer answer) { return RulePasses(answer); }
 
+// A visit may kill members (cards that eat or curse their fellows): the next member is
+// taken first, and when that one has left the group meanwhile, the walk goes on from the
+// visited member's new next one while the visited member stays.
 template <class Ask>
-RuleAnswer AskMembers(CCreature* first, Ask ask) {
+RuleAnswer AskMembers(const CGroup* group, CCreature* first, Ask ask) {
     RuleAnswer merged = kRuleNoObjection;
     for (CCreature* m = first; m;) {
         CCreature* next = m->GetNext();
         merged = MergeRuleAnswers(merged, ask(m));
+        if (next && next->GetGroup() != group) next = m->GetGroup() == group ? m->GetNext() : nullptr;
         m = next;
     }
     return merged;
@@ -71,21 +75,21 @@ CGroup::~CGroup() {
 RuleAnswer CGroup::QueryA(RuleCode code, CCreature* a) {
     if (!m_first) return kRuleNoObjection;
     CGroup* theirs = a ? a->GetGroup() : nullptr;
-    RuleAnswer answer = AskMembers(m_first, [&](CCreature* m) { return m->QueryA2B0(code, theirs); });
+    RuleAnswer answer = AskMembers(this, m_first, [&](CCreature* m) { return m->QueryA2B0(code, theirs); });
     if (a) answer = MergeRuleAnswers(answer, a->QueryA2B0(code, this));
     return answer;
 }
 
 RuleAnswer CGroup::QueryA2(RuleCode code, CSpell* a) {
-    return AskMembers(m_first, [&](CCreature* m) { return m->QueryA2(code, a); });
+    return AskMembers(this, m_first, [&](CCreature* m) { return m->QueryA2(code, a); });
 }
 
 RuleAnswer CGroup::QueryA3(RuleCode code, CSpellHost* a) {
-    return AskMembers(m_first, [&](CCreature* m) { return m->QueryA3(code, a); });
+    return AskMembers(this, m_first, [&](CCreature* m) { return m->QueryA3(code, a); });
 }
 
 RuleAnswer CGroup::Query(RuleCode code) {
-    return AskMembers(m_first, [&](CCreature* m) { return m->Query(code); });
+    return AskMembers(this, m_first, [&](CCreature* m) { return m->Query(code); });
 }
 
 void CGroup::TurnUpdate() {
@@ -333,7 +337,17 @@ CGroup* CGroup::ReplaceBy(CGroup* other) {
     if (square) square->AddGroup(other);
     if (shown) duel.ShowSquareOnBar(square);
     other->DrawSprite(true);
-    delete this;
+    // A walk, a battle or a combat step may still hold the old group: it is retired, empty,
+    // and goes with its owner's creature holders.
+    CPlayer* keeper = m_owner ? m_owner : duel.GetNeutralPlayer();
+    if (keeper) {
+        if (m_partner && m_partner->m_partner == this) m_partner->m_partner = nullptr;
+        m_partner = nullptr;
+        m_square = nullptr;
+        keeper->RetireGroup(this);
+    } else {
+        delete this;
+    }
     return other;
 }
 
@@ -374,7 +388,7 @@ RuleAnswer CGroup::PrepareForBattle() {
     for (CCreature* m = m_first; m; m = m->GetNext()) {
         if (m->IsArcher()) m->SetOpponent(nullptr);
     }
-    return AskMembers(m_first, [](CCreature* m) { return m->RefreshBattleValues(); });
+    return AskMembers(this, m_first, [](CCreature* m) { return m->RefreshBattleValues(); });
 }
 
 void CGroup::StrikeAll() {

@@ -99,7 +99,8 @@ public:
     bool HasExtraMove();
     void ShareGroupSpells();
     void ApplyMemberEffects();
-    // Hands the members to a new group on the same square and deletes this one.
+    // Hands the members to a new group on the same square; this one is retired (freed
+    // with the groups retired this turn).
     CGroup* ReplaceByNewGroup(CSquare* home, int spare, int movesPerTurn, int preyKinds,
                               int preySide, int largestPrey, int preyChoice, int searchDepth,
                               int goal, int seed);
@@ -139,7 +140,7 @@ protected:
     void LinkMember(CCreature* creature, int index);
     // Hands every member over to another group (no questions asked).
     void HandMembersTo(CGroup* other);
-    // Replaces this group on its square and in its owner's lists by `other`, then deletes
+    // Replaces this group on its square and in its owner's lists by `other`, then retires
     // this group.
     CGroup* ReplaceBy(CGroup* other);
     // The walk or bounce: frames on the owner's timer until the animation ended.

@@ -139,12 +139,7 @@ struct HttpCallbacks {
             return 0;  // fails the transfer
         }
         r.received_ += n;
-        if (r.readPos_ > 65536 && r.readPos_ * 2 > r.body_.size()) {
-            r.body_.erase(0, r.readPos_);
-            r.scanPos_ -= r.readPos_;
-            r.readPos_ = 0;
-        }
-        r.body_.append(data, n);
+        r.body_.append(std::string_view(data, n));
         return n;
     }
 };
@@ -180,10 +175,6 @@ std::string urlForLog(const std::string& url) {
     return s;
 }
 
-void stripCr(std::string& line) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-}
-
 }  // namespace
 
 HttpRequest::HttpRequest() : alive_(std::make_shared<bool>(true)) {}
@@ -197,8 +188,6 @@ void HttpRequest::close() {
     transfer_.reset();
     status_ = 0;
     body_.clear();
-    readPos_ = 0;
-    scanPos_ = 0;
     received_ = 0;
     finished_ = false;
     error_.clear();
@@ -287,7 +276,7 @@ bool HttpRequest::startAttempt() {
 
 bool HttpRequest::headersOrFinished() const { return finished_ || (transfer_ && transfer_->headersDone); }
 
-bool HttpRequest::lineOrFinished() const { return finished_ || body_.find('\n', scanPos_) != std::string::npos; }
+bool HttpRequest::lineOrFinished() const { return finished_ || body_.hasLine(); }
 
 void HttpRequest::finishTransfer(int curlCode) {
     if (finished_ || !transfer_) return;
@@ -351,28 +340,10 @@ bool HttpRequest::waitFor(bool (HttpRequest::*condition)() const) {
 HttpRequest::Read HttpRequest::readLine(std::string& line) {
     const auto alive = alive_;
     for (;;) {
-        const std::size_t nl = body_.find('\n', scanPos_);
-        if (nl != std::string::npos) {
-            line.assign(body_, readPos_, nl - readPos_);
-            stripCr(line);
-            readPos_ = scanPos_ = nl + 1;
-            if (readPos_ == body_.size()) {
-                body_.clear();
-                readPos_ = scanPos_ = 0;
-            }
-            return Read::Line;
-        }
-        scanPos_ = body_.size();
+        if (body_.takeLine(line)) return Read::Line;
         if (finished_) {
             if (!error_.empty()) return Read::Error;
-            if (readPos_ < body_.size()) {
-                line.assign(body_, readPos_, std::string::npos);
-                stripCr(line);
-                body_.clear();
-                readPos_ = scanPos_ = 0;
-                return Read::Line;
-            }
-            return Read::End;
+            return body_.takeRest(line) ? Read::Line : Read::End;
         }
         if (!transfer_) {
             error_ = "HTTP: no request is open";

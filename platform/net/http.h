@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/net/line_buffer.h"
+
 namespace plat {
 
 struct HttpOptions {
@@ -77,9 +79,7 @@ private:
     std::string logUrl_;  // url_ without its query
     std::unique_ptr<Transfer> transfer_;
     long status_ = 0;
-    std::string body_;
-    std::size_t readPos_ = 0;   // start of the next line in body_
-    std::size_t scanPos_ = 0;   // body_ holds no line end between readPos_ and here
+    LineBuffer body_;
     std::size_t received_ = 0;
     bool finished_ = false;
     std::string error_;

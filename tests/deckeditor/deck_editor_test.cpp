@@ -21,6 +21,7 @@
 #include "common/config_download.h"
 #include "common/current_player.h"
 #include "common/dib.h"
+#include "common/directories.h"
 #include "common/game_message_box.h"
 #include "common/log.h"
 #include "common/password_digest.h"
@@ -28,7 +29,11 @@
 #include "common/server_config.h"
 #include "common/spell_cost.h"
 #include "common/url_file.h"
+#include "deckeditor/deck_chooser.h"
+#include "deckeditor/deck_house_dlg.h"
+#include "deckeditor/delete_deck_dlg.h"
 #include "deckeditor/login_dlg.h"
+#include "deckeditor/spell_card_help.h"
 #include "deckeditor/spell_catalog.h"
 #include "platform/backend/headless/headless.h"
 #include "platform/core/event_loop.h"
@@ -40,6 +45,7 @@
 #include "platform/sys/settings.h"
 #include "platform/ui/button.h"
 #include "platform/ui/edit.h"
+#include "platform/ui/list_box.h"
 #include "platform/ui/responder.h"
 #include "url_file_test_util.h"
 
@@ -236,7 +242,8 @@ TEST_F(CardwrightTest, StartsForTheGamesPlayerLogsInAndLoadsTheCollection) {
     EXPECT_EQ(wnd.text(), "Orvalis Cardwright");
     const plat::Surface shot = plat::headless::snapshot(wnd);
     ASSERT_EQ(shot.width(), 800);
-    EXPECT_EQ(shot.at(5, 5), plat::toPixel555(plat::rgb(0, 0, 0)));
+    // The editor's background picture, not an empty window.
+    EXPECT_NE(shot.at(5, 5), plat::toPixel555(plat::rgb(0, 0, 0)));
     SaveSnapshot(shot, "cardwright_first_screen.png");
 
     // Keys: Enter does nothing, F12 minimises, Escape ends with 18.
@@ -488,6 +495,16 @@ TEST(SpellCatalog, EveryCardOnceInIdOrderAndBuiltOnce) {
     EXPECT_EQ(cards.front().id, 4);
     EXPECT_STREQ(cards.front().name, "Wrack");
     EXPECT_EQ(cards.back().id, 713);
+    // The editor's kinds: 1, 2, 3 and 5, never 4; two structures keep the editor's kind.
+    for (const SpellCatalogCard& c : cards) EXPECT_TRUE(c.kind == 1 || c.kind == 2 || c.kind == 3 || c.kind == 5) << c.id;
+    const auto kindOf = [&](int id) {
+        for (const SpellCatalogCard& c : cards)
+            if (c.id == id) return c.kind;
+        return 0;
+    };
+    EXPECT_EQ(kindOf(152), 2);
+    EXPECT_EQ(kindOf(302), 3);
+    EXPECT_EQ(kindOf(9), 5);
 
     CSpellHelpTable table;
     BuildSpellCatalog(table);
@@ -538,3 +555,402 @@ TEST(StartupTexts, DateOfTheCacheAndTheFirstToken) {
 }
 
 }  // namespace
+
+// ---- The main window, driven with the mouse as a player would ----
+
+namespace {
+
+plat::Point Mid(const plat::Rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+// Every card's copies in use are the copies in the deck, and never more than are owned.
+void ExpectCountsAgree(CQmCollection& collection, const CDeckEditorWnd& wnd) {
+    for (int i = 0; i < collection.GetEntryCount(); ++i) {
+        const CCollectionEntry* e = collection.GetEntry(i);
+        EXPECT_EQ(e->used, wnd.GetDeckList().CountOf(e->cardId)) << e->cardId;
+        EXPECT_LE(e->used, e->owned) << e->cardId;
+    }
+}
+
+// Selects the line that holds `text` and presses OK.
+void ChooseLine(plat::Dialog& d, int listId, const std::string& text) {
+    auto* list = d.item<plat::ListBox>(listId);
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < list->count(); ++i)
+        if (list->text(i).find(text) != std::string::npos) list->setCurSel(i);
+    d.item<plat::Button>(plat::id::Ok)->click();
+}
+
+}  // namespace
+
+class CardwrightSessionTest : public CardwrightTest {
+protected:
+    // alice logged in from the game program, her collection from the real server.
+    CDeckEditorWnd& Start() {
+        const auto& real = orv_test::RealServer();
+        EXPECT_GT(real.port(), 0) << real.output();
+        UseServer(orv_test::RealAddress());
+        HandOver(orv_test::DemoPassword());
+        plat::responder::answerText(kDownloadQuestion, CGameMessageBox::kYesButton);
+        CDeckEditorApp& app = NewApp({"alice"});
+        EXPECT_TRUE(app.InitInstance()) << LogText();
+        return app.GetMainWnd();
+    }
+    CQmCollection& Collection() { return *m_app->GetCollection(); }
+    fs::path Folder() {
+        // The player's decks are per-user data, below the test's own home.
+        const fs::path folder = PlayerDeckFolder("alice").value_or(fs::path());
+        EXPECT_EQ(folder, fs::path(QM_Misc::GetDirectory(QM_Misc::kDeckDir)) / "alice");
+        EXPECT_EQ(folder.string().rfind(m_home->path().string(), 0), 0u) << folder;
+        return folder;
+    }
+    // Names the deck and picks the house by clicking its picture, then OK.
+    static void ScriptHouse(const std::string& name, int house, const std::string& snapshot = {}) {
+        plat::responder::act(CDeckHouseDlg::kTemplateId, [=](plat::Dialog& d) {
+            d.item<plat::Edit>(CDeckHouseDlg::kNameEdit)->setText(name);
+            if (house) plat::headless::click(d, Mid(CDeckHouseDlg::HouseRect(house)));
+            if (!snapshot.empty()) SnapshotOf(d, snapshot);
+            plat::headless::click(d, Mid(CDeckHouseDlg::OkRect()));
+        });
+    }
+    static void SnapshotOf(plat::Window& w, const std::string& name) {
+        std::string error;
+        EXPECT_TRUE(plat::savePng(plat::headless::snapshot(w), name, &error)) << error;
+    }
+    // Double clicks the collection's first card until the deck holds `size` cards.
+    void Fill(CDeckEditorWnd& wnd, int size) {
+        int slot = 0;
+        while (wnd.GetDeckList().GetCount() < size && slot < CDeckEditorWnd::kSlots) {
+            const int before = wnd.GetDeckList().GetCount();
+            plat::headless::doubleClick(wnd, Mid(CDeckEditorWnd::CollectionSlot(slot)));
+            if (wnd.GetDeckList().GetCount() == before) ++slot;
+        }
+    }
+};
+
+TEST_F(CardwrightSessionTest, BuildSaveReopenRenameAndDeleteADeck) {
+    CDeckEditorWnd& wnd = Start();
+    ASSERT_TRUE(wnd.exists());
+    CQmCollection& coll = Collection();
+
+    // A card dragged from the collection onto the deck, one dropped elsewhere goes back.
+    const std::vector<int> first = wnd.ShownCollection();
+    ASSERT_FALSE(first.empty());
+    plat::headless::drag(wnd, Mid(CDeckEditorWnd::CollectionSlot(0)), {200, 400});
+    EXPECT_EQ(wnd.GetDeckList().CountOf(first[0]), 1);
+    plat::headless::drag(wnd, Mid(CDeckEditorWnd::CollectionSlot(1)), {700, 270});
+    EXPECT_EQ(wnd.GetDeckList().GetCount(), 1);
+    ExpectCountsAgree(coll, wnd);
+    // A card dragged from the deck back to the collection.
+    plat::headless::drag(wnd, Mid(CDeckEditorWnd::DeckCell(0, 0)), {300, 150});
+    EXPECT_EQ(wnd.GetDeckList().GetCount(), 0);
+    ExpectCountsAgree(coll, wnd);
+
+    // Thirty cards by double clicks; hovering describes a card.
+    Fill(wnd, 30);
+    ASSERT_EQ(wnd.GetDeckList().GetCount(), 30);
+    ExpectCountsAgree(coll, wnd);
+    plat::headless::mouseMove(wnd, {20, 320});
+    EXPECT_NE(wnd.GetDescription().find("\r\n"), std::string::npos);
+    EXPECT_EQ(wnd.GetModified(), CDeckEditorWnd::kCardsChanged);
+    SnapshotOf(wnd, (m_cwd / "cardwright_deck.png").string());
+
+    // Right click: the card help, large.
+    plat::responder::act(CSpellCardHelp::kTemplateId,
+                         [this](plat::Dialog& d) { SnapshotOf(d, (m_cwd / "cardwright_card_help.png").string()); });
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::CollectionSlot(0)), plat::MouseButton::Right);
+
+    // Save: the house and name dialog, then the file.
+    ScriptHouse("Fire Deck", 11, (m_cwd / "cardwright_house.png").string());
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kSaveButton));
+    const fs::path fire = Folder() / "Fire Deck.dck";
+    ASSERT_TRUE(fs::exists(fire)) << LogText();
+    EXPECT_EQ(wnd.GetModified(), CDeckEditorWnd::kUnchanged);
+    EXPECT_TRUE(wnd.HasHouse());
+    EXPECT_NE(std::find(Boxes().begin(), Boxes().end(), std::string(CDeckEditorWnd::kSavedText)), Boxes().end());
+    CDeck saved;
+    saved.LoadFromFile(fire);
+    EXPECT_EQ(saved.GetCardCount(), 30);
+    EXPECT_EQ(saved.GetHouse(), 11);
+    EXPECT_EQ(saved.GetName(), "Fire Deck");
+    // What the duel's deck chooser checks before play.
+    EXPECT_TRUE(saved.CheckMinimumSize(true, {}));
+    SnapshotOf(wnd, (m_cwd / "cardwright_saved.png").string());
+
+    // A new deck, then the saved one again from the chooser.
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kNewButton));
+    EXPECT_EQ(wnd.GetDeckList().GetCount(), 0);
+    EXPECT_FALSE(wnd.HasHouse());
+    ExpectCountsAgree(coll, wnd);
+    plat::responder::act(CEditorDeckChooser::kTemplateId, [this](plat::Dialog& d) {
+        SnapshotOf(d, (m_cwd / "cardwright_chooser.png").string());
+        ChooseLine(d, CEditorDeckChooser::kList, "Fire Deck");
+    });
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kLoadButton));
+    EXPECT_EQ(wnd.GetDeckList().GetCount(), 30);
+    EXPECT_EQ(wnd.GetDeck().GetHouse(), 11);
+    EXPECT_EQ(wnd.GetDeckFileName(), fire.string());
+    EXPECT_EQ(wnd.GetModified(), CDeckEditorWnd::kUnchanged);
+    ExpectCountsAgree(coll, wnd);
+
+    // Renamed with the house button, saved under the new name without asking again.
+    ScriptHouse("Water Deck", 0);
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kHouseSmall));
+    EXPECT_EQ(wnd.GetModified(), CDeckEditorWnd::kNameOrHouseChanged);
+    const auto dialogsBefore = plat::responder::records().size();
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kSaveButton));
+    for (auto i = dialogsBefore; i < plat::responder::records().size(); ++i)
+        EXPECT_NE(plat::responder::records()[i].dialogId, CDeckHouseDlg::kTemplateId);
+    const fs::path water = Folder() / "Water Deck.dck";
+    ASSERT_TRUE(fs::exists(water));
+    EXPECT_EQ(wnd.GetModified(), CDeckEditorWnd::kUnchanged);
+
+    // The old file deleted.
+    plat::responder::act(CDeleteDeckDlg::kTemplateId, [this](plat::Dialog& d) {
+        SnapshotOf(d, (m_cwd / "cardwright_delete.png").string());
+        EXPECT_EQ(d.item<plat::ListBox>(CDeleteDeckDlg::kList)->count(), 2);
+        ChooseLine(d, CDeleteDeckDlg::kList, "Fire Deck");
+    });
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kDeleteButton));
+    EXPECT_FALSE(fs::exists(fire));
+    EXPECT_TRUE(fs::exists(water));
+
+    // Nothing unsaved: Escape ends at once.
+    plat::headless::pressKey(plat::key::Escape);
+    ASSERT_TRUE(plat::quitPending());
+    EXPECT_EQ(plat::runMessageLoop(), kEscapeExitCode);
+}
+
+TEST_F(CardwrightSessionTest, NoMoreCopiesThanOwnedAndTheFilters) {
+    CDeckEditorWnd& wnd = Start();
+    CQmCollection& coll = Collection();
+    // Card 22 (Sword of Zana): alice owns two.
+    const CCollectionEntry* sword = coll.FindEntry(22);
+    ASSERT_NE(sword, nullptr);
+    ASSERT_EQ(sword->owned, 2);
+    // Only Hero cards of War... found by the filters: houses, kinds and costs.
+    wnd.HouseFlags().fill(false);
+    wnd.KindFlags().fill(false);
+    const int house = GetSpellCost(22).GetHouse();
+    ASSERT_TRUE(IsHouse(house));
+    wnd.HouseFlags()[static_cast<std::size_t>(house - 1)] = true;
+    wnd.KindFlags()[3] = true;
+    std::vector<int> shown = wnd.ShownCollection();
+    auto at = std::find(shown.begin(), shown.end(), 22);
+    ASSERT_NE(at, shown.end());
+    const int slot = static_cast<int>(at - shown.begin());
+    for (int i = 0; i < 4; ++i) plat::headless::doubleClick(wnd, Mid(CDeckEditorWnd::CollectionSlot(slot)));
+    EXPECT_EQ(wnd.GetDeckList().CountOf(22), 2);
+    ExpectCountsAgree(coll, wnd);
+    // With both copies in the deck the card leaves the collection row.
+    shown = wnd.ShownCollection();
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), 22), shown.end());
+
+    // The filters as a table: which flags, which cards pass.
+    struct Case {
+        const char* what;
+        std::function<void(CDeckEditorWnd&)> set;
+        std::function<bool(int id)> passes;
+    };
+    const auto houseOf = [](int id) { return GetSpellCost(id).GetHouse(); };
+    const auto kindOf = [](int id) { return GetSpellHelp(id)->kind; };
+    const auto total = [](int id) { return GetSpellCost(id).Total(); };
+    const Case cases[] = {
+        {"all", [](CDeckEditorWnd&) {}, [](int) { return true; }},
+        {"no house", [](CDeckEditorWnd& w) { w.HouseFlags().fill(false); }, [](int) { return false; }},
+        {"War only",
+         [](CDeckEditorWnd& w) {
+             w.HouseFlags().fill(false);
+             w.HouseFlags()[10] = true;
+         },
+         [&](int id) { return houseOf(id) == 11; }},
+        {"Summoning only",
+         [](CDeckEditorWnd& w) { w.KindFlags() = {true, false, false, false}; },
+         [&](int id) { return kindOf(id) == 1; }},
+        {"heroes with conjurations",
+         [](CDeckEditorWnd& w) { w.KindFlags() = {false, false, false, true}; },
+         [&](int id) { return kindOf(id) == 5 || kindOf(id) == 4; }},
+        {"low cost", [](CDeckEditorWnd& w) { w.CostFlags() = {true, false, false}; },
+         [&](int id) { return total(id) <= 3; }},
+        {"high cost", [](CDeckEditorWnd& w) { w.CostFlags() = {false, false, true}; },
+         [&](int id) { return total(id) >= 7; }},
+    };
+    // The card still has copies left in the deck-free collection.
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kClearButton));
+    for (const Case& c : cases) {
+        plat::headless::click(wnd, Mid(CDeckEditorWnd::kClearButton));
+        c.set(wnd);
+        int expected = 0;
+        for (int i = 0; i < coll.GetEntryCount(); ++i) {
+            const CCollectionEntry* e = coll.GetEntry(i);
+            expected += e->used < e->owned && c.passes(e->cardId);
+        }
+        wnd.ShownCollection();
+        EXPECT_EQ(coll.GetFilteredCount(), expected) << c.what;
+        for (int i = 0; i < coll.GetFilteredCount(); ++i) EXPECT_TRUE(c.passes(coll.GetFiltered(i)->cardId)) << c.what;
+    }
+
+    // The same by clicking: the house tab, every house toggle off, then Clear brings them back.
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kClearButton));
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::TabRect(CDeckEditorWnd::kHouseTab)));
+    EXPECT_EQ(wnd.GetCurrentTab(), CDeckEditorWnd::kHouseTab);
+    for (const plat::Rect& r : CDeckEditorWnd::ToggleRects(CDeckEditorWnd::kHouseTab)) plat::headless::click(wnd, Mid(r));
+    EXPECT_TRUE(wnd.ShownCollection().empty());
+    SnapshotOf(wnd, (m_cwd / "cardwright_no_house.png").string());
+    // Help opens only over a card.
+    const std::size_t dialogs = plat::responder::records().size();
+    plat::headless::click(wnd, {700, 400}, plat::MouseButton::Right);
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::CollectionSlot(0)), plat::MouseButton::Right);
+    EXPECT_EQ(plat::responder::records().size(), dialogs);
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kReverseButton));
+    EXPECT_FALSE(wnd.ShownCollection().empty());
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kClearButton));
+    EXPECT_EQ(wnd.ShownCollection().size(), 7u);
+    EXPECT_EQ(wnd.CollectionSlider().GetPosition(), 0);
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kCollectionRight));
+    EXPECT_EQ(wnd.CollectionSlider().GetPosition(), 1);
+}
+
+TEST_F(CardwrightSessionTest, AnUnsavedDeckIsNeverLost) {
+    CDeckEditorWnd& wnd = Start();
+    Fill(wnd, 12);
+    ASSERT_EQ(wnd.GetDeckList().GetCount(), 12);
+
+    // New: save, but the small deck is not saved anyway: the deck stays.
+    plat::responder::answerText(CDeckEditorWnd::kSaveQuestion, plat::id::Yes);
+    plat::responder::answerText("Do you want to save this deck anyway?", CGameMessageBox::kNoButton);
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kNewButton));
+    EXPECT_EQ(wnd.GetDeckList().GetCount(), 12);
+    EXPECT_EQ(wnd.GetModified(), CDeckEditorWnd::kCardsChanged);
+
+    // Load: save, then the house dialog cancelled: the deck stays, and no chooser opens.
+    Fill(wnd, 30);
+    plat::responder::answerText(CDeckEditorWnd::kSaveQuestion, plat::id::Yes);
+    plat::responder::answer(CDeckHouseDlg::kTemplateId, plat::id::Cancel);
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kLoadButton));
+    EXPECT_EQ(wnd.GetDeckList().GetCount(), 30);
+    for (const auto& r : plat::responder::records()) EXPECT_NE(r.dialogId, CEditorDeckChooser::kTemplateId);
+
+    // OK without a house, or with a name that cannot name a file, is refused.
+    CDeck before = wnd.GetDeck();
+    plat::responder::act(CDeckHouseDlg::kTemplateId, [](plat::Dialog& d) {
+        auto& dlg = dynamic_cast<CDeckHouseDlg&>(d);
+        d.item<plat::Edit>(CDeckHouseDlg::kNameEdit)->setText("../../evil");
+        plat::headless::click(d, Mid(CDeckHouseDlg::HouseRect(2)));
+        plat::headless::click(d, Mid(CDeckHouseDlg::OkRect()));
+        EXPECT_FALSE(dlg.ended());
+        // Typed characters outside letters, digits and blanks do not get in.
+        d.item<plat::Edit>(CDeckHouseDlg::kNameEdit)->setText("");
+        d.item<plat::Edit>(CDeckHouseDlg::kNameEdit)->setFocus();
+        const int beeps = CMaskEdit::BeepCount();
+        plat::headless::typeText("Life!");
+        EXPECT_EQ(d.item<plat::Edit>(CDeckHouseDlg::kNameEdit)->text(), "Life");
+        EXPECT_EQ(CMaskEdit::BeepCount(), beeps + 1);
+        plat::headless::click(d, Mid(CDeckHouseDlg::CancelRect()));
+    });
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kSaveButton));
+    EXPECT_EQ(wnd.GetDeck().GetName(), before.GetName());
+    EXPECT_FALSE(fs::exists(m_home->path() / "evil.dck"));
+    EXPECT_EQ(CDeckHouseDlg::CleanName("../../evil"), "");
+    for (const std::string& b : Boxes()) EXPECT_NE(b, CDeckEditorWnd::kSavedText);
+
+    // A file that cannot be written: the message, and the deck still unsaved.
+    fs::create_directories(Folder() / "Stuck.dck" / "inside");
+    ScriptHouse("Stuck", 5);
+    plat::responder::answerText(CDeckEditorWnd::kReplaceQuestion, CGameMessageBox::kYesButton);
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kSaveButton));
+    bool told = false;
+    for (const std::string& b : Boxes()) told |= b.rfind(CDeckEditorWnd::kWriteError, 0) == 0;
+    EXPECT_TRUE(told);
+    EXPECT_EQ(wnd.GetModified(), CDeckEditorWnd::kCardsChanged);
+    EXPECT_EQ(wnd.GetDeckList().GetCount(), 30);
+
+    // A deck of cards alice does not own: refusing their removal keeps the editor's deck.
+    CDeck foreign;
+    foreign.SetName("Borrowed");
+    foreign.SetHouse(3);
+    foreign.SetCardIds(std::vector<int>(30, 713));
+    fs::create_directories(Folder());
+    foreign.SaveToFile(Folder() / "Borrowed.dck");
+    plat::responder::answerText(CDeckEditorWnd::kSaveQuestion, plat::id::No);
+    plat::responder::act(CEditorDeckChooser::kTemplateId,
+                         [](plat::Dialog& d) { ChooseLine(d, CEditorDeckChooser::kList, "Borrowed"); });
+    plat::responder::answerText(CDeckEditorWnd::kNotOwnedQuestion, CGameMessageBox::kNoButton);
+    const std::string name = wnd.GetDeck().GetName();
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kLoadButton));
+    EXPECT_EQ(wnd.GetDeck().GetName(), name);
+    EXPECT_NE(wnd.GetDeck().GetHouse(), 3);
+    EXPECT_EQ(wnd.GetDeckList().GetCount(), 30);
+    ExpectCountsAgree(Collection(), wnd);
+
+    // Escape with unsaved changes asks; Cancel stays.
+    plat::responder::answerText(CDeckEditorWnd::kSaveQuestion, plat::id::Cancel);
+    plat::headless::pressKey(plat::key::Escape);
+    EXPECT_FALSE(plat::quitPending());
+    EXPECT_EQ(wnd.GetDeckList().GetCount(), 30);
+}
+
+TEST_F(CardwrightSessionTest, UpdatingTheCollectionTakesTheSavedDeckUpAgain) {
+    CDeckEditorWnd& wnd = Start();
+    Fill(wnd, 30);
+    // Unsaved changes and No: nothing happens.
+    plat::responder::answerText("Updating Collection will discard", CGameMessageBox::kNoButton);
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kUpdateButton));
+    EXPECT_EQ(wnd.GetDeckList().GetCount(), 30);
+    EXPECT_EQ(wnd.GetModified(), CDeckEditorWnd::kCardsChanged);
+
+    ScriptHouse("Kept", 4);
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kSaveButton));
+    ASSERT_TRUE(fs::exists(Folder() / "Kept.dck"));
+    const std::vector<int> before = wnd.GetDeck().GetCardIds();
+
+    const std::size_t requests = plat::responder::records().size();
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kUpdateButton));
+    // Nothing unsaved: no question; the deck comes back with its house, unchanged.
+    for (std::size_t i = requests; i < plat::responder::records().size(); ++i)
+        EXPECT_EQ(plat::responder::records()[i].text.find("Updating Collection"), std::string::npos);
+    EXPECT_EQ(wnd.GetDeckList().GetCount(), 30);
+    EXPECT_EQ(wnd.GetDeck().GetHouse(), 4);
+    EXPECT_TRUE(wnd.HasHouse());
+    EXPECT_EQ(wnd.GetModified(), CDeckEditorWnd::kUnchanged);
+    EXPECT_EQ(wnd.GetDeck().GetCardIds(), before);
+    ExpectCountsAgree(Collection(), wnd);
+}
+
+TEST_F(CardwrightTest, HouseDialogWantsAHouseKnowsTheOtherDescriptionsAndCancelRestores) {
+    QM_Misc::InitHome();
+    // Opened without a house: OK is refused until one is picked.
+    {
+        CDeckHouseDlg dlg("Fire", 0, nullptr);
+        plat::responder::act(CDeckHouseDlg::kTemplateId, [this](plat::Dialog& d) {
+            plat::headless::click(d, Mid(CDeckHouseDlg::OkRect()));
+            EXPECT_FALSE(d.ended());
+            // Shift and Alt: Making's other description, still house 1.
+            plat::headless::keyDown(plat::key::Shift);
+            plat::headless::keyDown(plat::key::Alt);
+            plat::headless::click(d, Mid(CDeckHouseDlg::HouseRect(1)));
+            plat::headless::keyUp(plat::key::Alt);
+            plat::headless::keyUp(plat::key::Shift);
+            auto& dlg = dynamic_cast<CDeckHouseDlg&>(d);
+            EXPECT_EQ(dlg.GetSelection(), 13);
+            EXPECT_EQ(dlg.GetHouse(), 1);
+            SaveSnapshot(plat::headless::snapshot(d), "cardwright_house_other.png");
+            plat::headless::click(d, Mid(CDeckHouseDlg::OkRect()));
+        });
+        EXPECT_EQ(dlg.DoModal(), plat::id::Ok);
+        EXPECT_EQ(dlg.GetHouse(), 1);
+        EXPECT_EQ(dlg.GetName(), "Fire");
+        bool refused = false;
+        for (const std::string& b : Boxes()) refused |= b == CDeckHouseDlg::kNoHouseText;
+        EXPECT_TRUE(refused);
+    }
+    // Cancel gives back the house and name it opened with.
+    CDeckHouseDlg dlg("Water", 6, nullptr);
+    plat::responder::act(CDeckHouseDlg::kTemplateId, [](plat::Dialog& d) {
+        d.item<plat::Edit>(CDeckHouseDlg::kNameEdit)->setText("Other");
+        plat::headless::click(d, Mid(CDeckHouseDlg::HouseRect(9)));
+        plat::headless::click(d, Mid(CDeckHouseDlg::CancelRect()));
+    });
+    EXPECT_EQ(dlg.DoModal(), plat::id::Cancel);
+    EXPECT_EQ(dlg.GetHouse(), 6);
+    EXPECT_EQ(dlg.GetName(), "Water");
+}

@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/backend/sdl/x11_connection.h"
 #include "platform/core/app.h"
 #include "platform/core/input.h"
 #include "platform/core/keys.h"
@@ -70,7 +71,8 @@ SdlDisplay* g_current = nullptr;
 class SdlDisplay : public Display {
 public:
     SdlDisplay(SDL_Window* w, SDL_Renderer* r, SDL_Texture* t, Size s)
-        : window_(w), renderer_(r), texture_(t), size_(s), screen_(s.cx, s.cy) {
+        : window_(w), renderer_(r), texture_(t), size_(s), screen_(s.cx, s.cy), x11_(x11Display(w)),
+          eventFd_(x11ConnectionFd(x11_)) {
         g_current = this;
         // Copy and paste reach the desktop's clipboard while a real window is up.
         setClipboardProvider({[] {
@@ -96,15 +98,23 @@ public:
     const char* name() const override { return "sdl"; }
     Size screenSize() const override { return size_; }
     Rect workArea() const override { return {0, 0, size_.cx, size_.cy}; }
-    // SDL's events cannot be polled with the loop's descriptors.
-    int maxWaitMs() const override { return 10; }
+    // On X the loop waits on the server connection with its own descriptors
+    // and timers, so an idle program sleeps; elsewhere SDL's events cannot be
+    // polled and the loop looks on a short tick.
+    int eventFd() const override { return eventFd_; }
+    int maxWaitMs() const override { return eventFd_ >= 0 ? -1 : 10; }
 
     bool pumpEvents() override {
         bool any = false;
         SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            any = true;
-            handle(e);
+        for (;;) {
+            while (SDL_PollEvent(&e)) {
+                any = true;
+                handle(e);
+            }
+            // Events Xlib read while waiting for a reply do not make the
+            // connection readable again: take them before the loop sleeps.
+            if (!x11EventsQueued(x11_)) break;
         }
         return any;
     }
@@ -148,6 +158,8 @@ public:
         if (!anyShown) SDL_MinimizeWindow(window_);
         else if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window_);
     }
+
+    SDL_Window* window() const { return window_; }
 
     bool readBack(Surface& out) {
         SDL_RenderPresent(renderer_);
@@ -266,12 +278,21 @@ private:
     bool bordered_ = true;
     std::string title_;
     WindowHandle iconOf_ = 0;  // the main window whose icon the real window shows
+    void* x11_;
+    int eventFd_;
     std::map<const Cursor*, std::pair<CursorPtr, SDL_Cursor*>> cursors_;
 };
 
 }  // namespace
 
 std::unique_ptr<Display> createDisplay(std::string& error) {
+    // The frame is drawn by the CPU and shown by the software renderer, so
+    // SDL need not load a GL driver (tens of megabytes and a pool of threads)
+    // to emulate the window's framebuffer. Decided when video starts; the
+    // environment (SDL_FRAMEBUFFER_ACCELERATION, SDL_RENDER_DRIVER) still
+    // chooses otherwise.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return nullptr;
@@ -284,8 +305,6 @@ std::unique_ptr<Display> createDisplay(std::string& error) {
     }
     // The software renderer: one 800 x 600 upload per present needs no GPU,
     // and it behaves the same on a desktop and under a virtual X server.
-    // SDL_RENDER_DRIVER in the environment still chooses another.
-    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
     SDL_Renderer* r = SDL_CreateRenderer(w, -1, 0);
     if (!r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
     SDL_Texture* t = r ? SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB555, SDL_TEXTUREACCESS_STREAMING, size.cx, size.cy) : nullptr;
@@ -302,5 +321,7 @@ std::unique_ptr<Display> createDisplay(std::string& error) {
 }
 
 bool readBack(Surface& out) { return g_current && g_current->readBack(out); }
+
+SDL_Window* currentWindow() { return g_current ? g_current->window() : nullptr; }
 
 }  // namespace plat::sdl

@@ -9,6 +9,8 @@
 #include "platform/core/display.h"
 #include "platform/gfx/surface.h"
 
+struct SDL_Window;
+
 namespace plat::sdl {
 
 // Opens the SDL window; null (and the reason in error) when SDL cannot start.
@@ -21,5 +23,8 @@ namespace plat::sdl {
 // What the SDL window shows now, read back from the renderer (for tests);
 // false when no SDL display is installed.
 bool readBack(Surface& out);
+
+// The SDL window of the installed SDL display, or null (for tests).
+SDL_Window* currentWindow();
 
 }  // namespace plat::sdl

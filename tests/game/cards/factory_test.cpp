@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -141,13 +142,25 @@ TEST(CardFactoryTest, ClassNamesFollowTheCardNames) {
 
 TEST(CardFactoryTest, TheListEndsWithTheBuiltClasses) {
     const std::string text = FormatCardList();
-    const std::string tail = "238 names; classes built: W 30\n";
-    ASSERT_GE(text.size(), tail.size());
-    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    // The built counts grow as card families land; the tail names each built category.
+    const std::size_t tailAt = text.rfind("238 names; classes built: ");
+    ASSERT_NE(tailAt, std::string::npos);
+    const std::string tail = text.substr(tailAt);
+    EXPECT_NE(tail.find(" W 30"), std::string::npos) << tail;
+    EXPECT_NE(tail.find("M "), std::string::npos) << tail;
     EXPECT_NE(text.find("  333  Apocalypse             CApocalypse            built\n"),
               std::string::npos);
-    EXPECT_NE(text.find("    4  Wrack                  CWrack                 -\n"),
+    EXPECT_NE(text.find("    4  Wrack                  CWrack                 built\n"),
               std::string::npos);
+    // A card whose class is not built is listed with "-".
+    for (const CCardListEntry& card : GetCardList()) {
+        if (IsCardClassBuilt(card.id)) continue;
+        char line[160];
+        std::snprintf(line, sizeof line, "  %3d  %-22s %-22s -\n", card.id, card.name,
+                      CardClassName(card.name).c_str());
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+        break;
+    }
 }
 
 using CardPiecesTest = DuelTest;

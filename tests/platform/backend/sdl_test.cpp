@@ -1,8 +1,12 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/backend/sdl/sdl_display.h"
@@ -11,6 +15,7 @@
 #include "platform/core/keys.h"
 #include "platform/core/window.h"
 #include "platform/ui/clipboard.h"
+#include "x11_client.h"
 
 namespace plat::test {
 namespace {
@@ -116,6 +121,65 @@ TEST(SdlDisplay, DrawsClicksAndReadsBackThroughARealWindow) {
         q.type = SDL_QUIT;
         SDL_PushEvent(&q);
         EXPECT_EQ(pumpUntil(nullptr, 5000), PumpResult::Quit);
+        EXPECT_EQ(runMessageLoop(), 0);
+    }
+    installDisplay(nullptr);
+}
+
+bool glDriverLoaded() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find("/libGL") != std::string::npos || line.find("_dri.so") != std::string::npos) return true;
+    }
+    return false;
+}
+
+long voluntarySwitches() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_nvcsw;
+}
+
+// An idle window costs little: no GL driver to show a frame the CPU drew, and
+// the loop sleeps on the X connection until the X server sends something (no
+// wake-ups on a tick; a close from the window manager, arriving while it
+// sleeps, is taken at once).
+TEST(SdlDisplay, IdleWindowLoadsNoGlDriverAndSleepsUntilTheXServerSendsSomething) {
+    const char* d = std::getenv("DISPLAY");
+    if (!d || !*d) GTEST_SKIP() << "DISPLAY is not set; no X server to open a window on";
+    if (std::getenv("SDL_FRAMEBUFFER_ACCELERATION") || std::getenv("SDL_RENDER_DRIVER"))
+        GTEST_SKIP() << "the environment chooses SDL's presentation";
+    std::string error;
+    auto display = sdl::createDisplay(error);
+    ASSERT_TRUE(display) << error;
+    EXPECT_FALSE(glDriverLoaded());
+    installDisplay(std::move(display));
+    {
+        ClickBoard board;
+        CreateParams p;
+        p.kind = WindowKind::Popup;
+        p.rect = Rect::fromXywh(0, 0, 800, 600);
+        p.visible = true;
+        ASSERT_TRUE(board.create(p));
+        pumpPending();
+        const unsigned long xWindow = x11WindowOf(sdl::currentWindow());
+        ASSERT_NE(xWindow, 0u);
+
+        const long before = voluntarySwitches();
+        EXPECT_EQ(pumpUntil(nullptr, 400), PumpResult::Timeout);
+        // A 10 ms tick would wake 40 times; the window's first events a few.
+        EXPECT_LT(voluntarySwitches() - before, 10);
+
+        const auto start = std::chrono::steady_clock::now();
+        std::thread manager([xWindow] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            sendWindowManagerClose(xWindow);
+        });
+        const PumpResult r = pumpUntil(nullptr, 5000);
+        manager.join();
+        EXPECT_EQ(r, PumpResult::Quit);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
         EXPECT_EQ(runMessageLoop(), 0);
     }
     installDisplay(nullptr);

@@ -1,0 +1,52 @@
+#pragma once
+// CDeleteDeckDlg: the player's deck files, one line each ("[INVALID] " for a deck too small
+// to play, the deck's name and its house); OK or a double click deletes the chosen file.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/sprite.h"
+#include "platform/ui/dialog.h"
+
+class CDeck;
+
+// A picture named below the home directory; false when it does not load.
+bool LoadHomePicture(CSprite& sprite, const std::string& path);
+
+// The deck files of a folder: "*.dck", regular, writable, not hidden; in name order.
+std::vector<std::filesystem::path> ListDeckFiles(const std::filesystem::path& folder);
+
+class CDeleteDeckDlg : public plat::Dialog {
+public:
+    static constexpr int kTemplateId = 229;
+    static constexpr int kList = 1012;
+    static constexpr int kHelpButton = 9;
+    static constexpr int kLineLength = 46;
+    static constexpr const char* kInvalidPrefix = "[INVALID] ";
+
+    // editing: Cancel is offered.
+    CDeleteDeckDlg(std::filesystem::path folder, bool editing, plat::Window* parent);
+
+    // "%s%s (%s)": the prefix for a deck under 30 cards, the name (cut with an ellipsis to
+    // fit 46 characters with prefix and house name) and the house name.
+    static std::string DeckLine(const CDeck& deck);
+
+    // The file the dialog deleted, when it did.
+    const std::filesystem::path& GetDeleted() const { return m_deleted; }
+    int DoModal() { return doModal(m_parent); }
+
+protected:
+    bool onInitDialog() override;
+    void onPaint(plat::Dc& dc) override;
+    void onOK() override;
+    bool onCommand(int controlId, int code, plat::WindowHandle sender) override;
+
+private:
+    std::filesystem::path m_folder;
+    bool m_editing;
+    plat::Window* m_parent;
+    std::vector<std::filesystem::path> m_files;  // item data indexes this
+    std::filesystem::path m_deleted;
+    CSprite m_background;
+    CSprite m_title;
+};

@@ -1,0 +1,16 @@
+#pragma once
+// The X connection behind an SDL window, kept apart so that Xlib's names
+// (Window, None, Status, ...) stay out of the backend's other sources.
+struct SDL_Window;
+
+namespace plat::sdl {
+
+// The X display of the window, or null when SDL shows it some other way.
+void* x11Display(SDL_Window* window);
+// The connection's descriptor, readable when the X server sent something.
+int x11ConnectionFd(void* x11Display);
+// Whether events already read off the connection wait in Xlib's queue
+// (they would not make the descriptor readable). Flushes requests first.
+bool x11EventsQueued(void* x11Display);
+
+}  // namespace plat::sdl

@@ -1,0 +1,31 @@
+#include "x11_client.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+namespace plat::test {
+
+unsigned long x11WindowOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    return info.info.x11.window;
+}
+
+bool sendWindowManagerClose(unsigned long x11Window) {
+    if (!x11Window) return false;
+    ::Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return false;
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = x11Window;
+    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    const Status sent = XSendEvent(dpy, x11Window, False, NoEventMask, &ev);
+    XCloseDisplay(dpy);  // flushes the request
+    return sent != 0;
+}
+
+}  // namespace plat::test

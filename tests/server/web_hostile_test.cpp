@@ -1,0 +1,344 @@
+// The real server program under hostile clients and load: whatever one client does, a
+// normal request is still answered at once, and the hostile connection is ended soon.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "common/password_digest.h"
+#include "server_process.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Short limits, so the tests wait little.
+constexpr int kRequestTimeoutMs = 400;
+constexpr int kIdleTimeoutMs = 300;
+// A normal request must be answered within this, whatever else is going on.
+constexpr milliseconds kPrompt{300};
+
+// A plain TCP connection from `source` (any 127.x.y.z address reaches the loopback server,
+// and counts as another client address).
+int Connect(int port, const char* source = "127.0.0.1") {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    inet_pton(AF_INET, source, &a.sin_addr);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(fd);
+        return -1;
+    }
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool SendAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+struct Received {
+    std::string data;
+    bool closed = false;  // the server ended the connection
+};
+
+// Reads until the server closes or `ms` pass.
+Received ReadUntilClosed(int fd, int ms) {
+    Received r;
+    const auto end = Clock::now() + milliseconds(ms);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<milliseconds>(end - Clock::now()).count();
+        if (left <= 0) return r;
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left)) <= 0) return r;
+        char buf[65536];
+        const ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) {
+            r.closed = true;
+            return r;
+        }
+        r.data.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
+struct Answer {
+    int status = 0;
+    std::string body;
+    milliseconds took{0};
+};
+
+// One request on a new connection, answer read to the end.
+Answer Request(int port, const std::string& head, const char* source = "127.0.0.1", int waitMs = 5000) {
+    const auto start = Clock::now();
+    Answer a;
+    const int fd = Connect(port, source);
+    if (fd < 0 || !SendAll(fd, head)) {
+        if (fd >= 0) close(fd);
+        return a;
+    }
+    const Received r = ReadUntilClosed(fd, waitMs);
+    close(fd);
+    a.took = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+    if (r.data.rfind("HTTP/1.1 ", 0) == 0) a.status = std::atoi(r.data.c_str() + 9);
+    const auto body = r.data.find("\r\n\r\n");
+    if (body != std::string::npos) a.body = r.data.substr(body + 4);
+    return a;
+}
+
+Answer Get(int port, const std::string& target, const char* source = "127.0.0.1") {
+    return Request(port, "GET " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", source);
+}
+
+std::string Headers(int n) {
+    std::string h;
+    for (int i = 0; i < n; ++i) h += "X-Header-" + std::to_string(i) + ": some value\r\n";
+    return h;
+}
+
+std::string Digest() { return std::to_string(QM_Misc::HashPassword(orv_test::DemoPassword())); }
+
+void CloseAll(std::vector<int>& fds) {
+    for (int fd : fds)
+        if (fd >= 0) close(fd);
+    fds.clear();
+}
+
+class HostileClients : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server = std::make_unique<orv_test::ServerProcess>(std::vector<std::string>{
+            "--port", "0", "--data", data.path().string(), "--seed", orv_test::SeedDir().string(), "--request-timeout",
+            std::to_string(kRequestTimeoutMs), "--idle-timeout", std::to_string(kIdleTimeoutMs)});
+        ASSERT_GT(server->port(), 0) << server->output();
+        port = server->port();
+    }
+    void TearDown() override {
+        // A clean exit also means the sanitizers found nothing in the server.
+        if (server && !stopped) {
+            EXPECT_EQ(server->Stop(), 0) << server->output();
+        }
+    }
+    int StopServer() {
+        stopped = true;
+        return server->Stop();
+    }
+
+    // A normal request from `source`, answered in full and promptly.
+    void ExpectPrompt(const char* source, const std::string& why) {
+        const Answer a = Get(port, "/config/servers?login=alice", source);
+        EXPECT_EQ(a.status, 200) << why << " from " << source;
+        EXPECT_EQ(a.body.rfind("www ", 0), 0u) << why;
+        EXPECT_LT(a.took.count(), kPrompt.count()) << why << " from " << source;
+    }
+
+    orv_test::TempFolder data{"web_hostile"};
+    std::unique_ptr<orv_test::ServerProcess> server;
+    int port = -1;
+    bool stopped = false;
+};
+
+TEST_F(HostileClients, EachIsEndedSoonAndOthersAreStillServed) {
+    const std::string flood = "GET /config/servers HTTP/1.1\r\n" + Headers(20000) + "\r\n";
+    struct Case {
+        const char* what;
+        int connections;
+        std::function<void(int fd)> start;  // what the hostile client sends first
+        std::function<void(int fd)> keepUp;  // sent again while the normal request runs
+        bool overBound;                      // more than one address may hold: some are refused at once
+    };
+    const Case cases[] = {
+        {"slow headers", 80, [](int fd) { SendAll(fd, "GET /config/servers HTTP/1.1\r\nHo"); },
+         [](int fd) { SendAll(fd, "s"); }, true},
+        {"idle connections", 80, [](int) {}, nullptr, false},  // the oldest idle ones give way
+        {"kept open after a 400", 80, [](int fd) { SendAll(fd, "NOT A REQUEST\r\n\r\n"); }, nullptr, true},
+        {"header flood", 4, [&flood](int fd) { SendAll(fd, flood); }, nullptr, false},
+        {"one endless header", 4,
+         [](int fd) { SendAll(fd, "GET / HTTP/1.1\r\nX: " + std::string(200000, 'a')); }, nullptr, false},
+        {"endless body", 4, [](int fd) { SendAll(fd, "GET / HTTP/1.1\r\nContent-Length: 99999999\r\n\r\n"); },
+         nullptr, false},
+        {"chunked body", 4, [](int fd) { SendAll(fd, "GET / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"); },
+         nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> fds;
+        for (int i = 0; i < c.connections; ++i) {
+            const int fd = Connect(port);
+            ASSERT_GE(fd, 0);
+            c.start(fd);
+            fds.push_back(fd);
+        }
+        if (c.keepUp)
+            for (int fd : fds) c.keepUp(fd);
+        // Another address is never shut out, and this one only while its connections last.
+        ExpectPrompt("127.0.0.2", c.what);
+        // Every hostile connection is ended by the server within the request deadline.
+        const auto start = Clock::now();
+        int busy = 0;
+        for (int fd : fds) {
+            const int left = kRequestTimeoutMs * 3 -
+                             static_cast<int>(std::chrono::duration_cast<milliseconds>(Clock::now() - start).count());
+            const Received r = ReadUntilClosed(fd, std::max(left, 1));
+            EXPECT_TRUE(r.closed);
+            busy += r.data.rfind("HTTP/1.1 503 ", 0) == 0;
+        }
+        EXPECT_EQ(busy > 0, c.overBound) << busy << " refused for too many connections from one address";
+        CloseAll(fds);
+        ExpectPrompt("127.0.0.1", c.what);
+    }
+}
+
+// Refusals end the connection, and a head that breaks a bound is refused before its end.
+TEST_F(HostileClients, MalformedHeadsAreRefusedAndClosed) {
+    struct Case {
+        const char* what;
+        std::string head;
+        int status;
+    };
+    const Case cases[] = {
+        {"garbage", "NOT A REQUEST\r\n\r\n", 400},
+        {"control character in the target", "GET /config/\x1b[2Jservers HTTP/1.1\r\n\r\n", 400},
+        {"no HTTP version", "GET /config/servers\r\n\r\n", 400},
+        {"another HTTP version", "GET /config/servers HTTP/2.0\r\n\r\n", 505},
+        {"folded header", "GET /config/servers HTTP/1.1\r\nX: a\r\n b\r\n\r\n", 400},
+        {"two lengths", "GET /config/servers HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", 400},
+        {"too many headers", "GET /config/servers HTTP/1.1\r\n" + Headers(70) + "\r\n", 431},
+        {"broken escape in the path", "GET /config/%zz HTTP/1.1\r\n\r\n", 400},
+        {"a method that is not served", "POST /config/servers HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 405},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = Request(port, c.head);
+        EXPECT_EQ(a.status, c.status);
+        EXPECT_LT(a.took.count(), kPrompt.count()) << "closed at once, not at a time-out";
+    }
+}
+
+// Ranges are not served: a page many ranges long comes back once, whole.
+TEST_F(HostileClients, RangesAreIgnored) {
+    const std::string target = "/config/Orvalis/urls?HelpContents";
+    const Answer plain = Get(port, target);
+    ASSERT_EQ(plain.status, 200);
+    std::string ranges = "bytes=0-";
+    for (int i = 0; i < 2000; ++i) ranges += ",0-";
+    const Answer ranged =
+        Request(port, "GET " + target + " HTTP/1.1\r\nRange: " + ranges + "\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(ranged.status, 200);
+    EXPECT_EQ(ranged.body, plain.body);
+}
+
+// A line end in the path cannot forge a line in the log.
+TEST_F(HostileClients, ControlCharactersInThePathAreEscapedInTheLog) {
+    EXPECT_EQ(Get(port, "/config/%0aorvalis-server:%20127.0.0.1%20GET%20/forged%20-%3E%20200").status, 404);
+    EXPECT_EQ(StopServer(), 0) << server->output();
+    EXPECT_EQ(server->output().find("\norvalis-server: 127.0.0.1 GET /forged"), std::string::npos) << server->output();
+    EXPECT_NE(server->output().find("GET /config/\\x0aorvalis-server"), std::string::npos) << server->output();
+}
+
+TEST_F(HostileClients, ASecondServerOnTheSamePortIsRefused) {
+    std::string out;
+    EXPECT_EQ(orv_test::ServerProcess::RunToEnd({"--port", std::to_string(port), "--data", data.path().string(),
+                                                 "--seed", orv_test::SeedDir().string()},
+                                                out),
+              1);
+    EXPECT_NE(out.find("cannot listen"), std::string::npos) << out;
+    EXPECT_NE(out.find("in use"), std::string::npos) << out;
+    ExpectPrompt("127.0.0.1", "the first server keeps its port");
+}
+
+// Many clients at once are all served without the stalls of a short listen queue, and a
+// kept-alive connection answers without waiting on delayed acknowledgements.
+TEST_F(HostileClients, ConcurrentClientsAndReusedConnections) {
+    constexpr int kClients = 20;
+    std::vector<Answer> lists(kClients), downloads(kClients);
+    std::vector<std::thread> threads;
+    const std::string coll = "/config/Orvalis/coll?player=alice&pass=" + Digest() + "&key=1";
+    for (int i = 0; i < kClients; ++i) {
+        threads.emplace_back([&, i] { lists[i] = Get(port, "/config/servers"); });
+        threads.emplace_back([&, i] { downloads[i] = Get(port, coll); });
+    }
+    for (auto& t : threads) t.join();
+    for (int i = 0; i < kClients; ++i) {
+        EXPECT_EQ(lists[i].status, 200);
+        EXPECT_LT(lists[i].took.count(), 500) << "server list " << i;
+        EXPECT_EQ(downloads[i].body.rfind("* Collection of alice\n", 0), 0u) << downloads[i].body;
+        EXPECT_LT(downloads[i].took.count(), 3000) << "one password hash serves them all";
+    }
+
+    const int fd = Connect(port);
+    ASSERT_GE(fd, 0);
+    const auto start = Clock::now();
+    constexpr int kRequests = 20;
+    for (int i = 0; i < kRequests; ++i) {
+        ASSERT_TRUE(SendAll(fd, "GET /config/servers HTTP/1.1\r\nHost: x\r\n\r\n"));
+        std::string got;
+        while (got.find("lobby ") == std::string::npos) {
+            pollfd p{fd, POLLIN, 0};
+            ASSERT_EQ(poll(&p, 1, 2000), 1) << "request " << i;
+            char buf[4096];
+            const ssize_t n = recv(fd, buf, sizeof buf, 0);
+            ASSERT_GT(n, 0) << "request " << i << " after " << got;
+            got.append(buf, static_cast<std::size_t>(n));
+        }
+        EXPECT_NE(got.find("Connection: keep-alive"), std::string::npos);
+    }
+    const auto each = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count() / kRequests;
+    close(fd);
+    EXPECT_LT(each, 10) << "ms a request on a kept-alive connection";
+}
+
+// Guesses of the small digest are limited per player; a wrong password and an unknown
+// player still read alike, and other players and requests are served.
+TEST_F(HostileClients, RepeatedWrongDigestsAreLimited) {
+    const std::string wrong = "!Unknown player or wrong password.\n";
+    const std::string limited = "!Too many failed attempts. Try again later.\n";
+    const int good = QM_Misc::HashPassword(orv_test::DemoPassword());
+    int refused = 0, stopped = 0;
+    for (int i = 1; i <= 14; ++i) {
+        const Answer a = Get(port, "/config/Orvalis/coll?player=bob&pass=" + std::to_string((good + i) % 1000003));
+        ASSERT_EQ(a.status, 200);
+        if (a.body == wrong) ++refused;
+        if (a.body == limited) ++stopped;
+    }
+    EXPECT_EQ(refused, 10);
+    EXPECT_EQ(stopped, 4);
+    EXPECT_EQ(Get(port, "/config/Orvalis/coll?player=bob&pass=" + std::to_string(good)).body, limited)
+        << "the right digest waits too once the player is locked";
+    EXPECT_EQ(Get(port, "/config/Orvalis/coll?player=mallory&pass=" + std::to_string(good)).body, wrong);
+    EXPECT_EQ(Get(port, "/config/Orvalis/coll?player=alice&pass=" + std::to_string(good)).body.rfind("* Collection", 0),
+              0u);
+    ExpectPrompt("127.0.0.1", "after the guesses");
+}
+
+// Stopping does not wait for clients that hold connections open.
+TEST_F(HostileClients, StopsAtOnceWithConnectionsOpen) {
+    std::vector<int> fds;
+    for (int i = 0; i < 20; ++i) {
+        fds.push_back(Connect(port));
+        if (i % 2) SendAll(fds.back(), "GET /config/servers HTTP/1.1\r\n");
+    }
+    const auto start = Clock::now();
+    EXPECT_EQ(StopServer(), 0) << server->output();
+    EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - start).count(), 1000);
+    CloseAll(fds);
+}
+
+}  // namespace
