@@ -14,6 +14,7 @@
 #include "game/cards/minion_cards_3.h"
 #include "game/cards/group_cards_1.h"
 #include "game/cards/group_cards_2.h"
+#include "game/cards/structure_cards.h"
 #include "game/rules/piece_services.h"
 
 namespace {
@@ -26,6 +27,7 @@ std::span<const CCardClass> (*const kFamilies[])() = {
     MinionCardClasses3,
     GroupCardClassesFirst,
     GroupCardClassesSecond,
+    StructureCardClasses,
 };
 
 // A card whose class is not built yet: its name, base, kind and target kind, no action.

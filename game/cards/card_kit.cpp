@@ -6,6 +6,7 @@
 #include "game/rules/spell_list.h"
 #include "game/rules/square.h"
 #include "game/rules/square_grid.h"
+#include "game/rules/structure.h"
 
 // ---- Income cards ----
 
@@ -73,6 +74,12 @@ bool KillCreature(CCreature* creature) {
     return RulePasses(creature->Update(true));
 }
 
+void KillEveryMember(CGroup* group) {
+    ForEachMember(group, [](CCreature* member) {
+        if (member->IsAlive()) member->Update(false);
+    });
+}
+
 bool HoldsSpellInForce(CSquare* square, int id) {
     if (!square) return false;
     CSpellList* head = square->GetAttachedSpells();
@@ -82,12 +89,27 @@ bool HoldsSpellInForce(CSquare* square, int id) {
 bool CastOrDrop(CSpell& creator, CSpell* spell, bool allowOccupied, bool allowStructure,
                 bool shown, bool animate) {
     if (!spell) return false;
+    // Held for the length of the cast: a group spell's original is taken by no host once its
+    // members have their copies, and goes with this count.
+    const CSpellRef keep(spell);
     if (GetDuelServices().CastHelperSpell(&creator, spell, allowOccupied, allowStructure, shown,
                                           animate)) {
         return true;
     }
     DiscardSpell(spell);
     return false;
+}
+
+bool CastOnCreature(CSpell& creator, CSpell* effect, CCreature* creature, bool visible) {
+    if (!effect) return false;
+    if (!creature) {
+        DiscardSpell(effect);
+        return false;
+    }
+    effect->SetTarget(creature);
+    effect->SetTargetSquare(creature->GetSquare());
+    effect->SetVisible(visible);
+    return CastOrDrop(creator, effect, false, false, false, true);
 }
 
 // ---- Target tests ----
@@ -112,6 +134,19 @@ RuleAnswer TownSquare(CSpellHost* square, RuleAnswer withoutSquare) {
 RuleAnswer CastleSquare(CSpellHost* square) {
     CSquare* at = SquareOf(square);
     return at && at->GetStructureKind() == kStructureCastle ? kRuleNoObjection : kRuleVeto;
+}
+
+RuleAnswer OwnStructureSquare(const CSpell& card, CSpellHost* square) {
+    CSquare* at = SquareOf(square);
+    if (!at || !at->HasStructureObject()) return kRuleNoObjection;
+    return at->GetStructure()->GetOwner() == card.GetOwner() ? kRuleNoObjection : kRuleVeto;
+}
+
+RuleAnswer NewRecruitSquare(const CSpell& card, CSpellHost* square) {
+    CSquare* at = SquareOf(square);
+    CGroup* group = at ? at->GetGroup() : nullptr;
+    if (group && group->CountMembers() > 7) return kRuleVeto;
+    return OwnStructureSquare(card, square);
 }
 
 RuleAnswer OwnCreatureOnly(const CSpell& card) {

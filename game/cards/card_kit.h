@@ -91,6 +91,9 @@ void ForEachBoardSquare(const std::function<void(CSquare*)>& visit);
 void ForEachMember(CGroup* group, const std::function<void(CCreature*)>& visit);
 // The creature dies unless a spell keeps it alive (rule code 9); true when it died.
 bool KillCreature(CCreature* creature);
+// Every member dies without a spell being asked (the next member is taken before each death,
+// and the group is not touched after its last member died).
+void KillEveryMember(CGroup* group);
 // Whether an unmarked spell with the id is attached to the square (a spell that has left
 // play no longer counts).
 bool HoldsSpellInForce(CSquare* square, int id);
@@ -99,6 +102,10 @@ bool HoldsSpellInForce(CSquare* square, int id);
 bool CastOrDrop(CSpell& creator, CSpell* spell, bool allowOccupied, bool allowStructure,
                 bool shown, bool animate);
 
+// Casts an effect that a card made on one creature (its target and target square set here),
+// shown or not; a refused effect is dropped. True when it was cast.
+bool CastOnCreature(CSpell& creator, CSpell* effect, CCreature* creature, bool visible);
+
 // Target tests (answers of CheckTarget / CheckTargetSquare).
 // Veto on a square with a structure.
 RuleAnswer NoStructureSquare(CSpellHost* square);
@@ -106,6 +113,11 @@ RuleAnswer NoStructureSquare(CSpellHost* square);
 RuleAnswer TownSquare(CSpellHost* square, RuleAnswer withoutSquare);
 // A castle (kind 2) passes, anything else is vetoed.
 RuleAnswer CastleSquare(CSpellHost* square);
+// No structure object, or one that belongs to the card's owner, passes.
+RuleAnswer OwnStructureSquare(const CSpell& card, CSpellHost* square);
+// Room for a new recruit of the card's owner: a group of more than 7 living members is
+// vetoed, else the own-structure test.
+RuleAnswer NewRecruitSquare(const CSpell& card, CSpellHost* square);
 // The card's target creature belongs to the card's owner.
 RuleAnswer OwnCreatureOnly(const CSpell& card);
 // Archers only: no target yet is vetoed. Non-archers only: no target yet passes.

@@ -146,6 +146,7 @@ public:
     // The window records the structure whose side panel it opened (null when closed).
     void SetOpenStructurePanel(CStructure* structure) { m_openPanel = structure; }
     bool CloseStructurePanel(int maxWaitMs) override;
+    void ForgetStructurePanel() override { m_openPanel = nullptr; }
     bool IsDuelEnding() override { return m_ending != 0; }
 
 protected:

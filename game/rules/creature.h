@@ -125,9 +125,13 @@ public:
 
     // Base fields, for the cards that change them.
     void SetHitPoints(int hitPoints) { m_hitPoints = hitPoints; }
+    void SetLevel(int level) { m_level = level; }
     int GetBaseMaxHitPoints() const { return m_maxHitPoints; }
     void SetBaseMaxHitPoints(int value) { m_maxHitPoints = value; }
     bool IsAlive() const { return m_alive != 0; }
+    // True while the rules decide this creature's death: it is still a target, but no longer
+    // counts among its group's members.
+    bool IsDying() const { return m_dying != 0; }
     bool HasEarnedLevel() const { return m_earnedLevel != 0; }
     void SetEarnedLevel(bool earned) { m_earnedLevel = earned ? 1 : 0; }
 

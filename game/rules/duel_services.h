@@ -174,6 +174,8 @@ public:
     // Closes the structure's side panel and waits at most maxWaitMs of the clock for it to
     // go; true when no structure panel is open afterwards.
     virtual bool CloseStructurePanel(int /*maxWaitMs*/) { return true; }
+    // The open structure panel is forgotten (its structure is about to go).
+    virtual void ForgetStructurePanel() {}
     // True while a duel's objects are being torn down: no card's game logic runs then.
     virtual bool IsDuelEnding() { return false; }
     // Fights a battle between two groups and returns when it is over (the duel window shows

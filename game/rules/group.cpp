@@ -179,7 +179,7 @@ int CGroup::IndexOf(const CCreature* creature) const {
 int CGroup::CountMembers(int /*flags*/, CPlayer* /*player*/) const {
     int count = 0;
     for (CCreature* m = m_first; m; m = m->GetNext()) {
-        if (m->IsAlive()) ++count;
+        if (m->IsAlive() && !m->IsDying()) ++count;
     }
     return count;
 }

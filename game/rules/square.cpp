@@ -447,7 +447,12 @@ bool CSquare::IsValidTarget(bool codeMade, CSpell* spell, bool allowOccupied,
         if (!HasGroup()) return false;
         return GetPieceServices().CanBeTargeted(GetGroup(), codeMade, spell, 0);
     }
-    if (!allowStructure && m_castlePart != 0) return false;
+    // A castle's picture parts take no spells; a structure card aimed at the castle itself
+    // is aimed at its structure.
+    if (!allowStructure && m_castlePart != 0 &&
+        !(kind == kTargetStructure && HasStructureObject())) {
+        return false;
+    }
 
     const int id = spell->GetId();
     const bool stacks = spell->GetStack();

@@ -142,12 +142,12 @@ TEST(CardFactoryTest, ClassNamesFollowTheCardNames) {
 
 TEST(CardFactoryTest, TheListEndsWithTheBuiltClasses) {
     const std::string text = FormatCardList();
-    // The built counts grow as card families land; the tail names each built category.
+    // The built counts grow as card families land; the last line names each built category.
     const std::size_t tailAt = text.rfind("238 names; classes built: ");
     ASSERT_NE(tailAt, std::string::npos);
     const std::string tail = text.substr(tailAt);
-    EXPECT_NE(tail.find(" W 30"), std::string::npos) << tail;
-    EXPECT_NE(tail.find("M "), std::string::npos) << tail;
+    EXPECT_EQ(tail.back(), '\n');
+    for (const char* built : {" M 68", " W 30", " T 34"}) EXPECT_NE(tail.find(built), std::string::npos) << tail;
     EXPECT_NE(text.find("  333  Apocalypse             CApocalypse            built\n"),
               std::string::npos);
     EXPECT_NE(text.find("    4  Wrack                  CWrack                 built\n"),

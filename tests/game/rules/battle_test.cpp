@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "game/duel/duel_state.h"
 #include "tests/game/rules/pieces_fixture.h"
 
 namespace pieces_test {
@@ -210,6 +213,102 @@ TEST_F(BattleTest, NeutralGroupsFightInTheOtherPass) {
     EXPECT_FALSE(At(6, 5)->HasGroup());
     EXPECT_EQ(raiders->CountMembers(), 2);
     (void)locals;
+}
+
+// Combat passes with several battles, one after the other in the same pass: each battle's
+// waits end, the next battle starts from a quiet board, and both seats end with one state.
+// "Sturdy" groups (40 hit points, armor 2) outlive every battle they are in, so the count of
+// battles is fixed whatever the dice.
+TEST_F(BattleTest, CombatPassesWithSeveralBattlesFinishAlikeOnBothSeats) {
+    enum Side { kPasser, kOther, kNeutral };
+    struct Placed {
+        Side side;
+        int x, y;
+        bool sturdy;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Placed> groups;
+        bool edgePass;
+        int battles;
+    };
+    const Case cases[] = {
+        {"one battle", {{kPasser, 5, 5, false}, {kOther, 6, 5, false}}, true, 1},
+        {"two pairs side by side",
+         {{kPasser, 5, 5, false}, {kPasser, 5, 6, false}, {kOther, 6, 5, false},
+          {kOther, 6, 6, false}},
+         true, 2},
+        {"three pairs side by side",
+         {{kPasser, 5, 5, false}, {kPasser, 5, 6, false}, {kPasser, 5, 7, false},
+          {kOther, 6, 5, false}, {kOther, 6, 6, false}, {kOther, 6, 7, false}},
+         true, 3},
+        {"a group between two enemies, and a third battle",
+         {{kPasser, 5, 5, true}, {kOther, 6, 5, false}, {kOther, 4, 5, false},
+          {kPasser, 5, 7, false}, {kOther, 6, 7, false}},
+         true, 3},
+        {"an enemy between two of the passer's groups",
+         {{kOther, 6, 5, true}, {kPasser, 5, 5, false}, {kPasser, 7, 5, false}},
+         true, 2},
+        {"the other pass: a group between two neutral groups",
+         {{kPasser, 5, 5, true}, {kNeutral, 6, 5, false}, {kNeutral, 5, 4, false}},
+         false, 2},
+    };
+    // Ten rounds of strikes and the fight animations take about 11 s of the clock; without
+    // frames, each of a battle's two animation waits gives up after 30 s.
+    constexpr std::int64_t kPerBattleMs = 30000;
+    constexpr std::int64_t kGivenUpWaitsMs = 2 * 30000;
+    for (const Case& c : cases) {
+        for (const bool edgeFirst : {true, false}) {
+            std::vector<std::uint64_t> hashes;
+            for (const bool dropFrames : {false, true}) {
+                for (const bool localFirst : {true, false}) {
+                    SCOPED_TRACE(std::string(c.name) +
+                                 (edgeFirst ? ", edge first" : ", edge second") +
+                                 (localFirst ? ", local first" : ", local second") +
+                                 (dropFrames ? ", frames dropped" : ""));
+                    MakeBoard(localFirst, 2718);
+                    CPlayer* edge = edgeFirst ? first : second;
+                    SetEdge(edge);
+                    CPlayer* passer = c.edgePass ? edge : (edgeFirst ? second : first);
+                    CPlayer* other = passer == first ? second : first;
+                    neutral->SetMovementState(CPlayer::kIdle);
+                    for (const Placed& g : c.groups) {
+                        CPlayer* owner = g.side == kPasser ? passer
+                                         : g.side == kOther ? other
+                                                            : neutral;
+                        if (g.sturdy) {
+                            Warriors(owner, At(g.x, g.y), 2, 2, 40, 2);
+                        } else {
+                            Warriors(owner, At(g.x, g.y), 2, 2, 9, 0);
+                        }
+                    }
+                    view.dropFrames = dropFrames;
+                    view.battlesEnded = 0;
+                    const std::int64_t start = plat::nowMs();
+                    EXPECT_TRUE(passer->ResolveCombat(c.edgePass));
+                    const std::int64_t took = plat::nowMs() - start;
+                    view.dropFrames = false;
+                    EXPECT_EQ(view.battlesEnded, c.battles);
+                    const std::int64_t perBattle =
+                        kPerBattleMs + (dropFrames ? kGivenUpWaitsMs : 0);
+                    EXPECT_LE(took, c.battles * perBattle);
+                    EXPECT_EQ(view.RunningAnimations(), 0);
+                    EXPECT_FALSE(view.HasGameTimer(CBattle::kStrikeTimer));
+                    EXPECT_EQ(CBattle::GetCurrent(), nullptr);
+                    std::string links;
+                    for (const Placed& g : c.groups) links += Links(At(g.x, g.y));
+                    EXPECT_EQ(links, "");
+                    for (const Placed& g : c.groups) {
+                        if (g.sturdy) {
+                            EXPECT_TRUE(At(g.x, g.y)->HasGroup());
+                        }
+                    }
+                    hashes.push_back(DuelStateHash(DumpDuelState(duel)));
+                }
+            }
+            for (std::uint64_t hash : hashes) EXPECT_EQ(hash, hashes.front()) << c.name;
+        }
+    }
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ public:
     int stripFrames = 6;
     std::vector<Attack> attacks;
     int battleRounds = -1;  // rounds of the last battle when its panel closed
+    int battlesEnded = 0;
     // A computer that misses frames: no frame timer ever ticks (the strike timer still does).
     bool dropFrames = false;
     // A card that pauses the battle at this attack and never restarts it (-1: none).
@@ -65,6 +66,7 @@ public:
         }
     }
     void CloseSidePanel() override {
+        ++battlesEnded;
         if (CBattle* battle = CBattle::GetCurrent()) battleRounds = battle->GetRound();
     }
 };
