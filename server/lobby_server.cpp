@@ -15,92 +15,18 @@
 #include <cstring>
 #include <mutex>
 
+#include "server/lobby_internal.h"
 #include "server/store.h"
 
 namespace orv_server {
 
-namespace {
-
-constexpr const char* kServerName = "orvalis";
-// How long a closing connection may take to read what the peer still sends.
-constexpr int kDrainMs = 2000;
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-// The first word of a line and the text after it and its blanks.
-std::pair<std::string_view, std::string_view> SplitCommand(std::string_view line) {
-    const std::size_t start = line.find_first_not_of(' ');
-    if (start == std::string_view::npos) return {{}, {}};
-    line.remove_prefix(start);
-    const std::size_t end = line.find(' ');
-    if (end == std::string_view::npos) return {line, {}};
-    std::string_view rest = line.substr(end);
-    const std::size_t restStart = rest.find_first_not_of(' ');
-    rest = restStart == std::string_view::npos ? std::string_view() : rest.substr(restStart);
-    return {line.substr(0, end), rest};
-}
-
-// The trailing parameter: the text after a leading ":".
-bool TrailingParam(std::string_view params, std::string& out) {
-    if (params.empty() || params.front() != ':') return false;
-    out.assign(params.substr(1));
-    return true;
-}
-
-// A nick that may be echoed in a reply; anything else is answered as "*".
-std::string Echoable(std::string_view nick) {
-    if (nick.empty() || nick.size() > 32) return "*";
-    for (char c : nick)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
-            return "*";
-    return std::string(nick);
-}
-
-bool IsPrintable(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
-}
-
-}  // namespace
+using namespace lobby_detail;
 
 bool IsValidLobbyNick(std::string_view nick) {
     return IsValidAccountName(nick) && Lower(nick.substr(0, 4)) != "qorx";
 }
 
 int ServerCipherRandom() { return static_cast<int>(randombytes_uniform(32768)); }
-
-struct LobbyServer::Connection {
-    enum class Stage { Nick, Pong, Pass, Checking, User, Registered };
-
-    std::uint64_t id = 0;
-    int fd = -1;
-    Role role = Role::Lobby;
-    std::string address;
-    std::string in;
-    std::string out;
-    Stage stage = Stage::Nick;
-    bool passwordOk = false;
-    bool userSeen = false;
-    std::string nick;
-    std::string sessionKey;
-    std::string user;
-    std::string realName;
-    Clock::time_point connectedAt;
-    Clock::time_point lastHeard;
-    bool pingOutstanding = false;
-    bool closing = false;
-    Clock::time_point closeBy;
-
-    ~Connection() {
-        sodium_memzero(sessionKey.data(), sessionKey.size());
-        if (fd >= 0) ::close(fd);
-    }
-    bool Registered() const { return stage == Stage::Registered; }
-};
 
 struct LobbyServer::Queues {
     std::mutex mutex;
@@ -115,6 +41,7 @@ LobbyServer::LobbyServer(PasswordCheck check, LobbyLimits limits, CipherRandom r
       m_limits(limits),
       m_random(std::move(random)),
       m_log(std::move(log)),
+      m_realms(DefaultRealms()),
       m_queues(std::make_unique<Queues>()) {
     [[maybe_unused]] const int ready = sodium_init();  // also done by the store; safe twice
     if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) m_wake[0] = m_wake[1] = -1;
@@ -137,6 +64,7 @@ LobbyServer::~LobbyServer() {
 }
 
 bool LobbyServer::Listen(const std::string& host, int lobbyPort, int gamePort, std::string& error) {
+    m_host = host;
     const int ports[2] = {lobbyPort, gamePort};
     for (int i = 0; i < 2; ++i) {
         addrinfo hints{};
@@ -252,6 +180,8 @@ void LobbyServer::Run() {
         if (fds[2].revents) AcceptFrom(1);
         Tick(Clock::now());
         // Connections that are done go now.
+        for (auto& [id, c] : m_connections)
+            if (c->closing && !c->left) LeaveLobby(*c, "Connection closed");
         for (auto it = m_connections.begin(); it != m_connections.end();) {
             Connection& c = *it->second;
             if (c.closing && (c.fd < 0 || Clock::now() >= c.closeBy)) it = m_connections.erase(it);
@@ -269,6 +199,7 @@ int LobbyServer::NextTimeoutMs(Clock::time_point now) const {
         else if (!c->pingOutstanding) next = std::min(next, c->lastHeard + std::chrono::seconds(m_limits.pingSeconds));
         else next = std::min(next, c->lastHeard + std::chrono::seconds(m_limits.deadSeconds));
     }
+    for (const Challenge& ch : m_challenges) next = std::min(next, ch.deadline);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
     return static_cast<int>(std::clamp<long long>(ms + 1, 0, 1000));
 }
@@ -281,6 +212,7 @@ void LobbyServer::Tick(Clock::time_point now) {
         else
             ++it;
     }
+    ChallengeTick(now);
     for (auto& [id, cp] : m_connections) {
         Connection& c = *cp;
         if (c.closing) continue;
@@ -437,7 +369,10 @@ void LobbyServer::HandleLine(Connection& c, std::string line) {
     const auto [command, params] = SplitCommand(line);
     const std::string cmd = Lower(command);
     if (cmd.empty()) return;
+    if (c.role == Role::Lobby && c.Registered() && cmd != "pong" && cmd != "quit" && !AllowLobbyLine(c, Clock::now()))
+        return;
     if (cmd == "quit") {
+        LeaveLobby(c, "Quit");
         Send(c, "ERROR :Closing link (quit)");
         StartClosing(c, "quit");
     } else if (cmd == "ping") {
@@ -454,6 +389,8 @@ void LobbyServer::HandleLine(Connection& c, std::string line) {
         HandleUser(c, params);
     } else if (!c.Registered()) {
         Numeric(c, 451, "*", "You have not registered");
+    } else if (c.role == Role::Lobby) {
+        HandleLobbyCommand(c, cmd, params);
     }
     // Lines of registered users beyond these come with the lobby and the game channel.
 }
@@ -569,6 +506,9 @@ void LobbyServer::TryRegister(Connection& c) {
     }
     c.stage = Connection::Stage::Registered;
     c.lastHeard = Clock::now();
+    c.floodTokens = m_limits.floodBurst;
+    c.floodAt = c.lastHeard;
+    c.billboard = CanonicalBillboard(c.realName);
     Numeric(c, 1, c.nick, std::string("Welcome to the ") + (c.role == Role::Lobby ? "lobby" : "game server") + ", " + c.nick);
     m_log(std::string(c.role == Role::Lobby ? "lobby: " : "game: ") + c.nick + " registered (connection " +
           std::to_string(c.id) + ")");

@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +22,22 @@
 #include "common/cipher.h"
 
 namespace orv_server {
+
+class Store;
+
+// A realm of the lobby: a channel with a description, a second description and a type.
+struct RealmConfig {
+    std::string name;  // "#" and 1..31 letters, digits, "_" or "-"
+    std::string description;
+    std::string secondDescription;
+    bool ranked = false;
+};
+
+// An unranked and a ranked realm.
+std::vector<RealmConfig> DefaultRealms();
+// Reads realms, one a line: "<#name>~<description>~<second description>~<U|R>"; blank lines
+// and lines beginning ";" are skipped. Nothing (and why in `error`) for a bad file.
+std::optional<std::vector<RealmConfig>> ReadRealms(const std::string& text, std::string& error);
 
 struct LobbyLimits {
     // Time-outs (each an option of the program).
@@ -38,6 +55,15 @@ struct LobbyLimits {
     // without checking.
     int failedPasswordLimit = 5;
     int failedPasswordWindowSeconds = 60;
+    // An unanswered challenge ends in TIMEOUT after this.
+    int challengeSeconds = 45;
+    // Lobby lines: a bucket of `floodBurst` refilled at `floodPerSecond`; lines beyond it are
+    // dropped with one notice every `floodNoticeSeconds`.
+    int floodBurst = 10;
+    int floodPerSecond = 2;
+    int floodNoticeSeconds = 10;
+    // At most this many realms are served.
+    std::size_t maxRealms = 64;
 };
 
 // Checks an account's password; called on the worker thread.
@@ -58,6 +84,11 @@ public:
     bool Listen(const std::string& host, int lobbyPort, int gamePort, std::string& error);
     int LobbyPort() const { return m_ports[0]; }
     int GamePort() const { return m_ports[1]; }
+
+    // The realms (the defaults unless set) and the store of records and duels (none: zero
+    // records and duel ids counted here). Before Run.
+    void SetRealms(std::vector<RealmConfig> realms);
+    void SetStore(Store* store) { m_store = store; }
 
     // Serves until Stop(); returns at once when not listening.
     void Run();
@@ -105,6 +136,33 @@ private:
     void Wake();
     void WorkerLoop();
 
+    // The lobby: realms, chat and challenges (lobby_realms.cpp).
+    struct Challenge {
+        std::uint64_t challenger;
+        std::uint64_t challenged;
+        Clock::time_point deadline;
+    };
+    bool AllowLobbyLine(Connection& c, Clock::time_point now);
+    bool HandleLobbyCommand(Connection& c, const std::string& cmd, std::string_view params);
+    void ListRealms(Connection& c);
+    void JoinRealm(Connection& c, std::string_view params);
+    void Who(Connection& c, std::string_view params);
+    void PartRealm(Connection& c, bool announce);
+    void LeaveLobby(Connection& c, const std::string& reason);
+    void HandlePrivmsg(Connection& c, std::string_view params);
+    void HandleChallengeLine(Connection& c, Connection& named, const std::string& keyword, const std::string& line);
+    void StartDuel(Connection& challenger, Connection& challenged);
+    void SendTimeout(std::uint64_t challenger, std::uint64_t challenged);
+    void ChallengeTick(Clock::time_point now);
+    void DropChallengesOf(std::uint64_t id);
+    void ServicePrivmsg(Connection& c, const std::string& target, const std::string& keyword, const std::string& text);
+    void ServiceNotice(Connection& c, const std::string& text);
+    std::string UserInfo(Connection& c);
+    std::string UserPrefix(const Connection& c) const;
+    int RealmIndex(std::string_view name) const;
+    std::vector<Connection*> Members(int realm);
+    Connection* FindLobbyNick(std::string_view nick);
+
     PasswordCheck m_check;
     LobbyLimits m_limits;
     CipherRandom m_random;
@@ -118,6 +176,12 @@ private:
     std::map<std::uint64_t, std::unique_ptr<Connection>> m_connections;
     std::map<std::string, std::deque<Clock::time_point>> m_failures;  // account (lower case)
     std::uint64_t m_pingCounter = 0;
+
+    std::vector<RealmConfig> m_realms;
+    Store* m_store = nullptr;
+    std::string m_host;  // the game server's address PLAY names
+    std::vector<Challenge> m_challenges;
+    long long m_nextDuel = 1;  // without a store
 
     // The password worker: jobs in, results out (results wake the loop).
     std::thread m_worker;

@@ -8,8 +8,10 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "platform/sys/dirs.h"
@@ -72,11 +74,22 @@ int main(int argc, char** argv) {
     limits.registerSeconds = options->registerSeconds;
     limits.pingSeconds = options->pingSeconds;
     limits.deadSeconds = options->deadSeconds;
+    limits.challengeSeconds = options->challengeSeconds;
     Store* storeForChecks = store.get();
     LobbyServer lobby([storeForChecks](const std::string& account, const std::string& password) {
                           return storeForChecks->CheckPassword(account, password);
                       },
                       limits, ServerCipherRandom, log);
+    lobby.SetStore(store.get());
+    if (!options->realmsFile.empty()) {
+        std::ifstream in(options->realmsFile);
+        std::stringstream text;
+        text << in.rdbuf();
+        auto realms = in ? ReadRealms(text.str(), error) : std::nullopt;
+        if (!in) error = "cannot read " + options->realmsFile.string();
+        if (!realms) return Fail(error);
+        lobby.SetRealms(std::move(*realms));
+    }
     if (!lobby.Listen(options->host, options->lobbyPort, options->gamePort, error)) return Fail(error);
     std::cout << "orvalis-server: lobby on " << options->host << " port " << lobby.LobbyPort() << std::endl;
     std::cout << "orvalis-server: game on " << options->host << " port " << lobby.GamePort() << std::endl;

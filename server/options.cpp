@@ -20,6 +20,8 @@ std::string Usage() {
            "  --register-seconds N  time allowed for a login (default 30)\n"
            "  --ping-seconds N   silence before a keep-alive PING (default 60)\n"
            "  --dead-seconds N   silence before a connection is closed (default 150)\n"
+           "  --challenge-seconds N  an unanswered challenge times out after this (default 45)\n"
+           "  --realms FILE      the lobby's realms, one a line: #name~description~second~U|R\n"
            "  --request-timeout MS  a web request must arrive whole within this (default 10000)\n"
            "  --idle-timeout MS     an idle web connection is closed after this (default 5000)\n"
            "The ports actually used are printed as \"orvalis-server: <part> on <host> port <n>\"\n"
@@ -78,12 +80,19 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         } else if (a == "--seed") {
             if (!value(v)) return std::nullopt;
             o.seedDir = v;
+        } else if (a == "--realms") {
+            if (!value(v)) return std::nullopt;
+            o.realmsFile = v;
         } else if (a == "--key-picture") {
             if (!value(v)) return std::nullopt;
             o.keyPicture = v;
-        } else if (a == "--register-seconds" || a == "--ping-seconds" || a == "--dead-seconds") {
+        } else if (a == "--register-seconds" || a == "--ping-seconds" || a == "--dead-seconds" ||
+                   a == "--challenge-seconds") {
             if (!value(v)) return std::nullopt;
-            int& target = a == "--register-seconds" ? o.registerSeconds : a == "--ping-seconds" ? o.pingSeconds : o.deadSeconds;
+            int& target = a == "--register-seconds" ? o.registerSeconds
+                          : a == "--ping-seconds"   ? o.pingSeconds
+                          : a == "--dead-seconds"   ? o.deadSeconds
+                                                    : o.challengeSeconds;
             if (!ParseSeconds(v, target)) {
                 error = "bad number of seconds for " + a + ": " + v;
                 return std::nullopt;

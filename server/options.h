@@ -19,6 +19,8 @@ struct Options {
     int registerSeconds = 30;         // time allowed for a login
     int pingSeconds = 60;             // silence before a keep-alive PING
     int deadSeconds = 150;            // silence before a connection is closed
+    int challengeSeconds = 45;        // an unanswered challenge times out after this
+    std::filesystem::path realmsFile;  // the lobby's realms; empty: the defaults
     int requestTimeoutMs = 10000;     // web: a whole request must arrive within this
     int idleTimeoutMs = 5000;         // web: an idle kept-alive connection is closed after this
 };

@@ -72,7 +72,18 @@ constexpr const char* kSchema =
     "  card_id INTEGER NOT NULL, copies INTEGER NOT NULL,"
     "  PRIMARY KEY(name, card_id));"
     "CREATE TABLE IF NOT EXISTS costs("
-    "  card_id INTEGER PRIMARY KEY, first INTEGER NOT NULL, second INTEGER NOT NULL, house INTEGER NOT NULL);";
+    "  card_id INTEGER PRIMARY KEY, first INTEGER NOT NULL, second INTEGER NOT NULL, house INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS records("
+    "  name TEXT PRIMARY KEY COLLATE NOCASE REFERENCES accounts(name),"
+    "  rating INTEGER NOT NULL DEFAULT 1000, wins INTEGER NOT NULL DEFAULT 0, losses INTEGER NOT NULL DEFAULT 0,"
+    "  draws INTEGER NOT NULL DEFAULT 0, abandoned INTEGER NOT NULL DEFAULT 0, started INTEGER NOT NULL DEFAULT 0,"
+    "  ranked_duels INTEGER NOT NULL DEFAULT 0, flags INTEGER NOT NULL DEFAULT 0,"
+    "  icon INTEGER NOT NULL DEFAULT 135);"
+    "CREATE TABLE IF NOT EXISTS duels("
+    "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    "  challenger TEXT NOT NULL COLLATE NOCASE, challenged TEXT NOT NULL COLLATE NOCASE,"
+    "  realm TEXT NOT NULL, ranked INTEGER NOT NULL, started_at INTEGER NOT NULL,"
+    "  result TEXT);";
 
 }  // namespace
 
@@ -211,6 +222,81 @@ std::vector<CostRow> Store::Costs() {
     Statement st(m_db, "SELECT card_id, first, second, house FROM costs ORDER BY card_id");
     std::vector<CostRow> rows;
     while (st.Step() == SQLITE_ROW) rows.push_back({st.Int(0), st.Int(1), st.Int(2), st.Int(3)});
+    return rows;
+}
+
+}  // namespace orv_server
+
+namespace orv_server {
+
+std::optional<PlayerRecordRow> Store::Record(std::string_view name) {
+    std::lock_guard lock(m_mutex);
+    {
+        Statement make(m_db, "INSERT OR IGNORE INTO records(name) SELECT name FROM accounts WHERE name = ?1");
+        make.Bind(1, name);
+        make.Step();
+    }
+    Statement st(m_db,
+                 "SELECT rating, wins, losses, draws, abandoned, started, ranked_duels, flags, icon,"
+                 " (SELECT COUNT(*) FROM records o WHERE o.rating > r.rating),"
+                 " (SELECT COUNT(*) FROM records o WHERE o.rating >= 1)"
+                 " FROM records r WHERE name = ?1");
+    st.Bind(1, name);
+    if (st.Step() != SQLITE_ROW) return std::nullopt;
+    PlayerRecordRow r;
+    r.rating = st.Int(0);
+    r.wins = st.Int(1);
+    r.losses = st.Int(2);
+    r.draws = st.Int(3);
+    r.abandoned = st.Int(4);
+    r.started = st.Int(5);
+    r.rankedDuels = st.Int(6);
+    r.flags = st.Int(7);
+    r.icon = st.Int(8);
+    r.rankedPlayers = st.Int(10);
+    r.position = r.rating >= 1 ? st.Int(9) + 1 : 0;
+    if (r.started > 0) {
+        const long long kept = std::clamp<long long>(static_cast<long long>(r.started) - r.abandoned, 0, r.started);
+        r.completion = static_cast<int>(kept * 100 / r.started);
+    }
+    return r;
+}
+
+std::optional<long long> Store::StartDuel(std::string_view challenger, std::string_view challenged,
+                                          std::string_view realm, bool ranked, std::string& error) {
+    std::lock_guard lock(m_mutex);
+    if (!Exec("BEGIN IMMEDIATE;", error)) return std::nullopt;
+    auto fail = [&](std::string why) -> std::optional<long long> {
+        std::string ignored;
+        Exec("ROLLBACK;", ignored);
+        error = std::move(why);
+        return std::nullopt;
+    };
+    Statement row(m_db,
+                  "INSERT INTO duels(challenger, challenged, realm, ranked, started_at)"
+                  " VALUES(?1, ?2, ?3, ?4, strftime('%s','now'))");
+    row.Bind(1, challenger).Bind(2, challenged).Bind(3, realm).Bind(4, ranked ? 1 : 0);
+    if (row.Step() != SQLITE_DONE) return fail(std::string("cannot write the duel: ") + sqlite3_errmsg(m_db));
+    const long long id = sqlite3_last_insert_rowid(m_db);
+    for (std::string_view player : {challenger, challenged}) {
+        Statement make(m_db, "INSERT OR IGNORE INTO records(name) SELECT name FROM accounts WHERE name = ?1");
+        make.Bind(1, player);
+        make.Step();
+        Statement count(m_db,
+                        "UPDATE records SET started = started + 1, ranked_duels = ranked_duels + ?2 WHERE name = ?1");
+        count.Bind(1, player).Bind(2, ranked ? 1 : 0);
+        if (count.Step() != SQLITE_DONE) return fail(std::string("cannot count the duel: ") + sqlite3_errmsg(m_db));
+        if (sqlite3_changes(m_db) != 1) return fail("no account " + std::string(player));
+    }
+    if (!Exec("COMMIT;", error)) return fail(error);
+    return id;
+}
+
+std::vector<DuelRow> Store::Duels() {
+    std::lock_guard lock(m_mutex);
+    Statement st(m_db, "SELECT id, challenger, challenged, realm, ranked FROM duels ORDER BY id");
+    std::vector<DuelRow> rows;
+    while (st.Step() == SQLITE_ROW) rows.push_back({st.Int(0), st.Text(1), st.Text(2), st.Text(3), st.Int(4) != 0});
     return rows;
 }
 

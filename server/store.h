@@ -25,6 +25,19 @@ struct CostRow {
     int id, first, second, house;
 };
 
+// A lobby user's standing. Position and ranked players are counted over the accounts with
+// a rating of 1 or more; completion is the share of started duels not abandoned.
+struct PlayerRecordRow {
+    int rating = 0, wins = 0, losses = 0, draws = 0, abandoned = 0, started = 0, completion = 100, rankedDuels = 0,
+        position = 0, rankedPlayers = 0, flags = 0, icon = 0;
+};
+
+struct DuelRow {
+    long long id = 0;
+    std::string challenger, challenged, realm;
+    bool ranked = false;
+};
+
 class Store {
 public:
     // Opens or creates the store file. Nothing, with the reason in `error`, on failure.
@@ -51,6 +64,14 @@ public:
     // The account's cards in card id order; nothing for an unknown account.
     std::optional<std::vector<std::pair<int, int>>> Collection(std::string_view name);
     std::vector<CostRow> Costs();
+
+    // The account's lobby record (made with the starting values on first use); nothing for
+    // an unknown account.
+    std::optional<PlayerRecordRow> Record(std::string_view name);
+    // Writes a duel's row and counts it as started for both players; the duel's id.
+    std::optional<long long> StartDuel(std::string_view challenger, std::string_view challenged,
+                                       std::string_view realm, bool ranked, std::string& error);
+    std::vector<DuelRow> Duels();
 
 private:
     Store() = default;

@@ -1,0 +1,111 @@
+#pragma once
+// What the lobby server's parts share inside the server: the connection record and the
+// line helpers.
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <sodium.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "server/lobby_server.h"
+
+namespace orv_server {
+
+namespace lobby_detail {
+
+inline constexpr const char* kServerName = "orvalis";
+// How long a closing connection may take to read what the peer still sends.
+inline constexpr int kDrainMs = 2000;
+
+inline std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// The first word of a line and the text after it and its blanks.
+inline std::pair<std::string_view, std::string_view> SplitCommand(std::string_view line) {
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start == std::string_view::npos) return {{}, {}};
+    line.remove_prefix(start);
+    const std::size_t end = line.find(' ');
+    if (end == std::string_view::npos) return {line, {}};
+    std::string_view rest = line.substr(end);
+    const std::size_t restStart = rest.find_first_not_of(' ');
+    rest = restStart == std::string_view::npos ? std::string_view() : rest.substr(restStart);
+    return {line.substr(0, end), rest};
+}
+
+// The trailing parameter: the text after a leading ":".
+inline bool TrailingParam(std::string_view params, std::string& out) {
+    if (params.empty() || params.front() != ':') return false;
+    out.assign(params.substr(1));
+    return true;
+}
+
+// A nick that may be echoed in a reply; anything else is answered as "*".
+inline std::string Echoable(std::string_view nick) {
+    if (nick.empty() || nick.size() > 32) return "*";
+    for (char c : nick)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
+            return "*";
+    return std::string(nick);
+}
+
+inline bool IsPrintable(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+// The billboard a login sent, escaped the one way the user info carries it: at most 150
+// characters, no control characters.
+std::string CanonicalBillboard(const std::string& realName);
+
+}  // namespace lobby_detail
+
+struct LobbyServer::Connection {
+    enum class Stage { Nick, Pong, Pass, Checking, User, Registered };
+
+    std::uint64_t id = 0;
+    int fd = -1;
+    Role role = Role::Lobby;
+    std::string address;
+    std::string in;
+    std::string out;
+    Stage stage = Stage::Nick;
+    bool passwordOk = false;
+    bool userSeen = false;
+    std::string nick;
+    std::string sessionKey;
+    std::string user;
+    std::string realName;
+    Clock::time_point connectedAt;
+    Clock::time_point lastHeard;
+    bool pingOutstanding = false;
+    bool closing = false;
+    Clock::time_point closeBy;
+
+    // In the lobby.
+    std::string billboard;  // escaped, as the user info carries it
+    int realm = -1;         // index of the joined realm
+    bool whoDone = false;   // VERSION goes after the first WHO
+    bool seated = false;    // in a duel the server announced
+    bool left = false;      // its leaving was announced
+    double floodTokens = 0;
+    Clock::time_point floodAt;
+    bool floodNoticed = false;
+    Clock::time_point floodNoticeAt;
+
+    ~Connection() {
+        sodium_memzero(sessionKey.data(), sessionKey.size());
+        if (fd >= 0) ::close(fd);
+    }
+    bool Registered() const { return stage == Stage::Registered; }
+};
+
+}  // namespace orv_server

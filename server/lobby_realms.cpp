@@ -1,0 +1,390 @@
+// The lobby part of the lobby server: realms, their users and records, chat, whispers and
+// the challenge exchange that ends in PLAY.
+//
+//   LIST                      321, 322 "<#realm> <users> :<topic>" a realm, 323
+//   JOIN <#realm>             ":<nick>!<nick>@orvalis JOIN <#realm> <info>" to every member
+//   WHO <#realm>              352 "<#realm> <nick> orvalis orvalis <nick> H :0 <info>" a member, 315
+//   PART <#realm>, QUIT       PART or QUIT to the members
+//   PRIVMSG <to> :<KW>_<text> CHAT to the other members, WHSP to the named user, CHAL, ACPT
+//                             and DCLN only to the player the text names
+//
+// Only the service nick sends PLAY, TIMEOUT, VERSION and notices; the same lines from a
+// user are dropped here.
+#include <algorithm>
+#include <cstdio>
+
+#include "common/server_config.h"
+#include "common/text_utils.h"
+#include "server/lobby_internal.h"
+#include "server/store.h"
+
+namespace orv_server {
+
+using namespace lobby_detail;
+
+namespace {
+
+constexpr const char* kServicePrefix = ":qorxCentral!service@orvalis";
+constexpr std::size_t kMaxBillboard = 150;
+
+bool IsRealmName(std::string_view name) {
+    if (name.size() < 2 || name.size() > 32 || name.front() != '#') return false;
+    return std::all_of(name.begin() + 1, name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    });
+}
+
+std::string Topic(const RealmConfig& r) {
+    return QM_Misc::Escape(r.description, QM_Misc::kRealmEscape) + "~" +
+           QM_Misc::Escape(r.secondDescription, QM_Misc::kRealmEscape) + "~" + (r.ranked ? "R" : "U");
+}
+
+std::string FirstWord(const std::string& text) {
+    const std::size_t start = text.find_first_not_of(' ');
+    if (start == std::string::npos) return {};
+    return text.substr(start, text.find(' ', start) - start);
+}
+
+bool HasControls(std::string_view s) {
+    return std::any_of(s.begin(), s.end(), [](char c) { return c >= 0 && c < 0x20; });
+}
+
+}  // namespace
+
+namespace lobby_detail {
+
+std::string CanonicalBillboard(const std::string& realName) {
+    std::string text = QM_Misc::Unescape(realName, QM_Misc::kUserRecordEscape);
+    std::replace_if(text.begin(), text.end(), [](char c) { return c >= 0 && c < 0x20; }, ' ');
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    if (text.size() > kMaxBillboard) text.resize(kMaxBillboard);
+    return QM_Misc::Escape(text, QM_Misc::kUserRecordEscape);
+}
+
+}  // namespace lobby_detail
+
+std::vector<RealmConfig> DefaultRealms() {
+    return {{"#Unranked", "Open Realm", "Duels here do not change your rating", false},
+            {"#Ranked", "Ranked Realm", "Duels here count for the ranking", true}};
+}
+
+std::optional<std::vector<RealmConfig>> ReadRealms(const std::string& text, std::string& error) {
+    std::vector<RealmConfig> realms;
+    std::size_t start = 0;
+    for (int number = 1; start < text.size(); ++number) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find_first_not_of(" \t") == std::string::npos || line.front() == ';') continue;
+        std::vector<std::string> parts;
+        for (std::size_t p = 0;;) {
+            const std::size_t tilde = line.find('~', p);
+            parts.push_back(line.substr(p, tilde == std::string::npos ? std::string::npos : tilde - p));
+            if (tilde == std::string::npos) break;
+            p = tilde + 1;
+        }
+        const std::string where = "realm line " + std::to_string(number) + ": ";
+        if (parts.size() != 4) {
+            error = where + "needs four parts separated by \"~\"";
+            return std::nullopt;
+        }
+        if (!IsRealmName(parts[0])) {
+            error = where + "a realm name is \"#\" and 1 to 31 letters, digits, \"_\" or \"-\"";
+            return std::nullopt;
+        }
+        if (parts[1].empty() || parts[1].size() > 60 || parts[2].size() > 120 || HasControls(parts[1]) ||
+            HasControls(parts[2])) {
+            error = where + "bad description";
+            return std::nullopt;
+        }
+        const std::string type = Lower(parts[3]);
+        if (type != "u" && type != "r") {
+            error = where + "the type is U or R";
+            return std::nullopt;
+        }
+        for (const RealmConfig& r : realms)
+            if (Lower(r.name) == Lower(parts[0])) {
+                error = where + "realm " + parts[0] + " named twice";
+                return std::nullopt;
+            }
+        realms.push_back({parts[0], parts[1], parts[2], type == "r"});
+        if (realms.size() > LobbyLimits{}.maxRealms) {
+            error = "more than " + std::to_string(LobbyLimits{}.maxRealms) + " realms";
+            return std::nullopt;
+        }
+    }
+    if (realms.empty()) {
+        error = "no realm";
+        return std::nullopt;
+    }
+    return realms;
+}
+
+void LobbyServer::SetRealms(std::vector<RealmConfig> realms) {
+    if (realms.size() > m_limits.maxRealms) realms.resize(m_limits.maxRealms);
+    m_realms = std::move(realms);
+}
+
+// ---------------------------------------------------------------------------------------
+
+std::string LobbyServer::UserPrefix(const Connection& c) const { return ":" + c.nick + "!" + c.nick + "@" + kServerName; }
+
+int LobbyServer::RealmIndex(std::string_view name) const {
+    const std::string wanted = Lower(name);
+    for (std::size_t i = 0; i < m_realms.size(); ++i)
+        if (Lower(m_realms[i].name) == wanted) return static_cast<int>(i);
+    return -1;
+}
+
+std::vector<LobbyServer::Connection*> LobbyServer::Members(int realm) {
+    std::vector<Connection*> members;
+    if (realm < 0) return members;
+    for (auto& [id, c] : m_connections)
+        if (c->role == Role::Lobby && c->Registered() && !c->closing && c->realm == realm) members.push_back(c.get());
+    return members;
+}
+
+LobbyServer::Connection* LobbyServer::FindLobbyNick(std::string_view nick) {
+    const std::string wanted = Lower(nick);
+    for (auto& [id, c] : m_connections)
+        if (c->role == Role::Lobby && c->Registered() && !c->closing && Lower(c->nick) == wanted) return c.get();
+    return nullptr;
+}
+
+std::string LobbyServer::UserInfo(Connection& c) {
+    PlayerRecordRow r;
+    if (m_store)
+        if (auto stored = m_store->Record(c.nick)) r = *stored;
+    char text[200];
+    std::snprintf(text, sizeof text, "%d:%d,%d/%d/%d/%d,%d,%d,%d,%d/%d,%d:", r.icon, r.rating, r.wins, r.losses, r.draws,
+                  r.abandoned, r.started, r.completion, r.rankedDuels, r.position, r.rankedPlayers, r.flags);
+    return text + c.billboard;
+}
+
+void LobbyServer::ServicePrivmsg(Connection& c, const std::string& target, const std::string& keyword,
+                                 const std::string& text) {
+    Send(c, std::string(kServicePrefix) + " PRIVMSG " + target + " :" + keyword + "_" +
+                QM_Misc::Escape(text, QM_Misc::kKeywordEscape));
+}
+
+void LobbyServer::ServiceNotice(Connection& c, const std::string& text) {
+    Send(c, std::string(kServicePrefix) + " NOTICE " + c.nick + " :" + QM_Misc::Escape(text, QM_Misc::kServerLineEscape) +
+                "*0");
+}
+
+bool LobbyServer::AllowLobbyLine(Connection& c, Clock::time_point now) {
+    const double elapsed = std::chrono::duration<double>(now - c.floodAt).count();
+    c.floodAt = now;
+    c.floodTokens = std::min<double>(m_limits.floodBurst, c.floodTokens + elapsed * m_limits.floodPerSecond);
+    if (c.floodTokens >= 1) {
+        c.floodTokens -= 1;
+        return true;
+    }
+    if (!c.floodNoticed || now - c.floodNoticeAt >= std::chrono::seconds(m_limits.floodNoticeSeconds)) {
+        c.floodNoticed = true;
+        c.floodNoticeAt = now;
+        m_log("lobby: " + c.nick + " sends too fast; lines dropped");
+        ServiceNotice(c, "You are sending too fast; some of your lines were dropped.");
+    }
+    return false;
+}
+
+bool LobbyServer::HandleLobbyCommand(Connection& c, const std::string& cmd, std::string_view params) {
+    if (cmd == "list") ListRealms(c);
+    else if (cmd == "join") JoinRealm(c, params);
+    else if (cmd == "who") Who(c, params);
+    else if (cmd == "part") {
+        if (c.realm >= 0 && RealmIndex(SplitCommand(params).first) == c.realm) PartRealm(c, true);
+    } else if (cmd == "privmsg") HandlePrivmsg(c, params);
+    else if (cmd == "notice" || cmd == "gmsg") m_log("lobby: " + c.nick + " sent a " + Lower(cmd) + "; dropped");
+    else return false;
+    return true;
+}
+
+void LobbyServer::ListRealms(Connection& c) {
+    Numeric(c, 321, c.nick, "Users  Name");
+    for (std::size_t i = 0; i < m_realms.size(); ++i) {
+        const RealmConfig& r = m_realms[i];
+        Send(c, std::string(":") + kServerName + " 322 " + c.nick + " " + r.name + " " +
+                    std::to_string(Members(static_cast<int>(i)).size()) + " :" + Topic(r));
+    }
+    Numeric(c, 323, c.nick, "End of LIST");
+}
+
+void LobbyServer::JoinRealm(Connection& c, std::string_view params) {
+    const std::string_view name = SplitCommand(params).first;
+    const int realm = RealmIndex(name);
+    if (realm < 0) {
+        Numeric(c, 403, c.nick + " " + Echoable(name.substr(name.empty() || name.front() != '#' ? 0 : 1)),
+                "No such channel");
+        return;
+    }
+    if (c.realm != realm) {
+        PartRealm(c, true);
+        c.realm = realm;
+    }
+    const std::string line = UserPrefix(c) + " JOIN " + m_realms[static_cast<std::size_t>(realm)].name + " " + UserInfo(c);
+    for (Connection* m : Members(realm)) Send(*m, line);
+}
+
+void LobbyServer::Who(Connection& c, std::string_view params) {
+    const int realm = RealmIndex(SplitCommand(params).first);
+    if (realm < 0) return;
+    const std::string& name = m_realms[static_cast<std::size_t>(realm)].name;
+    for (Connection* m : Members(realm))
+        Send(c, std::string(":") + kServerName + " 352 " + c.nick + " " + name + " " + m->nick + " " + kServerName + " " +
+                    kServerName + " " + m->nick + " H :0 " + UserInfo(*m));
+    Send(c, std::string(":") + kServerName + " 315 " + c.nick + " " + name + " :End of WHO list");
+    if (!c.whoDone) {
+        c.whoDone = true;
+        ServicePrivmsg(c, c.nick, "VERSION", std::to_string(QM_Misc::GetClientVersion()));
+    }
+}
+
+void LobbyServer::PartRealm(Connection& c, bool announce) {
+    if (c.realm < 0) return;
+    DropChallengesOf(c.id);
+    if (announce) {
+        const std::string line = UserPrefix(c) + " PART " + m_realms[static_cast<std::size_t>(c.realm)].name;
+        for (Connection* m : Members(c.realm)) Send(*m, line);
+    }
+    c.realm = -1;
+}
+
+void LobbyServer::LeaveLobby(Connection& c, const std::string& reason) {
+    if (c.left) return;
+    c.left = true;
+    if (c.role != Role::Lobby || c.realm < 0) return;
+    const int realm = c.realm;
+    c.realm = -1;
+    DropChallengesOf(c.id);
+    const std::string line = UserPrefix(c) + " QUIT :" + reason;
+    for (Connection* m : Members(realm))
+        if (m != &c) Send(*m, line);
+}
+
+void LobbyServer::HandlePrivmsg(Connection& c, std::string_view params) {
+    const auto [target, rest] = SplitCommand(params);
+    std::string text;
+    if (target.empty() || !TrailingParam(rest, text) || HasControls(text)) return;
+    const std::string keyword = text.substr(0, text.find('_'));
+    const std::string body =
+        text.size() > keyword.size() ? QM_Misc::Unescape(text.substr(keyword.size() + 1), QM_Misc::kKeywordEscape) : "";
+    const bool toRealm = c.realm >= 0 && RealmIndex(target) == c.realm;
+    if (keyword == "CHAT") {
+        if (!toRealm) return;
+        const std::string line = UserPrefix(c) + " PRIVMSG " + m_realms[static_cast<std::size_t>(c.realm)].name + " :" + text;
+        for (Connection* m : Members(c.realm))
+            if (m != &c) Send(*m, line);
+    } else if (keyword == "WHSP") {
+        Connection* to = FindLobbyNick(target);
+        if (to && to != &c) Send(*to, UserPrefix(c) + " PRIVMSG " + to->nick + " :" + text);
+    } else if (keyword == "CHAL" || keyword == "ACPT" || keyword == "DCLN") {
+        if (!toRealm) return;
+        Connection* named = FindLobbyNick(FirstWord(body));
+        if (!named || named == &c || named->realm != c.realm) return;
+        HandleChallengeLine(c, *named, keyword,
+                            UserPrefix(c) + " PRIVMSG " + m_realms[static_cast<std::size_t>(c.realm)].name + " :" + text);
+    } else if (keyword == "PLAY" || keyword == "TIMEOUT" || keyword == "VERSION" || keyword == "BRAG") {
+        m_log("lobby: " + c.nick + " sent " + keyword + ", which only the server sends; dropped");
+    } else {
+        m_log("lobby: " + c.nick + " sent a line without a keyword a user may send; dropped");
+    }
+}
+
+void LobbyServer::HandleChallengeLine(Connection& c, Connection& named, const std::string& keyword,
+                                      const std::string& line) {
+    auto pending = [&](std::uint64_t challenger, std::uint64_t challenged) {
+        return std::find_if(m_challenges.begin(), m_challenges.end(), [&](const Challenge& ch) {
+            return ch.challenger == challenger && ch.challenged == challenged;
+        });
+    };
+    if (keyword == "CHAL") {
+        if (c.seated) return;
+        if (named.seated) {
+            // Declined on the seated player's behalf: busy with another duel.
+            ServicePrivmsg(c, m_realms[static_cast<std::size_t>(c.realm)].name, "DCLN", c.nick + " 1 4");
+            return;
+        }
+        // One open challenge per challenger: a new one replaces it.
+        std::erase_if(m_challenges, [&](const Challenge& ch) { return ch.challenger == c.id; });
+        m_challenges.push_back({c.id, named.id, Clock::now() + std::chrono::seconds(m_limits.challengeSeconds)});
+        Send(named, line);
+        return;
+    }
+    // ACPT and DCLN answer an open challenge of the named player to the sender.
+    auto it = pending(named.id, c.id);
+    if (it == m_challenges.end()) {
+        m_log("lobby: " + c.nick + " sent " + keyword + " with no challenge from " + named.nick + " open; dropped");
+        return;
+    }
+    if (keyword == "DCLN") {
+        m_challenges.erase(it);
+        Send(named, line);
+        return;
+    }
+    if (c.seated || named.seated) return;
+    Send(named, line);  // the acceptance goes before PLAY
+    StartDuel(named, c);
+}
+
+void LobbyServer::StartDuel(Connection& challenger, Connection& challenged) {
+    DropChallengesOf(challenger.id);
+    DropChallengesOf(challenged.id);
+    const RealmConfig& realm = m_realms[static_cast<std::size_t>(challenger.realm)];
+    bool ranked = realm.ranked;
+    if (ranked && m_store) {
+        const auto a = m_store->Record(challenger.nick), b = m_store->Record(challenged.nick);
+        ranked = a && b && a->rating >= 1 && b->rating >= 1;
+    }
+    long long id = 0;
+    if (m_store) {
+        std::string error;
+        const auto row = m_store->StartDuel(challenger.nick, challenged.nick, realm.name, ranked, error);
+        if (!row) {
+            m_log("lobby: the duel of " + challenger.nick + " and " + challenged.nick + " was not started: " + error);
+            SendTimeout(challenger.id, challenged.id);
+            return;
+        }
+        id = *row;
+    } else {
+        id = m_nextDuel++;
+    }
+    challenger.seated = challenged.seated = true;
+    const std::string channel = "#g" + std::to_string(id);
+    const std::string where = std::string(ranked ? " ranked " : " unranked ") + m_host + " " + std::to_string(m_ports[1]) +
+                              " " + channel;
+    ServicePrivmsg(challenger, challenger.nick, "PLAY", challenged.nick + where + " edge");
+    ServicePrivmsg(challenged, challenged.nick, "PLAY", challenger.nick + where);
+    m_log("lobby: duel " + std::to_string(id) + " of " + challenger.nick + " and " + challenged.nick + " in " + channel);
+}
+
+void LobbyServer::SendTimeout(std::uint64_t challenger, std::uint64_t challenged) {
+    Connection* a = Find(challenger);
+    Connection* b = Find(challenged);
+    if (!a || !b) return;
+    const std::string text = a->nick + " " + b->nick;
+    for (Connection* c : {a, b})
+        if (!c->closing) ServicePrivmsg(*c, c->nick, "TIMEOUT", text);
+}
+
+void LobbyServer::ChallengeTick(Clock::time_point now) {
+    std::vector<Challenge> due;
+    for (auto it = m_challenges.begin(); it != m_challenges.end();) {
+        if (now >= it->deadline) {
+            due.push_back(*it);
+            it = m_challenges.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const Challenge& ch : due) SendTimeout(ch.challenger, ch.challenged);
+}
+
+void LobbyServer::DropChallengesOf(std::uint64_t id) {
+    std::erase_if(m_challenges, [id](const Challenge& ch) { return ch.challenger == id || ch.challenged == id; });
+}
+
+}  // namespace orv_server

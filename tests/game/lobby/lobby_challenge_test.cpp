@@ -1,0 +1,805 @@
+// Realms, user records and the lobby's challenge exchange: the text forms, the challenge
+// states line by line, and three clients on the real server.
+#include "game/lobby/lobby_connection.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "common/cipher.h"
+#include "common/log.h"
+#include "common/registry.h"
+#include "common/server_line.h"
+#include "platform/backend/headless/headless.h"
+#include "platform/core/clock.h"
+#include "platform/core/event_loop.h"
+#include "platform/sys/dirs.h"
+#include "platform/ui/responder.h"
+#include "server/store.h"
+#include "tests/server/server_process.h"
+#include "tests/support/test_util.h"
+
+namespace {
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The lobby screen as the connection sees it, recording what it is asked to do.
+class FakeView : public CLobbyView {
+public:
+    struct Setup {
+        std::string opponent;
+        int edge = -1;
+        std::string channel;
+        int ranked = -1;
+        std::string host;
+        int port = 0;
+    };
+
+    void Redraw() override { ++redraws; }
+    void ShowMessage(const std::string& text, const std::string& caption) override {
+        messages.push_back(caption.empty() ? text : caption + ": " + text);
+    }
+    void OnChallengeReceived() override { questionOpen = true; }
+    void CloseChallengeQuestion() override { questionOpen = false; }
+    void SetWaitCursor(bool on) override { waitCursor = on; }
+    void SetLaunchTimer(int ms) override { timerMs = ms; }
+    void KillLaunchTimer() override { timerMs = -1; }
+    void PlayBell() override { ++bells; }
+    void BringToTop() override {}
+    void CloseMainWindow() override { mainClosed = true; }
+    void SwitchToScreen(int screen) override { screens.push_back(screen); }
+    void Post(std::function<void()> task) override { posted.push_back(std::move(task)); }
+    bool IsWhisperMode() const override { return whisper; }
+    std::string GetSelectedUser() const override { return selected; }
+    bool IsMuted(const std::string& nick) const override { return muted.count(Lower(nick)) > 0; }
+    void ShowRealms(const std::vector<RealmEntry>& list, int selection) override {
+        realms = list;
+        selectedRealm = selection;
+    }
+    void ClearUsers() override { users.clear(); }
+    void AddUser(const CRealmUser& user) override { users[Lower(user.name)] = user; }
+    void RemoveUser(const std::string& nick) override { users.erase(Lower(nick)); }
+    void AddChat(const std::string& senderLine, const std::string& textLine, bool, int) override {
+        chat.push_back(senderLine + textLine);
+    }
+    CRealmUser* GetLocalUser() override { return &local; }
+    std::string GetPassword() override { return password; }
+    bool SetupNetworkGame(const std::string& opponent, int edge, const std::string& channel, int ranked,
+                          const std::string& host, int port) override {
+        setup = Setup{opponent, edge, channel, ranked, host, port};
+        return true;
+    }
+    bool StartNetworkGame() override { return true; }
+
+    void RunPosted() {
+        auto tasks = std::move(posted);
+        posted.clear();
+        for (auto& t : tasks) t();
+    }
+    int ChatCount(const std::string& text) const {
+        return static_cast<int>(std::count_if(chat.begin(), chat.end(),
+                                              [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+    }
+
+    CRealmUser local;
+    std::string password;
+    int redraws = 0;
+    std::vector<std::string> messages;
+    bool questionOpen = false;
+    bool waitCursor = false;
+    int timerMs = -1;
+    int bells = 0;
+    bool mainClosed = false;
+    std::vector<int> screens;
+    std::vector<std::function<void()>> posted;
+    bool whisper = false;
+    std::string selected;
+    std::set<std::string> muted;
+    std::vector<RealmEntry> realms;
+    int selectedRealm = -2;
+    std::map<std::string, CRealmUser> users;
+    std::vector<std::string> chat;
+    std::optional<Setup> setup;
+};
+
+// A lobby connection whose lines go into a list instead of a socket.
+class OfflineConnection : public CLobbyConnection {
+public:
+    using CLobbyConnection::CLobbyConnection;
+    std::vector<std::string> sent;
+    bool sendWorks = true;
+
+protected:
+    bool SendLine(const std::string& line) override {
+        sent.push_back(line);
+        return sendWorks;
+    }
+    bool IsOnline() const override { return true; }
+};
+
+// ---------------------------------------------------------------------------------------
+// Text forms.
+
+TEST(LobbyChallengeRecords, UserInfoTexts) {
+    struct Case {
+        const char* text;
+        int icon;
+        std::array<int, 11> w;
+        const char* billboard;
+    } cases[] = {
+        {"135:1200,1/2/3/4,5,6,7,7/250,8:my+bill", 135, {1200, 1, 2, 3, 4, 5, 6, 7, 7, 250, 8}, "my bill"},
+        {"", -1, {}, ""},
+        {"7", 7, {}, ""},
+        {"12:1500", 12, {1500}, ""},
+        {"12:1500,3/4:", 12, {1500, 3, 4}, ""},
+        {"12:1500,,9", 12, {1500, 0, 0, 0, 0, 9}, ""},
+        {"-5:-20,-1/2/3/4,5,6,7,-8/9,-10:x", -5, {-20, -1, 2, 3, 4, 5, 6, 7, -8, 9, -10}, "x"},
+        {"x:abc,1/b/3:a/Cb", -1, {0, 1, 0, 3}, "a:b"},
+        {"1:99999999999,1e3/0x4:", 1, {}, ""},
+        {"1:0:C/P/P+fan//x/Ny/R", 1, {}, "C++ fan/x y "},
+        {"1:0:tail/", 1, {}, "tail"},
+        {"1:0:a:b", 1, {}, "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        CRealmUser user("bob");
+        user.ParseInfo(c.text);
+        EXPECT_EQ(user.icon, c.icon);
+        EXPECT_EQ(user.record.w, c.w);
+        EXPECT_EQ(user.info, c.billboard);
+    }
+    // What is formatted reads back the same, escapes and all.
+    CRealmUser user("carol");
+    user.icon = 140;
+    user.record.w = {1, -2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    user.info = "C++ / C: \"both\"";
+    EXPECT_EQ(user.FormatInfo(true), "C/P/P+//+C/C+\"both\"");
+    CRealmUser back;
+    back.ParseInfo(user.FormatInfo(false));
+    EXPECT_EQ(back.icon, 140);
+    EXPECT_EQ(back.record.w, user.record.w);
+    EXPECT_EQ(back.info, user.info);
+    EXPECT_EQ(user.record.Format(), "1,-2/3/4/5,6,7,8,9/10,11");
+}
+
+// Realm topics through the LIST lines, and the user list of a realm.
+class RealmListener : public CRealmListener {
+public:
+    void OnUsersCleared() override { events.push_back("cleared"); }
+    void OnUserJoined(const CRealmUser& user) override { events.push_back("joined " + user.name); }
+    void OnUserLeft(const std::string& nick) override { events.push_back("left " + nick); }
+    std::vector<std::string> events;
+};
+
+TEST(LobbyChallengeRealms, TopicsFromTheRealmList) {
+    struct Case {
+        const char* topic;
+        bool kept;
+        bool ranked;
+        const char* description;
+        const char* second;
+    } cases[] = {
+        {"Open+Realm~Second+one~U", true, false, "Open Realm", "Second one"},
+        {"Big+Duels~x~r", true, true, "Big Duels", "x"},
+        {"a//b/Pc~~R", true, true, "a/b+c", ""},
+        {"a~b~X", false, false, "", ""},
+        {"a~b~UU", false, false, "", ""},
+        {"a~b", false, false, "", ""},
+        {"", false, false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.topic);
+        FakeView view;
+        view.local = CRealmUser("alice");
+        OfflineConnection conn(&view);
+        conn.OnLine(":orvalis 321 alice Channel :Users  Name\n");
+        conn.OnLine(std::string(":orvalis 322 alice #R1 0 :") + c.topic + "\n");
+        conn.OnLine(":orvalis 323 alice :End of LIST\n");
+        ASSERT_EQ(conn.GetRealms().size(), c.kept ? 1u : 0u);
+        EXPECT_EQ(view.realms.size(), c.kept ? 1u : 0u);
+        if (!c.kept) continue;
+        const CRealm& realm = *conn.GetRealms()[0];
+        EXPECT_EQ(realm.name, "#R1");
+        EXPECT_EQ(realm.ranked, c.ranked);
+        EXPECT_EQ(realm.description, c.description);
+        EXPECT_EQ(realm.secondDescription, c.second);
+        EXPECT_EQ(view.selectedRealm, 0);
+    }
+}
+
+TEST(LobbyChallengeRealms, RefreshIsNoLeavingAndListsAreBounded) {
+    RealmListener listener;
+    CRealm realm("#R", "A~B~U", &listener);
+    realm.AddUser("bob", "1:100:one");
+    realm.AddUser("BOB", "2:200:two");
+    EXPECT_EQ(listener.events, (std::vector<std::string>{"joined bob", "joined BOB"}));
+    ASSERT_EQ(realm.Users().size(), 1u);
+    EXPECT_EQ(realm.Users()[0]->record.Rating(), 200);
+    realm.UpdateUser("nobody", "x");
+    realm.UpdateUser("bob", "new words");
+    EXPECT_EQ(realm.FindUser("Bob")->info, "new words");
+    for (int i = 0; i < 1100; ++i) realm.AddUser("u" + std::to_string(i), "1:1:");
+    EXPECT_EQ(realm.Users().size(), CRealm::kMaxUsers);
+
+    FakeView view;
+    view.local = CRealmUser("alice");
+    OfflineConnection conn(&view);
+    conn.OnLine(":orvalis 321 alice Channel :x\n");
+    for (int i = 0; i < 70; ++i) conn.OnLine(":orvalis 322 alice #R" + std::to_string(i) + " 0 :a~b~U\n");
+    EXPECT_EQ(conn.GetRealms().size(), CUniverseConnection::kMaxRealms);
+    // A new list start clears the realms; the view's users go with the joined one.
+    conn.JoinRealmNamed("#R1");
+    conn.OnLine(":bob!bob@orvalis JOIN #R1 1:5:\n");
+    EXPECT_EQ(view.users.count("bob"), 1u);
+    conn.OnLine(":orvalis 321 alice Channel :x\n");
+    EXPECT_TRUE(view.users.empty());
+    EXPECT_EQ(conn.GetCurrentRealm(), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------
+// The challenge states, line by line.
+
+constexpr const char* kRealm = "#Unranked";
+
+class LobbyChallengeStates : public ::testing::Test {
+public:
+    static void SetUpTestSuite() {
+        home = std::make_unique<orv::test::TempDir>("challenge_home");
+        homeEnv = std::make_unique<orv::test::ScopedEnv>("ORVALIS_HOME", home->path().c_str());
+    }
+    static void TearDownTestSuite() {
+        homeEnv.reset();
+        home.reset();
+    }
+    void SetUp() override {
+        QM_Misc::SetLogFolder(home->path());
+        QM_Misc::OpenLog("challenge_log");
+        QM_Misc::SetLogLevel(8);
+        conn.reset();
+        view = FakeView();
+        view.local = CRealmUser("alice");
+        view.local.record.w[0] = 1000;
+        conn = std::make_unique<OfflineConnection>(&view);
+        Feed(":orvalis 321 alice Channel :x");
+        Feed(":orvalis 322 alice #Unranked 3 :Open~x~U");
+        Feed(":orvalis 323 alice :End");
+        conn->JoinRealmNamed(kRealm);
+        Feed(":orvalis 352 alice #Unranked alice orvalis orvalis alice H :0 135:1000,0/0/0/0,0,100,0,1/3,0:");
+        Feed(":orvalis 352 alice #Unranked bob orvalis orvalis bob H :0 135:1000,0/0/0/0,0,100,0,2/3,0:");
+        Feed(":orvalis 352 alice #Unranked carol orvalis orvalis carol H :0 136:0,0/0/0/0,0,100,0,0/3,0:");
+        Feed(":orvalis 315 alice #Unranked :End of WHO list");
+        conn->sent.clear();
+    }
+    void Feed(const std::string& line) { conn->OnLine(line + "\n"); }
+    void From(const std::string& nick, const std::string& target, const std::string& keyword, const std::string& text) {
+        Feed(":" + nick + "!" + nick + "@orvalis PRIVMSG " + target + " :" + keyword + "_" + EscapeKeywordText(text));
+    }
+    // Brings the connection into a state the usual way.
+    void Reach(int state) {
+        if (state == 2) conn->Challenge("bob");
+        if (state == 3 || state == 4) From("bob", kRealm, "CHAL", "alice");
+        if (state == 4) {
+            view.questionOpen = false;  // the player answered the question
+            conn->Respond(true);
+        }
+        ASSERT_EQ(conn->GetState(), state);
+        conn->sent.clear();
+        view.messages.clear();
+    }
+    static std::string GlitchCount() {
+        std::ifstream in(QM_Misc::GetLogName());
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::size_t n = 0;
+        for (std::size_t p = log.find("****GLITCH"); p != std::string::npos; p = log.find("****GLITCH", p + 1)) ++n;
+        return std::to_string(n);
+    }
+
+    static inline std::unique_ptr<orv::test::TempDir> home;
+    static inline std::unique_ptr<orv::test::ScopedEnv> homeEnv;
+    FakeView view;
+    std::unique_ptr<OfflineConnection> conn;
+};
+
+TEST_F(LobbyChallengeStates, TransitionTable) {
+    using Self = LobbyChallengeStates;
+    struct Case {
+        const char* name;
+        int from;
+        std::function<void(Self&)> event;
+        int to;
+        const char* sent;     // the one line sent; "" for none
+        const char* message;  // the one box shown; "" for none
+    } cases[] = {
+        {"player challenges", 1, [](Self& t) { t.conn->Challenge("bob"); }, 2, "PRIVMSG #Unranked :CHAL_bob", ""},
+        {"ACPT from the partner", 2, [](Self& t) { t.From("bob", kRealm, "ACPT", "alice"); }, 4, "", ""},
+        {"ACPT from another", 2, [](Self& t) { t.From("carol", kRealm, "ACPT", "alice"); }, 2, "", ""},
+        {"DCLN from the partner", 2, [](Self& t) { t.From("bob", kRealm, "DCLN", "alice 0 3"); }, 1, "",
+         "bob has declined your challenge"},
+        {"DCLN from the service for a busy partner", 2,
+         [](Self& t) { t.From("qorxCentral", kRealm, "DCLN", "alice 1 4"); }, 1, "",
+         "bob is busy responding to another challenge"},
+        {"DCLN from another (mend)", 2, [](Self& t) { t.From("carol", kRealm, "DCLN", "alice 0 3"); }, 2, "", ""},
+        {"DCLN while idle (mend)", 1, [](Self& t) { t.From("bob", kRealm, "DCLN", "alice 0 3"); }, 1, "", ""},
+        {"partner left while challenging", 2, [](Self& t) { t.Feed(":bob!bob@orvalis QUIT :gone"); }, 1, "",
+         "bob has left the Realm."},
+        {"partner's entry refreshed (mend)", 2, [](Self& t) { t.Feed(":bob!bob@orvalis JOIN #Unranked 135:1:"); }, 2,
+         "", ""},
+        {"TIMEOUT of own challenge", 2, [](Self& t) { t.From("qorxCentral", "alice", "TIMEOUT", "alice bob"); }, 1, "",
+         "Your challenge to bob has timed out"},
+        {"TIMEOUT from a user (mend)", 2, [](Self& t) { t.From("bob", "alice", "TIMEOUT", "alice bob"); }, 2, "", ""},
+        {"CHAL for the player", 1, [](Self& t) { t.From("bob", kRealm, "CHAL", "alice"); }, 3, "", ""},
+        {"CHAL for another player", 1, [](Self& t) { t.From("bob", kRealm, "CHAL", "carol"); }, 1, "", ""},
+        {"CHAL from a muted player", 1,
+         [](Self& t) {
+             t.view.muted.insert("bob");
+             t.From("bob", kRealm, "CHAL", "alice");
+         },
+         1, "PRIVMSG #Unranked :DCLN_bob_1_1", ""},
+        {"player accepts", 3,
+         [](Self& t) {
+             t.view.questionOpen = false;
+             t.conn->Respond(true);
+         }, 4, "PRIVMSG #Unranked :ACPT_bob", ""},
+        {"player declines", 3,
+         [](Self& t) {
+             t.view.questionOpen = false;
+             t.conn->Respond(false);
+         }, 1, "PRIVMSG #Unranked :DCLN_bob_0_3", ""},
+        {"partner left while answering (mend)", 3, [](Self& t) { t.Feed(":bob!bob@orvalis PART #Unranked"); }, 1, "",
+         ""},
+        {"TIMEOUT of the challenge to the player", 3,
+         [](Self& t) { t.From("qorxCentral", "alice", "TIMEOUT", "bob alice"); }, 1, "", ""},
+        {"another CHAL while answering (mend)", 3, [](Self& t) { t.From("carol", kRealm, "CHAL", "alice"); }, 3,
+         "PRIVMSG #Unranked :DCLN_carol_1_3", ""},
+        {"the partner's CHAL again (mend)", 3, [](Self& t) { t.From("bob", kRealm, "CHAL", "alice"); }, 3, "", ""},
+        {"another CHAL while challenging", 2, [](Self& t) { t.From("carol", kRealm, "CHAL", "alice"); }, 2,
+         "PRIVMSG #Unranked :DCLN_carol_1_2", ""},
+        {"another CHAL while accepted", 4, [](Self& t) { t.From("carol", kRealm, "CHAL", "alice"); }, 4,
+         "PRIVMSG #Unranked :DCLN_carol_1_4", ""},
+        {"PLAY from a user (mend)", 4,
+         [](Self& t) { t.From("bob", "alice", "PLAY", "bob unranked 10.0.0.9 9999 #g1 edge"); }, 4, "", ""},
+        {"PLAY while idle (mend)", 1,
+         [](Self& t) { t.From("qorxCentral", "alice", "PLAY", "bob unranked 127.0.0.1 8062 #g1"); }, 1, "", ""},
+        {"PLAY to the realm (mend)", 4,
+         [](Self& t) { t.From("qorxCentral", kRealm, "PLAY", "bob unranked 127.0.0.1 8062 #g1"); }, 4, "", ""},
+        {"PLAY with a bad port", 4,
+         [](Self& t) { t.From("qorxCentral", "alice", "PLAY", "bob unranked 127.0.0.1 99999 #g1"); }, 4, "", ""},
+        {"TIMEOUT naming neither", 1, [](Self& t) { t.From("qorxCentral", kRealm, "TIMEOUT", "bob carol"); }, 1, "",
+         ""},
+        {"strange TIMEOUT while idle", 1, [](Self& t) { t.From("qorxCentral", "alice", "TIMEOUT", "bob alice"); }, 1,
+         "", ""},
+        {"VERSION 1020", 1, [](Self& t) { t.From("qorxCentral", "alice", "VERSION", "1020"); }, 1, "", ""},
+        {"VERSION 1021 from a user (mend)", 1, [](Self& t) { t.From("bob", "alice", "VERSION", "1021"); }, 1, "", ""},
+        {"NOTICE from a user (mend)", 1, [](Self& t) { t.Feed(":bob!bob@orvalis NOTICE alice :bye*3"); }, 1, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Reach(c.from);
+        const bool questionBefore = view.questionOpen;
+        c.event(*this);
+        EXPECT_EQ(conn->GetState(), c.to);
+        EXPECT_EQ(conn->sent, *c.sent ? std::vector<std::string>{c.sent} : std::vector<std::string>{});
+        EXPECT_EQ(view.messages, *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+        EXPECT_TRUE(view.posted.empty());
+        EXPECT_FALSE(view.mainClosed);
+        // The question is open exactly while answering.
+        if (c.to == 3 || questionBefore) {
+            EXPECT_EQ(view.questionOpen, c.to == 3);
+        }
+        if (c.to == 3) {
+            EXPECT_EQ(conn->GetPartner(), "bob");
+        }
+    }
+}
+
+TEST_F(LobbyChallengeStates, TheLastRealmIsSelectedByItsWholeDescription) {
+    struct Case {
+        const char* last;
+        int selected;
+    } cases[] = {{"", 0}, {"ranked realm", 1}, {"Ranked", 0}, {"Open Realm", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.last);
+        ASSERT_TRUE(QM_Misc::WriteProfileString("UserInput", "LastRealm", c.last));
+        Feed(":orvalis 321 alice Channel :x");
+        Feed(":orvalis 322 alice #Open 0 :Open+Realm~x~U");
+        Feed(":orvalis 322 alice #Top 0 :Ranked+Realm~x~R");
+        Feed(":orvalis 323 alice :End");
+        ASSERT_EQ(view.realms.size(), 2u);
+        EXPECT_EQ(view.realms[1].description, "Ranked Realm");
+        EXPECT_EQ(view.selectedRealm, c.selected);
+    }
+    QM_Misc::WriteProfileString("UserInput", "LastRealm", "");
+}
+
+TEST_F(LobbyChallengeStates, PlayIsLaunchedFromAPostedTask) {
+    Reach(4);
+    EXPECT_EQ(view.timerMs, CLobbyConnection::kLaunchTimerMs);
+    From("qorxCentral", "alice", "PLAY", "bob unranked 127.0.0.1 8062 #g5 edge");
+    // Nothing closes inside the receive handler: the launch waits for the loop.
+    ASSERT_EQ(view.posted.size(), 1u);
+    EXPECT_FALSE(view.setup);
+    EXPECT_EQ(view.timerMs, -1);
+    view.RunPosted();
+    ASSERT_TRUE(view.setup);
+    EXPECT_EQ(view.setup->opponent, "bob");
+    EXPECT_EQ(view.setup->edge, 1);
+    EXPECT_EQ(view.setup->channel, "#g5");
+    EXPECT_EQ(view.setup->ranked, 0);
+    EXPECT_EQ(view.setup->host, "127.0.0.1");
+    EXPECT_EQ(view.setup->port, 8062);
+    EXPECT_EQ(view.screens, std::vector<int>{4});
+
+    // A launch posted for a connection that is gone does nothing.
+    SetUp();
+    Reach(4);
+    From("qorxCentral", "alice", "PLAY", "bob unranked 127.0.0.1 8062 #g6");
+    auto tasks = std::move(view.posted);
+    conn.reset();
+    for (auto& t : tasks) t();
+    EXPECT_FALSE(view.setup);
+
+    // No PLAY within the minute: back to the contents screen.
+    SetUp();
+    Reach(4);
+    conn->LobbyLaunchTimeout();
+    EXPECT_EQ(view.messages, std::vector<std::string>{"Network Error: Could not launch game: server timeout"});
+    EXPECT_EQ(view.screens, std::vector<int>{2});
+}
+
+TEST_F(LobbyChallengeStates, ServerOnlyLinesAndDeclineTexts) {
+    From("qorxCentral", "alice", "VERSION", "1021");
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].rfind("The version of Orvalis on your computer is out of date!", 0), 0u);
+    EXPECT_TRUE(view.mainClosed);
+
+    SetUp();
+    Feed(":qorxCentral!service@orvalis NOTICE alice :Server_going_down*3");
+    EXPECT_EQ(view.messages, std::vector<std::string>{"Server going down"});
+    EXPECT_TRUE(view.mainClosed);
+
+    struct Case {
+        int automatic, state;
+        const char* text;
+    } reasons[] = {{0, 3, "bob has declined your challenge"},
+                   {1, 0, "bob is still connecting, please wait a moment"},
+                   {1, 1, "bob has declined your challenge"},
+                   {1, 2, "bob is busy issuing a challenge"},
+                   {1, 3, "bob is busy responding to another challenge"},
+                   {1, 4, "bob is busy responding to another challenge"},
+                   {1, -1, "bob has left the Realm."},
+                   {1, 99, "bob has left the Realm."}};
+    for (const auto& r : reasons) EXPECT_EQ(CLobbyConnection::DeclineReason("bob", r.automatic, r.state), r.text);
+}
+
+TEST_F(LobbyChallengeStates, ChatPiecesEscapesAndWhispers) {
+    // 300 characters with blanks: three CHAT lines, each cut before a blank.
+    std::string text;
+    for (int i = 0; text.size() < 300; ++i) text += "word" + std::to_string(i % 10) + " ";
+    text.resize(300);
+    conn->SendChat(text);
+    ASSERT_EQ(conn->sent.size(), 3u);
+    std::string joined;
+    for (const std::string& line : conn->sent) {
+        ASSERT_EQ(line.rfind("PRIVMSG #Unranked :CHAT_", 0), 0u) << line;
+        const std::string piece = UnescapeKeywordText(line.substr(24));
+        EXPECT_LE(piece.size(), 128u);
+        joined += piece;
+    }
+    EXPECT_EQ(joined, text);
+    EXPECT_EQ(conn->sent[1].substr(24, 1), "_");  // the cut is at a blank
+
+    // Underscore and slash travel escaped and arrive unchanged; line ends never reach the wire.
+    conn->sent.clear();
+    conn->SendChat("a_b/c\r\nQUIT");
+    ASSERT_EQ(conn->sent.size(), 1u);
+    EXPECT_EQ(conn->sent[0], "PRIVMSG #Unranked :CHAT_a/Ub//c__QUIT");
+    From("bob", kRealm, "CHAT", "a_b/c");
+    EXPECT_EQ(view.chat.back(), "bob: a_b/c");
+
+    // Whisper mode: to the selected user, or nowhere without one; "#" goes to the product's channel.
+    conn->sent.clear();
+    view.whisper = true;
+    conn->SendChat("psst");
+    EXPECT_TRUE(conn->sent.empty());
+    view.selected = "bob";
+    conn->SendChat("psst");
+    EXPECT_EQ(conn->sent, std::vector<std::string>{"PRIVMSG bob :WHSP_psst"});
+    EXPECT_EQ(view.chat.back(), "alice whispers: psst");
+    conn->sent.clear();
+    conn->SendChat("#hi all");
+    EXPECT_EQ(conn->sent, (std::vector<std::string>{"PRIVMSG #Orvalis :_hi all", "PRIVMSG alice :_hi all"}));
+    From("bob", "alice", "WHSP", "back");
+    EXPECT_EQ(view.chat.back(), "bob whispers: back");
+}
+
+// ---------------------------------------------------------------------------------------
+// Three clients on the real server.
+
+// Keeps the raw lobby lines it was handed, to prove what never arrived.
+class RecordingConnection : public CLobbyConnection {
+public:
+    using CLobbyConnection::CLobbyConnection;
+    void OnGameLine(const CGameLine& line) override {
+        lines.push_back(line.GetLine());
+        CLobbyConnection::OnGameLine(line);
+    }
+    void OnNotice(const CNoticeLine& line) override {
+        lines.push_back(line.GetLine());
+        CLobbyConnection::OnNotice(line);
+    }
+    int Count(const std::string& text) const {
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                              [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+    }
+    std::vector<std::string> lines;
+};
+
+struct Client {
+    FakeView view;
+    std::unique_ptr<RecordingConnection> conn;
+};
+
+class LobbyChallengeServer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        home = std::make_unique<orv::test::TempDir>("challenge_server_home");
+        homeEnv = std::make_unique<orv::test::ScopedEnv>("ORVALIS_HOME", home->path().c_str());
+    }
+    static void TearDownTestSuite() {
+        homeEnv.reset();
+        home.reset();
+    }
+    void Start(const std::vector<std::string>& extra = {}, const std::string& realm = "#Unranked") {
+        plat::setClockMode(plat::ClockMode::Real);
+        plat::headless::install({800, 600});
+        plat::responder::reset();
+        QM_Misc::SetLogFolder(home->path());
+        QM_Misc::OpenLog("challenge_server_log");
+        QM_Misc::SetLogLevel(8);
+        std::string error;
+        ASSERT_TRUE(Cipher::PrepareKeys(Cipher::KeyPictureFile(plat::dataRoot()), error)) << error;
+        data = std::make_unique<orv::test::TempDir>("challenge_server");
+        std::vector<std::string> args{"--port", "0", "--data", data->path().string(), "--seed",
+                                      orv_test::SeedDir().string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        server = std::make_unique<orv_test::ServerProcess>(args);
+        ASSERT_GT(server->port(), 0) << server->output();
+        lobbyPort = server->PortOf("lobby");
+        gamePort = server->PortOf("game");
+        ASSERT_GT(lobbyPort, 0);
+        for (const char* name : {"alice", "bob", "carol"}) {
+            auto& c = clients[name];
+            c.view.local = CRealmUser(name);
+            c.view.local.info = std::string(name) + ": C++ fan/duels any time";
+            c.view.password = orv_test::DemoPassword();
+            c.conn = std::make_unique<RecordingConnection>(&c.view);
+            int result = 0;
+            ASSERT_TRUE(c.conn->ConnectTo({"127.0.0.1", lobbyPort}, 20, result)) << name;
+            ASSERT_TRUE(PumpUntil([&] { return !c.view.realms.empty(); })) << name;
+            ASSERT_GE(c.view.selectedRealm, 0);
+            c.conn->JoinRealmNamed(realm);
+            ASSERT_TRUE(PumpUntil([&] { return c.conn->GetState() == CLobbyConnection::kIdle; })) << name;
+        }
+        // Everyone sees everyone.
+        ASSERT_TRUE(PumpUntil([&] {
+            return std::all_of(clients.begin(), clients.end(), [](auto& kv) { return kv.second.view.users.size() == 3; });
+        }));
+    }
+    void TearDown() override {
+        clients.clear();
+        if (server) {
+            EXPECT_EQ(server->Stop(), 0);
+            const std::string& log = server->output();
+            EXPECT_EQ(log.find(orv_test::DemoPassword()), std::string::npos);
+            for (const char* secret : {"PASS", "PONG", "NICK"}) EXPECT_EQ(log.find(secret), std::string::npos) << log;
+            for (const std::string& line : expectedLog) EXPECT_NE(log.find(line), std::string::npos) << line;
+        }
+        server.reset();
+        data.reset();
+        plat::pumpPending();
+        plat::responder::reset();
+    }
+    static bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
+        plat::pumpUntil(done, ms);
+        return done();
+    }
+    static void PumpFor(int ms) { plat::pumpUntil(nullptr, ms); }
+    FakeView& View(const char* name) { return clients[name].view; }
+    RecordingConnection& Conn(const char* name) { return *clients[name].conn; }
+
+    static inline std::unique_ptr<orv::test::TempDir> home;
+    static inline std::unique_ptr<orv::test::ScopedEnv> homeEnv;
+    std::unique_ptr<orv::test::TempDir> data;
+    std::unique_ptr<orv_test::ServerProcess> server;
+    int lobbyPort = -1, gamePort = -1;
+    std::map<std::string, Client> clients;
+    std::vector<std::string> expectedLog;  // in the server's output, checked once it stopped
+};
+
+TEST_F(LobbyChallengeServer, RealmsRecordsChatAndWhispers) {
+    Start();
+    // The default realms, in order, and everyone's record and billboard.
+    ASSERT_EQ(View("alice").realms.size(), 2u);
+    EXPECT_EQ(View("alice").realms[0].name, "#Unranked");
+    EXPECT_EQ(View("alice").realms[1].name, "#Ranked");
+    EXPECT_FALSE(Conn("alice").GetRealms()[0]->ranked);
+    EXPECT_TRUE(Conn("alice").GetRealms()[1]->ranked);
+    const CRealmUser& bob = View("alice").users.at("bob");
+    EXPECT_EQ(bob.icon, 135);
+    EXPECT_EQ(bob.record.Rating(), 1000);
+    EXPECT_EQ(bob.record.w[6], 100);
+    EXPECT_GE(bob.record.w[8], 1);
+    EXPECT_EQ(bob.info, "bob: C++ fan/duels any time");
+    EXPECT_EQ(View("alice").local.record.Rating(), 1000);  // the own entry reaches the document
+    // VERSION came once, after the first WHO, from the service nick; 1020 does nothing.
+    EXPECT_EQ(Conn("carol").Count(":qorxCentral!service@orvalis PRIVMSG carol :VERSION_1020"), 1);
+    EXPECT_FALSE(View("carol").mainClosed);
+
+    // Chat reaches the others once and is never echoed.
+    Conn("alice").SendChat("hello there_/ friend");
+    View("alice").whisper = true;
+    View("alice").selected = "bob";
+    Conn("alice").SendChat("psst bob");
+    ASSERT_TRUE(PumpUntil([&] { return View("carol").ChatCount("hello there_/ friend") && View("bob").ChatCount("psst"); }));
+    PumpFor(300);
+    EXPECT_EQ(View("bob").ChatCount("alice: hello there_/ friend"), 1);
+    EXPECT_EQ(View("carol").ChatCount("alice: hello there_/ friend"), 1);
+    EXPECT_EQ(View("alice").ChatCount("hello there_/ friend"), 1);  // the own line, shown locally
+    EXPECT_EQ(Conn("alice").Count("CHAT_"), 0);
+    EXPECT_EQ(View("bob").ChatCount("alice whispers: psst bob"), 1);
+    EXPECT_EQ(View("carol").ChatCount("psst"), 0);
+    EXPECT_EQ(Conn("carol").Count("WHSP_"), 0);
+
+    // A user who leaves goes from everyone's list.
+    Conn("carol").Close();
+    ASSERT_TRUE(PumpUntil([&] { return View("alice").users.count("carol") == 0 && View("bob").users.count("carol") == 0; }));
+}
+
+TEST_F(LobbyChallengeServer, ChallengeDeclinedThenAcceptedIntoOneDuel) {
+    Start();
+    // CHAL then DCLN: only the named player hears either.
+    ASSERT_TRUE(Conn("alice").Challenge("bob"));
+    ASSERT_TRUE(PumpUntil([&] { return Conn("bob").GetState() == CLobbyConnection::kAnswering; }));
+    EXPECT_TRUE(View("bob").questionOpen);
+    EXPECT_EQ(View("bob").bells, 1);
+    Conn("bob").Respond(false);
+    ASSERT_TRUE(PumpUntil([&] { return Conn("alice").GetState() == CLobbyConnection::kIdle; }));
+    EXPECT_EQ(View("alice").messages, std::vector<std::string>{"bob has declined your challenge"});
+
+    // CHAL then ACPT: the acceptance, then PLAY to both on one channel, the edge for the
+    // challenger only.
+    ASSERT_TRUE(Conn("alice").Challenge("bob"));
+    ASSERT_TRUE(PumpUntil([&] { return Conn("bob").GetState() == CLobbyConnection::kAnswering; }));
+    Conn("bob").Respond(true);
+    ASSERT_TRUE(PumpUntil([&] { return !View("alice").posted.empty() && !View("bob").posted.empty(); }));
+    EXPECT_EQ(Conn("alice").Count("ACPT_alice"), 1);
+    const auto acpt = std::find_if(Conn("alice").lines.begin(), Conn("alice").lines.end(),
+                                   [](const std::string& l) { return l.find("ACPT_alice") != std::string::npos; });
+    const auto play = std::find_if(Conn("alice").lines.begin(), Conn("alice").lines.end(),
+                                   [](const std::string& l) { return l.find(":PLAY_") != std::string::npos; });
+    ASSERT_NE(acpt, Conn("alice").lines.end());
+    ASSERT_NE(play, Conn("alice").lines.end());
+    EXPECT_LT(acpt, play);
+    EXPECT_EQ(play->rfind(":qorxCentral!service@orvalis PRIVMSG alice :PLAY_bob_unranked_127.0.0.1_", 0), 0u) << *play;
+
+    // A seated player is refused: carol's challenge is declined for alice.
+    ASSERT_TRUE(Conn("carol").Challenge("alice"));
+    ASSERT_TRUE(PumpUntil([&] { return Conn("carol").GetState() == CLobbyConnection::kIdle; }));
+    EXPECT_EQ(View("carol").messages, std::vector<std::string>{"alice is busy responding to another challenge"});
+    EXPECT_EQ(View("alice").bells, 0);
+
+    View("alice").RunPosted();
+    View("bob").RunPosted();
+    ASSERT_TRUE(View("alice").setup);
+    ASSERT_TRUE(View("bob").setup);
+    EXPECT_EQ(View("alice").setup->opponent, "bob");
+    EXPECT_EQ(View("bob").setup->opponent, "alice");
+    EXPECT_EQ(View("alice").setup->edge, 1);
+    EXPECT_EQ(View("bob").setup->edge, 0);
+    EXPECT_EQ(View("alice").setup->channel, View("bob").setup->channel);
+    EXPECT_EQ(View("alice").setup->channel.rfind("#g", 0), 0u);
+    EXPECT_EQ(View("alice").setup->port, gamePort);
+    EXPECT_EQ(View("alice").setup->host, "127.0.0.1");
+    EXPECT_EQ(View("alice").screens, std::vector<int>{4});
+    EXPECT_EQ(Conn("carol").Count("PLAY_"), 0);
+
+    // The duel's row, under the channel's number.
+    std::string error;
+    auto store = orv_server::Store::Open(data->path() / "orvalis-server.db", error);
+    ASSERT_TRUE(store) << error;
+    const auto duels = store->Duels();
+    ASSERT_EQ(duels.size(), 1u);
+    EXPECT_EQ("#g" + std::to_string(duels[0].id), View("alice").setup->channel);
+    EXPECT_EQ(Lower(duels[0].challenger), "alice");
+    EXPECT_EQ(Lower(duels[0].challenged), "bob");
+    EXPECT_EQ(duels[0].realm, "#Unranked");
+    EXPECT_EQ(store->Record("bob")->started, 1);
+}
+
+TEST_F(LobbyChallengeServer, UnansweredChallengeTimesOutForBoth) {
+    Start({"--challenge-seconds", "1"});
+    ASSERT_TRUE(Conn("alice").Challenge("carol"));
+    ASSERT_TRUE(PumpUntil([&] { return Conn("carol").GetState() == CLobbyConnection::kAnswering; }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return Conn("alice").GetState() == CLobbyConnection::kIdle && Conn("carol").GetState() == CLobbyConnection::kIdle;
+    }));
+    EXPECT_EQ(View("alice").messages, std::vector<std::string>{"Your challenge to carol has timed out"});
+    EXPECT_FALSE(View("carol").questionOpen);
+    EXPECT_EQ(Conn("bob").Count("TIMEOUT"), 0);
+    EXPECT_EQ(Conn("bob").Count("CHAL"), 0);
+}
+
+TEST_F(LobbyChallengeServer, MaliciousUsers) {
+    Start();
+    QM_IRCSock& bob = *Conn("bob").GetSocket();
+    PumpFor(1000);  // the line bucket refills after the login's lines
+    // Lines only the server may send never reach anyone when a user sends them.
+    bob.SendLine("PRIVMSG #Unranked :PLAY_bob_unranked_10.0.0.9_9999_#g9_edge");
+    bob.SendLine("PRIVMSG carol :PLAY_bob_unranked_10.0.0.9_9999_#g9_edge");
+    bob.SendLine("PRIVMSG carol :VERSION_9999");
+    bob.SendLine("PRIVMSG #Unranked :TIMEOUT_alice_carol");
+    bob.SendLine("NOTICE carol :bye*3");
+    bob.SendLine("PRIVMSG carol :BRAG_I_am_carol");
+    // An acceptance with nothing pending reaches no one.
+    bob.SendLine("PRIVMSG #Unranked :ACPT_alice");
+    bob.SendLine("PRIVMSG #Unranked :CHAT_marker");
+    ASSERT_TRUE(PumpUntil([&] { return View("carol").ChatCount("marker") == 1; }));
+    PumpFor(200);
+    for (const char* name : {"alice", "carol"}) {
+        SCOPED_TRACE(name);
+        for (const char* kw : {"PLAY_", "VERSION_9999", "TIMEOUT_", "bye", "BRAG_", "ACPT_"})
+            EXPECT_EQ(Conn(name).Count(kw), 0) << kw;
+        EXPECT_TRUE(View(name).posted.empty());
+        EXPECT_FALSE(View(name).mainClosed);
+        EXPECT_EQ(Conn(name).GetState(), CLobbyConnection::kIdle);
+    }
+    expectedLog.push_back("bob sent PLAY, which only the server sends; dropped");
+    expectedLog.push_back("bob sent ACPT with no challenge from alice open; dropped");
+
+    // A burst of 100 lines is cut off, with one notice to the sender.
+    std::string burst;
+    for (int i = 0; i < 100; ++i) burst += "PRIVMSG #Unranked :CHAT_burst" + std::to_string(i) + "\n";
+    PumpFor(5200);  // the bucket is full again
+    bob.SendLine(burst);
+    PumpFor(1500);
+    const int arrived = View("carol").ChatCount("burst");
+    EXPECT_GE(arrived, 9);
+    EXPECT_LE(arrived, 13);
+    EXPECT_EQ(View("carol").ChatCount("burst0"), 1);
+    EXPECT_EQ(View("carol").ChatCount("burst99"), 0);
+    EXPECT_EQ(Conn("bob").Count("NOTICE bob :You_are_sending_too_fast"), 1);
+    EXPECT_EQ(View("bob").ChatCount("qorxCentral: You are sending too fast"), 1);
+}
+
+TEST_F(LobbyChallengeServer, RealmsFromTheConfigurationAndARankedDuel) {
+    orv::test::TempDir config("challenge_realms");
+    const auto file = config.path() / "realms.txt";
+    std::ofstream(file) << "; the realms of this server\n#Arena~The Arena~Ranked duels only~R\n#Hall~Hall~~u\n";
+    Start({"--realms", file.string()}, "#Arena");
+    ASSERT_EQ(View("bob").realms.size(), 2u);
+    EXPECT_EQ(View("bob").realms[0].description, "The Arena");
+    EXPECT_EQ(View("bob").realms[1].name, "#Hall");
+    ASSERT_TRUE(Conn("bob").Challenge("carol"));
+    ASSERT_TRUE(PumpUntil([&] { return Conn("carol").GetState() == CLobbyConnection::kAnswering; }));
+    Conn("carol").Respond(true);
+    ASSERT_TRUE(PumpUntil([&] { return !View("bob").posted.empty() && !View("carol").posted.empty(); }));
+    View("bob").RunPosted();
+    View("carol").RunPosted();
+    ASSERT_TRUE(View("bob").setup && View("carol").setup);
+    EXPECT_EQ(View("bob").setup->ranked, 1);
+    EXPECT_EQ(View("carol").setup->ranked, 1);
+    EXPECT_EQ(Conn("bob").Count("PLAY_carol_ranked_"), 1);
+}
+
+}  // namespace
