@@ -11,6 +11,7 @@
 #include "game/rules/duel_services.h"
 #include "game/rules/global_spells.h"
 #include "game/rules/piece_services.h"
+#include "game/rules/piece_view.h"
 #include "game/rules/player.h"
 #include "game/rules/spell.h"
 #include "game/rules/square_grid.h"
@@ -567,6 +568,8 @@ void CSquare::SetMoveTarget(bool on) {
         }
     }
 }
+
+void CSquare::StartTerrainAnimation(bool wait) { GetPieceView().StartTerrainAnimation(this, wait); }
 
 bool CSquare::OwnsTimer(std::intptr_t timerId) const {
     return timerId != -1 && (timerId == m_terrainChannel.timerId ||
