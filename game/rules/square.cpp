@@ -502,10 +502,13 @@ void CSquare::HighlightNeighbours(std::int32_t mode, bool apply) {
         int scale = 0;
         if (owner && owner == duel.GetFirstSeat()) scale = 1;
         if (owner && owner == duel.GetSecondSeat()) scale = 16;
+        // Read once: the selected square may lie in its own territory, and the walk changes
+        // its word.
+        const bool deselect = mode == 0 && m_highlight == 1;
         for (int i = 0; i < 8; ++i) {
             CSquare* square = territory->Neighbour(around[i].x, around[i].y);
             if (!square) continue;
-            if (mode == 0 && m_highlight == 1) {
+            if (deselect) {
                 square->HighlightNeighbours(0, false);
                 duel.RedrawSquare(square);
             } else if (mode == 1 && scale != 0) {
