@@ -197,6 +197,7 @@ TEST(SquareWaitTest, TerrainCastWaitedForUnderAnOpenPanelEnds) {
         EXPECT_EQ(square->AnimationState(), 0);
         EXPECT_EQ(square->TerrainChannel().frame, 5);
         EXPECT_EQ(view.Animator().RunningTimers(), 0);
+        EXPECT_GT(services.pumps, 0);
         EXPECT_LT(services.pumps, 10000);
         SetPieceView(nullptr);
         SetDuelServices(nullptr);
