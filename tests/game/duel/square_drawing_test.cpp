@@ -319,7 +319,7 @@ TEST_F(BoardPictureTest, OneSquareAtMirroredPlacesAndSnapshots) {
     std::vector<plat::Surface> layers;
     std::vector<plat::Surface> boards;
     for (bool firstSeat : {true, false}) {
-        Build(firstSeat);
+        ASSERT_NO_FATAL_FAILURE(Build(firstSeat));
         if (cx < 0) {
             for (int y = 2; y <= 9 && cx < 0; ++y)
                 for (int x = 2; x <= 9 && cx < 0; ++x) {
@@ -360,7 +360,7 @@ TEST_F(BoardPictureTest, OneSquareAtMirroredPlacesAndSnapshots) {
 }
 
 TEST_F(BoardPictureTest, CastlePartsAndHighlight) {
-    Build(true);
+    ASSERT_NO_FATAL_FAILURE(Build(true));
     // The second seat's castle seen from the first seat: never the lit picture.
     CSquare* castle = At(3, 2);
     ASSERT_EQ(castle->GetCastlePart(), 1);
@@ -436,7 +436,7 @@ TEST_F(BoardPictureTest, CastlePartsAndHighlight) {
 TEST_F(BoardPictureTest, OutlinesAndArrowsForBothSeats) {
     for (bool firstSeat : {true, false}) {
         SCOPED_TRACE(firstSeat);
-        Build(firstSeat);
+        ASSERT_NO_FATAL_FAILURE(Build(firstSeat));
         for (CPlayer* owner : {dlg->GetFirstSeat(), dlg->GetSecondSeat()}) {
             const bool ownerFirst = owner == dlg->GetFirstSeat();
             // Canonical (5, 11) lies on the lower edge of the board.
