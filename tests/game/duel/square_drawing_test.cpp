@@ -401,6 +401,30 @@ TEST_F(BoardPictureTest, CastlePartsAndHighlight) {
         EXPECT_GT(kept, 200);
     }
 
+    // The local castle offers a recruit: its pieces show the lit picture's glow over the
+    // keep; the other castle never does.
+    const std::string house = dlg->GetFirstSeat()->GetHousePictureName();
+    const plat::Surface lit =
+        art.Picture("structrs\\" + house.substr(0, house.size() - 4) + "-h.bmp").ToSurface();
+    ASSERT_FALSE(lit.empty());
+    ASSERT_GE(At(8, 9)->GetStructure()->CountAvailableRecruits(), 1);
+    auto glow = [&](CSquare* castleSquare) {
+        int n = 0;
+        for (CSquare* s : castleSquare->CollectOrthogonalNeighbours()) {
+            if (s->GetCastlePart() != 2 && s->GetCastlePart() != 4) continue;
+            const plat::Surface picture = Layers(s);
+            const int sx = s->GetCastlePart() == 2 ? 0 : 80;
+            for (int y = 0; y < 90 && y < lit.height(); ++y)
+                for (int x = 0; x < 80; ++x) {
+                    const plat::Pixel555 p = lit.at(sx + x, y);
+                    n += p != lit.at(0, 0) && picture.at(x, y) == p;
+                }
+        }
+        return n;
+    };
+    EXPECT_GT(glow(At(8, 9)), 20);
+    EXPECT_EQ(glow(castle), 0);
+
     // The highlight: the plain highlight on a flat square, the raised one on a forest.
     CSquare* flat = nullptr;
     CSquare* raised = nullptr;
