@@ -96,8 +96,12 @@ public:
     // 3 desert, 4 water, 8 swamp) once, a frame per period; its animation state word is not 0
     // while it plays.
     virtual void PlayCastAnimation(CSquare* /*square*/, int /*kind*/, int /*periodMs*/) {}
-    // Stops an animation channel of the square (512 the terrain channel).
+    // Stops an animation channel of the square (512 the terrain channel, 1024 and 2048 the
+    // free channels).
     virtual void StopSquareAnimation(CSquare* /*square*/, int /*channel*/) {}
+    // The square's terrain plays backwards before a new terrain replaces it; with wait set,
+    // the call returns when it has ended.
+    virtual void StartTerrainAnimation(CSquare* /*square*/, bool /*wait*/) {}
 
     // ---- Battles ----
     // The combat panel opens for the battle and starts it; by default it starts at once.

@@ -11,6 +11,7 @@
 #include "game/rules/duel_services.h"
 #include "game/rules/global_spells.h"
 #include "game/rules/piece_services.h"
+#include "game/rules/piece_view.h"
 #include "game/rules/player.h"
 #include "game/rules/spell.h"
 #include "game/rules/square_grid.h"
@@ -506,10 +507,13 @@ void CSquare::HighlightNeighbours(std::int32_t mode, bool apply) {
         int scale = 0;
         if (owner && owner == duel.GetFirstSeat()) scale = 1;
         if (owner && owner == duel.GetSecondSeat()) scale = 16;
+        // Read once: the selected square may lie in its own territory, and the walk changes
+        // its word.
+        const bool deselect = mode == 0 && m_highlight == 1;
         for (int i = 0; i < 8; ++i) {
             CSquare* square = territory->Neighbour(around[i].x, around[i].y);
             if (!square) continue;
-            if (mode == 0 && m_highlight == 1) {
+            if (deselect) {
                 square->HighlightNeighbours(0, false);
                 duel.RedrawSquare(square);
             } else if (mode == 1 && scale != 0) {
@@ -572,6 +576,8 @@ void CSquare::SetMoveTarget(bool on) {
         }
     }
 }
+
+void CSquare::StartTerrainAnimation(bool wait) { GetPieceView().StartTerrainAnimation(this, wait); }
 
 bool CSquare::OwnsTimer(std::intptr_t timerId) const {
     return timerId != -1 && (timerId == m_terrainChannel.timerId ||

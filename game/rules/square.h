@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game/rules/board_types.h"
@@ -25,6 +26,8 @@ struct CAnimationChannel {
     std::intptr_t timerId = -1;  // -1 idle
     std::int32_t thenLoop = 0;
     std::int32_t reverse = 0;
+    // The strip's picture file (bitmaps folder); empty before the first start.
+    std::string strip;
 };
 
 // Step directions (a group's facing), in the local view.
@@ -132,8 +135,9 @@ public:
     bool IsValidTarget(bool codeMade, CSpell* spell, bool allowOccupied, bool allowStructure);
     // The resolved spell reaches the square (or its group).
     bool CastSpellHere(CSpell* spell);
-    // Plays the current terrain backwards before it is replaced (the board view draws it).
-    void StartTerrainAnimation(bool /*wait*/) {}
+    // Plays the current terrain backwards before it is replaced (the board view draws it);
+    // with wait set, returns when it has ended.
+    void StartTerrainAnimation(bool wait);
 
     CTerrainChance& GetTerrainChance() { return m_chance; }
 
