@@ -10,7 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "common/dib.h"
 #include "common/directories.h"
+#include "common/resources.h"
 #include "common/log.h"
 #include "common/registry.h"
 #include "game/shell/contents_view.h"
@@ -419,6 +421,15 @@ TEST_F(FirstScreensTest, Snapshots) {
     for (int y = 0; y < 600; ++y)
         for (int x = 577; x < 800; ++x) differing += splash.at(x, y) != contents.at(x, y);
     EXPECT_GT(differing, 1000);
+
+    // The wide buttons' faces stay inside the panel's frame, which shows beside them.
+    CDIB panel;
+    ASSERT_TRUE(panel.Load(LoadResourceString(CContentsView::IDS_PANEL)));
+    const plat::Surface panelPixels = panel.ToSurface();
+    int covered = 0;
+    for (int y = 115; y < 115 + 52; ++y)
+        for (int x = 612 + 162; x < 800; ++x) covered += contents.at(x, y) != panelPixels.at(x - 577, y);
+    EXPECT_EQ(covered, 0);
 }
 
 }  // namespace
