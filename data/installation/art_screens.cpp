@@ -148,7 +148,8 @@ void paintScreen(Surface& s, std::string_view which) {
     } else if (which == "ContentsPanel") {
         panelBase(s, 3);
         const int ys[] = {35, 115, 194, 274, 353, 433, 512};
-        for (int k = 0; k < 7; ++k) plate(s, Rect::fromXywh(35, ys[k], k == 0 || k == 6 ? 162 : 188, 52));
+        // Every face is 162 wide; the wider buttons show the panel beside it.
+        for (int y : ys) plate(s, Rect::fromXywh(35, y, 162, 52));
     } else if (which == "SmBlankDlg" || which == "BlankDlg") {
         dialogBase(s, which == "BlankDlg" ? 4 : 5);
         fillRect(s, {12, 12, W - 12, 14}, ink(200, 170, 110));
@@ -403,14 +404,25 @@ void paintButton(Surface& s, std::string_view name) {
     }
     const ButtonInfo* info = buttonInfo(caption);
     Rect face = s.bounds();
-    if (caption == "NEWACCT") {
-        // The splash screen places this picture 187 wide at (613, 37), up to the screen's
-        // right edge: its face is as wide as the other splash buttons, and the rest is the
-        // splash panel under it, frame included, so the face stays inside the panel's frame.
+    // Buttons that the splash and contents screens place up to the screen's right edge:
+    // their face is as wide as the narrower buttons of the same panel, and the rest is the
+    // panel under it, frame included, so the face stays inside the panel's frame.
+    struct EdgeButton {
+        std::string_view caption;
+        const char* panel;
+        int x, y, faceWidth;
+    };
+    static const EdgeButton edgeButtons[] = {
+        {"NEWACCT", "SplashPanel", 613, 37, 160},   {"DUEL", "ContentsPanel", 612, 115, 162},
+        {"BUYCARDS", "ContentsPanel", 612, 194, 162}, {"EDITACCT", "ContentsPanel", 612, 274, 162},
+        {"TOPTEN", "ContentsPanel", 612, 353, 162},   {"CONTENTSHELP", "ContentsPanel", 612, 433, 162},
+    };
+    for (const EdgeButton& e : edgeButtons) {
+        if (caption != e.caption) continue;
         Surface panel(223, 600);
-        paintScreen(panel, "SplashPanel");
-        s = crop(panel, Rect::fromXywh(613 - (800 - 223), 37, s.width(), s.height()));
-        face = Rect::fromXywh(0, 0, 160, s.height());
+        paintScreen(panel, e.panel);
+        s = crop(panel, Rect::fromXywh(e.x - (800 - 223), e.y, s.width(), s.height()));
+        face = Rect::fromXywh(0, 0, e.faceWidth, s.height());
     }
     buttonFace(s, face, info ? info->text : std::string_view(caption), info ? info->face : ink(120, 84, 40), look);
 }

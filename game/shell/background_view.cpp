@@ -2,8 +2,11 @@
 
 #include <utility>
 
+#include "common/dib.h"
+#include "common/log.h"
 #include "common/misc_utils.h"
 #include "common/resources.h"
+#include "platform/ui/button.h"
 
 namespace {
 
@@ -136,3 +139,16 @@ void CVelmoraView::DestroyScreen() {
 }
 
 void CVelmoraView::onFinalDestroy() { delete this; }
+
+void CVelmoraView::AttachPictureButton(int controlId, const plat::Rect& place) {
+    auto* button = item<plat::Button>(controlId);
+    if (!button) return;
+    const std::string name = button->text();
+    plat::Surface up = LoadInstalledPicture(ResourceBitmapPath(name + "U"));
+    if (up.empty())
+        QM_Misc::Log("****GLITCH: no picture for button " + name, 2);
+    else
+        button->setPictures(std::move(up), LoadInstalledPicture(ResourceBitmapPath(name + "D")));
+    button->move(place);
+    button->bringToTop();
+}

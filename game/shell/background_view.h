@@ -107,6 +107,11 @@ protected:
     void PaintHook(plat::Dc& dc) override;
     void onFinalDestroy() override;
 
+    // Gives a button of the form its up and down pictures (the bitmap resources named after
+    // its text with "U" and "D" behind it) and puts it at `place`, on top of its siblings.
+    // A button without pictures is logged and still placed, so it can be clicked.
+    void AttachPictureButton(int controlId, const plat::Rect& place);
+
 private:
     CSwitchableFormView m_switch;
     std::string m_panelPath;

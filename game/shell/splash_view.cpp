@@ -3,15 +3,14 @@
 #include <string>
 
 #include "common/cipher.h"
-#include "common/dib.h"
+#include "common/config_download.h"
 #include "common/log.h"
-#include "common/resources.h"
+#include "common/registry.h"
+#include "common/server_config.h"
+#include "common/web_pages.h"
 #include "game/shell/velmora_app.h"
 #include "game/shell/velmora_doc.h"
-#include "platform/core/event_loop.h"
-#include "platform/core/message.h"
 #include "platform/sys/dirs.h"
-#include "platform/sys/paths.h"
 #include "platform/ui/button.h"
 
 namespace {
@@ -39,22 +38,14 @@ constexpr ButtonPlace kPlaces[] = {
     {CSplashView::IDC_SPLASHEXIT, plat::Rect::fromXywh(613, 482, 160, 79)},
 };
 
-// A bitmap resource of the installation; an empty picture when it is missing.
-plat::Surface ResourcePicture(const std::string& name) { return LoadInstalledPicture(ResourceBitmapPath(name)); }
-
-// The button's up and down pictures are the bitmap resources named after its text with
-// "U" and "D" behind it.
-void LoadButtonPictures(plat::Button& button) {
-    const std::string name = button.text();
-    plat::Surface up = ResourcePicture(name + "U");
-    if (up.empty()) {
-        QM_Misc::Log("****GLITCH: no picture for button " + name, 2);
-        return;
-    }
-    button.setPictures(std::move(up), ResourcePicture(name + "D"));
+CSplashView::ScenarioLoader& Loader() {
+    static auto* loader = new CSplashView::ScenarioLoader;
+    return *loader;
 }
 
 }  // namespace
+
+void CSplashView::SetScenarioLoader(ScenarioLoader loader) { Loader() = std::move(loader); }
 
 CSplashView::CSplashView() : CVelmoraView(IDS_BACKGROUND, SplashForm(), IDS_PANEL, false) {
     // The login's cipher keys, prepared once per run before any connection is made.
@@ -66,17 +57,22 @@ CSplashView::CSplashView() : CVelmoraView(IDS_BACKGROUND, SplashForm(), IDS_PANE
 void CSplashView::OnInitialUpdate() {
     CVelmoraView::OnInitialUpdate();
     if (CVelmoraDoc* doc = GetSwitchableView().GetDocument()) doc->HideWaitDialog();
-    for (const ButtonPlace& place : kPlaces) {
-        auto* button = item<plat::Button>(place.id);
-        if (!button) continue;
-        LoadButtonPictures(*button);
-        button->move(place.rect);
-        button->bringToTop();
-    }
+    for (const ButtonPlace& place : kPlaces) AttachPictureButton(place.id, place.rect);
 }
 
 void CSplashView::OnLogin() {
     if (CVelmoraApp* app = CVelmoraApp::Get()) app->SwitchToView(kLoginScreen, true);
+}
+
+std::string CSplashView::AccountSite() {
+    const CRegistryKey key(QM_Misc::GetMachineKeyPath(QM_Misc::GetProductName()));
+    return key.ReadString("AccountSite", "http://" + QM_Misc::GetBuiltInServers().config + "/");
+}
+
+void CSplashView::OnCreateAccount() {
+    if (QM_Misc::OpenHelpPage("CreateAccount", false)) return;
+    AppMessageBox("Unable to launch browser. Create a new account by going to the " + QM_Misc::GetProductName() +
+                  " website at " + AccountSite());
 }
 
 void CSplashView::OnSolitaire() {
@@ -84,18 +80,23 @@ void CSplashView::OnSolitaire() {
     if (!app) return;
     if (CVelmoraDoc* doc = GetSwitchableView().GetDocument()) doc->SetupTrainingGame();
     app->SwitchToView(kDuelScreen, true);
+    if (app->GetCurrentIndex() != kDuelScreen) {
+        QM_Misc::Log("The training game could not open the duel window", 2);
+        return;
+    }
+    if (const ScenarioLoader& load = Loader())
+        load(kTrainingScenario);
+    else
+        QM_Misc::Log(std::string("No training scenario loader; ") + kTrainingScenario + " not loaded", 3);
 }
 
 bool CSplashView::onCommand(int controlId, int code, plat::WindowHandle sender) {
     if (code == plat::bn::Clicked) {
         switch (controlId) {
             case IDC_LOGIN: OnLogin(); return true;
+            case IDC_NEWACCT: OnCreateAccount(); return true;
             case IDC_TRAINER: OnSolitaire(); return true;
-            case IDC_SPLASHEXIT: {
-                plat::App* app = plat::App::instance();
-                if (plat::Window* main = app ? app->mainWindow() : nullptr) plat::sendMessage(main, plat::msg::Close);
-                return true;
-            }
+            case IDC_SPLASHEXIT: CloseMainWindow(); return true;
             default: break;
         }
     }

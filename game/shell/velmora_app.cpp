@@ -17,6 +17,7 @@
 #include "common/server_config.h"
 #include "common/startup.h"
 #include "game/shell/background_view.h"
+#include "game/shell/contents_view.h"
 #include "game/shell/main_frame.h"
 #include "game/shell/splash_view.h"
 #include "game/shell/velmora_doc.h"
@@ -42,6 +43,7 @@ std::string Format(const char* pattern, int value) {
 
 CVelmoraApp::CVelmoraApp() : m_appTitle(LoadResourceString(IDS_APP_TITLE)) {
     m_factories[kSplashScreen] = [] { return &(new CSplashView)->GetSwitchableView(); };
+    m_factories[kContentsScreen] = [] { return &(new CContentsView)->GetSwitchableView(); };
 }
 
 CVelmoraApp::~CVelmoraApp() { TearDown(); }
@@ -365,4 +367,9 @@ int CVelmoraApp::ShowBox(plat::Window* owner, const std::string& text, const std
 int AppMessageBox(const std::string& text, unsigned type, unsigned promptId) {
     if (CVelmoraApp* app = CVelmoraApp::Get()) return app->DoMessageBox(text, type, promptId);
     return plat::messageBox(nullptr, text, {}, type);
+}
+
+void CloseMainWindow() {
+    plat::App* app = plat::App::instance();
+    if (plat::Window* main = app ? app->mainWindow() : nullptr) plat::sendMessage(main, plat::msg::Close);
 }

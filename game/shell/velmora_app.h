@@ -123,3 +123,7 @@ private:
 // A message box of the program: through the application object's DoMessageBox, or the
 // standard box when there is none.
 int AppMessageBox(const std::string& text, unsigned type = plat::mb::Ok, unsigned promptId = 0);
+
+// Sends a close to the main window and returns once it is handled; the screen asked may
+// be destroyed meanwhile, so a caller touches none of its members afterwards.
+void CloseMainWindow();

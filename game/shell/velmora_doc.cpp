@@ -1,6 +1,7 @@
 #include "game/shell/velmora_doc.h"
 
 #include "common/current_player.h"
+#include "common/log.h"
 #include "common/registry.h"
 #include "game/shell/velmora_app.h"
 #include "platform/ui/dialog.h"
@@ -40,6 +41,18 @@ bool CVelmoraDoc::SetupNetworkGame(const std::string& opponent, int edge, const 
     m_ranked = ranked;
     m_channel = channel;
     return true;
+}
+
+bool CVelmoraDoc::InitLobby() {
+    CVelmoraApp* app = CVelmoraApp::Get();
+    if (!app || !app->GetView(kLobbyScreen, true)) return false;
+    if (!m_lobbyConnector) {
+        QM_Misc::Log("No lobby connection in this program", 2);
+        return false;
+    }
+    // The connector may replace itself while it runs.
+    const LobbyConnector connect = m_lobbyConnector;
+    return connect();
 }
 
 bool CVelmoraDoc::CanCloseFrame(CVMMainFrame&) {

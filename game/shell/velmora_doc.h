@@ -3,6 +3,7 @@
 // player (name, password, billboard text), the set-up of the next duel (network or
 // training, game server, opponent, edge, ranked flag, channel) and the modeless wait
 // dialog shown while a connection is being made.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,13 @@ public:
     bool SetupNetworkGame(const std::string& opponent, int edge, const std::string& channel, int ranked,
                           const std::string& host, int port);
 
+    // Makes the lobby screen (screen 3) and connects it to a lobby server through the
+    // connector the lobby installs; false when the screen cannot be had, no connector is
+    // installed, or the connection fails.
+    bool InitLobby();
+    using LobbyConnector = std::function<bool()>;
+    void SetLobbyConnector(LobbyConnector connector) { m_lobbyConnector = std::move(connector); }
+
     // False while the current screen refuses to be left, so the program stays open.
     bool CanCloseFrame(CVMMainFrame& frame);
 
@@ -65,4 +73,5 @@ private:
     int m_ranked = 0;
     std::string m_channel;
     std::unique_ptr<plat::Dialog> m_waitDialog;
+    LobbyConnector m_lobbyConnector;
 };
