@@ -4,9 +4,10 @@
 // mana icons of its cost. The small card and the card help dialog both draw them.
 #include <vector>
 
+#include "common/spell_cost.h"
+
 #include "platform/gfx/geometry.h"
 
-class CSpellCost;
 
 constexpr int kCardNameRowHeight = 23;
 
