@@ -26,5 +26,13 @@ struct CostIcon {
 // then Will, World, Strife, Clarity, Mystery (2 pixels apart).
 std::vector<CostIcon> CostIconColumn(const CSpellCost& cost, int iconHeight, int x, int y);
 
+class CDIB;
+
+// Draws the cost's icons (the duel's mana pictures) transparently onto the picture, from
+// (x, y) downward. False when an icon picture is missing (nothing drawn).
+bool DrawCostIcons(CDIB& target, const CSpellCost& cost, int x, int y);
+// Copies the card's 23-pixel row of the name-strip picture onto the picture at (x, y).
+bool CopyNameStrip(CDIB& target, int cardId, int x, int y);
+
 // The number of a card's picture files: its picture id, or the card id when that is -1.
 inline int CardPictureNumber(int pictureId, int cardId) { return pictureId == -1 ? cardId : pictureId; }

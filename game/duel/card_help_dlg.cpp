@@ -1,7 +1,5 @@
 #include "game/duel/card_help_dlg.h"
 
-#include <array>
-
 #include "common/card_data.h"
 #include "common/directories.h"
 #include "common/imaging.h"
@@ -31,14 +29,6 @@ constexpr LookLayout kSmallSquandered{"small_cards\\squandered.bmp", {32, 31}, {
 constexpr LookLayout kSmallEffect{"spellFX.bmp", {32, 44}, {94, 125}};
 constexpr LookLayout kBig{"big_cards\\background.bmp", {22, 20}, {188, 250}};
 constexpr LookLayout kBigSquandered{"big_cards\\squandered.bmp", {22, 9}, {188, 250}};
-
-const char* const kManaIcons[] = {"mana\\order.bmp", "mana\\strife.bmp", "mana\\clarity.bmp",
-                                  "mana\\myst.bmp", "mana\\will.bmp", "mana\\world.bmp"};
-int ManaIndex(int kind) {
-    for (int i = 0; i < 6; ++i)
-        if (kind == 1 << i) return i;
-    return 0;
-}
 
 plat::DialogTemplate HelpTemplate() {
     plat::DialogTemplate t;
@@ -102,25 +92,12 @@ void CDuelCardHelp::BuildFrame() {
     const int id = m_spell.GetId();
     const int number = CardPictureNumber(m_spell.GetPictureId(), id);
     if (small) {
-        CDIB names;
-        if (m_frame.IsValid() && names.Load(std::string(kCards) + "CardNames.bmp"))
-            names.DrawTransparent(m_frame, false, 20, m_options.squandered ? 9 : 20, names.GetWidth(),
-                                  kCardNameRowHeight, 0, kCardNameRowHeight * GetCardNameRow(id), false);
+        CopyNameStrip(m_frame, id, 20, m_options.squandered ? 9 : 20);
         m_art = LoadArt(std::string(kCards) + "small_cards\\" + std::to_string(number) + ".bmp");
         return;
     }
     m_art = LoadArt(std::string(kCards) + "big_cards\\" + std::to_string(number) + ".bm_");
-    std::array<CDIB, 6> icons;
-    int height = 0;
-    for (int i = 0; i < 6; ++i)
-        if (icons[static_cast<std::size_t>(i)].Load(std::string("bin\\bitmaps\\") + kManaIcons[i]))
-            height = icons[static_cast<std::size_t>(i)].GetHeight();
-    if (m_frame.IsValid() && height > 0) {
-        for (const CostIcon& icon : CostIconColumn(m_spell.GetCost(), height, 23, 286)) {
-            CDIB& picture = icons[static_cast<std::size_t>(ManaIndex(icon.kind))];
-            picture.DrawTransparent(m_frame, true, icon.at.x, icon.at.y, picture.GetWidth(), picture.GetHeight(), 0, 0, false);
-        }
-    }
+    DrawCostIcons(m_frame, m_spell.GetCost(), 23, 286);
     m_description = m_spell.GetDescription();
     if (m_description.empty() && id >= 1 && id < kCardIdCount) m_description = m_options.helpText;
 }

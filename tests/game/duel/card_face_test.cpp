@@ -5,6 +5,7 @@
 
 #include "common/card_data.h"
 #include "common/card_names.h"
+#include "common/dib.h"
 #include "common/spell_cost.h"
 
 namespace {
@@ -48,6 +49,38 @@ TEST(CardFace, CostIconsRunDownInKindOrder) {
     EXPECT_TRUE(CostIconColumn(CSpellCost(), h, 23, 286).empty());
     EXPECT_EQ(CardPictureNumber(-1, 42), 42);
     EXPECT_EQ(CardPictureNumber(7, 42), 7);
+}
+
+TEST(CardFace, NameStripAndIconsOnTheBlankCard) {
+    CDIB face;
+    if (!face.Load("bin\\bitmaps\\cards\\small_cards\\blank.bmp")) GTEST_SKIP() << "no generated installation tree";
+    CDIB names;
+    ASSERT_TRUE(names.Load("bin\\bitmaps\\cards\\CardNames.bmp"));
+    BuildCardNameRows();
+    const int id = GetCardList()[3].id;
+    ASSERT_TRUE(CopyNameStrip(face, id, 0, 0));
+    const int row = GetCardNameRow(id) * kCardNameRowHeight;
+    for (int y : {0, 11, 22})
+        for (int x : {0, 30, face.GetWidth() - 1})
+            EXPECT_EQ(face.GetPixels()->at(x, y), names.GetPixels()->at(x, row + y)) << x << "," << y;
+
+    // Two Order icons change the column below the strip and nothing to its right.
+    const plat::Surface before = *face.GetPixels();
+    CSpellCost cost;
+    cost.AddPower(MANA_ORDER, 2);
+    ASSERT_TRUE(DrawCostIcons(face, cost, 0, 23));
+    CDIB order;
+    ASSERT_TRUE(order.Load("bin\\bitmaps\\mana\\order.bmp"));
+    int changed = 0;
+    int outside = 0;
+    for (int y = 0; y < face.GetHeight(); ++y)
+        for (int x = 0; x < face.GetWidth(); ++x) {
+            const bool differs = face.GetPixels()->at(x, y) != before.at(x, y);
+            const bool inColumn = x < order.GetWidth() && y >= 23 && y < 23 + 2 * order.GetHeight() - 1;
+            (inColumn ? changed : outside) += differs ? 1 : 0;
+        }
+    EXPECT_GT(changed, 0);
+    EXPECT_EQ(outside, 0);
 }
 
 }  // namespace
