@@ -1,4 +1,4 @@
-// The duel's card help window: the small look zooms out, rests and goes by itself; the big
+// The small card of the hand and the duel's card help window: the small look zooms out, rests and goes by itself; the big
 // look of the information panel shows at once and is closed by its owner after a click.
 #include "game/duel/card_help_dlg.h"
 
@@ -7,6 +7,9 @@
 #include <memory>
 
 #include "common/card_names.h"
+#include "common/dib.h"
+#include "game/duel/card_face.h"
+#include "game/duel/small_card.h"
 #include "game/cards/card_factory.h"
 #include "game/rules/spell.h"
 #include "platform/gfx/png.h"
@@ -80,6 +83,38 @@ TEST_F(DuelCardHelpTest, TheInformationPanelIsClosedByItsOwnerAfterTheClick) {
     headless::runVirtual([&] { return closes > 0; }, 500);
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(help, nullptr);
+}
+
+TEST_F(DuelCardHelpTest, TheSmallCardKeepsItsButtonWhereItWasFirstDrawn) {
+    BuildCardNameRows();
+    int made = 0;
+    CSmallCard::SetButtonMaker([&](plat::Window& parent, int x, int y, const CDIB&, const CDIB& face, const CDIB&) {
+        ++made;
+        auto button = std::make_unique<plat::Window>();
+        plat::CreateParams p;
+        p.parent = &parent;
+        p.rect = plat::Rect::fromXywh(x, y, face.GetWidth(), face.GetHeight());
+        p.visible = true;
+        EXPECT_TRUE(button->create(p));
+        return button;
+    });
+    CSmallCard card(*m_card);
+    CDIB names;
+    if (!names.Load("bin\\bitmaps\\cards\\CardNames.bmp")) GTEST_SKIP() << "no generated installation tree";
+    ASSERT_TRUE(card.GetFace().IsValid());
+    ASSERT_TRUE(card.GetArt().IsValid());
+    ASSERT_TRUE(card.GetHighlightedArt().IsValid());
+    const int row = GetCardNameRow(m_card->GetId()) * kCardNameRowHeight;
+    EXPECT_EQ(card.GetFace().GetPixels()->at(40, 10), names.GetPixels()->at(40, row + 10));
+
+    card.Draw(&host, 10, 20, 1, 0);
+    ASSERT_NE(card.GetButton(), nullptr);
+    card.Draw(&host, 200, 300, 1, 0);
+    card.Redraw(&host, 1, 0);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(card.GetButton()->rect().topLeft(), (plat::Point{10, 20}));
+    EXPECT_EQ(card.GetPosition(), (plat::Point{200, 300}));
+    CSmallCard::SetButtonMaker({});
 }
 
 }  // namespace
