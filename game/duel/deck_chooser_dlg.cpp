@@ -9,6 +9,7 @@
 #include "common/resources.h"
 #include "common/web_pages.h"
 #include "game/duel/missing_cards_dlg.h"
+#include "platform/core/keys.h"
 #include "platform/ui/button.h"
 #include "platform/ui/cursors.h"
 #include "platform/ui/list_box.h"
@@ -200,6 +201,16 @@ bool CChooseDeckDlg::onCommand(int controlId, int code, plat::WindowHandle sende
         return true;
     }
     return plat::Dialog::onCommand(controlId, code, sender);
+}
+
+bool CChooseDeckDlg::preTranslateMessage(plat::Message& m) {
+    // Escape leaves also in play mode, where Cancel is not shown: a player with no deck
+    // that can be played is never held in the chooser.
+    if (m.id == plat::msg::KeyDown && static_cast<int>(m.wParam) == plat::key::Escape) {
+        onCancel();
+        return true;
+    }
+    return plat::Dialog::preTranslateMessage(m);
 }
 
 bool CDuelDeckChooser::ChooseDeck(CDeck& deck, CQmCollection& collection) {

@@ -61,6 +61,7 @@ protected:
     void onPaint(plat::Dc& dc) override;
     void onOK() override;
     bool onCommand(int controlId, int code, plat::WindowHandle sender) override;
+    bool preTranslateMessage(plat::Message& m) override;
 
 private:
     void FillList();

@@ -260,6 +260,9 @@ TEST_F(DeckChooserTest, OkWithNothingSelectedDoesNothing) {
         headless::doubleClick(*d.item(CChooseDeckDlg::kList), {20, 20});
         headless::pressKey(plat::key::Return);
         EXPECT_FALSE(d.ended());
+        // Escape leaves, though Cancel is not shown.
+        headless::pressKey(plat::key::Escape);
+        EXPECT_TRUE(d.ended());
     });
     {
         CDuelDeckChooser chooser;
