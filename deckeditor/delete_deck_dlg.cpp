@@ -1,10 +1,5 @@
 #include "deckeditor/delete_deck_dlg.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-
 #include "common/card_data.h"
 #include "common/directories.h"
 #include "common/deck.h"
@@ -25,7 +20,6 @@ namespace {
 
 constexpr int kBackgroundStringId = 132;
 constexpr const char* kTitlePicture = "bin/bitmaps/intrface/ChooseDeckDeleteTxt.bmp";
-constexpr const char* kEllipsis = "\xE2\x80\xA6";
 
 plat::DialogTemplate DeleteTemplate() {
     plat::DialogTemplate t;
@@ -44,37 +38,8 @@ plat::DialogTemplate DeleteTemplate() {
 
 }  // namespace
 
-bool LoadHomePicture(CSprite& sprite, const std::string& path) {
-    return sprite.Load(0, 0, plat::resolvePath(QM_Misc::GetHomeDirectory(), path).string(), false);
-}
-
-std::vector<fs::path> ListDeckFiles(const fs::path& folder) {
-    std::vector<fs::path> out;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path& p = it->path();
-        const std::string name = p.filename().string();
-        if (name.empty() || name.front() == '.' || p.extension() != ".dck") continue;
-        std::error_code sec;
-        if (!it->is_regular_file(sec)) continue;
-        if (::access(p.c_str(), W_OK) != 0) continue;
-        out.push_back(p);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 CDeleteDeckDlg::CDeleteDeckDlg(fs::path folder, bool editing, plat::Window* parent)
     : plat::Dialog(DeleteTemplate()), m_folder(std::move(folder)), m_editing(editing), m_parent(parent) {}
-
-std::string CDeleteDeckDlg::DeckLine(const CDeck& deck) {
-    const std::string prefix = deck.GetCardCount() < CDeck::kMinimumSize ? kInvalidPrefix : "";
-    const std::string house = GetHouseName(deck.GetHouse());
-    std::string name = deck.GetName();
-    const int room = kLineLength - static_cast<int>(prefix.size() + house.size());
-    if (static_cast<int>(name.size()) > room) name = name.substr(0, static_cast<std::size_t>(std::max(0, room))) + kEllipsis;
-    return prefix + name + " (" + house + ")";
-}
 
 bool CDeleteDeckDlg::onInitDialog() {
     std::error_code ec;

@@ -5,31 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "common/deck_files.h"
 #include "common/sprite.h"
 #include "platform/ui/dialog.h"
-
-class CDeck;
-
-// A picture named below the home directory; false when it does not load.
-bool LoadHomePicture(CSprite& sprite, const std::string& path);
-
-// The deck files of a folder: "*.dck", regular, writable, not hidden; in name order.
-std::vector<std::filesystem::path> ListDeckFiles(const std::filesystem::path& folder);
 
 class CDeleteDeckDlg : public plat::Dialog {
 public:
     static constexpr int kTemplateId = 229;
     static constexpr int kList = 1012;
     static constexpr int kHelpButton = 9;
-    static constexpr int kLineLength = 46;
-    static constexpr const char* kInvalidPrefix = "[INVALID] ";
 
     // editing: Cancel is offered.
     CDeleteDeckDlg(std::filesystem::path folder, bool editing, plat::Window* parent);
 
-    // "%s%s (%s)": the prefix for a deck under 30 cards, the name (cut with an ellipsis to
-    // fit 46 characters with prefix and house name) and the house name.
-    static std::string DeckLine(const CDeck& deck);
+    static std::string DeckLine(const CDeck& deck) { return DeckListLine(deck); }
 
     // The file the dialog deleted, when it did.
     const std::filesystem::path& GetDeleted() const { return m_deleted; }

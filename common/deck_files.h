@@ -1,0 +1,28 @@
+#pragma once
+// What both programs' deck dialogs share: the deck files of a folder, the one-line look of
+// a deck in their lists, pictures below the home directory and caption-named button pictures.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class CDeck;
+class CSprite;
+namespace plat {
+class Button;
+}
+
+// A deck's line: "[INVALID] " for a deck too small to play, the name (cut with an ellipsis
+// so that prefix, name and house name take at most 46 characters) and the house name.
+std::string DeckListLine(const CDeck& deck);
+constexpr int kDeckLineLength = 46;
+constexpr const char* kInvalidDeckPrefix = "[INVALID] ";
+
+// A picture named below the home directory; false when it does not load.
+bool LoadHomePicture(CSprite& sprite, const std::string& path);
+
+// The deck files of a folder: "*.dck", regular, writable, not hidden; in name order.
+std::vector<std::filesystem::path> ListDeckFiles(const std::filesystem::path& folder);
+
+// The button's up and down pictures: the bitmap resources named after its caption with
+// "U" and "D" behind it. False (logged) when the up picture is missing.
+bool LoadCaptionPictures(plat::Button& button);
