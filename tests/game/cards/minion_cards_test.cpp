@@ -20,48 +20,14 @@
 #include "game/cards/minion_cards_2.h"
 #include "game/rules/engine_effects.h"
 #include "cases/minion_table.h"
+#include "glitch_log.h"
 
 namespace cards_test {
 namespace {
 
-// The log's lines while it lives (written up to the given level meanwhile).
-class GlitchLog {
-public:
-    explicit GlitchLog(int level = 2)
-        : m_folder(QM_Misc::GetLogFolder()), m_level(QM_Misc::GetLogLevel()) {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("minion_log_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_dir);
-        QM_Misc::SetLogFolder(m_dir);
-        QM_Misc::SetLogLevel(level);
-        QM_Misc::OpenLog("minion");
-    }
-    ~GlitchLog() {
-        QM_Misc::SetLogLevel(m_level);
-        QM_Misc::OpenLog("minion");
-        QM_Misc::SetLogFolder(m_folder);
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
-    }
-    std::vector<std::string> Lines(const std::string& part) const {
-        std::vector<std::string> out;
-        std::ifstream in(QM_Misc::GetLogName());
-        for (std::string line; std::getline(in, line);) {
-            if (line.find(part) != std::string::npos) out.push_back(line);
-        }
-        return out;
-    }
-    std::vector<std::string> Glitches() const { return Lines("GLITCH"); }
-
-private:
-    std::filesystem::path m_folder;
-    std::filesystem::path m_dir;
-    int m_level;
-};
-
 TEST(MinionTable, EveryCaseFromBothSeatsWithoutGlitches) {
     {
-        GlitchLog probe;
+        GlitchLog probe("minion");
         QM_Misc::Log("****GLITCH: probe", 2);
         ASSERT_EQ(probe.Glitches().size(), 1u) << "the log is not read back";
     }
@@ -70,7 +36,7 @@ TEST(MinionTable, EveryCaseFromBothSeatsWithoutGlitches) {
     for (const std::string& name : card_harness::CaseNames()) {
         if (name.rfind("minion_", 0) != 0) continue;
         SCOPED_TRACE(name);
-        GlitchLog log;
+        GlitchLog log("minion");
         const card_harness::CaseReport report =
             card_harness::RunBothSeats((*card_harness::FindCase(name))());
         EXPECT_TRUE(report.ok()) << report.Text();
@@ -84,7 +50,7 @@ TEST(MinionTable, EveryCaseFromBothSeatsWithoutGlitches) {
 // A card that pauses a battle restarts the strikes it stopped: every pause that found the
 // strike timer running is followed by its restart, and the battle ends.
 TEST(MinionTable, BattlePausesRestartTheStrikes) {
-    GlitchLog log(6);
+    GlitchLog log("minion", 6);
     const card_harness::CaseReport report =
         card_harness::RunCase((*card_harness::FindCase("minion_necromancer_battle"))(), {1});
     EXPECT_TRUE(report.ok()) << report.Text();
