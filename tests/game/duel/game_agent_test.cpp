@@ -247,6 +247,19 @@ TEST_F(GameAgentTest, RecruitsJoinWithTheTurnsOrdersFirstSeatFirstFromBothSeats)
             // During the turn the order is only kept: nothing joins, the board is unchanged.
             ASSERT_TRUE(mySquare->GetStructure()->OrderRecruit(kProfessionWarrior, 32));
             EXPECT_FALSE(mySquare->GetStructure()->OrderRecruit(3, 32)) << "profession 3";
+            // A recruit taken back leaves no order; the room counts the orders of the turn.
+            ASSERT_TRUE(mySquare->GetStructure()->OrderRecruit(kProfessionArcher, 64));
+            mySquare->GetStructure()->CancelFactoryOrder(kProfessionArcher, 64);
+            EXPECT_EQ(dlg->GetRecruitOrders().size(), 1u);
+            int room = 0;
+            while (room < CGroup::kMaxMembers &&
+                   mySquare->GetStructure()->OrderRecruit(kProfessionArcher, 64)) {
+                ++room;
+            }
+            EXPECT_EQ(mineBefore + 1 + room, CGroup::kMaxMembers);
+            for (int i = 0; i < room; ++i)
+                mySquare->GetStructure()->CancelFactoryOrder(kProfessionArcher, 64);
+            EXPECT_EQ(dlg->GetRecruitOrders().size(), 1u);
             EXPECT_EQ(mine->CountMembers(), mineBefore);
             EXPECT_EQ(dlg->ComputeChecksum(), sum);
 
