@@ -477,7 +477,10 @@ std::int32_t CMageDlg::ComputeChecksum() {
 bool CMageDlg::QueueRecruitOrder(CStructure* structure, int profession, int nation) {
     CPlayer* local = GetLocalPlayer();
     CSquare* square = structure ? structure->GetSquare() : nullptr;
-    if (!square || !local || structure->GetOwner() != local || m_resolving) return false;
+    // After END TURN the turn's orders are sent: a later order would be lost.
+    if (!square || !local || structure->GetOwner() != local || m_resolving || !m_endTurnAllowed) {
+        return false;
+    }
     if (profession != kProfessionWarrior && profession != kProfessionArcher &&
         profession != kProfessionUnarmed) {
         return false;

@@ -266,7 +266,11 @@ TEST_F(GameAgentTest, RecruitsJoinWithTheTurnsOrdersFirstSeatFirstFromBothSeats)
             CGameMsgPack remote = Pack(0);
             remote.m_recruits->m_packets = {{8, 9, 32, kProfessionWarrior, first ? 0 : 1}};
             if (remoteFirst) dispatcher.DispatchMsg(&remote, 0);
-            if (!remoteFirst) Play("L");
+            if (!remoteFirst) {
+                Play("L");
+                EXPECT_FALSE(mySquare->GetStructure()->OrderRecruit(kProfessionWarrior, 32))
+                    << "after END TURN";
+            }
             EXPECT_TRUE(recorder.joins.empty()) << "nothing joins before both packs are in";
             if (remoteFirst) Play("L");
             if (!remoteFirst) dispatcher.DispatchMsg(&remote, 0);
