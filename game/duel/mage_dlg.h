@@ -160,11 +160,18 @@ public:
     bool IsEndTurnAllowed() const { return m_endTurnAllowed != 0; }
     // Turn starts since the board was set up.
     int GetTurn() const { return m_turn; }
-    // Recruits of this turn not yet exchanged (the pending recruit orders).
-    void QueueRecruitOrder(CStructure* structure, CCreature* creature) override;
-    void CancelRecruitOrder(CCreature* creature) override;
+    // The local recruit orders of this turn, in order given. The recruits themselves are made
+    // with the turn's orders, both seats' in seat order, so that their hooks (joining, copies
+    // of group cards, the card owners' lists) run alike on both computers.
+    struct RecruitOrder {
+        CSquare* square = nullptr;
+        int profession = 0;
+        int nation = 0;
+    };
+    bool QueueRecruitOrder(CStructure* structure, int profession, int nation) override;
+    void CancelRecruitOrder(CStructure* structure, int profession, int nation) override;
     void ClearRecruitOrders() { m_recruitOrders.clear(); }
-    const std::vector<CCreature*>& GetRecruitOrders() const { return m_recruitOrders; }
+    const std::vector<RecruitOrder>& GetRecruitOrders() const { return m_recruitOrders; }
     // The cast time of a card of this turn's cast list, taken when it was cast: the seed of
     // its spell order. The source gives seconds; the wall clock unless one is set.
     void SetCastTimeSource(std::function<int()> source) { m_castTimeSource = std::move(source); }
@@ -212,7 +219,7 @@ private:
     std::int32_t m_sentResult = 0;
     std::int32_t m_turn = 0;
     CStructure* m_openPanel = nullptr;
-    std::vector<CCreature*> m_recruitOrders;
+    std::vector<RecruitOrder> m_recruitOrders;
     std::vector<std::pair<const CSpell*, int>> m_castTimes;
     std::function<int()> m_castTimeSource;
     // Spells of this turn's orders whose fields the card could not take.

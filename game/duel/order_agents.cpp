@@ -225,23 +225,16 @@ CMsg* CFactoryOrderAgent::CreateMsg(int type) {
 std::unique_ptr<CFactoryMsg> CFactoryOrderAgent::BuildMessage(bool forTraining) {
     auto msg = std::make_unique<CFactoryMsg>();
     if (!forTraining) {
-        for (CCreature* recruit : m_dlg.GetRecruitOrders()) {
-            CGroup* group = recruit ? recruit->GetGroup() : nullptr;
-            CSquare* square = group ? group->GetSquare() : nullptr;
-            if (!square) continue;
+        CPlayer* local = m_dlg.GetLocalPlayer();
+        for (const CMageDlg::RecruitOrder& order : m_dlg.GetRecruitOrders()) {
+            if (!order.square || !local) continue;
             CFactoryPacket packet;
-            const plat::Point p = LocalViewOf(square);
+            const plat::Point p = LocalViewOf(order.square);
             packet.x = p.x;
             packet.y = p.y;
-            packet.nation = recruit->GetNation();
-            if (recruit->GetKind() == kCreatureArcher) {
-                packet.profession = kProfessionArcher;
-            } else {
-                packet.profession = recruit->GetRawValues().handDamage == 0 ? kProfessionUnarmed
-                                                                            : kProfessionWarrior;
-            }
-            CPlayer* owner = group->GetOwner();
-            packet.seat = owner ? owner->GetFirstSeatFlag() : 0;
+            packet.nation = order.nation;
+            packet.profession = order.profession;
+            packet.seat = local->GetFirstSeatFlag();
             msg->m_packets.push_back(packet);
         }
     }
@@ -249,12 +242,12 @@ std::unique_ptr<CFactoryMsg> CFactoryOrderAgent::BuildMessage(bool forTraining) 
     return msg;
 }
 
-void CFactoryOrderAgent::CreateRecruits(const CFactoryMsg& msg) {
-    CPlayer* sender = m_dlg.GetRemotePlayer();
+void CFactoryOrderAgent::CreateRecruits(const CFactoryMsg& msg, bool isLocal) {
+    CPlayer* sender = isLocal ? m_dlg.GetLocalPlayer() : m_dlg.GetRemotePlayer();
     CSquareGrid* grid = m_dlg.GetGrid();
     if (!grid || !sender) return;
     for (const CFactoryPacket& p : msg.m_packets) {
-        const plat::Point c = ToCanonical(p.x, p.y, false);
+        const plat::Point c = ToCanonical(p.x, p.y, isLocal);
         const std::string where =
             "recruit order at (" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
         if (!CSquareGrid::IsBoardCell(c.x, c.y)) {
@@ -287,7 +280,7 @@ void CFactoryOrderAgent::CreateRecruits(const CFactoryMsg& msg) {
                 continue;
             }
         }
-        structure->MakeRecruit(p.profession, p.nation, false);
+        structure->MakeRecruit(p.profession, p.nation);
     }
 }
 
@@ -296,8 +289,11 @@ void CFactoryOrderAgent::OnMessage(CMsg* msg, int source) {
     if (!recruits) return;
     (source == -1 ? m_local : m_remote) = recruits;
     if (!m_local || !m_remote) return;
-    // The local recruits exist already.
-    CreateRecruits(*m_remote);
+    // Both seats' recruits are made here, the first seat's first, so that their hooks run in
+    // the same order on both computers.
+    const bool localFirst = m_dlg.IsLocalFirstSeat();
+    CreateRecruits(localFirst ? *m_local : *m_remote, localFirst);
+    CreateRecruits(localFirst ? *m_remote : *m_local, !localFirst);
     m_local = nullptr;
     m_remote = nullptr;
     m_dlg.ClearRecruitOrders();

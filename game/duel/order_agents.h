@@ -64,13 +64,15 @@ class CFactoryOrderAgent : public CMsgAgent {
 public:
     explicit CFactoryOrderAgent(CMageDlg& dlg) : m_dlg(dlg) {}
     CMsg* CreateMsg(int type) override;
-    // Once both are in, the opponent's recruits are made at the mirrored structures.
+    // Once both are in, both seats' recruits are made, the first seat's first; the
+    // opponent's at the mirrored structures.
     void OnMessage(CMsg* msg, int source) override;
-    // The local recruits of this turn; empty for the training opponent.
+    // The local recruit orders of this turn; empty for the training opponent.
     std::unique_ptr<CFactoryMsg> BuildMessage(bool forTraining);
-    // Makes the recruits of a remote chain; every packet is checked (a structure of the
-    // sender on an on-board square, a profession and a single nation, room in the group).
-    void CreateRecruits(const CFactoryMsg& msg);
+    // Makes the recruits of a chain (the opponent's unless isLocal); every packet is checked
+    // (a structure of the sender on an on-board square, a profession and a single nation,
+    // room in the group).
+    void CreateRecruits(const CFactoryMsg& msg, bool isLocal = false);
 
 private:
     CMageDlg& m_dlg;

@@ -461,10 +461,6 @@ std::int32_t CMageDlg::ComputeChecksum() {
         CGroup* group = square->GetGroup();
         if (!group) return;
         for (CCreature* member : pieces.GetMembers(group)) {
-            if (std::find(m_recruitOrders.begin(), m_recruitOrders.end(), member) !=
-                m_recruitOrders.end()) {
-                continue;
-            }
             // The hit points as GetHitPoints reports them, without its write.
             add(std::min(member->GetRawValues().hitPoints, member->GetMaxHitPoints()));
             const int index = member->GetGroupIndex();
@@ -478,13 +474,41 @@ std::int32_t CMageDlg::ComputeChecksum() {
     return static_cast<std::int32_t>(sum);
 }
 
-void CMageDlg::QueueRecruitOrder(CStructure* /*structure*/, CCreature* creature) {
-    if (creature) m_recruitOrders.push_back(creature);
+bool CMageDlg::QueueRecruitOrder(CStructure* structure, int profession, int nation) {
+    CPlayer* local = GetLocalPlayer();
+    CSquare* square = structure ? structure->GetSquare() : nullptr;
+    // After END TURN the turn's orders are sent: a later order would be lost.
+    if (!square || !local || structure->GetOwner() != local || m_resolving || !m_endTurnAllowed) {
+        return false;
+    }
+    if (profession != kProfessionWarrior && profession != kProfessionArcher &&
+        profession != kProfessionUnarmed) {
+        return false;
+    }
+    // Room for the recruits already ordered here this turn as well.
+    int members = 0;
+    if (CGroup* group = square->GetGroup()) {
+        if (group->GetOwner() != local) return false;
+        members = group->CountMembers();
+    }
+    members += static_cast<int>(std::count_if(m_recruitOrders.begin(), m_recruitOrders.end(),
+                                              [square](const RecruitOrder& o) {
+                                                  return o.square == square;
+                                              }));
+    if (members >= CGroup::kMaxMembers) return false;
+    m_recruitOrders.push_back({square, profession, nation});
+    return true;
 }
 
-void CMageDlg::CancelRecruitOrder(CCreature* creature) {
-    m_recruitOrders.erase(std::remove(m_recruitOrders.begin(), m_recruitOrders.end(), creature),
-                          m_recruitOrders.end());
+void CMageDlg::CancelRecruitOrder(CStructure* structure, int profession, int nation) {
+    CSquare* square = structure ? structure->GetSquare() : nullptr;
+    // The latest matching order goes.
+    for (auto it = m_recruitOrders.rbegin(); it != m_recruitOrders.rend(); ++it) {
+        if (it->square == square && it->profession == profession && it->nation == nation) {
+            m_recruitOrders.erase(std::next(it).base());
+            return;
+        }
+    }
 }
 
 // ---- Side panels ----

@@ -144,9 +144,12 @@ public:
     virtual void RepaintNow() {}
     // The recruit button of an offer (hidden until laid out), or null without a window.
     virtual std::unique_ptr<CRecruitView> MakeRecruitButton(CStructure* structure, int nation);
-    // Recruit orders of the local player's recruits for the turn message.
-    virtual void QueueRecruitOrder(CStructure* /*structure*/, CCreature* /*creature*/) {}
-    virtual void CancelRecruitOrder(CCreature* /*creature*/) {}
+    // The local player's recruit orders of the turn; the recruits are made when the turn's
+    // orders are applied, so both computers make them at the same point. False when refused.
+    virtual bool QueueRecruitOrder(CStructure* /*structure*/, int /*profession*/, int /*nation*/) {
+        return false;
+    }
+    virtual void CancelRecruitOrder(CStructure* /*structure*/, int /*profession*/, int /*nation*/) {}
     // The board's selected square.
     virtual CSquare* GetSelectedSquare() { return nullptr; }
     virtual void ClearSelectedSquare() {}

@@ -187,14 +187,16 @@ std::unique_ptr<CRecruitOffer> CStructure::RemoveRecruitButton(CRecruitOffer* of
 
 void CStructure::DeleteRecruitButtons() { m_offers.clear(); }
 
-CCreature* CStructure::MakeRecruit(int profession, int nation, bool queueOrder) {
-    CCreature* creature = CreateRecruit(m_owner, m_square, profession, nation, nullptr, -1);
-    if (creature && queueOrder) GetDuelServices().QueueRecruitOrder(this, creature);
-    return creature;
+CCreature* CStructure::MakeRecruit(int profession, int nation) {
+    return CreateRecruit(m_owner, m_square, profession, nation, nullptr, -1);
 }
 
-void CStructure::CancelFactoryOrder(CCreature* creature) {
-    GetDuelServices().CancelRecruitOrder(creature);
+bool CStructure::OrderRecruit(int profession, int nation) {
+    return GetDuelServices().QueueRecruitOrder(this, profession, nation);
+}
+
+void CStructure::CancelFactoryOrder(int profession, int nation) {
+    GetDuelServices().CancelRecruitOrder(this, profession, nation);
 }
 
 bool CStructure::IsOccupiedByEnemy() {

@@ -103,10 +103,11 @@ public:
     // Where LayoutRecruitButtons puts the i-th button.
     static plat::Point RecruitButtonPlace(int i);
 
-    // A recruit of the owner on the square; with queueOrder its recruit order is kept for
-    // the turn message.
-    CCreature* MakeRecruit(int profession, int nation, bool queueOrder);
-    void CancelFactoryOrder(CCreature* creature);
+    // A recruit of the owner on the square, made at once.
+    CCreature* MakeRecruit(int profession, int nation);
+    // The local player's recruit: an order for the turn message, made with the turn's orders.
+    bool OrderRecruit(int profession, int nation);
+    void CancelFactoryOrder(int profession, int nation);
     // The first group on the square belongs to another owner.
     bool IsOccupiedByEnemy();
 

@@ -9,6 +9,7 @@
 #include "common/deck.h"
 #include "common/random.h"
 #include "duel_bot.h"
+#include "game/cards/card_factory.h"
 #include "game/duel/mage_dlg.h"
 #include "game/duel/order_agents.h"
 #include "game/rules/group.h"
@@ -211,6 +212,76 @@ TEST_F(GameAgentTest, RemoteMoveAndRecruitChecksFromBothSeats) {
             EXPECT_EQ(theirs->CountMembers(), theirsBefore + c.added);
         }
         EXPECT_EQ(theirs->CountMembers(), before + 1);
+    }
+}
+
+// Records, per recruit that joins a group, the seat of the group's owner (1 the first seat).
+class CJoinRecorder : public CCardPieces {
+public:
+    void ShareGroupSpells(CGroup* group) override {
+        if (group) joins.push_back(group->GetOwner() == GetDuelServices().GetFirstSeat() ? 1 : 2);
+        CCardPieces::ShareGroupSpells(group);
+    }
+    std::vector<int> joins;
+};
+
+TEST_F(GameAgentTest, RecruitsJoinWithTheTurnsOrdersFirstSeatFirstFromBothSeats) {
+    for (int seat : {1, 2}) {
+        for (bool remoteFirst : {false, true}) {
+            SCOPED_TRACE(std::to_string(seat) + (remoteFirst ? " remote first" : " local first"));
+            ReleaseMageDlg();
+            dlg = GetMageDlg();
+            ASSERT_TRUE(dlg->StartDirect(11, 11, 1, seat, deck, &dispatcher));
+            CJoinRecorder recorder;
+            SetPieceServices(&recorder);
+            const bool first = seat == 1;
+            CSquareGrid* grid = dlg->GetGrid();
+            CSquare* mySquare = grid->GetCanonicalSquare(first ? 8 : 3, first ? 9 : 2);
+            CGroup* mine = mySquare->GetGroup();
+            CGroup* theirs = grid->GetCanonicalSquare(first ? 3 : 8, first ? 2 : 9)->GetGroup();
+            ASSERT_TRUE(mine && theirs && mySquare->HasStructureObject());
+            const int mineBefore = mine->CountMembers();
+            const int theirsBefore = theirs->CountMembers();
+            const std::int32_t sum = dlg->ComputeChecksum();
+
+            // During the turn the order is only kept: nothing joins, the board is unchanged.
+            ASSERT_TRUE(mySquare->GetStructure()->OrderRecruit(kProfessionWarrior, 32));
+            EXPECT_FALSE(mySquare->GetStructure()->OrderRecruit(3, 32)) << "profession 3";
+            // A recruit taken back leaves no order; the room counts the orders of the turn.
+            ASSERT_TRUE(mySquare->GetStructure()->OrderRecruit(kProfessionArcher, 64));
+            mySquare->GetStructure()->CancelFactoryOrder(kProfessionArcher, 64);
+            EXPECT_EQ(dlg->GetRecruitOrders().size(), 1u);
+            int room = 0;
+            while (room < CGroup::kMaxMembers &&
+                   mySquare->GetStructure()->OrderRecruit(kProfessionArcher, 64)) {
+                ++room;
+            }
+            EXPECT_EQ(mineBefore + 1 + room, CGroup::kMaxMembers);
+            for (int i = 0; i < room; ++i)
+                mySquare->GetStructure()->CancelFactoryOrder(kProfessionArcher, 64);
+            EXPECT_EQ(dlg->GetRecruitOrders().size(), 1u);
+            EXPECT_EQ(mine->CountMembers(), mineBefore);
+            EXPECT_EQ(dlg->ComputeChecksum(), sum);
+
+            CGameMsgPack remote = Pack(0);
+            remote.m_recruits->m_packets = {{8, 9, 32, kProfessionWarrior, first ? 0 : 1}};
+            if (remoteFirst) dispatcher.DispatchMsg(&remote, 0);
+            if (!remoteFirst) {
+                Play("L");
+                EXPECT_FALSE(mySquare->GetStructure()->OrderRecruit(kProfessionWarrior, 32))
+                    << "after END TURN";
+            }
+            EXPECT_TRUE(recorder.joins.empty()) << "nothing joins before both packs are in";
+            if (remoteFirst) Play("L");
+            if (!remoteFirst) dispatcher.DispatchMsg(&remote, 0);
+
+            // Both seats' recruits joined when the orders were applied, the first seat's first.
+            EXPECT_EQ(recorder.joins, (std::vector<int>{1, 2}));
+            EXPECT_EQ(mine->CountMembers(), mineBefore + 1);
+            EXPECT_EQ(theirs->CountMembers(), theirsBefore + 1);
+            EXPECT_TRUE(dlg->GetRecruitOrders().empty());
+            InstallCardPieces();
+        }
     }
 }
 

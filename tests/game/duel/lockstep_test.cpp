@@ -6,12 +6,9 @@
 // ORV_LOCKSTEP_SEEDS (default 3), ORV_LOCKSTEP_FIRST (default 1) and ORV_LOCKSTEP_TURNS
 // (default 25) widen the run; ORV_LOCKSTEP_RECRUITS=0 keeps the bots from recruiting.
 //
-// Known and open: with recruits, seeds 2, 14, 17, 18, 30 and 33 of a 60-turn run part in the
-// order of a seat's spells in force. A recruit that joins a group carrying the other side's
-// group card gets a copy, which joins the card owner's spells in force; each seat places its
-// own recruits when they are made and the opponent's when the orders arrive, so both seats'
-// recruits of one turn enter that list in opposite orders. Without recruits 50 seeds of 60
-// turns agree under every policy.
+// Both seats' recruits of a turn are made when the turn's orders are applied, the first
+// seat's first, so the copies of group cards they take enter the card owners' spells in
+// force in the same order on both computers.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>

@@ -344,7 +344,7 @@ TEST_F(TurnTest, TurnStartUpdatesStructuresInCanonicalOrderFromBothSeats) {
     EXPECT_EQ(visits[1], expected);
 }
 
-TEST_F(TurnTest, ChecksumIsTheSameFromBothSeatsAndLeavesOutThisTurnsRecruits) {
+TEST_F(TurnTest, ChecksumIsTheSameFromBothSeatsAndCountsEveryMember) {
     std::int32_t sums[2] = {};
     for (int seat : {0, 1}) {
         Start(seat == 0);
@@ -356,12 +356,10 @@ TEST_F(TurnTest, ChecksumIsTheSameFromBothSeatsAndLeavesOutThisTurnsRecruits) {
         const std::string before = DumpDuelState(*dlg);
         sums[seat] = dlg->ComputeChecksum();
         EXPECT_EQ(DumpDuelState(*dlg), before) << "the checksum changes nothing";
-        // A recruit of this turn not yet exchanged counts for nothing.
+        // Recruits are only made with the turn's orders, on both seats alike: every member
+        // on the board counts.
         auto* recruit = new CWarriorRecruit(First(), group, 2, 0, 9, 1, 1, 1, 32);
         group->AddMember(recruit, -1);
-        dlg->QueueRecruitOrder(nullptr, recruit);
-        EXPECT_EQ(dlg->ComputeChecksum(), sums[seat]);
-        dlg->CancelRecruitOrder(recruit);
         EXPECT_EQ(dlg->ComputeChecksum(), sums[seat] + 9);
     }
     // 9 + 9 + (kTestMark + index 1) + 30 on the second group.

@@ -358,7 +358,7 @@ TEST_F(RecruitTest, NothingIsMadeForAnUnknownProfession) {
 TEST_F(RecruitTest, StructuresMakeRecruitsOfTheirOwner) {
     CSquare* square = At(8, 9);
     square->AddStructure(kStructureCastle, First());
-    CCreature* recruit = square->GetStructure()->MakeRecruit(kProfessionWarrior, kNationElf, false);
+    CCreature* recruit = square->GetStructure()->MakeRecruit(kProfessionWarrior, kNationElf);
     ASSERT_NE(recruit, nullptr);
     ASSERT_TRUE(square->HasGroup());
     EXPECT_EQ(Stub(square->GetGroup())->owner, First());

@@ -82,7 +82,7 @@ std::string CDuelBot::PlayTurn(CMageDlg& dlg) {
                     ->GetOffers()[static_cast<std::size_t>(Draw(structure->GetOfferCount() - 1))]
                     .get();
             const int profession = Draw(1) ? kProfessionArcher : kProfessionWarrior;
-            if (structure->MakeRecruit(profession, offer->GetNation(), true)) {
+            if (structure->OrderRecruit(profession, offer->GetNation())) {
                 structure->RemoveRecruitButton(offer);
                 ++recruits;
             }
@@ -207,7 +207,7 @@ void CScriptPlayer::PlayTurn(CMageDlg& dlg, std::vector<int>& refused) {
             if (structure && structure->GetOwner() == me && structure->GetOfferCount() > 0 &&
                 room) {
                 CRecruitOffer* offer = structure->GetOffers().front().get();
-                if (structure->MakeRecruit(o.args[2], offer->GetNation(), true)) {
+                if (structure->OrderRecruit(o.args[2], offer->GetNation())) {
                     structure->RemoveRecruitButton(offer);
                     done = true;
                 }
