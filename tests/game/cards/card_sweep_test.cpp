@@ -142,6 +142,14 @@ CardCase SweepCase(const CCardListEntry& card) {
             if (d.LastLocalCast() == 1) ++taken;
         }
         if (d.LocalSeat() == 1) d.Check(taken > 0, "no target taken");
+        // The other seat casts it too in the same turn, on the second target (its own group
+        // for the group and minion cards).
+        const Target other = TargetsFor(kind)[1];
+        if (kind == kTargetGlobal) {
+            d.CastGlobal(Seat::Second, id, castTime);
+        } else {
+            d.Cast(Seat::Second, id, other.x, other.y, minion ? 0 : -1, castTime);
+        }
         d.EndTurn();
         CheckBoard(d);
     });
