@@ -116,6 +116,17 @@ void CheckBoard(CardDuel& d) {
             }
         },
         false);
+    // A minion card in force in a player's list is on a live creature.
+    for (Seat seat : {Seat::Neutral, Seat::First, Seat::Second}) {
+        for (CSpellList* node = d.Player(seat)->GetActiveSpells(); node; node = node->Next(true)) {
+            CSpell* spell = node->IsMarked() ? nullptr : node->GetSpell();
+            if (!spell || !IsMinionTargetKind(spell->GetTargetKind())) continue;
+            CCreature* target = spell->GetTarget();
+            d.Check(target && target->IsAlive(),
+                    "active spell " + std::to_string(spell->GetId()) +
+                        " with a dead or missing target");
+        }
+    }
     const std::string first = DumpDuelState(d.Dlg());
     d.Check(first == DumpDuelState(d.Dlg()), "a second dump differs from the first");
 }
