@@ -8,6 +8,7 @@
 // runs in parallel.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <span>
 #include <string>
 #include <vector>
@@ -141,14 +142,18 @@ CardCase SweepCase(const CCardListEntry& card) {
     });
     c.Step("three taken, one refused", [id, kind](CardDuel& d) {
         const bool minion = IsMinionTargetKind(kind);
-        int castTime = 1000 + id;
+        // Cast times at the ends of their range seed the cards' dice too.
+        const int castTimes[] = {1000 + id, INT_MAX, INT_MIN, 0, -1};
+        int castTime = castTimes[0];
         int taken = 0;
+        int n = 0;
         for (const Target& t : TargetsFor(kind)) {
+            castTime = castTimes[n++];
             if (kind == kTargetGlobal) {
-                d.CastGlobal(Seat::First, id, castTime++);
+                d.CastGlobal(Seat::First, id, castTime);
             } else {
                 d.Check(d.At(t.x, t.y) && d.At(t.x, t.y)->IsOnBoard(), "a target on the board");
-                d.Cast(Seat::First, id, t.x, t.y, minion ? 0 : -1, castTime++);
+                d.Cast(Seat::First, id, t.x, t.y, minion ? 0 : -1, castTime);
             }
             if (d.LastLocalCast() == 1) ++taken;
         }
