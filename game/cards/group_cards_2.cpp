@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "game/cards/group_kit.h"
+#include "game/cards/minion_kit.h"
+#include "game/cards/summon_cards.h"
 #include "game/rules/battle.h"
 #include "game/rules/creature.h"
 #include "game/rules/duel_services.h"
@@ -387,6 +389,35 @@ public:
     }
 };
 
+// ---- 314 Lycanthropy ----
+
+// The recruits turn into as many wolves for the target's owner, on any square. The pack is
+// seeded with the card's cast time, so both computers build the same pack.
+class CLycanthropy final : public CGroupCard {
+public:
+    explicit CLycanthropy(CPlayer* owner)
+        : CGroupCard(314, kKindManifestation, owner, kTargetRecruitGroup, true) {}
+    RuleAnswer CheckTargetSquare(CSpellHost* host) override {
+        CSquare* square = host ? host->AsSquare() : nullptr;
+        return square && square->HasStructureObject() ? kRuleVeto : kRuleNoObjection;
+    }
+    void Cast() override {
+        CGroup* group = TargetGroup();
+        CCreature* creature = GetTarget();
+        CSquare* square = GroupSquare();
+        if (!group || !creature || !square) return;
+        const CSpellRef keep = CSpellRef::WhileHeld(this);
+        const int count = group->CountMembers(7);
+        CPlayer* owner = creature->GetOwner();
+        KillMembers(group, false);
+        CSpell* pack = MakeWolfPack(owner, count);
+        pack->SetSeed(GetSeed());
+        pack->SetVisible(false);
+        pack->SetTargetSquare(square);
+        CastAtOnce(*this, pack, false, true, false, true);
+    }
+};
+
 // ---- 342 Will o' the Wisp ----
 
 // Holds a group off the board for three turn starts. The held group is in no list; its
@@ -501,11 +532,13 @@ public:
 
 // ---- 344 Skirmish ----
 
-class CSkirmish final : public CGroupCard {
+class CSkirmish final : public CGroupCard, public CLeavesAfterBattle {
 public:
     explicit CSkirmish(CPlayer* owner, int leaveAfterBattle = 1)
         : CGroupCard(344, kKindConjuration, owner, kTargetGroup, false),
           m_leave(leaveAfterBattle) {}
+    // A summoned monster's skirmish stays with it after its battles.
+    void SetLeaveAfterBattle(bool leave) override { m_leave = leave ? 1 : 0; }
     RuleAnswer OnEnterBattle() override {
         ++m_rounds;
         if (m_rounds < 3) return kRuleNoObjection;
@@ -662,7 +695,8 @@ std::span<const CCardClass> GroupCardClassesSecond() {
         {159, MakeCard<CLiennasSigil>},  {166, MakeCard<CInscrutability>},
         {176, MakeCard<CPlague>},        {185, MakeCard<CHarrowingCry>},
         {199, MakeCard<CCaravan>},       {212, MakeCard<CFortitude>},
-        {301, MakeCard<CSettlement>},    {330, MakeCard<CPyx>},
+        {301, MakeCard<CSettlement>},    {314, MakeCard<CLycanthropy>},
+        {330, MakeCard<CPyx>},
         {342, MakeCard<CWillOTheWisp>},  {344, MakeCard<CSkirmish>},
         {345, MakeCard<CBelvariosTrap>}, {350, MakeCard<COgisArrows>},
         {353, MakeCard<CNereidsCurse>},  {356, MakeCard<CMountainClimb>},

@@ -188,6 +188,52 @@ CARD_CASE(skirmish) {
     return c;
 }
 
+// A summoned Mechanical Man's skirmish stays with it after its battles (the group card
+// alone leaves after one).
+CARD_CASE(skirmish_of_a_summoned_monster) {
+    CardCase c("skirmish_of_a_summoned_monster");
+    c.Step("board", [](CardDuel& d) { d.Group(Seat::Second, 5, 4, {Warrior(1, 40, 5)}); });
+    c.Step("summoned beside the enemy; it roams into battle", [](CardDuel& d) {
+        d.Cast(Seat::First, 39, 5, 6, -1, 4711);
+        d.EndTurns(4);
+        CGroup* man = nullptr;
+        for (CGroup* g : d.Player(Seat::First)->GetGroups()) man = g;
+        CCreature* enemy = d.Member(5, 4, 0);
+        d.Check(!enemy || enemy->GetRawValues().hitPoints < 40, "a battle was fought");
+        d.Check(man && HasCard(man->GetFirstMember(), 344), "the skirmish stays");
+    });
+    return c;
+}
+
+// Recruits turn into as many wolves for the target's owner, also off a forest; the card is
+// refused on a structure.
+CARD_CASE(lycanthropy) {
+    CardCase c("lycanthropy");
+    c.Step("board", [](CardDuel& d) {
+        d.Town(7, 6, Seat::Second);
+        d.Group(Seat::Second, 5, 4, {Warrior(), Archer(), Warrior(), Warrior()});
+        d.Group(Seat::Second, 7, 6, {Warrior()});
+    });
+    c.Step("the first seat casts it on the second seat's groups", [](CardDuel& d) {
+        d.Cast(Seat::First, 314, 5, 4, -1, 20261214);
+        d.Cast(Seat::First, 314, 7, 6, -1, 5);
+        d.EndTurn();
+        // The pack roams from the turn it was made, so it is found among the groups.
+        CGroup* pack = nullptr;
+        for (CGroup* g : d.Player(Seat::Second)->GetGroups()) {
+            if (g->IsMonsterGroup()) pack = g;
+        }
+        d.Check(pack != nullptr, "a wolf pack");
+        d.Check(pack && pack->CountMembers() == 4, "one wolf per recruit");
+        d.Check(pack && pack->GetOwner() == d.Player(Seat::Second), "the target's owner's");
+        CGroup* town = d.GroupAt(7, 6);
+        d.Check(town && !town->IsMonsterGroup() && town->CountMembers() == 1,
+                "refused on the town");
+    });
+    c.Step("the pack lives on", [](CardDuel& d) { d.EndTurns(2); });
+    return c;
+}
+
 // The pipes play during a battle and stop at its end, also when the piper dies.
 CARD_CASE(elven_piper) {
     CardCase c("elven_piper");

@@ -1,0 +1,211 @@
+// The sweep: every card of the card list on a board with every terrain, towns, castles,
+// warrior, archer and monster groups and enemies side by side. Each card is cast on three
+// targets it takes and one it refuses, and four turns are played from both seats. After every
+// step the board must hold no empty group, whole member links, no unmarked spell with a dead
+// or missing target, and a second dump equal to the first; no GLITCH line may be logged and
+// nothing may be left alive after the duel is released (the runner checks that and the
+// dumps of both seats). The card list is split into ranges, one test each, so the sweep
+// runs in parallel.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "card_harness.h"
+#include "common/card_names.h"
+#include "game/duel/duel_state.h"
+#include "game/duel/mage_dlg.h"
+#include "game/rules/creature.h"
+#include "game/rules/group.h"
+#include "game/rules/monster_group.h"
+#include "game/rules/player.h"
+#include "game/rules/spell.h"
+#include "game/rules/spell_list.h"
+#include "game/rules/square.h"
+#include "game/rules/square_grid.h"
+#include "glitch_log.h"
+
+namespace card_harness {
+namespace {
+
+constexpr int kRanges = 8;
+
+struct Target {
+    int x, y;
+};
+
+// A neutral monster group that stays where it stands.
+void Monsters(CardDuel& d, int cx, int cy, int count) {
+    CSquare* square = d.At(cx, cy);
+    CPlayer* neutral = d.Player(Seat::Neutral);
+    auto* group = new CMonsterGroup(neutral, square, CMonsterGroupWords{}, 17);
+    square->AddGroup(group);
+    for (int i = 0; i < count; ++i) {
+        auto* monster = new CMonster(neutral, group, 3, 0, 8, 1, 1, 1, 0, 1, "Troll", 60, 60);
+        if (!group->AddMember(monster, -1)) delete monster;
+    }
+}
+
+void RichBoard(CardDuel& d) {
+    d.Castle(8, 9, Seat::First);
+    d.Castle(3, 2, Seat::Second);
+    d.Town(4, 7, Seat::First);
+    d.Town(7, 6, Seat::Second);
+    d.Town(9, 4, Seat::Neutral);
+    for (int kind = 1; kind <= 6; ++kind) d.Terrain(kind - 1 + (kind > 5 ? 3 : 0), 5, kind);
+    d.Group(Seat::First, 5, 6, {Archer(), Warrior(), Archer()});
+    d.Group(Seat::Second, 5, 5, {Warrior(3, 12), Archer(), Warrior()});
+    d.Group(Seat::First, 7, 7, {Warrior()});
+    d.Group(Seat::Second, 7, 6, {Warrior(), Archer()});
+    d.Group(Seat::First, 4, 7, {Archer()});
+    d.Group(Seat::First, 3, 5, {Warrior(2, 9, 1, 2)});
+    Monsters(d, 2, 7, 2);
+    Monsters(d, 6, 3, 3);
+    Monsters(d, 9, 7, 1);
+}
+
+// Three targets the card takes and one it refuses, by its target kind (square and
+// structure cards get more, since which they take differs by card).
+std::vector<Target> TargetsFor(int kind) {
+    switch (kind) {
+        case kTargetMonster:
+        case kTargetMonsterGroup:
+            return {{2, 7}, {6, 3}, {9, 7}, {5, 6}};
+        case kTargetSquare:
+            // Which squares a square card takes differs by card (a terrain, beside an own
+            // town, a castle): one of each.
+            return {{1, 5}, {2, 5}, {5, 7}, {0, 5}, {8, 9}};
+        case kTargetTerrain:
+            return {{0, 5}, {1, 5}, {2, 5}, {6, 7}};
+        case kTargetStructure:
+            return {{8, 9}, {4, 7}, {9, 4}, {3, 2}, {6, 7}};
+        case kTargetRecruit:
+        case kTargetRecruitGroup:
+            return {{5, 6}, {5, 5}, {7, 6}, {2, 7}};
+        case kTargetMinion:
+            // Every creature is a minion: the fourth is one more creature, not refused.
+            return {{5, 6}, {5, 5}, {2, 7}, {7, 6}};
+        default:
+            return {{5, 6}, {5, 5}, {2, 7}, {6, 8}};
+    }
+}
+
+// The board's invariants, checked after every step.
+void CheckBoard(CardDuel& d) {
+    d.Dlg().GetGrid()->ForEachCanonical(
+        [&d](CSquare* square, int cx, int cy) {
+            const std::string at = " on (" + std::to_string(cx) + "," + std::to_string(cy) + ")";
+            for (CGroup* group : square->GetGroups()) {
+                const std::vector<CCreature*> members = group->GetMembers();
+                d.Check(!members.empty(), "an empty group" + at);
+                d.Check(group->GetSquare() == square, "a group that names another square" + at);
+                for (CCreature* member : members) {
+                    d.Check(member->GetGroup() == group, "a member of another group" + at);
+                    for (CSpellList* node = member->GetAttachedSpells(); node;
+                         node = node->Next(true)) {
+                        if (node->IsMarked()) continue;
+                        CSpell* spell = node->GetSpell();
+                        if (!spell) continue;
+                        CCreature* target = spell->GetTarget();
+                        d.Check(target && target->IsAlive(),
+                                "spell " + std::to_string(spell->GetId()) +
+                                    " with a dead or missing target" + at);
+                    }
+                }
+            }
+        },
+        false);
+    // A minion card in force in a player's list is on a live creature.
+    for (Seat seat : {Seat::Neutral, Seat::First, Seat::Second}) {
+        for (CSpellList* node = d.Player(seat)->GetActiveSpells(); node; node = node->Next(true)) {
+            CSpell* spell = node->IsMarked() ? nullptr : node->GetSpell();
+            if (!spell || !IsMinionTargetKind(spell->GetTargetKind())) continue;
+            CCreature* target = spell->GetTarget();
+            d.Check(target && target->IsAlive(),
+                    "active spell " + std::to_string(spell->GetId()) +
+                        " with a dead or missing target");
+        }
+    }
+    const std::string first = DumpDuelState(d.Dlg());
+    d.Check(first == DumpDuelState(d.Dlg()), "a second dump differs from the first");
+}
+
+CardCase SweepCase(const CCardListEntry& card) {
+    const int id = card.id;
+    const int kind = card.targetKind;
+    CardCase c("sweep " + std::to_string(id) + " " + card.name);
+    c.Step("board", [](CardDuel& d) {
+        RichBoard(d);
+        CheckBoard(d);
+    });
+    c.Step("three taken, one refused", [id, kind](CardDuel& d) {
+        const bool minion = IsMinionTargetKind(kind);
+        // Cast times at the ends of their range seed the cards' dice too.
+        const int castTimes[] = {1000 + id, INT_MAX, INT_MIN, 0, -1};
+        int castTime = castTimes[0];
+        int taken = 0;
+        int n = 0;
+        for (const Target& t : TargetsFor(kind)) {
+            castTime = castTimes[n++];
+            if (kind == kTargetGlobal) {
+                d.CastGlobal(Seat::First, id, castTime);
+            } else {
+                d.Check(d.At(t.x, t.y) && d.At(t.x, t.y)->IsOnBoard(), "a target on the board");
+                d.Cast(Seat::First, id, t.x, t.y, minion ? 0 : -1, castTime);
+            }
+            if (d.LastLocalCast() == 1) ++taken;
+        }
+        if (d.LocalSeat() == 1) d.Check(taken > 0, "no target taken");
+        // The other seat casts it too in the same turn, on the second target (its own group
+        // for the group and minion cards).
+        const Target other = TargetsFor(kind)[1];
+        if (kind == kTargetGlobal) {
+            d.CastGlobal(Seat::Second, id, castTime);
+        } else {
+            d.Cast(Seat::Second, id, other.x, other.y, minion ? 0 : -1, castTime);
+        }
+        d.EndTurn();
+        CheckBoard(d);
+    });
+    c.Step("walk and fight", [](CardDuel& d) {
+        if (CGroup* g = d.GroupAt(5, 6); g && g->GetOwner() == d.Player(Seat::First)) {
+            d.Move(Seat::First, 5, 6, 5, 5);
+        }
+        if (CGroup* g = d.GroupAt(7, 6); g && g->GetOwner() == d.Player(Seat::Second)) {
+            d.Move(Seat::Second, 7, 6, 7, 7);
+        }
+        d.EndTurn();
+        CheckBoard(d);
+    });
+    for (int turn = 0; turn < 2; ++turn) {
+        c.Step("one more turn", [](CardDuel& d) {
+            d.EndTurn();
+            CheckBoard(d);
+        });
+    }
+    return c;
+}
+
+class CardSweep : public ::testing::TestWithParam<int> {};
+
+TEST_P(CardSweep, EveryCardOfTheRange) {
+    const std::span<const CCardListEntry> list = GetCardList();
+    const std::size_t per = (list.size() + kRanges - 1) / kRanges;
+    const std::size_t from = per * static_cast<std::size_t>(GetParam());
+    for (std::size_t i = from; i < list.size() && i < from + per; ++i) {
+        const CCardListEntry& card = list[i];
+        SCOPED_TRACE(std::to_string(card.id) + " " + card.name);
+        cards_test::GlitchLog log("sweep_" + std::to_string(card.id));
+        const CaseReport report = RunBothSeats(SweepCase(card));
+        EXPECT_TRUE(report.ok()) << report.Text();
+        const std::vector<std::string> glitches = log.Glitches();
+        EXPECT_TRUE(glitches.empty()) << glitches.front();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Range, CardSweep, ::testing::Range(0, kRanges));
+
+}  // namespace
+}  // namespace card_harness
