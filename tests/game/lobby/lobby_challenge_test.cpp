@@ -872,6 +872,16 @@ TEST_F(GameChannelServer, SeatsJoinOthersAreRefusedAndLinesGoToTheOtherSeatOnly)
     EXPECT_EQ(alice.Count(MsgType::Ready, 0), 1);
     EXPECT_TRUE(carol.agents.got.empty());
     expectedLog = {"refused the channel " + channel, "which a player may not send"};
+
+    // A duel whose game socket broke does not fall back to local delivery: the window is
+    // told, once, and goes back to the lobby.
+    std::vector<std::string> lost;
+    bob.dispatcher.SetLostHandler([&](const std::string& text) { lost.push_back(text); });
+    bob.dispatcher.GetSocket()->ConnectStatus = QM_IRCSock::kBroken;
+    bob.dispatcher.Send(&win, false);
+    bob.dispatcher.Send(&win, false);
+    EXPECT_EQ(lost, std::vector<std::string>{"Lost the connection to the game server."});
+    EXPECT_EQ(bob.Count(MsgType::Win, -1), 1);
     for (Seat* seat : {&alice, &bob, &carol}) seat->dispatcher.Close();
 }
 
