@@ -89,3 +89,31 @@ void CInitMsg::Tokens(CTokenList* list) {
                      ", terrain seed " + std::to_string(m_seed),
                  6);
 }
+
+void CChatMsg::Serialize(orv::Archive& ar) {
+    ar.String(m_name);
+    ar.String(m_text);
+}
+
+void CMageChatMsg::Serialize(orv::Archive& ar) {
+    std::int32_t creature = m_creature;
+    ar.Int32(creature);
+    m_creature = creature != 0 ? 1 : 0;
+    CChatMsg::Serialize(ar);
+}
+
+void CPeepMsg::Serialize(orv::Archive& ar) {
+    std::int32_t house = m_house;
+    ar.String(m_greeting);
+    ar.Int32(house);
+    m_house = house;
+}
+
+void CInitMsg::Serialize(orv::Archive& ar) {
+    std::int32_t house = m_house;
+    ar.String(m_greeting);
+    ar.Int32(house);
+    ar.Int32(m_seed);
+    ar.Int32(m_checksum);
+    m_house = house;
+}

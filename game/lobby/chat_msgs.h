@@ -14,6 +14,7 @@ public:
     int GetType() const override { return MsgType::Chat; }
     void Tokens(CTokenList* list) override;
     bool IsEnciphered() const override { return false; }
+    void Serialize(orv::Archive& ar) override;
 
     std::string m_name;
     std::string m_text;
@@ -26,6 +27,7 @@ public:
     CMageChatMsg(std::string text, std::string name, int creature)
         : CChatMsg(std::move(text), std::move(name)), m_creature(creature) {}
     void Tokens(CTokenList* list) override;
+    void Serialize(orv::Archive& ar) override;
 
     int m_creature = 0;
 };
@@ -38,6 +40,7 @@ public:
     int GetType() const override { return MsgType::Peep; }
     void Tokens(CTokenList* list) override;
     bool IsEnciphered() const override { return false; }
+    void Serialize(orv::Archive& ar) override;
 
     std::string m_greeting;
     int m_house = -1;
@@ -52,6 +55,7 @@ public:
     int GetType() const override { return MsgType::Init; }
     void Tokens(CTokenList* list) override;
     bool IsEnciphered() const override { return false; }
+    void Serialize(orv::Archive& ar) override;
 
     std::string m_greeting;
     int m_house = -1;

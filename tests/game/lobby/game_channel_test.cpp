@@ -228,6 +228,20 @@ TEST(GameChannelMessages, TokensRoundTrip) {
     EXPECT_EQ(initIn.m_seed, 123456);
     EXPECT_EQ(initIn.m_checksum, SpellCostChecksum());
 
+    // The binary forms.
+    orv::Archive out = orv::Archive::ForStoring();
+    init.Serialize(out);
+    chat.Serialize(out);
+    orv::Archive in = orv::Archive::ForLoading(out.Bytes());
+    CInitMsg initBack;
+    CMageChatMsg chatBack;
+    initBack.Serialize(in);
+    chatBack.Serialize(in);
+    EXPECT_EQ(initBack.m_seed, 123456);
+    EXPECT_EQ(initBack.m_greeting, "Connected to alice");
+    EXPECT_EQ(chatBack.m_text, chat.m_text);
+    EXPECT_EQ(in.Remaining(), 0u);
+
     // Broken fields read as the defaults, never as garbage.
     CTokenList bad(CTokenList::kRead);
     bad.AddToken("x*y*z");
@@ -407,6 +421,18 @@ TEST(GameChannelChat, OpponentSpeaksUnderItsOwnNameOnly) {
     EXPECT_EQ(side.host.chat[0].colour, CMageChatAgent::kSecondSeatColour);
     EXPECT_EQ(side.host.chat[1].text, "hello\r\n");
     EXPECT_EQ(side.host.sounds, std::vector<bool>{false});
+
+    // The own line goes out in the one chat form and shows once, locally, without a sound.
+    side.host.chat.clear();
+    Recorder wire(side.dispatcher, {MsgType::Chat});
+    ASSERT_TRUE(side.agent->SendChat("gg"));
+    EXPECT_EQ(wire.got.size(), 1u);
+    ASSERT_EQ(side.host.chat.size(), 2u);
+    EXPECT_EQ(side.host.chat[0].text, "alice: ");
+    EXPECT_EQ(side.host.chat[0].colour, CMageChatAgent::kFirstSeatColour);
+    EXPECT_EQ(side.host.sounds.size(), 1u);
+    CMageChatMsg sent("gg", "alice", 0);
+    EXPECT_EQ(GameLines::FormatBodies(sent, 499), std::vector<std::string>{"4_2__0_alice*gg_"});
 
     side.host.chat.clear();
     CNoticeMsg notice("alice", "Server going down", CNoticeMsg::kChat);
