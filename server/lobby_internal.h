@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "common/game_lines.h"
 #include "server/lobby_server.h"
 
 namespace orv_server {
@@ -100,6 +101,11 @@ struct LobbyServer::Connection {
     Clock::time_point floodAt;
     bool floodNoticed = false;
     Clock::time_point floodNoticeAt;
+
+    // On the game server.
+    long long duel = -1;  // the duel whose channel it joined
+    int seat = -1;        // 0 the challenger, 1 the challenged
+    CLineAssembler assembler;  // checks the framing of what it sends
 
     ~Connection() {
         sodium_memzero(sessionKey.data(), sessionKey.size());

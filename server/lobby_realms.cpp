@@ -256,6 +256,7 @@ void LobbyServer::PartRealm(Connection& c, bool announce) {
 void LobbyServer::LeaveLobby(Connection& c, const std::string& reason) {
     if (c.left) return;
     c.left = true;
+    if (c.role == Role::Game) LeaveGame(c, "QUIT :" + reason);
     if (c.role != Role::Lobby || c.realm < 0) return;
     const int realm = c.realm;
     c.realm = -1;
@@ -353,6 +354,7 @@ void LobbyServer::StartDuel(Connection& challenger, Connection& challenged) {
         id = m_nextDuel++;
     }
     challenger.seated = challenged.seated = true;
+    AddDuel(id, challenger.nick, challenged.nick);
     const std::string channel = "#g" + std::to_string(id);
     const std::string where = std::string(ranked ? " ranked " : " unranked ") + m_host + " " + std::to_string(m_ports[1]) +
                               " " + channel;

@@ -391,6 +391,8 @@ void LobbyServer::HandleLine(Connection& c, std::string line) {
         Numeric(c, 451, "*", "You have not registered");
     } else if (c.role == Role::Lobby) {
         HandleLobbyCommand(c, cmd, params);
+    } else {
+        HandleGameCommand(c, cmd, params);
     }
     // Lines of registered users beyond these come with the lobby and the game channel.
 }

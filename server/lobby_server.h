@@ -156,6 +156,19 @@ private:
     void ChallengeTick(Clock::time_point now);
     void DropChallengesOf(std::uint64_t id);
     void ServicePrivmsg(Connection& c, const std::string& target, const std::string& keyword, const std::string& text);
+
+    // The game channels (game_channel.cpp): one per duel, for its two seats only.
+    struct Duel {
+        std::string channel;           // "#g<id>"
+        std::string seats[2];          // the challenger's nick, the challenged one's
+        std::uint64_t joined[2] = {0, 0};  // the seats' game connections in the channel
+        bool ready = false;            // ready was sent
+    };
+    void AddDuel(long long id, const std::string& challenger, const std::string& challenged);
+    bool HandleGameCommand(Connection& c, const std::string& cmd, std::string_view params);
+    void JoinGame(Connection& c, std::string_view params);
+    void RelayGameLine(Connection& c, bool enciphered, std::string_view params);
+    void LeaveGame(Connection& c, const std::string& how);
     void ServiceNotice(Connection& c, const std::string& text);
     std::string UserInfo(Connection& c);
     std::string UserPrefix(const Connection& c) const;
@@ -182,6 +195,7 @@ private:
     std::string m_host;  // the game server's address PLAY names
     std::vector<Challenge> m_challenges;
     long long m_nextDuel = 1;  // without a store
+    std::map<long long, Duel> m_duels;
 
     // The password worker: jobs in, results out (results wake the loop).
     std::thread m_worker;

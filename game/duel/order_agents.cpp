@@ -534,28 +534,8 @@ void CLocalDispatcher::ListenDirect(const std::string&, int) {
 }
 
 std::vector<std::string> CLocalDispatcher::FormatLines(CMsg& msg) {
-    CTokenList list(CTokenList::kWrite, kLineBudget - 1);
-    msg.Tokens(&list);
-    std::deque<std::string> tokens(list.begin(), list.end());
-    std::vector<std::string> lines;
-    while (!tokens.empty()) {
-        std::string line =
-            "G_" + std::to_string(msg.GetType()) + "_" + std::to_string(tokens.size()) + "__";
-        int used = 0;
-        while (!tokens.empty()) {
-            const int size = static_cast<int>(tokens.front().size()) + 1;
-            if (size > kLineBudget) {
-                QM_Misc::Log("****GLITCH: token longer than a line dropped", 2);
-                tokens.pop_front();
-                continue;
-            }
-            if (used + size > kLineBudget) break;
-            line += tokens.front() + "_";
-            used += size;
-            tokens.pop_front();
-        }
-        lines.push_back(std::move(line));
-    }
+    std::vector<std::string> lines = GameLines::FormatBodies(msg, kLineBudget);
+    for (std::string& line : lines) line.insert(0, "G_");
     return lines;
 }
 
@@ -575,55 +555,27 @@ void CLocalDispatcher::ReceiveLine(const std::string& line) {
         Glitch("not a game line: " + EscapeToken(line.substr(0, 64)));
         return;
     }
-    std::vector<std::string> parts;
-    std::size_t start = 2;
-    while (start <= line.size()) {
-        const std::size_t end = std::min(line.find('_', start), line.size());
-        if (end > start) parts.push_back(line.substr(start, end - start));
-        start = end + 1;
-    }
     int type = 0;
     int count = 0;
-    if (parts.size() < 2 || !TokenToInt(parts[0], type) || !TokenToInt(parts[1], count) ||
-        count < 0 || count > kMaxTokens) {
+    std::vector<std::string> parts;
+    if (!GameLines::ParseBody(std::string_view(line).substr(2), type, count, parts)) {
         Glitch("bad game line header: " + EscapeToken(line.substr(0, 64)));
+        m_assembler.Reset();
         return;
     }
     // Only the opponent's own message types come from the other seat.
-    static constexpr int kPeerTypes[] = {MsgType::Chat,    MsgType::Peep,     MsgType::Init,
-                                         MsgType::GamePack, MsgType::GameAck, MsgType::Win,
-                                         MsgType::Loss,    MsgType::Concede,  MsgType::Draw};
-    if (std::find(std::begin(kPeerTypes), std::end(kPeerTypes), type) == std::end(kPeerTypes)) {
+    if (!GameLines::IsPeerType(type)) {
         Glitch("game line of type " + std::to_string(type) + " from the opponent");
         return;
     }
-    if (m_assembler.GetTokensExpected() == 0) {
-        m_assembler.RemoveAll();
-        m_assembler.SetMsgType(type);
-        m_assembler.SetTokensExpected(count);
-    } else if (type != m_assembler.GetMsgType() || count != m_assembler.GetTokensExpected()) {
-        Glitch("game line does not continue the message: " + EscapeToken(line.substr(0, 64)));
-    }
-    for (std::size_t i = 2; i < parts.size(); ++i) {
-        if (m_assembler.GetTokensExpected() < 1) {
-            Glitch("extra component in game line: " + EscapeToken(line.substr(0, 64)));
-            break;
-        }
-        m_assembler.AddToken(parts[i]);
-        m_assembler.SetTokensExpected(m_assembler.GetTokensExpected() - 1);
-    }
-    if (m_assembler.GetTokensExpected() != 0) return;
-    // The assembler is free again before anything is delivered.
-    const int msgType = m_assembler.GetMsgType();
-    m_assembler.SetMsgType(-1);
-    std::unique_ptr<CMsg> msg(CreateMsg(msgType));
+    CTokenList tokens(CTokenList::kRead);
+    if (m_assembler.Feed(type, count, parts, tokens) != CLineAssembler::kComplete) return;
+    std::unique_ptr<CMsg> msg(CreateMsg(type));
     if (!msg) {
-        Glitch("couldn't create a message of type " + std::to_string(msgType));
-        m_assembler.RemoveAll();
+        Glitch("couldn't create a message of type " + std::to_string(type));
         return;
     }
-    msg->Tokens(&m_assembler);
-    m_assembler.RemoveAll();
+    msg->Tokens(&tokens);
     m_queue.push_back(std::move(msg));
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/game_lines.h"
 #include "common/msg.h"
 #include "game/duel/orders.h"
 
@@ -178,8 +179,6 @@ class CLocalDispatcher : public CDispatcher {
 public:
     using LineSink = std::function<void(const std::string& line)>;
     static constexpr int kLineBudget = 499;
-    // A message longer than this many tokens is refused by the receiver.
-    static constexpr int kMaxTokens = 4096;
 
     void ConnectDirect(const std::string&, int) override;
     void ListenDirect(const std::string&, int) override;
@@ -203,6 +202,6 @@ public:
 
 private:
     LineSink m_sink;
-    CTokenList m_assembler{CTokenList::kRead};
+    CLineAssembler m_assembler;
     std::deque<std::unique_ptr<CMsg>> m_queue;
 };

@@ -201,6 +201,10 @@ int QM_IRCSock::Connect(const std::string& nick, const std::string& user, const 
     }
 }
 
+int QM_IRCSock::RelayAllowanceFor(const std::string& user, const std::string& hostName) {
+    return static_cast<int>(user.size() + hostName.size()) + 68;
+}
+
 bool QM_IRCSock::Register(const std::string& nick, const std::string& user, const std::string& realName,
                           const std::string& password) {
     HostName = plat::localHostName(100);
@@ -211,7 +215,7 @@ bool QM_IRCSock::Register(const std::string& nick, const std::string& user, cons
     RealName = realName;
     RegistrationSent = 0;
     Wipe(SessionKey);
-    RelayAllowance = static_cast<int>(user.size() + HostName.size()) + 68;
+    RelayAllowance = RelayAllowanceFor(user, HostName);
     ClientChallenge = MakeRandomKey(kChallengeLength, kLocalRandom);
     std::string wrapped = ClientChallenge;
     ConfuseValue(wrapped, true, kLocalRandom);

@@ -73,6 +73,8 @@ public:
 
     int ConnectStatus = kRegistering;
 
+    // What the server adds to a line it relays (the sender's prefix and more).
+    static int RelayAllowanceFor(const std::string& user, const std::string& hostName);
     // Read by the game channel's line budget.
     int GetRelayAllowance() const { return RelayAllowance; }
     const std::string& GetNick() const { return Nick; }

@@ -22,7 +22,9 @@
 #include "platform/core/event_loop.h"
 #include "platform/sys/dirs.h"
 #include "platform/ui/responder.h"
+#include "game/lobby/game_dispatcher.h"
 #include "server/store.h"
+#include "tests/game/lobby/game_channel_support.h"
 #include "tests/server/server_process.h"
 #include "tests/support/test_util.h"
 
@@ -800,6 +802,87 @@ TEST_F(LobbyChallengeServer, RealmsFromTheConfigurationAndARankedDuel) {
     EXPECT_EQ(View("bob").setup->ranked, 1);
     EXPECT_EQ(View("carol").setup->ranked, 1);
     EXPECT_EQ(Conn("bob").Count("PLAY_carol_ranked_"), 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// The game channel on the real server, after a real PLAY.
+
+class GameChannelServer : public LobbyChallengeServer {};
+
+TEST_F(GameChannelServer, SeatsJoinOthersAreRefusedAndLinesGoToTheOtherSeatOnly) {
+    Start();
+    ASSERT_TRUE(Conn("alice").Challenge("bob"));
+    ASSERT_TRUE(PumpUntil([&] { return Conn("bob").GetState() == CLobbyConnection::kAnswering; }));
+    Conn("bob").Respond(true);
+    ASSERT_TRUE(PumpUntil([&] { return !View("alice").posted.empty() && !View("bob").posted.empty(); }));
+    View("alice").RunPosted();
+    View("bob").RunPosted();
+    ASSERT_TRUE(View("alice").setup);
+    const std::string channel = View("alice").setup->channel;
+
+    struct Seat {
+        QM_IRC_Dispatcher dispatcher;
+        orv_test::Recorder agents{dispatcher, {MsgType::GamePack, MsgType::Ready, MsgType::Win}};
+        int Count(int type, int source) const {
+            return static_cast<int>(std::count_if(agents.got.begin(), agents.got.end(), [&](const orv_test::Delivery& d) {
+                return d.type == type && d.source == source;
+            }));
+        }
+    };
+    Seat alice, bob, carol;
+    alice.dispatcher.SetOpponent("bob");
+    bob.dispatcher.SetOpponent("alice");
+    carol.dispatcher.SetOpponent("alice");
+    for (auto [seat, name] : {std::pair{&alice, "alice"}, {&bob, "bob"}, {&carol, "carol"}})
+        ASSERT_TRUE(seat->dispatcher.Connect("127.0.0.1", gamePort, name, orv_test::DemoPassword(), channel, ""))
+            << name;
+    plat::responder::reset();
+    ASSERT_TRUE(alice.dispatcher.JoinChannel());
+    ASSERT_TRUE(carol.dispatcher.JoinChannel());  // sent; the server answers 471
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const auto& r : plat::responder::records())
+            if (r.text == "Error connecting to area.") return true;
+        return false;
+    }));
+    EXPECT_EQ(alice.Count(MsgType::Ready, 0), 0);  // not before both seats are in
+    ASSERT_TRUE(bob.dispatcher.JoinChannel());
+    ASSERT_TRUE(PumpUntil([&] { return alice.Count(MsgType::Ready, 0) == 1 && bob.Count(MsgType::Ready, 0) == 1; }));
+
+    // Forged lines: the seat may not send a server type, the refused third party nothing.
+    alice.dispatcher.GetSocket()->SendChannelLine("G", channel, "30_0__", true, false);
+    carol.dispatcher.GetSocket()->SendChannelLine("G", channel, "40_0__", false, false);
+
+    // A game pack of several enciphered lines reaches the other seat once, whole.
+    std::vector<std::string> tokens;
+    for (int i = 0; i < 30; ++i) tokens.push_back(std::string(40, static_cast<char>('a' + i % 26)) + std::to_string(i));
+    orv_test::TokensMsg pack(MsgType::GamePack, tokens);
+    alice.dispatcher.Send(&pack, false);
+    ASSERT_TRUE(PumpUntil([&] { return bob.Count(MsgType::GamePack, 0) == 1; }));
+    orv_test::TokensMsg win(MsgType::Win, {"1"});
+    bob.dispatcher.Send(&win, false);
+    ASSERT_TRUE(PumpUntil([&] { return alice.Count(MsgType::Win, 0) == 1; }));
+    PumpFor(300);
+    const auto received = std::find_if(bob.agents.got.begin(), bob.agents.got.end(),
+                                       [](const orv_test::Delivery& d) { return d.type == MsgType::GamePack; });
+    ASSERT_NE(received, bob.agents.got.end());
+    EXPECT_EQ(received->tokens, tokens);
+    EXPECT_EQ(alice.Count(MsgType::GamePack, -1), 1);  // the own one, locally; no echo
+    EXPECT_EQ(alice.Count(MsgType::GamePack, 0), 0);
+    EXPECT_EQ(bob.Count(MsgType::Ready, 0), 1);
+    EXPECT_EQ(alice.Count(MsgType::Ready, 0), 1);
+    EXPECT_TRUE(carol.agents.got.empty());
+    expectedLog = {"refused the channel " + channel, "which a player may not send"};
+
+    // A duel whose game socket broke does not fall back to local delivery: the window is
+    // told, once, and goes back to the lobby.
+    std::vector<std::string> lost;
+    bob.dispatcher.SetLostHandler([&](const std::string& text) { lost.push_back(text); });
+    bob.dispatcher.GetSocket()->ConnectStatus = QM_IRCSock::kBroken;
+    bob.dispatcher.Send(&win, false);
+    bob.dispatcher.Send(&win, false);
+    EXPECT_EQ(lost, std::vector<std::string>{"Lost the connection to the game server."});
+    EXPECT_EQ(bob.Count(MsgType::Win, -1), 1);
+    for (Seat* seat : {&alice, &bob, &carol}) seat->dispatcher.Close();
 }
 
 }  // namespace

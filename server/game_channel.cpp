@@ -1,0 +1,134 @@
+// The game server's channels: each duel's "#g<id>" is open to its two seats only, ready goes
+// to both once both are in, and game lines go to the other seat alone, checked by the same
+// framing code the programs use:
+//   JOIN <#g<id>>              ":<nick>!<nick>@orvalis JOIN <#g<id>>" to the seats in it;
+//                              471 for anyone else
+//   PRIVMSG|GMSG <#g<id>> :G_<type>_<left>__<parts>
+//                              to the other seat; GMSG deciphered with the sender's session
+//                              key and enciphered again with the receiver's
+//   PART <#g<id>>, QUIT        PART or QUIT to the other seat
+#include <algorithm>
+
+#include "common/cipher.h"
+#include "server/lobby_internal.h"
+
+namespace orv_server {
+
+using namespace lobby_detail;
+
+namespace {
+
+constexpr const char* kServicePrefix = ":qorxCentral!service@orvalis";
+
+}  // namespace
+
+void LobbyServer::AddDuel(long long id, const std::string& challenger, const std::string& challenged) {
+    Duel& duel = m_duels[id];
+    duel.channel = "#g" + std::to_string(id);
+    duel.seats[0] = challenger;
+    duel.seats[1] = challenged;
+}
+
+bool LobbyServer::HandleGameCommand(Connection& c, const std::string& cmd, std::string_view params) {
+    if (cmd == "join") JoinGame(c, params);
+    else if (cmd == "privmsg") RelayGameLine(c, false, params);
+    else if (cmd == "gmsg") RelayGameLine(c, true, params);
+    else if (cmd == "part") LeaveGame(c, "PART");
+    else return false;
+    return true;
+}
+
+void LobbyServer::JoinGame(Connection& c, std::string_view params) {
+    const std::string name(SplitCommand(params).first);
+    std::string_view digits(name);
+    if (digits.size() > 2 && digits.substr(0, 2) == "#g") digits.remove_prefix(2);
+    else digits = {};
+    long long id = -1;
+    if (!digits.empty() && digits.size() < 18 &&
+        std::all_of(digits.begin(), digits.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+        id = std::stoll(std::string(digits));
+    const auto it = m_duels.find(id);
+    if (it == m_duels.end()) {
+        Numeric(c, 403, c.nick + " " + Echoable(name.size() > 1 ? std::string_view(name).substr(1) : name),
+                "No such channel");
+        return;
+    }
+    Duel& duel = it->second;
+    int seat = -1;
+    for (int s = 0; s < 2; ++s)
+        if (Lower(duel.seats[s]) == Lower(c.nick)) seat = s;
+    // A seat is taken by one connection at a time, and by no one else at all.
+    if (seat < 0 || (duel.joined[seat] != 0 && duel.joined[seat] != c.id) || (c.duel >= 0 && c.duel != id)) {
+        m_log("game: " + c.nick + " refused the channel " + duel.channel);
+        Numeric(c, 471, c.nick + " " + duel.channel, "Cannot join channel");
+        return;
+    }
+    if (duel.joined[seat] == c.id) return;
+    duel.joined[seat] = c.id;
+    c.duel = id;
+    c.seat = seat;
+    c.assembler.Reset();
+    const std::string line = UserPrefix(c) + " JOIN " + duel.channel;
+    for (const std::uint64_t member : duel.joined)
+        if (Connection* m = member ? Find(member) : nullptr) Send(*m, line);
+    if (duel.joined[0] && duel.joined[1] && !duel.ready) {
+        duel.ready = true;
+        m_log("game: duel " + std::to_string(id) + " ready");
+        for (const std::uint64_t member : duel.joined)
+            if (Connection* m = Find(member)) Send(*m, std::string(kServicePrefix) + " PRIVMSG " + duel.channel + " :G_30_0__");
+    }
+}
+
+void LobbyServer::RelayGameLine(Connection& c, bool enciphered, std::string_view params) {
+    const auto [target, rest] = SplitCommand(params);
+    std::string text;
+    const auto it = m_duels.find(c.duel);
+    if (it == m_duels.end() || target != it->second.channel || !TrailingParam(rest, text)) {
+        m_log("game: " + c.nick + " sent a line outside its duel's channel; dropped");
+        return;
+    }
+    Duel& duel = it->second;
+    if (enciphered) DecipherText(c.sessionKey, text, 0);
+    int type = 0;
+    int count = 0;
+    std::vector<std::string> parts;
+    const bool framed = text.size() > 2 && text.compare(0, 2, "G_") == 0 &&
+                        GameLines::ParseBody(std::string_view(text).substr(2), type, count, parts);
+    if (!framed || !IsPrintable(text)) {
+        m_log("game: " + c.nick + " sent a line that is no game line; dropped");
+        c.assembler.Reset();
+        return;
+    }
+    if (!GameLines::IsPeerType(type)) {
+        m_log("game: " + c.nick + " sent a message of type " + std::to_string(type) + ", which a player may not send; dropped");
+        return;
+    }
+    CTokenList done(CTokenList::kRead);
+    if (c.assembler.Feed(type, count, parts, done) == CLineAssembler::kDropped) {
+        m_log("game: " + c.nick + " sent a game line its message cannot hold; dropped");
+        return;
+    }
+    Connection* other = duel.joined[1 - c.seat] ? Find(duel.joined[1 - c.seat]) : nullptr;
+    if (!other || other->closing) return;
+    if (enciphered) {
+        EncipherText(other->sessionKey, text, 0);
+        Send(*other, UserPrefix(c) + " GMSG " + duel.channel + " :" + text);
+    } else {
+        Send(*other, UserPrefix(c) + " PRIVMSG " + duel.channel + " :" + text);
+    }
+}
+
+void LobbyServer::LeaveGame(Connection& c, const std::string& how) {
+    const auto it = m_duels.find(c.duel);
+    if (it == m_duels.end() || c.seat < 0) return;
+    Duel& duel = it->second;
+    duel.joined[c.seat] = 0;
+    const std::string line = UserPrefix(c) + " " + (how == "PART" ? "PART " + duel.channel : how);
+    if (Connection* other = duel.joined[1 - c.seat] ? Find(duel.joined[1 - c.seat]) : nullptr) Send(*other, line);
+    c.duel = -1;
+    c.seat = -1;
+    c.assembler.Reset();
+    if (duel.ready && !duel.joined[0] && !duel.joined[1]) m_duels.erase(it);
+}
+
+}  // namespace orv_server
