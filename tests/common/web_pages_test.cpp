@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 
 #include "common/config_download.h"
@@ -80,12 +82,17 @@ TEST_F(WebPages, OpenUrlBuildsTheAddress) {
         EXPECT_TRUE(QM_Misc::OpenURL(c.path, c.local, c.useServer));
         expected.push_back(c.opened);
     }
-    EXPECT_EQ(BrowserCalls(expected.size()), expected);
+    // Each browser runs detached, so their lines may land in any order.
+    const auto sorted = [](std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    EXPECT_EQ(sorted(BrowserCalls(expected.size())), sorted(expected));
     EXPECT_EQ(popups, static_cast<int>(std::size(cases)));
 
     EXPECT_TRUE(QM_Misc::OpenHelpPage("HelpGamePlay", false));
     expected.push_back("http://pages.example:8090/config/Orvalis/urls?HelpGamePlay");
-    EXPECT_EQ(BrowserCalls(expected.size()), expected);
+    EXPECT_EQ(sorted(BrowserCalls(expected.size())), sorted(expected));
 }
 
 TEST_F(WebPages, AddressesTheBrowserMustNotGetAreRefused) {
