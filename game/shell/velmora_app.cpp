@@ -18,6 +18,7 @@
 #include "common/startup.h"
 #include "game/shell/background_view.h"
 #include "game/shell/contents_view.h"
+#include "game/shell/lobby_login_view.h"
 #include "game/shell/main_frame.h"
 #include "game/shell/splash_view.h"
 #include "game/shell/velmora_doc.h"
@@ -43,6 +44,7 @@ std::string Format(const char* pattern, int value) {
 
 CVelmoraApp::CVelmoraApp() : m_appTitle(LoadResourceString(IDS_APP_TITLE)) {
     m_factories[kSplashScreen] = [] { return &(new CSplashView)->GetSwitchableView(); };
+    m_factories[kLoginScreen] = [] { return &(new CLobbyLoginView)->GetSwitchableView(); };
     m_factories[kContentsScreen] = [] { return &(new CContentsView)->GetSwitchableView(); };
 }
 
