@@ -57,6 +57,8 @@ struct LobbyLimits {
     int failedPasswordWindowSeconds = 60;
     // An unanswered challenge ends in TIMEOUT after this.
     int challengeSeconds = 45;
+    // A duel whose second seat has not joined its channel this long after the first is aborted.
+    int joinSeconds = 300;
     // Lobby lines: a bucket of `floodBurst` refilled at `floodPerSecond`; lines beyond it are
     // dropped with one notice every `floodNoticeSeconds`.
     int floodBurst = 10;
@@ -163,13 +165,20 @@ private:
         std::string seats[2];          // the challenger's nick, the challenged one's
         std::uint64_t joined[2] = {0, 0};  // the seats' game connections in the channel
         bool ready = false;            // ready was sent
+        bool over = false;             // its outcome is recorded; nothing more is judged
+        int results[2] = {0, 0};       // the result type each seat sent (0: none yet)
+        std::optional<Clock::time_point> joinBy;  // the second seat's deadline once the first is in
     };
     void AddDuel(long long id, const std::string& challenger, const std::string& challenged);
     bool HandleGameCommand(Connection& c, const std::string& cmd, std::string_view params);
     void JoinGame(Connection& c, std::string_view params);
     void RelayGameLine(Connection& c, bool enciphered, std::string_view params);
     void LeaveGame(Connection& c, const std::string& how);
-    void ServiceNotice(Connection& c, const std::string& text);
+    void JudgeResult(long long id, Duel& duel, int seat, int type);
+    void EndDuel(long long id, Duel& duel, const std::string& outcome, int seat);
+    void SendVerdict(Duel& duel, int seat, int type);
+    void GameTick(Clock::time_point now);
+    void ServiceNotice(Connection& c, const std::string& text, int kind = 0);
     std::string UserInfo(Connection& c);
     std::string UserPrefix(const Connection& c) const;
     int RealmIndex(std::string_view name) const;
