@@ -141,31 +141,26 @@ void LobbyServer::JudgeResult(long long id, Duel& duel, int seat, int type) {
     duel.results[seat] = type;
     const int other = duel.results[1 - seat];
     if (other == 0) {
-        if (type == MsgType::Concede) EndDuel(id, duel, "won", 1 - seat);
+        if (type == MsgType::Concede) EndDuel(id, duel, DuelOutcome::Won, 1 - seat);
         return;
     }
-    if (type == MsgType::Win && other == MsgType::Loss) EndDuel(id, duel, "won", seat);
-    else if (type == MsgType::Loss && other == MsgType::Win) EndDuel(id, duel, "won", 1 - seat);
-    else if (type == MsgType::Draw && other == MsgType::Draw) EndDuel(id, duel, "draw", seat);
+    if (type == MsgType::Win && other == MsgType::Loss) EndDuel(id, duel, DuelOutcome::Won, seat);
+    else if (type == MsgType::Loss && other == MsgType::Win) EndDuel(id, duel, DuelOutcome::Won, 1 - seat);
+    else if (type == MsgType::Draw && other == MsgType::Draw) EndDuel(id, duel, DuelOutcome::Draw, seat);
     else {
         SendVerdict(duel, 0, MsgType::Inconsistent);
         SendVerdict(duel, 1, MsgType::Inconsistent);
-        EndDuel(id, duel, "inconsistent", seat);
+        EndDuel(id, duel, DuelOutcome::Inconsistent, seat);
     }
 }
 
-void LobbyServer::EndDuel(long long id, Duel& duel, const std::string& outcome, int seat) {
+void LobbyServer::EndDuel(long long id, Duel& duel, DuelOutcome outcome, int seat) {
     duel.over = true;
     duel.joinBy.reset();
-    m_log("game: duel " + std::to_string(id) + " " + outcome + " (" + duel.seats[seat] + ")");
+    m_log("game: duel " + std::to_string(id) + " " + DuelOutcomeText(outcome) + " (" + duel.seats[seat] + ")");
     if (!m_store) return;
-    const DuelOutcome kind = outcome == "won"         ? DuelOutcome::Won
-                             : outcome == "draw"      ? DuelOutcome::Draw
-                             : outcome == "abandoned" ? DuelOutcome::Abandoned
-                             : outcome == "aborted"   ? DuelOutcome::Aborted
-                                                      : DuelOutcome::Inconsistent;
     std::string error;
-    if (!m_store->FinishDuel(id, kind, duel.seats[seat], duel.seats[1 - seat], error))
+    if (!m_store->FinishDuel(id, outcome, duel.seats[seat], duel.seats[1 - seat], error))
         m_log("game: the end of duel " + std::to_string(id) + " was not recorded: " + error);
 }
 
@@ -187,7 +182,7 @@ void LobbyServer::GameTick(Clock::time_point now) {
             if (Connection* c = duel.joined[s] ? Find(duel.joined[s]) : nullptr; c && !c->closing)
                 ServiceNotice(*c, "Your opponent did not join the game. The game has been cancelled.", 2);
         const int seat = duel.joined[0] ? 0 : 1;
-        EndDuel(it->first, duel, "aborted", seat);
+        EndDuel(it->first, duel, DuelOutcome::Aborted, seat);
         if (!duel.joined[0] && !duel.joined[1]) it = m_duels.erase(it);
         else ++it;
     }
@@ -206,7 +201,7 @@ void LobbyServer::LeaveGame(Connection& c, const std::string& how) {
     c.assembler.Reset();
     if (duel.ready && !duel.over) {
         SendVerdict(duel, 1 - seat, MsgType::LostConnection);
-        EndDuel(it->first, duel, "abandoned", seat);
+        EndDuel(it->first, duel, DuelOutcome::Abandoned, seat);
     }
     if ((duel.ready || duel.over) && !duel.joined[0] && !duel.joined[1]) m_duels.erase(it);
 }

@@ -24,6 +24,7 @@
 namespace orv_server {
 
 class Store;
+enum class DuelOutcome;
 
 // A realm of the lobby: a channel with a description, a second description and a type.
 struct RealmConfig {
@@ -175,7 +176,7 @@ private:
     void RelayGameLine(Connection& c, bool enciphered, std::string_view params);
     void LeaveGame(Connection& c, const std::string& how);
     void JudgeResult(long long id, Duel& duel, int seat, int type);
-    void EndDuel(long long id, Duel& duel, const std::string& outcome, int seat);
+    void EndDuel(long long id, Duel& duel, DuelOutcome outcome, int seat);
     void SendVerdict(Duel& duel, int seat, int type);
     void GameTick(Clock::time_point now);
     void ServiceNotice(Connection& c, const std::string& text, int kind = 0);

@@ -306,9 +306,7 @@ std::vector<DuelRow> Store::Duels() {
     return rows;
 }
 
-namespace {
-
-const char* OutcomeText(DuelOutcome outcome) {
+const char* DuelOutcomeText(DuelOutcome outcome) {
     switch (outcome) {
         case DuelOutcome::Won: return "won";
         case DuelOutcome::Draw: return "draw";
@@ -318,6 +316,8 @@ const char* OutcomeText(DuelOutcome outcome) {
     }
     return "";
 }
+
+namespace {
 
 // The first player's rating change for a score of 1 (won) or 0.5 (draw): the usual
 // expectation curve with a factor of 32.
@@ -347,7 +347,7 @@ bool Store::FinishDuel(long long id, DuelOutcome outcome, std::string_view first
     }
     {
         Statement mark(m_db, "UPDATE duels SET result = ?2 WHERE id = ?1");
-        mark.Bind(1, id).Bind(2, std::string_view(OutcomeText(outcome)));
+        mark.Bind(1, id).Bind(2, std::string_view(DuelOutcomeText(outcome)));
         if (mark.Step() != SQLITE_DONE) return fail(std::string("cannot mark the duel: ") + sqlite3_errmsg(m_db));
     }
     // Each player's counted column and rating change.

@@ -41,6 +41,8 @@ struct DuelRow {
 
 // How a duel ended.
 enum class DuelOutcome { Won, Draw, Abandoned, Aborted, Inconsistent };
+// The word a duel's row holds for it.
+const char* DuelOutcomeText(DuelOutcome outcome);
 
 class Store {
 public:

@@ -962,6 +962,19 @@ TEST_F(GameChannelServer, ResultsThatDisagreeGetInconsistentForBoth) {
     for (Seat* seat : {&alice, &bob}) seat->dispatcher.Close();
 }
 
+TEST_F(GameChannelServer, ALoneConcessionIsTheSendersLoss) {
+    Start();
+    const std::string channel = PlayedChannel();
+    Seat alice, bob;
+    SeatBoth(channel, alice, bob);
+    orv_test::TokensMsg concede(MsgType::Concede, {"1"});
+    bob.dispatcher.Send(&concede, false);
+    ASSERT_TRUE(PumpUntil([&] { return alice.Count(MsgType::Concede, 0) == 1 && OnlyDuel().result == "won"; }));
+    EXPECT_EQ(std::pair(RecordOf("alice").wins, RecordOf("bob").losses), std::pair(1, 1));
+    EXPECT_EQ(RecordOf("alice").rating, 1000);  // unranked
+    for (Seat* seat : {&alice, &bob}) seat->dispatcher.Close();
+}
+
 TEST_F(GameChannelServer, ADroppedSeatGivesTheOtherLostConnectionAndAnAbandonedDuel) {
     Start();
     const std::string channel = PlayedChannel();
