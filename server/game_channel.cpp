@@ -65,7 +65,8 @@ void LobbyServer::JoinGame(Connection& c, std::string_view params) {
         if (Lower(duel.seats[s]) == Lower(c.nick)) seat = s;
     // A seat is taken by one connection at a time, and by no one else at all; an ended duel
     // takes no one.
-    if (seat < 0 || duel.over || (duel.joined[seat] != 0 && duel.joined[seat] != c.id) || (c.duel >= 0 && c.duel != id)) {
+    const bool taken = duel.joined[seat < 0 ? 0 : seat] != 0 || duel.over;
+    if (seat < 0 || (taken && duel.joined[seat] != c.id) || (c.duel >= 0 && c.duel != id)) {
         m_log("game: " + c.nick + " refused the channel " + duel.channel);
         Numeric(c, 471, c.nick + " " + duel.channel, "Cannot join channel");
         return;
