@@ -511,7 +511,7 @@ void LobbyServer::TryRegister(Connection& c) {
     }
     c.stage = Connection::Stage::Registered;
     c.lastHeard = Clock::now();
-    c.floodTokens = m_limits.floodBurst;
+    c.floodTokens = c.role == Role::Lobby ? m_limits.floodBurst : m_limits.gameLineBurst;
     c.floodAt = c.lastHeard;
     c.billboard = CanonicalBillboard(c.realName);
     Numeric(c, 1, c.nick, std::string("Welcome to the ") + (c.role == Role::Lobby ? "lobby" : "game server") + ", " + c.nick);

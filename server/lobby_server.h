@@ -65,6 +65,10 @@ struct LobbyLimits {
     int floodBurst = 10;
     int floodPerSecond = 2;
     int floodNoticeSeconds = 10;
+    // Game lines: a bucket of `gameLineBurst` refilled at `gameLinesPerSecond`; a line beyond it
+    // closes the connection (the other seat gets "opponent lost").
+    int gameLineBurst = 100;
+    int gameLinesPerSecond = 20;
     // At most this many realms are served.
     std::size_t maxRealms = 64;
 };
@@ -179,6 +183,7 @@ private:
     void EndDuel(long long id, Duel& duel, DuelOutcome outcome, int seat);
     void SendVerdict(Duel& duel, int seat, int type);
     void GameTick(Clock::time_point now);
+    bool AllowGameLine(Connection& c, Clock::time_point now);
     void ServiceNotice(Connection& c, const std::string& text, int kind = 0);
     std::string UserInfo(Connection& c);
     std::string UserPrefix(const Connection& c) const;

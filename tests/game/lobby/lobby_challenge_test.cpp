@@ -990,6 +990,19 @@ TEST_F(GameChannelServer, ADroppedSeatGivesTheOtherLostConnectionAndAnAbandonedD
     bob.dispatcher.Close();
 }
 
+TEST_F(GameChannelServer, AFloodingSeatIsClosedAndTheOtherGetsLostConnection) {
+    Start();
+    const std::string channel = PlayedChannel();
+    Seat alice, bob;
+    SeatBoth(channel, alice, bob);
+    for (int i = 0; i < 150; ++i) alice.dispatcher.GetSocket()->SendChannelLine("G", channel, "4_1__x_", false, false);
+    ASSERT_TRUE(PumpUntil([&] { return bob.Count(MsgType::LostConnection, 0) == 1; }));
+    EXPECT_EQ(OnlyDuel().result, "abandoned");
+    EXPECT_EQ(RecordOf("alice").abandoned, 1);
+    expectedLog = {"game lines too fast"};
+    for (Seat* seat : {&alice, &bob}) seat->dispatcher.Close();
+}
+
 TEST_F(GameChannelServer, ASecondSeatThatNeverJoinsAbortsTheDuel) {
     Start({"--join-seconds", "1"});
     const std::string channel = PlayedChannel();
