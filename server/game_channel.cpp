@@ -7,10 +7,16 @@
 //                              to the other seat; GMSG deciphered with the sender's session
 //                              key and enciphered again with the receiver's
 //   PART <#g<id>>, QUIT        PART or QUIT to the other seat
+// The service judges the results: 40 with 41 and 43 with 43 are recorded, a lone 42 is the
+// sender's loss, any other pair gets 61 to both; a seat leaving a ready duel before its end
+// gives the other seat 70 and the duel is abandoned; a second seat that never joins aborts
+// the duel with a notice to the first.
 #include <algorithm>
 
 #include "common/cipher.h"
+#include "common/msg.h"
 #include "server/lobby_internal.h"
+#include "server/store.h"
 
 namespace orv_server {
 
@@ -29,7 +35,24 @@ void LobbyServer::AddDuel(long long id, const std::string& challenger, const std
     duel.seats[1] = challenged;
 }
 
+bool LobbyServer::AllowGameLine(Connection& c, Clock::time_point now) {
+    const double elapsed = std::chrono::duration<double>(now - c.floodAt).count();
+    c.floodAt = now;
+    c.floodTokens = std::min<double>(m_limits.gameLineBurst, c.floodTokens + elapsed * m_limits.gameLinesPerSecond);
+    if (c.floodTokens < 1) return false;
+    c.floodTokens -= 1;
+    return true;
+}
+
 bool LobbyServer::HandleGameCommand(Connection& c, const std::string& cmd, std::string_view params) {
+    if ((cmd == "privmsg" || cmd == "gmsg") && (c.closing || !AllowGameLine(c, Clock::now()))) {
+        if (c.closing) return true;
+        // Leaving first, so the other seat hears of it now rather than when the socket ends.
+        LeaveLobby(c, "Flooding");
+        Send(c, "ERROR :Closing link (flooding)");
+        StartClosing(c, "game lines too fast");
+        return true;
+    }
     if (cmd == "join") JoinGame(c, params);
     else if (cmd == "privmsg") RelayGameLine(c, false, params);
     else if (cmd == "gmsg") RelayGameLine(c, true, params);
@@ -57,8 +80,10 @@ void LobbyServer::JoinGame(Connection& c, std::string_view params) {
     int seat = -1;
     for (int s = 0; s < 2; ++s)
         if (Lower(duel.seats[s]) == Lower(c.nick)) seat = s;
-    // A seat is taken by one connection at a time, and by no one else at all.
-    if (seat < 0 || (duel.joined[seat] != 0 && duel.joined[seat] != c.id) || (c.duel >= 0 && c.duel != id)) {
+    // A seat is taken by one connection at a time, and by no one else at all; an ended duel
+    // takes no one.
+    const bool taken = duel.joined[seat < 0 ? 0 : seat] != 0 || duel.over;
+    if (seat < 0 || (taken && duel.joined[seat] != c.id) || (c.duel >= 0 && c.duel != id)) {
         m_log("game: " + c.nick + " refused the channel " + duel.channel);
         Numeric(c, 471, c.nick + " " + duel.channel, "Cannot join channel");
         return;
@@ -71,8 +96,11 @@ void LobbyServer::JoinGame(Connection& c, std::string_view params) {
     const std::string line = UserPrefix(c) + " JOIN " + duel.channel;
     for (const std::uint64_t member : duel.joined)
         if (Connection* m = member ? Find(member) : nullptr) Send(*m, line);
+    if (!duel.joined[1 - seat] && !duel.ready && !duel.joinBy)
+        duel.joinBy = Clock::now() + std::chrono::seconds(m_limits.joinSeconds);
     if (duel.joined[0] && duel.joined[1] && !duel.ready) {
         duel.ready = true;
+        duel.joinBy.reset();
         m_log("game: duel " + std::to_string(id) + " ready");
         for (const std::uint64_t member : duel.joined)
             if (Connection* m = Find(member)) Send(*m, std::string(kServicePrefix) + " PRIVMSG " + duel.channel + " :G_30_0__");
@@ -104,17 +132,77 @@ void LobbyServer::RelayGameLine(Connection& c, bool enciphered, std::string_view
         return;
     }
     CTokenList done(CTokenList::kRead);
-    if (c.assembler.Feed(type, count, parts, done) == CLineAssembler::kDropped) {
+    const CLineAssembler::Result fed = c.assembler.Feed(type, count, parts, done);
+    if (fed == CLineAssembler::kDropped) {
         m_log("game: " + c.nick + " sent a game line its message cannot hold; dropped");
         return;
     }
     Connection* other = duel.joined[1 - c.seat] ? Find(duel.joined[1 - c.seat]) : nullptr;
-    if (!other || other->closing) return;
-    if (enciphered) {
-        EncipherText(other->sessionKey, text, 0);
-        Send(*other, UserPrefix(c) + " GMSG " + duel.channel + " :" + text);
-    } else {
-        Send(*other, UserPrefix(c) + " PRIVMSG " + duel.channel + " :" + text);
+    if (other && !other->closing) {
+        if (enciphered) {
+            EncipherText(other->sessionKey, text, 0);
+            Send(*other, UserPrefix(c) + " GMSG " + duel.channel + " :" + text);
+        } else {
+            Send(*other, UserPrefix(c) + " PRIVMSG " + duel.channel + " :" + text);
+        }
+    }
+    if (fed == CLineAssembler::kComplete && type >= MsgType::Win && type <= MsgType::Draw)
+        JudgeResult(it->first, duel, c.seat, type);
+}
+
+void LobbyServer::JudgeResult(long long id, Duel& duel, int seat, int type) {
+    if (!duel.ready || duel.over) return;
+    if (duel.results[seat] != 0) {
+        m_log("game: " + duel.seats[seat] + " sent a second result in duel " + std::to_string(id) + "; ignored");
+        return;
+    }
+    duel.results[seat] = type;
+    const int other = duel.results[1 - seat];
+    if (other == 0) {
+        if (type == MsgType::Concede) EndDuel(id, duel, DuelOutcome::Won, 1 - seat);
+        return;
+    }
+    if (type == MsgType::Win && other == MsgType::Loss) EndDuel(id, duel, DuelOutcome::Won, seat);
+    else if (type == MsgType::Loss && other == MsgType::Win) EndDuel(id, duel, DuelOutcome::Won, 1 - seat);
+    else if (type == MsgType::Draw && other == MsgType::Draw) EndDuel(id, duel, DuelOutcome::Draw, seat);
+    else {
+        SendVerdict(duel, 0, MsgType::Inconsistent);
+        SendVerdict(duel, 1, MsgType::Inconsistent);
+        EndDuel(id, duel, DuelOutcome::Inconsistent, seat);
+    }
+}
+
+void LobbyServer::EndDuel(long long id, Duel& duel, DuelOutcome outcome, int seat) {
+    duel.over = true;
+    duel.joinBy.reset();
+    m_log("game: duel " + std::to_string(id) + " " + DuelOutcomeText(outcome) + " (" + duel.seats[seat] + ")");
+    if (!m_store) return;
+    std::string error;
+    if (!m_store->FinishDuel(id, outcome, duel.seats[seat], duel.seats[1 - seat], error))
+        m_log("game: the end of duel " + std::to_string(id) + " was not recorded: " + error);
+}
+
+// A verdict of the service as a game line of one token, the way the programs read results.
+void LobbyServer::SendVerdict(Duel& duel, int seat, int type) {
+    Connection* c = duel.joined[seat] ? Find(duel.joined[seat]) : nullptr;
+    if (!c || c->closing) return;
+    Send(*c, std::string(kServicePrefix) + " PRIVMSG " + duel.channel + " :G_" + std::to_string(type) + "_1__1_");
+}
+
+void LobbyServer::GameTick(Clock::time_point now) {
+    for (auto it = m_duels.begin(); it != m_duels.end();) {
+        Duel& duel = it->second;
+        if (!duel.joinBy || now < *duel.joinBy) {
+            ++it;
+            continue;
+        }
+        for (int s = 0; s < 2; ++s)
+            if (Connection* c = duel.joined[s] ? Find(duel.joined[s]) : nullptr; c && !c->closing)
+                ServiceNotice(*c, "Your opponent did not join the game. The game has been cancelled.", 2);
+        const int seat = duel.joined[0] ? 0 : 1;
+        EndDuel(it->first, duel, DuelOutcome::Aborted, seat);
+        if (!duel.joined[0] && !duel.joined[1]) it = m_duels.erase(it);
+        else ++it;
     }
 }
 
@@ -125,10 +213,15 @@ void LobbyServer::LeaveGame(Connection& c, const std::string& how) {
     duel.joined[c.seat] = 0;
     const std::string line = UserPrefix(c) + " " + (how == "PART" ? "PART " + duel.channel : how);
     if (Connection* other = duel.joined[1 - c.seat] ? Find(duel.joined[1 - c.seat]) : nullptr) Send(*other, line);
+    const int seat = c.seat;
     c.duel = -1;
     c.seat = -1;
     c.assembler.Reset();
-    if (duel.ready && !duel.joined[0] && !duel.joined[1]) m_duels.erase(it);
+    if (duel.ready && !duel.over) {
+        SendVerdict(duel, 1 - seat, MsgType::LostConnection);
+        EndDuel(it->first, duel, DuelOutcome::Abandoned, seat);
+    }
+    if ((duel.ready || duel.over) && !duel.joined[0] && !duel.joined[1]) m_duels.erase(it);
 }
 
 }  // namespace orv_server

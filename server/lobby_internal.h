@@ -97,7 +97,7 @@ struct LobbyServer::Connection {
     bool whoDone = false;   // VERSION goes after the first WHO
     bool seated = false;    // in a duel the server announced
     bool left = false;      // its leaving was announced
-    double floodTokens = 0;
+    double floodTokens = 0;  // lobby lines, or game lines on the game server
     Clock::time_point floodAt;
     bool floodNoticed = false;
     Clock::time_point floodNoticeAt;

@@ -169,9 +169,9 @@ void LobbyServer::ServicePrivmsg(Connection& c, const std::string& target, const
                 QM_Misc::Escape(text, QM_Misc::kKeywordEscape));
 }
 
-void LobbyServer::ServiceNotice(Connection& c, const std::string& text) {
+void LobbyServer::ServiceNotice(Connection& c, const std::string& text, int kind) {
     Send(c, std::string(kServicePrefix) + " NOTICE " + c.nick + " :" + QM_Misc::Escape(text, QM_Misc::kServerLineEscape) +
-                "*0");
+                "*" + std::to_string(kind));
 }
 
 bool LobbyServer::AllowLobbyLine(Connection& c, Clock::time_point now) {

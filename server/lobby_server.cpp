@@ -200,6 +200,8 @@ int LobbyServer::NextTimeoutMs(Clock::time_point now) const {
         else next = std::min(next, c->lastHeard + std::chrono::seconds(m_limits.deadSeconds));
     }
     for (const Challenge& ch : m_challenges) next = std::min(next, ch.deadline);
+    for (const auto& [id, duel] : m_duels)
+        if (duel.joinBy) next = std::min(next, *duel.joinBy);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
     return static_cast<int>(std::clamp<long long>(ms + 1, 0, 1000));
 }
@@ -213,6 +215,7 @@ void LobbyServer::Tick(Clock::time_point now) {
             ++it;
     }
     ChallengeTick(now);
+    GameTick(now);
     for (auto& [id, cp] : m_connections) {
         Connection& c = *cp;
         if (c.closing) continue;
@@ -508,7 +511,7 @@ void LobbyServer::TryRegister(Connection& c) {
     }
     c.stage = Connection::Stage::Registered;
     c.lastHeard = Clock::now();
-    c.floodTokens = m_limits.floodBurst;
+    c.floodTokens = c.role == Role::Lobby ? m_limits.floodBurst : m_limits.gameLineBurst;
     c.floodAt = c.lastHeard;
     c.billboard = CanonicalBillboard(c.realName);
     Numeric(c, 1, c.nick, std::string("Welcome to the ") + (c.role == Role::Lobby ? "lobby" : "game server") + ", " + c.nick);

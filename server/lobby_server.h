@@ -24,6 +24,7 @@
 namespace orv_server {
 
 class Store;
+enum class DuelOutcome;
 
 // A realm of the lobby: a channel with a description, a second description and a type.
 struct RealmConfig {
@@ -57,11 +58,17 @@ struct LobbyLimits {
     int failedPasswordWindowSeconds = 60;
     // An unanswered challenge ends in TIMEOUT after this.
     int challengeSeconds = 45;
+    // A duel whose second seat has not joined its channel this long after the first is aborted.
+    int joinSeconds = 300;
     // Lobby lines: a bucket of `floodBurst` refilled at `floodPerSecond`; lines beyond it are
     // dropped with one notice every `floodNoticeSeconds`.
     int floodBurst = 10;
     int floodPerSecond = 2;
     int floodNoticeSeconds = 10;
+    // Game lines: a bucket of `gameLineBurst` refilled at `gameLinesPerSecond`; a line beyond it
+    // closes the connection (the other seat gets "opponent lost").
+    int gameLineBurst = 100;
+    int gameLinesPerSecond = 20;
     // At most this many realms are served.
     std::size_t maxRealms = 64;
 };
@@ -163,13 +170,21 @@ private:
         std::string seats[2];          // the challenger's nick, the challenged one's
         std::uint64_t joined[2] = {0, 0};  // the seats' game connections in the channel
         bool ready = false;            // ready was sent
+        bool over = false;             // its outcome is recorded; nothing more is judged
+        int results[2] = {0, 0};       // the result type each seat sent (0: none yet)
+        std::optional<Clock::time_point> joinBy;  // the second seat's deadline once the first is in
     };
     void AddDuel(long long id, const std::string& challenger, const std::string& challenged);
     bool HandleGameCommand(Connection& c, const std::string& cmd, std::string_view params);
     void JoinGame(Connection& c, std::string_view params);
     void RelayGameLine(Connection& c, bool enciphered, std::string_view params);
     void LeaveGame(Connection& c, const std::string& how);
-    void ServiceNotice(Connection& c, const std::string& text);
+    void JudgeResult(long long id, Duel& duel, int seat, int type);
+    void EndDuel(long long id, Duel& duel, DuelOutcome outcome, int seat);
+    void SendVerdict(Duel& duel, int seat, int type);
+    void GameTick(Clock::time_point now);
+    bool AllowGameLine(Connection& c, Clock::time_point now);
+    void ServiceNotice(Connection& c, const std::string& text, int kind = 0);
     std::string UserInfo(Connection& c);
     std::string UserPrefix(const Connection& c) const;
     int RealmIndex(std::string_view name) const;

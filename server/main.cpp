@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
     limits.pingSeconds = options->pingSeconds;
     limits.deadSeconds = options->deadSeconds;
     limits.challengeSeconds = options->challengeSeconds;
+    limits.joinSeconds = options->joinSeconds;
     Store* storeForChecks = store.get();
     LobbyServer lobby([storeForChecks](const std::string& account, const std::string& password) {
                           return storeForChecks->CheckPassword(account, password);

@@ -21,6 +21,7 @@ std::string Usage() {
            "  --ping-seconds N   silence before a keep-alive PING (default 60)\n"
            "  --dead-seconds N   silence before a connection is closed (default 150)\n"
            "  --challenge-seconds N  an unanswered challenge times out after this (default 45)\n"
+           "  --join-seconds N   a duel whose second seat has not joined after this is aborted (default 300)\n"
            "  --realms FILE      the lobby's realms, one a line: #name~description~second~U|R\n"
            "  --request-timeout MS  a web request must arrive whole within this (default 10000)\n"
            "  --idle-timeout MS     an idle web connection is closed after this (default 5000)\n"
@@ -87,11 +88,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             if (!value(v)) return std::nullopt;
             o.keyPicture = v;
         } else if (a == "--register-seconds" || a == "--ping-seconds" || a == "--dead-seconds" ||
-                   a == "--challenge-seconds") {
+                   a == "--challenge-seconds" || a == "--join-seconds") {
             if (!value(v)) return std::nullopt;
             int& target = a == "--register-seconds" ? o.registerSeconds
                           : a == "--ping-seconds"   ? o.pingSeconds
                           : a == "--dead-seconds"   ? o.deadSeconds
+                          : a == "--join-seconds"   ? o.joinSeconds
                                                     : o.challengeSeconds;
             if (!ParseSeconds(v, target)) {
                 error = "bad number of seconds for " + a + ": " + v;

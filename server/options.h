@@ -20,6 +20,7 @@ struct Options {
     int pingSeconds = 60;             // silence before a keep-alive PING
     int deadSeconds = 150;            // silence before a connection is closed
     int challengeSeconds = 45;        // an unanswered challenge times out after this
+    int joinSeconds = 300;            // a duel's second seat must join within this of the first
     std::filesystem::path realmsFile;  // the lobby's realms; empty: the defaults
     int requestTimeoutMs = 10000;     // web: a whole request must arrive within this
     int idleTimeoutMs = 5000;         // web: an idle kept-alive connection is closed after this

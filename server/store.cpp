@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "common/password_digest.h"
 
@@ -34,6 +35,10 @@ public:
     }
     Statement& Bind(int i, int value) {
         m_ok = m_ok && sqlite3_bind_int(m_stmt, i, value) == SQLITE_OK;
+        return *this;
+    }
+    Statement& Bind(int i, long long value) {
+        m_ok = m_ok && sqlite3_bind_int64(m_stmt, i, value) == SQLITE_OK;
         return *this;
     }
     // SQLITE_ROW, SQLITE_DONE or an error code.
@@ -294,10 +299,94 @@ std::optional<long long> Store::StartDuel(std::string_view challenger, std::stri
 
 std::vector<DuelRow> Store::Duels() {
     std::lock_guard lock(m_mutex);
-    Statement st(m_db, "SELECT id, challenger, challenged, realm, ranked FROM duels ORDER BY id");
+    Statement st(m_db, "SELECT id, challenger, challenged, realm, ranked, IFNULL(result, '') FROM duels ORDER BY id");
     std::vector<DuelRow> rows;
-    while (st.Step() == SQLITE_ROW) rows.push_back({st.Int(0), st.Text(1), st.Text(2), st.Text(3), st.Int(4) != 0});
+    while (st.Step() == SQLITE_ROW)
+        rows.push_back({st.Int(0), st.Text(1), st.Text(2), st.Text(3), st.Int(4) != 0, st.Text(5)});
     return rows;
+}
+
+const char* DuelOutcomeText(DuelOutcome outcome) {
+    switch (outcome) {
+        case DuelOutcome::Won: return "won";
+        case DuelOutcome::Draw: return "draw";
+        case DuelOutcome::Abandoned: return "abandoned";
+        case DuelOutcome::Aborted: return "aborted";
+        case DuelOutcome::Inconsistent: return "inconsistent";
+    }
+    return "";
+}
+
+namespace {
+
+// The first player's rating change for a score of 1 (won) or 0.5 (draw): the usual
+// expectation curve with a factor of 32.
+int RatingChange(int first, int second, double score) {
+    const double expected = 1.0 / (1.0 + std::pow(10.0, (second - first) / 400.0));
+    return static_cast<int>(std::lround(32.0 * (score - expected)));
+}
+
+}  // namespace
+
+bool Store::FinishDuel(long long id, DuelOutcome outcome, std::string_view first, std::string_view second,
+                       std::string& error) {
+    std::lock_guard lock(m_mutex);
+    if (!Exec("BEGIN IMMEDIATE;", error)) return false;
+    auto fail = [&](std::string why) {
+        std::string ignored;
+        Exec("ROLLBACK;", ignored);
+        error = std::move(why);
+        return false;
+    };
+    bool ranked = false;
+    {
+        Statement row(m_db, "SELECT ranked FROM duels WHERE id = ?1 AND result IS NULL");
+        row.Bind(1, id);
+        if (row.Step() != SQLITE_ROW) return fail("duel " + std::to_string(id) + " is unknown or ended already");
+        ranked = row.Int(0) != 0;
+    }
+    {
+        Statement mark(m_db, "UPDATE duels SET result = ?2 WHERE id = ?1");
+        mark.Bind(1, id).Bind(2, std::string_view(DuelOutcomeText(outcome)));
+        if (mark.Step() != SQLITE_DONE) return fail(std::string("cannot mark the duel: ") + sqlite3_errmsg(m_db));
+    }
+    // Each player's counted column and rating change.
+    const char* firstColumn = nullptr;
+    const char* secondColumn = nullptr;
+    double score = 0;
+    switch (outcome) {
+        case DuelOutcome::Won: firstColumn = "wins", secondColumn = "losses", score = 1.0; break;
+        case DuelOutcome::Draw: firstColumn = secondColumn = "draws", score = 0.5; break;
+        case DuelOutcome::Abandoned: firstColumn = "abandoned"; break;
+        case DuelOutcome::Aborted:
+        case DuelOutcome::Inconsistent: break;
+    }
+    int change = 0;
+    if (ranked && score > 0) {
+        int ratings[2] = {0, 0};
+        int i = 0;
+        for (std::string_view player : {first, second}) {
+            Statement r(m_db, "SELECT rating FROM records WHERE name = ?1");
+            r.Bind(1, player);
+            if (r.Step() != SQLITE_ROW) return fail("no record of " + std::string(player));
+            ratings[i++] = r.Int(0);
+        }
+        change = RatingChange(ratings[0], ratings[1], score);
+    }
+    const std::pair<std::string_view, const char*> updates[2] = {{first, firstColumn}, {second, secondColumn}};
+    for (int i = 0; i < 2; ++i) {
+        const auto& [player, column] = updates[i];
+        if (!column && change == 0) continue;
+        // The column is one of the fixed names above, never outside text.
+        const std::string sql = std::string("UPDATE records SET ") + (column ? column : "wins") + " = " +
+                                (column ? column : "wins") + " + ?2, rating = MAX(1, rating + ?3) WHERE name = ?1";
+        Statement st(m_db, sql.c_str());
+        st.Bind(1, player).Bind(2, column ? 1 : 0).Bind(3, i == 0 ? change : -change);
+        if (st.Step() != SQLITE_DONE) return fail(std::string("cannot record the duel: ") + sqlite3_errmsg(m_db));
+        if (sqlite3_changes(m_db) != 1) return fail("no record of " + std::string(player));
+    }
+    if (!Exec("COMMIT;", error)) return fail(error);
+    return true;
 }
 
 }  // namespace orv_server

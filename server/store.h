@@ -36,7 +36,13 @@ struct DuelRow {
     long long id = 0;
     std::string challenger, challenged, realm;
     bool ranked = false;
+    std::string result;  // empty while under way
 };
+
+// How a duel ended.
+enum class DuelOutcome { Won, Draw, Abandoned, Aborted, Inconsistent };
+// The word a duel's row holds for it.
+const char* DuelOutcomeText(DuelOutcome outcome);
 
 class Store {
 public:
@@ -72,6 +78,11 @@ public:
     std::optional<long long> StartDuel(std::string_view challenger, std::string_view challenged,
                                        std::string_view realm, bool ranked, std::string& error);
     std::vector<DuelRow> Duels();
+    // Records a duel's end once: its row's result and both records, rated in ranked duels, in
+    // one transaction. `first` is the winner (Won), a player (Draw) or the leaver (Abandoned);
+    // `second` the other player. A duel that has its result already is left as it is (false).
+    bool FinishDuel(long long id, DuelOutcome outcome, std::string_view first, std::string_view second,
+                    std::string& error);
 
 private:
     Store() = default;

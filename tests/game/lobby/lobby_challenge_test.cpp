@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <tuple>
 
 #include "common/cipher.h"
 #include "common/log.h"
@@ -807,28 +808,62 @@ TEST_F(LobbyChallengeServer, RealmsFromTheConfigurationAndARankedDuel) {
 // ---------------------------------------------------------------------------------------
 // The game channel on the real server, after a real PLAY.
 
-class GameChannelServer : public LobbyChallengeServer {};
+// A program's game side: its dispatcher and what reached it.
+struct Seat {
+    QM_IRC_Dispatcher dispatcher;
+    orv_test::Recorder agents{dispatcher,
+                              {MsgType::GamePack, MsgType::Ready, MsgType::Win, MsgType::Loss, MsgType::Concede,
+                               MsgType::Draw, MsgType::Inconsistent, MsgType::LostConnection, MsgType::Notice}};
+    int Count(int type, int source) const {
+        return static_cast<int>(std::count_if(agents.got.begin(), agents.got.end(), [&](const orv_test::Delivery& d) {
+            return d.type == type && d.source == source;
+        }));
+    }
+};
+
+class GameChannelServer : public LobbyChallengeServer {
+protected:
+    // alice challenges bob, bob accepts; the duel's channel once both have PLAY.
+    std::string PlayedChannel() {
+        EXPECT_TRUE(Conn("alice").Challenge("bob"));
+        EXPECT_TRUE(PumpUntil([&] { return Conn("bob").GetState() == CLobbyConnection::kAnswering; }));
+        Conn("bob").Respond(true);
+        EXPECT_TRUE(PumpUntil([&] { return !View("alice").posted.empty() && !View("bob").posted.empty(); }));
+        View("alice").RunPosted();
+        View("bob").RunPosted();
+        return View("alice").setup ? View("alice").setup->channel : std::string();
+    }
+    // Both seats in the channel with ready.
+    void SeatBoth(const std::string& channel, Seat& alice, Seat& bob) {
+        alice.dispatcher.SetOpponent("bob");
+        bob.dispatcher.SetOpponent("alice");
+        for (auto [seat, name] : {std::pair{&alice, "alice"}, {&bob, "bob"}}) {
+            ASSERT_TRUE(seat->dispatcher.Connect("127.0.0.1", gamePort, name, orv_test::DemoPassword(), channel, ""));
+            ASSERT_TRUE(seat->dispatcher.JoinChannel());
+        }
+        ASSERT_TRUE(PumpUntil([&] { return alice.Count(MsgType::Ready, 0) == 1 && bob.Count(MsgType::Ready, 0) == 1; }));
+    }
+    orv_server::DuelRow OnlyDuel() {
+        std::string error;
+        auto store = orv_server::Store::Open(data->path() / "orvalis-server.db", error);
+        EXPECT_TRUE(store) << error;
+        const auto duels = store ? store->Duels() : std::vector<orv_server::DuelRow>{};
+        EXPECT_EQ(duels.size(), 1u);
+        return duels.empty() ? orv_server::DuelRow{} : duels[0];
+    }
+    orv_server::PlayerRecordRow RecordOf(const char* name) {
+        std::string error;
+        auto store = orv_server::Store::Open(data->path() / "orvalis-server.db", error);
+        const auto r = store ? store->Record(name) : std::nullopt;
+        EXPECT_TRUE(r) << name;
+        return r.value_or(orv_server::PlayerRecordRow{});
+    }
+};
 
 TEST_F(GameChannelServer, SeatsJoinOthersAreRefusedAndLinesGoToTheOtherSeatOnly) {
     Start();
-    ASSERT_TRUE(Conn("alice").Challenge("bob"));
-    ASSERT_TRUE(PumpUntil([&] { return Conn("bob").GetState() == CLobbyConnection::kAnswering; }));
-    Conn("bob").Respond(true);
-    ASSERT_TRUE(PumpUntil([&] { return !View("alice").posted.empty() && !View("bob").posted.empty(); }));
-    View("alice").RunPosted();
-    View("bob").RunPosted();
-    ASSERT_TRUE(View("alice").setup);
-    const std::string channel = View("alice").setup->channel;
-
-    struct Seat {
-        QM_IRC_Dispatcher dispatcher;
-        orv_test::Recorder agents{dispatcher, {MsgType::GamePack, MsgType::Ready, MsgType::Win}};
-        int Count(int type, int source) const {
-            return static_cast<int>(std::count_if(agents.got.begin(), agents.got.end(), [&](const orv_test::Delivery& d) {
-                return d.type == type && d.source == source;
-            }));
-        }
-    };
+    const std::string channel = PlayedChannel();
+    ASSERT_FALSE(channel.empty());
     Seat alice, bob, carol;
     alice.dispatcher.SetOpponent("bob");
     bob.dispatcher.SetOpponent("alice");
@@ -883,6 +918,115 @@ TEST_F(GameChannelServer, SeatsJoinOthersAreRefusedAndLinesGoToTheOtherSeatOnly)
     EXPECT_EQ(lost, std::vector<std::string>{"Lost the connection to the game server."});
     EXPECT_EQ(bob.Count(MsgType::Win, -1), 1);
     for (Seat* seat : {&alice, &bob, &carol}) seat->dispatcher.Close();
+}
+
+TEST_F(GameChannelServer, AWinWithALossIsRecordedAndRated) {
+    Start({}, "#Ranked");
+    const std::string channel = PlayedChannel();
+    Seat alice, bob;
+    SeatBoth(channel, alice, bob);
+    orv_test::TokensMsg win(MsgType::Win, {"1"}), loss(MsgType::Loss, {"1"});
+    alice.dispatcher.Send(&win, false);
+    bob.dispatcher.Send(&loss, false);
+    ASSERT_TRUE(PumpUntil([&] { return OnlyDuel().result == "won"; }));
+    const auto a = RecordOf("alice"), b = RecordOf("bob");
+    EXPECT_EQ(std::tuple(a.wins, a.losses, a.rating), std::tuple(1, 0, 1016));
+    EXPECT_EQ(std::tuple(b.wins, b.losses, b.rating), std::tuple(0, 1, 984));
+    // The duel is over: leaving now is no abandonment and a late result changes nothing.
+    bob.dispatcher.Send(&win, false);
+    bob.dispatcher.Close();
+    PumpFor(300);
+    EXPECT_EQ(alice.Count(MsgType::LostConnection, 0), 0);
+    EXPECT_EQ(alice.Count(MsgType::Inconsistent, 0), 0);
+    EXPECT_EQ(RecordOf("bob").abandoned, 0);
+    EXPECT_EQ(RecordOf("alice").wins, 1);
+    alice.dispatcher.Close();
+}
+
+TEST_F(GameChannelServer, ResultsThatDisagreeGetInconsistentForBoth) {
+    Start();
+    const std::string channel = PlayedChannel();
+    Seat alice, bob;
+    SeatBoth(channel, alice, bob);
+    orv_test::TokensMsg win(MsgType::Win, {"1"});
+    alice.dispatcher.Send(&win, false);
+    bob.dispatcher.Send(&win, false);
+    ASSERT_TRUE(PumpUntil([&] {
+        return alice.Count(MsgType::Inconsistent, 0) == 1 && bob.Count(MsgType::Inconsistent, 0) == 1;
+    }));
+    EXPECT_EQ(OnlyDuel().result, "inconsistent");
+    for (const char* name : {"alice", "bob"}) {
+        const auto r = RecordOf(name);
+        EXPECT_EQ(std::tuple(r.wins, r.losses, r.draws, r.rating), std::tuple(0, 0, 0, 1000)) << name;
+    }
+    for (Seat* seat : {&alice, &bob}) seat->dispatcher.Close();
+}
+
+TEST_F(GameChannelServer, ALoneConcessionIsTheSendersLoss) {
+    Start();
+    const std::string channel = PlayedChannel();
+    Seat alice, bob;
+    SeatBoth(channel, alice, bob);
+    orv_test::TokensMsg concede(MsgType::Concede, {"1"});
+    bob.dispatcher.Send(&concede, false);
+    ASSERT_TRUE(PumpUntil([&] { return alice.Count(MsgType::Concede, 0) == 1 && OnlyDuel().result == "won"; }));
+    EXPECT_EQ(std::pair(RecordOf("alice").wins, RecordOf("bob").losses), std::pair(1, 1));
+    EXPECT_EQ(RecordOf("alice").rating, 1000);  // unranked
+    for (Seat* seat : {&alice, &bob}) seat->dispatcher.Close();
+}
+
+TEST_F(GameChannelServer, ADroppedSeatGivesTheOtherLostConnectionAndAnAbandonedDuel) {
+    Start();
+    const std::string channel = PlayedChannel();
+    Seat alice, bob;
+    SeatBoth(channel, alice, bob);
+    bob.dispatcher.GetSocket()->Close();  // no PART, no QUIT: the connection just ends
+    ASSERT_TRUE(PumpUntil([&] { return alice.Count(MsgType::LostConnection, 0) == 1; }));
+    EXPECT_EQ(OnlyDuel().result, "abandoned");
+    EXPECT_EQ(RecordOf("bob").abandoned, 1);
+    EXPECT_EQ(RecordOf("bob").completion, 0);
+    EXPECT_EQ(RecordOf("alice").abandoned, 0);
+    alice.dispatcher.Close();
+    bob.dispatcher.Close();
+}
+
+TEST_F(GameChannelServer, AFloodingSeatIsClosedAndTheOtherGetsLostConnection) {
+    Start();
+    const std::string channel = PlayedChannel();
+    Seat alice, bob;
+    SeatBoth(channel, alice, bob);
+    for (int i = 0; i < 150; ++i) alice.dispatcher.GetSocket()->SendChannelLine("G", channel, "4_1__x_", false, false);
+    ASSERT_TRUE(PumpUntil([&] { return bob.Count(MsgType::LostConnection, 0) == 1; }));
+    EXPECT_EQ(OnlyDuel().result, "abandoned");
+    EXPECT_EQ(RecordOf("alice").abandoned, 1);
+    expectedLog = {"game lines too fast"};
+    for (Seat* seat : {&alice, &bob}) seat->dispatcher.Close();
+}
+
+TEST_F(GameChannelServer, ASecondSeatThatNeverJoinsAbortsTheDuel) {
+    Start({"--join-seconds", "1"});
+    const std::string channel = PlayedChannel();
+    Seat alice;
+    alice.dispatcher.SetOpponent("bob");
+    ASSERT_TRUE(alice.dispatcher.Connect("127.0.0.1", gamePort, "alice", orv_test::DemoPassword(), channel, ""));
+    ASSERT_TRUE(alice.dispatcher.JoinChannel());
+    ASSERT_TRUE(PumpUntil([&] { return alice.Count(MsgType::Notice, -1) == 1; }, 4000));
+    EXPECT_EQ(alice.Count(MsgType::Ready, 0), 0);
+    EXPECT_EQ(OnlyDuel().result, "aborted");
+    // The aborted duel's channel takes no one.
+    Seat bob;
+    bob.dispatcher.SetOpponent("alice");
+    ASSERT_TRUE(bob.dispatcher.Connect("127.0.0.1", gamePort, "bob", orv_test::DemoPassword(), channel, ""));
+    plat::responder::reset();
+    ASSERT_TRUE(bob.dispatcher.JoinChannel());
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const auto& r : plat::responder::records())
+            if (r.text == "Error connecting to area.") return true;
+        return false;
+    }));
+    EXPECT_EQ(bob.Count(MsgType::Ready, 0), 0);
+    alice.dispatcher.Close();
+    bob.dispatcher.Close();
 }
 
 }  // namespace
