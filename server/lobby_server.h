@@ -66,8 +66,9 @@ struct LobbyLimits {
     int floodPerSecond = 2;
     int floodNoticeSeconds = 10;
     // Game lines: a bucket of `gameLineBurst` refilled at `gameLinesPerSecond`; a line beyond it
-    // closes the connection (the other seat gets "opponent lost").
-    int gameLineBurst = 100;
+    // closes the connection (the other seat gets "opponent lost"). The burst holds one message
+    // of the largest size the framing allows (64 KiB cut into lines of a short line budget).
+    int gameLineBurst = 256;
     int gameLinesPerSecond = 20;
     // At most this many realms are served.
     std::size_t maxRealms = 64;

@@ -995,7 +995,7 @@ TEST_F(GameChannelServer, AFloodingSeatIsClosedAndTheOtherGetsLostConnection) {
     const std::string channel = PlayedChannel();
     Seat alice, bob;
     SeatBoth(channel, alice, bob);
-    for (int i = 0; i < 150; ++i) alice.dispatcher.GetSocket()->SendChannelLine("G", channel, "4_1__x_", false, false);
+    for (int i = 0; i < 400; ++i) alice.dispatcher.GetSocket()->SendChannelLine("G", channel, "4_1__x_", false, false);
     ASSERT_TRUE(PumpUntil([&] { return bob.Count(MsgType::LostConnection, 0) == 1; }));
     EXPECT_EQ(OnlyDuel().result, "abandoned");
     EXPECT_EQ(RecordOf("alice").abandoned, 1);
