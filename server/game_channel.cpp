@@ -10,12 +10,16 @@
 // The service judges the results: 40 with 41 and 43 with 43 are recorded, a lone 42 is the
 // sender's loss, any other pair gets 61 to both; a seat leaving a ready duel before its end
 // gives the other seat 70 and the duel is abandoned; a second seat that never joins aborts
-// the duel with a notice to the first.
+// the duel with a notice to the first. A game pack is held until its last line, and relayed
+// only when every card it casts is in the sender's collection; otherwise both seats get 80
+// and the duel is abandoned by the sender.
 #include <algorithm>
 
+#include "common/card_names.h"
 #include "common/cipher.h"
 #include "common/msg.h"
 #include "server/lobby_internal.h"
+#include "game/duel/orders.h"
 #include "server/store.h"
 
 namespace orv_server {
@@ -93,6 +97,7 @@ void LobbyServer::JoinGame(Connection& c, std::string_view params) {
     c.duel = id;
     c.seat = seat;
     c.assembler.Reset();
+    c.heldPack.clear();
     const std::string line = UserPrefix(c) + " JOIN " + duel.channel;
     for (const std::uint64_t member : duel.joined)
         if (Connection* m = member ? Find(member) : nullptr) Send(*m, line);
@@ -125,25 +130,43 @@ void LobbyServer::RelayGameLine(Connection& c, bool enciphered, std::string_view
     if (!framed || !IsPrintable(text)) {
         m_log("game: " + c.nick + " sent a line that is no game line; dropped");
         c.assembler.Reset();
+        c.heldPack.clear();
         return;
     }
     if (!GameLines::IsPeerType(type)) {
         m_log("game: " + c.nick + " sent a message of type " + std::to_string(type) + ", which a player may not send; dropped");
         return;
     }
+    // Any line but the next of the pack under way ends that pack, as it does in the assembler.
+    if (type != MsgType::GamePack || count != c.heldLeft) c.heldPack.clear();
+    c.heldLeft = -1;
     CTokenList done(CTokenList::kRead);
     const CLineAssembler::Result fed = c.assembler.Feed(type, count, parts, done);
     if (fed == CLineAssembler::kDropped) {
+        c.heldPack.clear();
         m_log("game: " + c.nick + " sent a game line its message cannot hold; dropped");
         return;
     }
+    std::vector<std::pair<bool, std::string>> lines;
+    if (type == MsgType::GamePack) {
+        c.heldPack.emplace_back(enciphered, std::move(text));
+        if (fed == CLineAssembler::kPending) {
+            c.heldLeft = count - static_cast<int>(parts.size());
+            return;
+        }
+        lines.swap(c.heldPack);
+        if (!CheckPackCards(c, it->first, duel, done)) return;
+    } else {
+        lines.emplace_back(enciphered, std::move(text));
+    }
     Connection* other = duel.joined[1 - c.seat] ? Find(duel.joined[1 - c.seat]) : nullptr;
-    if (other && !other->closing) {
-        if (enciphered) {
-            EncipherText(other->sessionKey, text, 0);
-            Send(*other, UserPrefix(c) + " GMSG " + duel.channel + " :" + text);
+    for (auto& [gmsg, line] : lines) {
+        if (!other || other->closing) break;
+        if (gmsg) {
+            EncipherText(other->sessionKey, line, 0);
+            Send(*other, UserPrefix(c) + " GMSG " + duel.channel + " :" + line);
         } else {
-            Send(*other, UserPrefix(c) + " PRIVMSG " + duel.channel + " :" + text);
+            Send(*other, UserPrefix(c) + " PRIVMSG " + duel.channel + " :" + line);
         }
     }
     if (fed == CLineAssembler::kComplete && type >= MsgType::Win && type <= MsgType::Draw)
@@ -189,6 +212,42 @@ void LobbyServer::SendVerdict(Duel& duel, int seat, int type) {
     Send(*c, std::string(kServicePrefix) + " PRIVMSG " + duel.channel + " :G_" + std::to_string(type) + "_1__1_");
 }
 
+// Whether every card the pack casts is in the sender's collection (read once per duel). A
+// pack that cannot be read is dropped; a card not owned gives 80 to both seats (flag 1 to the
+// sender, 0 to the other) and the duel ends as abandoned by the sender.
+bool LobbyServer::CheckPackCards(Connection& c, long long id, Duel& duel, const CTokenList& tokens) {
+    const std::unique_ptr<CMsg> msg = ReadOrderMsg(MsgType::GamePack, {tokens.begin(), tokens.end()});
+    const auto* pack = dynamic_cast<const CGameMsgPack*>(msg.get());
+    if (!pack || !pack->IsValid()) {
+        m_log("game: " + c.nick + " sent a game pack that cannot be read; dropped");
+        return false;
+    }
+    if (!pack->m_spells || !m_store) return true;
+    std::optional<std::set<int>>& owned = duel.owned[c.seat];
+    if (!owned) {
+        owned.emplace();
+        for (const auto& [card, copies] : m_store->Collection(duel.seats[c.seat]).value_or(std::vector<std::pair<int, int>>{}))
+            if (copies > 0) owned->insert(card);
+    }
+    for (const CSpellPacket& packet : pack->m_spells->m_packets) {
+        if (owned->count(packet.cardId)) continue;
+        const std::string name = GetCardName(packet.cardId);
+        m_log("game: " + c.nick + " cast card " + std::to_string(packet.cardId) + ", which is not in its collection; "
+              "the pack is not relayed");
+        const std::string shown = EscapeToken(name.empty() ? "#" + std::to_string(packet.cardId) : name);
+        for (int s = 0; s < 2; ++s) {
+            Connection* seat = duel.joined[s] ? Find(duel.joined[s]) : nullptr;
+            if (!seat || seat->closing) continue;
+            std::string line = "G_" + std::to_string(MsgType::CardNotOwned) + "_1__" + (s == c.seat ? "1*" : "0*") + shown + "_";
+            EncipherText(seat->sessionKey, line, 0);
+            Send(*seat, std::string(kServicePrefix) + " GMSG " + duel.channel + " :" + line);
+        }
+        if (duel.ready && !duel.over) EndDuel(id, duel, DuelOutcome::Abandoned, c.seat);
+        return false;
+    }
+    return true;
+}
+
 void LobbyServer::GameTick(Clock::time_point now) {
     for (auto it = m_duels.begin(); it != m_duels.end();) {
         Duel& duel = it->second;
@@ -217,6 +276,7 @@ void LobbyServer::LeaveGame(Connection& c, const std::string& how) {
     c.duel = -1;
     c.seat = -1;
     c.assembler.Reset();
+    c.heldPack.clear();
     if (duel.ready && !duel.over) {
         SendVerdict(duel, 1 - seat, MsgType::LostConnection);
         EndDuel(it->first, duel, DuelOutcome::Abandoned, seat);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <sodium.h>
 #include <unistd.h>
@@ -106,6 +107,9 @@ struct LobbyServer::Connection {
     long long duel = -1;  // the duel whose channel it joined
     int seat = -1;        // 0 the challenger, 1 the challenged
     CLineAssembler assembler;  // checks the framing of what it sends
+    // The lines of a game pack under way, held until the whole pack is checked: (GMSG, text).
+    std::vector<std::pair<bool, std::string>> heldPack;
+    int heldLeft = -1;  // the token count the pack's next line must carry
 
     ~Connection() {
         sodium_memzero(sessionKey.data(), sessionKey.size());

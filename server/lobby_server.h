@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@
 #include <vector>
 
 #include "common/cipher.h"
+
+class CTokenList;
 
 namespace orv_server {
 
@@ -174,6 +177,7 @@ private:
         bool over = false;             // its outcome is recorded; nothing more is judged
         int results[2] = {0, 0};       // the result type each seat sent (0: none yet)
         std::optional<Clock::time_point> joinBy;  // the second seat's deadline once the first is in
+        std::optional<std::set<int>> owned[2];    // each seat's cards, read at its first pack
     };
     void AddDuel(long long id, const std::string& challenger, const std::string& challenged);
     bool HandleGameCommand(Connection& c, const std::string& cmd, std::string_view params);
@@ -183,6 +187,7 @@ private:
     void JudgeResult(long long id, Duel& duel, int seat, int type);
     void EndDuel(long long id, Duel& duel, DuelOutcome outcome, int seat);
     void SendVerdict(Duel& duel, int seat, int type);
+    bool CheckPackCards(Connection& c, long long id, Duel& duel, const CTokenList& tokens);
     void GameTick(Clock::time_point now);
     bool AllowGameLine(Connection& c, Clock::time_point now);
     void ServiceNotice(Connection& c, const std::string& text, int kind = 0);

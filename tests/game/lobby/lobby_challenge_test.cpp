@@ -14,6 +14,7 @@
 #include <set>
 #include <tuple>
 
+#include "common/card_names.h"
 #include "common/cipher.h"
 #include "common/log.h"
 #include "common/registry.h"
@@ -23,6 +24,7 @@
 #include "platform/core/event_loop.h"
 #include "platform/sys/dirs.h"
 #include "platform/ui/responder.h"
+#include "game/duel/orders.h"
 #include "game/lobby/game_dispatcher.h"
 #include "server/store.h"
 #include "tests/game/lobby/game_channel_support.h"
@@ -813,7 +815,8 @@ struct Seat {
     QM_IRC_Dispatcher dispatcher;
     orv_test::Recorder agents{dispatcher,
                               {MsgType::GamePack, MsgType::Ready, MsgType::Win, MsgType::Loss, MsgType::Concede,
-                               MsgType::Draw, MsgType::Inconsistent, MsgType::LostConnection, MsgType::Notice}};
+                               MsgType::Draw, MsgType::Inconsistent, MsgType::LostConnection, MsgType::Notice,
+                               MsgType::CardNotOwned}};
     int Count(int type, int source) const {
         return static_cast<int>(std::count_if(agents.got.begin(), agents.got.end(), [&](const orv_test::Delivery& d) {
             return d.type == type && d.source == source;
@@ -888,8 +891,11 @@ TEST_F(GameChannelServer, SeatsJoinOthersAreRefusedAndLinesGoToTheOtherSeatOnly)
     carol.dispatcher.GetSocket()->SendChannelLine("G", channel, "40_0__", false, false);
 
     // A game pack of several enciphered lines reaches the other seat once, whole.
-    std::vector<std::string> tokens;
-    for (int i = 0; i < 30; ++i) tokens.push_back(std::string(40, static_cast<char>('a' + i % 26)) + std::to_string(i));
+    CGameMsgPack orders;
+    orders.m_turn = 3;
+    orders.m_moves = std::make_unique<CMoveMsg>();
+    for (int i = 0; i < 120; ++i) orders.m_moves->m_packets.push_back({i % 12, (i / 12) % 12, (i + 1) % 12, 11});
+    const std::vector<std::string> tokens = WriteTokens(orders);
     orv_test::TokensMsg pack(MsgType::GamePack, tokens);
     alice.dispatcher.Send(&pack, false);
     ASSERT_TRUE(PumpUntil([&] { return bob.Count(MsgType::GamePack, 0) == 1; }));
@@ -973,6 +979,66 @@ TEST_F(GameChannelServer, ALoneConcessionIsTheSendersLoss) {
     EXPECT_EQ(std::pair(RecordOf("alice").wins, RecordOf("bob").losses), std::pair(1, 1));
     EXPECT_EQ(RecordOf("alice").rating, 1000);  // unranked
     for (Seat* seat : {&alice, &bob}) seat->dispatcher.Close();
+}
+
+// A seat's pack is relayed only when every card it casts is in its collection; a card not
+// owned gives both seats 80 (flag 1 for the caster) and the duel ends abandoned by the caster.
+TEST_F(GameChannelServer, APackCastingACardNotOwnedGivesCardNotOwnedAndIsNotRelayed) {
+    Start();
+    const std::string channel = PlayedChannel();
+    ASSERT_FALSE(channel.empty());
+    Seat alice, bob;
+    SeatBoth(channel, alice, bob);
+    std::set<int> owned;
+    {
+        std::string error;
+        auto store = orv_server::Store::Open(data->path() / "orvalis-server.db", error);
+        ASSERT_TRUE(store) << error;
+        for (const auto& [id, copies] : store->Collection("alice").value_or(std::vector<std::pair<int, int>>{}))
+            if (copies > 0) owned.insert(id);
+    }
+    ASSERT_FALSE(owned.empty());
+    int notOwned = 0;
+    for (int id = 1; id < 5000 && !notOwned; ++id)
+        if (*GetCardName(id) && !owned.count(id)) notOwned = id;
+    ASSERT_NE(notOwned, 0);
+    auto packOf = [](int turn, std::vector<int> cards) {
+        CGameMsgPack pack;
+        pack.m_turn = turn;
+        pack.m_spells = std::make_unique<CSpellMsg>();
+        for (int card : cards) pack.m_spells->m_packets.push_back({card, 0, -1, -1, -1, 1000 + card});
+        return orv_test::TokensMsg(MsgType::GamePack, WriteTokens(pack));
+    };
+
+    auto good = packOf(1, {*owned.begin(), *owned.rbegin(), *owned.begin()});
+    alice.dispatcher.Send(&good, false);
+    ASSERT_TRUE(PumpUntil([&] { return bob.Count(MsgType::GamePack, 0) == 1; }));
+
+    // An unreadable pack goes nowhere and ends nothing.
+    orv_test::TokensMsg broken(MsgType::GamePack, {"2", "0", "1", "~5+~", "0"});
+    alice.dispatcher.Send(&broken, false);
+    auto bad = packOf(2, {*owned.begin(), notOwned});
+    alice.dispatcher.Send(&bad, false);
+    ASSERT_TRUE(PumpUntil([&] {
+        return alice.Count(MsgType::CardNotOwned, 0) == 1 && bob.Count(MsgType::CardNotOwned, 0) == 1;
+    }));
+    PumpFor(300);
+    EXPECT_EQ(bob.Count(MsgType::GamePack, 0), 1);
+    const auto tokensOf = [](Seat& seat) {
+        const auto hit = std::find_if(seat.agents.got.begin(), seat.agents.got.end(),
+                                      [](const orv_test::Delivery& d) { return d.type == MsgType::CardNotOwned; });
+        return hit == seat.agents.got.end() ? std::vector<std::string>{} : hit->tokens;
+    };
+    const std::string name = EscapeToken(GetCardName(notOwned));
+    EXPECT_EQ(tokensOf(alice), std::vector<std::string>{"1*" + name});
+    EXPECT_EQ(tokensOf(bob), std::vector<std::string>{"0*" + name});
+    EXPECT_EQ(OnlyDuel().result, "abandoned");
+    // The duel is over: the caster leaving gives the other seat no 70.
+    alice.dispatcher.Close();
+    PumpFor(300);
+    EXPECT_EQ(bob.Count(MsgType::LostConnection, 0), 0);
+    bob.dispatcher.Close();
+    expectedLog = {"cannot be read", "not in its collection"};
 }
 
 TEST_F(GameChannelServer, ADroppedSeatGivesTheOtherLostConnectionAndAnAbandonedDuel) {
