@@ -18,14 +18,6 @@
 
 namespace {
 
-// The side word of rule code 32 for a player: 0 first seat, 1 second seat, 2 anyone else.
-int SideOf(CPlayer* player) {
-    CDuelServices& duel = GetDuelServices();
-    if (player && player == duel.GetFirstSeat()) return 0;
-    if (player && player == duel.GetSecondSeat()) return 1;
-    return 2;
-}
-
 // A card shown in the middle of a strike: the strikes wait while the card is up.
 void ShowCardInBattle(CSpell& card) {
     CBattle* battle = CBattle::GetCurrent();

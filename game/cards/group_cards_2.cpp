@@ -16,18 +16,6 @@
 #include "game/rules/square.h"
 #include "game/rules/structure.h"
 
-namespace {
-
-// The side word of rule code 32 for a player: 0 first seat, 1 second seat, 2 anyone else.
-int SideOf(CPlayer* player) {
-    CDuelServices& duel = GetDuelServices();
-    if (player && player == duel.GetFirstSeat()) return 0;
-    if (player && player == duel.GetSecondSeat()) return 1;
-    return 2;
-}
-
-}  // namespace
-
 // ---- 147 Restoration, 148 Cleansing Light, 689 Circle of Wisdom ----
 
 class CRestoration final : public CGroupCard {

@@ -105,6 +105,13 @@ void KillMembers(CGroup* group, bool checkRules) {
     });
 }
 
+int SideOf(CPlayer* player) {
+    CDuelServices& duel = GetDuelServices();
+    if (player && player == duel.GetFirstSeat()) return 0;
+    if (player && player == duel.GetSecondSeat()) return 1;
+    return 2;
+}
+
 void ChangeGroupSide(CGroup* group, CPlayer* owner) {
     if (!group) return;
     if (CPlayer* old = group->GetOwner()) old->RemoveGroup(group);

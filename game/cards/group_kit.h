@@ -70,6 +70,8 @@ void KillMembers(CGroup* group, bool checkRules);
 // The group changes sides: off its owner's groups, into the new owner's, and the group with
 // its members belongs to the new owner (null: no side takes it).
 void ChangeGroupSide(CGroup* group, CPlayer* owner);
+// The side word of rule code 32 for a player: 0 first seat, 1 second seat, 2 anyone else.
+int SideOf(CPlayer* player);
 
 // Casts a spell that a card made (CastHelperSpell) while holding it, so that a group spell
 // whose members took copies goes when the cast is over and a refused spell is dropped. True
