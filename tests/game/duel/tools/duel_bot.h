@@ -9,6 +9,7 @@
 
 #include "common/random.h"
 
+class CBoardInput;
 class CMageDlg;
 
 class CDuelBot {
@@ -17,6 +18,8 @@ public:
     // The local player's orders of this turn; a line of what was ordered, for the log.
     std::string PlayTurn(CMageDlg& dlg);
     void SetRecruits(bool on) { m_recruits = on; }
+    // Groups are moved by dragging them on the board, as a player does.
+    void SetInput(CBoardInput* input) { m_input = input; }
 
 private:
     // 0 .. n.
@@ -24,6 +27,7 @@ private:
 
     CRandom m_rng;
     bool m_recruits = true;
+    CBoardInput* m_input = nullptr;
 };
 
 // Orders from a script, one block of lines per turn ended by "end"; '#' starts a comment.
