@@ -18,6 +18,7 @@
 #include "game/duel/mage_dlg.h"
 #include "game/duel/order_agents.h"
 #include "game/duel/sidebar.h"
+#include "game/duel/wait_counter.h"
 #include "game/rules/creature.h"
 #include "game/rules/duel_services.h"
 #include "game/rules/group.h"
@@ -405,6 +406,35 @@ TEST(BoardPanelWaitTest, TerrainWaitUnderTheCombatPanelEnds) {
         board.CloseSidePanel();
         SetPieceView(nullptr);
         SetDuelServices(nullptr);
+    }
+    plat::pumpPending();
+    plat::setClockMode(plat::ClockMode::Real);
+}
+
+TEST(WaitCounterTest, CountsSecondsUntilTheTurnExecutes) {
+    plat::setClockMode(plat::ClockMode::Virtual);
+    {
+        plat::Window window;
+        plat::CreateParams params;
+        params.kind = plat::WindowKind::Popup;
+        params.rect = {0, 0, 10, 10};
+        ASSERT_TRUE(window.create(params));
+        std::string text = "old";
+        bool shown = false;
+        int bells = 0;
+        CWaitCounter counter([&](const std::string& t, bool s) { text = t, shown = s; }, [] { return "Opal"; },
+                             [&] { ++bells; });
+        counter.SetWindow(&window);
+        counter.Start();
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(text, "");
+        EXPECT_EQ(bells, 1);
+        plat::pumpUntil([&] { return counter.GetSeconds() == 1; }, 5000);
+        EXPECT_EQ(text, "Opal has moved: 1");
+        counter.Stop();
+        EXPECT_FALSE(shown);
+        EXPECT_FALSE(window.hasTimer(CWaitCounter::kTimerId));
+        window.destroy();
     }
     plat::pumpPending();
     plat::setClockMode(plat::ClockMode::Real);
