@@ -7,9 +7,13 @@
 #include "game/duel/game_board.h"
 #include "game/duel/mage_dlg.h"
 #include "game/duel/sidebar.h"
+#include "game/rules/creature.h"
+#include "game/rules/global_spells.h"
 #include "game/rules/group.h"
 #include "game/rules/player.h"
+#include "game/rules/spell_list.h"
 #include "game/rules/square.h"
+#include "game/rules/square_grid.h"
 #include "game/rules/structure.h"
 
 namespace {
@@ -162,4 +166,32 @@ bool CBoardInput::DragGroup(CSquare* from, CSquare* to) {
     OnLButtonUp(b);
     CGroup* group = from->GetGroup();
     return group && group->FindMotion() && group->GetMotionDestination() == to;
+}
+
+CSpell* SpellOfListEntry(CMageDlg& duel, std::intptr_t itemData) {
+    if (itemData == 0 || itemData == -1) return nullptr;
+    const auto wanted = static_cast<std::uintptr_t>(itemData);
+    auto inList = [wanted](const CSpellList* node) {
+        for (; node; node = node->GetNext()) {
+            if (reinterpret_cast<std::uintptr_t>(node->GetSpell()) == wanted) return true;
+        }
+        return false;
+    };
+    auto onHost = [&](const CSpellHost* host) {
+        return host && (inList(host->GetAttachedHead()) || inList(host->GetPendingSpells()));
+    };
+    bool found = onHost(duel.GetGlobalSpells()) || inList(duel.GetCastList());
+    for (CPlayer* player : {duel.GetFirstSeat(), duel.GetSecondSeat(), duel.GetNeutralPlayer()}) {
+        if (found || !player) continue;
+        found = inList(player->GetHand()) || inList(player->GetActiveSpells());
+        for (CGroup* group : player->GetGroups()) {
+            if (found) break;
+            found = onHost(group);
+            for (CCreature* c = group->GetFirstMember(); c && !found; c = c->GetNext()) found = onHost(c);
+        }
+    }
+    if (!found && duel.GetGrid()) {
+        duel.GetGrid()->ForEachCanonical([&](CSquare* square, int, int) { found = found || onHost(square); });
+    }
+    return found ? reinterpret_cast<CSpell*>(wanted) : nullptr;
 }

@@ -5,6 +5,7 @@
 // own structure opens its bar. Nothing is taken while a turn resolves; no order is given
 // while the turn is closed. The window forwards its mouse messages here; headless players
 // drag through the same calls.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,7 @@ class CGameBoard;
 class CGroup;
 class CMageDlg;
 class CSidebar;
+class CSpell;
 class CSquare;
 class CStructure;
 
@@ -81,3 +83,9 @@ private:
     CGroup* m_dragGroup = nullptr;
     int m_refusal = 0;
 };
+
+// The spell of a spell-list entry's item data, when that spell is still in play somewhere
+// (a square, a group or creature, the game-wide spells, a hand, the spells in force, this
+// turn's casts); null for no entry, an entry without a spell, or one whose spell has gone.
+// Only addresses are compared: a stale entry is never read through.
+CSpell* SpellOfListEntry(CMageDlg& duel, std::intptr_t itemData);

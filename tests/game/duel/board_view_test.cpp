@@ -25,6 +25,7 @@
 #include "game/rules/piece_services.h"
 #include "game/rules/player.h"
 #include "game/rules/square.h"
+#include "game/rules/spell_list.h"
 #include "game/rules/square_grid.h"
 #include "game/rules/terrain.h"
 #include "platform/core/clock.h"
@@ -278,6 +279,18 @@ TEST_F(BoardViewTest, InputRefusedWhileTheTurnResolves) {
     // Open again after the turn: the same press selects.
     input->OnLButtonDown(input->SquareCentre(other));
     EXPECT_EQ(board->GetSelectedSquare(), other);
+}
+
+TEST_F(BoardViewTest, SpellListEntriesOnlyForSpellsInPlay) {
+    ASSERT_NO_FATAL_FAILURE(Start(1));
+    CSpellList* hand = dlg->GetLocalPlayer()->GetHand();
+    ASSERT_NE(hand, nullptr);
+    CSpell* card = hand->GetSpell();
+    EXPECT_EQ(SpellOfListEntry(*dlg, reinterpret_cast<std::intptr_t>(card)), card);
+    // No selection, an entry without a spell, a spell that is nowhere in play.
+    CForestTerrain gone(nullptr);
+    for (std::intptr_t data : {std::intptr_t{-1}, std::intptr_t{0}, reinterpret_cast<std::intptr_t>(&gone)})
+        EXPECT_EQ(SpellOfListEntry(*dlg, data), nullptr);
 }
 
 TEST_F(BoardViewTest, HighlightArrowAndPushedBoardPixels) {
