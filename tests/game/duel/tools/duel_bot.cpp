@@ -199,7 +199,9 @@ void CScriptPlayer::PlayTurn(CMageDlg& dlg, std::vector<int>& refused) {
             CSquare* to = at(o.args[2], o.args[3]);
             CGroup* group = from ? from->GetGroup() : nullptr;
             const int steps = std::abs(o.args[0] - o.args[2]) + std::abs(o.args[1] - o.args[3]);
-            if (group && to && group->GetOwner() == me && steps == 1 && group->GetMotion()) {
+            if (m_input && group && group->GetOwner() == me && steps == 1) {
+                done = m_input->DragGroup(from, to);
+            } else if (group && to && group->GetOwner() == me && steps == 1 && group->GetMotion()) {
                 group->GetMotion()->SetDestination(to);
                 if (std::find(moving.begin(), moving.end(), group) == moving.end())
                     moving.push_back(group);
@@ -223,7 +225,7 @@ void CScriptPlayer::PlayTurn(CMageDlg& dlg, std::vector<int>& refused) {
         }
         if (!done) refused.push_back(o.line);
     }
-    me->SetMovingGroups(moving);
+    if (!m_input) me->SetMovingGroups(moving);
     ++m_next;
 }
 
@@ -251,6 +253,7 @@ int RunTrainingDuel(const TrainingRun& run, std::string& error,
     CDuelBot bot(run.botSeed);
     bot.SetInput(input.get());
     CScriptPlayer script;
+    script.SetInput(input.get());
     if (!run.scriptPath.empty() && !script.Load(run.scriptPath, error)) {
         input.reset();
         board.reset();

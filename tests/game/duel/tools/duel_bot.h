@@ -42,6 +42,8 @@ public:
     // This turn's block through the calls the screens use; refused orders are listed in
     // `refused` (line numbers).
     void PlayTurn(CMageDlg& dlg, std::vector<int>& refused);
+    // Moves are dragged on the board, as a player does.
+    void SetInput(CBoardInput* input) { m_input = input; }
 
 private:
     struct Order {
@@ -51,6 +53,7 @@ private:
     };
     std::vector<std::vector<Order>> m_turns;
     std::size_t m_next = 0;
+    CBoardInput* m_input = nullptr;
 };
 
 // Plays a training duel started on the duel window object: per turn the bot's orders, END
