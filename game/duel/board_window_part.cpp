@@ -96,6 +96,9 @@ bool CBoardWindowPart::OnLButtonDown(plat::Point p, unsigned /*keys*/) {
 }
 
 bool CBoardWindowPart::OnLButtonUp(plat::Point p, unsigned /*keys*/) {
+    // A press that ended elsewhere (a drag) starts no double click.
+    if (std::abs(p.x - m_lastPress.x) > kDoubleClickSlop || std::abs(p.y - m_lastPress.y) > kDoubleClickSlop)
+        m_lastPressMs = -1;
     m_input.OnLButtonUp(p);
     return false;
 }
