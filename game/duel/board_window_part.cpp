@@ -6,6 +6,7 @@
 #include "game/duel/order_agents.h"
 #include "game/duel/sidebar.h"
 #include "game/rules/player.h"
+#include "game/rules/spell.h"
 #include "platform/core/clock.h"
 #include "platform/ui/button.h"
 
@@ -70,6 +71,33 @@ void CBoardWindowPart::Watch() {
     }
 }
 
+void CBoardWindowPart::OnSpellListDblClk() {
+    CloseInfoPanel();
+    CTransparentListBox& list = m_window.GetSpellListBox();
+    if (!list.exists()) return;
+    const int index = list.curSel();
+    const std::uintptr_t data = index >= 0 ? list.itemData(index) : 0;
+    list.setCurSel(-1);
+    if (CSpell* spell = SpellOfListEntry(m_window, static_cast<std::intptr_t>(data))) OpenInfoPanel(spell);
+    m_window.setFocus();
+}
+
+void CBoardWindowPart::OpenInfoPanel(CSpell* spell) {
+    CloseInfoPanel();
+    if (!spell || !m_window.exists()) return;
+    CDuelCardHelp::Options options;
+    options.zoom = false;
+    options.helpText = m_window.GetSpellHelp(spell->GetId());
+    m_info = std::make_unique<CDuelCardHelp>(*spell, &m_window, options);
+    if (!m_info->CreateModeless([this] { CloseInfoPanel(); })) m_info.reset();
+}
+
+void CBoardWindowPart::CloseInfoPanel() {
+    if (!m_info) return;
+    std::unique_ptr<CDuelCardHelp> info = std::move(m_info);
+    if (info->exists()) info->destroy();
+}
+
 void CBoardWindowPart::Paint(plat::Dc& dc) {
     Sync();
     // The open side panel at its slide position.
@@ -119,6 +147,7 @@ void CBoardWindowPart::TearDown() {
     m_tornDown = true;
     if (m_window.exists()) m_window.killTimer(kWatchTimer);
     m_counter.Stop();
+    CloseInfoPanel();
     m_board.CloseSidePanel();
     if (&GetPieceView() == &m_board.View()) SetPieceView(nullptr);
     // The squares and groups are still there: sprites and animations go first.
@@ -190,4 +219,8 @@ void CMageWindow::ClearSelectedSquare() {
 void CMageWindow::CloseSidePanels() {
     if (CBoardWindowPart* part = BoardPart(m_boardView)) part->Board().CloseSidePanel();
     CMageDlg::CloseSidePanels();
+}
+
+void CMageWindow::OnSpellListDblClk() {
+    if (CBoardWindowPart* part = BoardPart(m_boardView)) part->OnSpellListDblClk();
 }

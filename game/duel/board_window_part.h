@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "game/duel/board_input.h"
+#include "game/duel/card_help_dlg.h"
 #include "game/duel/game_board.h"
 #include "game/duel/mage_window.h"
 #include "game/duel/wait_counter.h"
@@ -36,6 +37,14 @@ public:
     using StructurePanelSource = std::function<CSidebar*(CStructure*)>;
     static void SetStructurePanelSource(StructurePanelSource source);
 
+    // The spell list's double click: the entry's spell, when it is still in play, shows in
+    // the information panel.
+    void OnSpellListDblClk();
+    // The information panel shows a spell (modeless, over the window) or goes.
+    void OpenInfoPanel(CSpell* spell);
+    void CloseInfoPanel();
+    CDuelCardHelp* GetInfoPanel() const { return m_info.get(); }
+
     // ---- The window part ----
     const CDIB* BoardPicture() const override { return m_board.GetGrid() ? &m_board : nullptr; }
     void Paint(plat::Dc& dc) override;
@@ -53,6 +62,7 @@ public:
     void SidePanelClosed(CSidebar* panel) override;
 
     // ---- The input's host ----
+    void CloseInfoPanels() override { CloseInfoPanel(); }
     CSidebar* StructurePanel(CStructure* structure) override;
     void CaptureMouse(bool capture) override;
 
@@ -63,6 +73,7 @@ private:
     CGameBoard m_board;
     CBoardInput m_input;
     CWaitCounter m_counter;
+    std::unique_ptr<CDuelCardHelp> m_info;
     std::int64_t m_lastPressMs = -1;
     plat::Point m_lastPress{-100, -100};
     bool m_tornDown = false;

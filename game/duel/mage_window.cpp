@@ -505,6 +505,10 @@ bool CMageWindow::onCommand(int controlId, int code, plat::WindowHandle sender) 
             return true;
         }
     }
+    if (controlId == IDC_SPELLLIST && code == plat::lbn::DblClk) {
+        OnSpellListDblClk();
+        return true;
+    }
     return CVelmoraDialog::onCommand(controlId, code, sender);
 }
 

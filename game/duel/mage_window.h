@@ -163,6 +163,8 @@ public:
     void OnEndTurn();
     // The MENU button: the in-game menu and the concession.
     void OnMenu();
+    // A double click on the spell list (board_window_part.cpp).
+    void OnSpellListDblClk();
     // The concession of a network duel (result 42).
     void SendConcede();
     // The in-game menu's run: its result code (127 concede, 125 help, 123 closed). Tests

@@ -10,6 +10,7 @@
 #include "common/directories.h"
 #include "common/log.h"
 #include "common/random.h"
+#include "game/duel/card_help_dlg.h"
 #include "game/duel/card_info.h"
 #include "game/duel/game_result.h"
 #include "game/duel/mage_window.h"
@@ -17,8 +18,10 @@
 #include "game/duel/order_agents.h"
 #include "game/rules/group.h"
 #include "game/rules/player.h"
+#include "game/rules/spell_list.h"
 #include "game/rules/square.h"
 #include "game/rules/square_grid.h"
+#include "game/rules/terrain.h"
 #include "game/shell/splash_view.h"
 #include "game/shell/velmora_doc.h"
 #include "platform/gfx/png.h"
@@ -322,6 +325,25 @@ TEST_F(MageWindowTest, TheBoardTakesGroupDragsAndDoubleClicks) {
     Settle();
     EXPECT_EQ(group->GetMotionDestination(), castle);
     EXPECT_TRUE(window->GetLocalPlayer()->GetMovingGroups().empty());
+    // The spell list: an entry of a spell in play opens the information panel; an empty
+    // entry or a spell no longer in play opens nothing.
+    CTransparentListBox& list = window->GetSpellListBox();
+    CSpell* card = window->GetLocalPlayer()->GetHand()->GetSpell();
+    CForestTerrain gone(nullptr);
+    for (auto [data, opens] : {std::pair{reinterpret_cast<std::uintptr_t>(card), true},
+                               std::pair{std::uintptr_t{0}, false},
+                               std::pair{reinterpret_cast<std::uintptr_t>(&gone), false}}) {
+        list.resetContent();
+        const int index = list.addString("entry");
+        list.setItemData(index, data);
+        list.setCurSel(index);
+        window->send(plat::msg::Command, plat::packCommand(CMageWindow::IDC_SPELLLIST, plat::lbn::DblClk), 0);
+        Settle();
+        EXPECT_EQ(list.curSel(), -1);
+        int panels = 0;
+        for (plat::Window* w : plat::topLevelWindows()) panels += dynamic_cast<CDuelCardHelp*>(w) && w->exists();
+        EXPECT_EQ(panels, opens ? 1 : 0);
+    }
     drag();
     window->GetEndTurnButton()->click();
     Settle();
