@@ -26,6 +26,7 @@
 #include "game/shell/velmora_doc.h"
 #include "platform/gfx/png.h"
 #include "tests/game/shell/shell_test_util.h"
+#include "window_run.h"
 
 namespace {
 
@@ -399,6 +400,29 @@ TEST_F(MageWindowTest, Snapshots) {
     EXPECT_EQ(second.at(CMageWindow::kAdvantageX + ownBlue.GetWidth() / 2,
                         CMageWindow::kAdvantageY + ownBlue.GetHeight() / 2),
               own.at(ownBlue.GetWidth() / 2, ownBlue.GetHeight() / 2));
+}
+
+}  // namespace
+
+namespace {
+
+// The splash screen's training duel played by the bot on the real window until the
+// opponent's castle falls, then back on the splash screen.
+using WindowTrainingRun = shelltest::ShellTest;
+
+TEST_F(WindowTrainingRun, ATrainingDuelOnTheWindowPlaysToAResult) {
+    TrainingRun run;
+    run.seed = 7;
+    run.botSeed = 1;
+    run.turns = 400;
+    run.deckPath = kDeck;
+    std::vector<std::string> lines;
+    std::string error;
+    const int played = RunWindowTrainingDuel(run, error, [&lines](const std::string& line) { lines.push_back(line); });
+    ASSERT_GT(played, 0) << error;
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "result: won");
+    EXPECT_EQ(lines.back(), "screen: splash");
 }
 
 }  // namespace
