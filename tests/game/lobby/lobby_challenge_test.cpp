@@ -820,7 +820,7 @@ TEST_F(GameChannelServer, ADroppedSeatGivesTheOtherLostConnectionAndAnAbandonedD
     const std::string channel = PlayedChannel();
     Seat alice, bob;
     SeatBoth(channel, alice, bob);
-    bob.dispatcher.GetSocket()->Close();  // no PART, no QUIT: the connection just ends
+    bob.dispatcher.GetSocket()->Close();  // QUIT without PART
     ASSERT_TRUE(PumpUntil([&] { return alice.Count(MsgType::LostConnection, 0) == 1; }));
     EXPECT_EQ(OnlyDuel().result, "abandoned");
     EXPECT_EQ(RecordOf("bob").abandoned, 1);
