@@ -49,6 +49,7 @@ protected:
             ASSERT_TRUE(View(name).setup) << name;
             const FakeView::Setup& setup = *View(name).setup;
             p->host.first = setup.edge == 1;
+            p->host.channel = setup.channel;
             p->dispatcher.SetOpponent(setup.opponent);
             ASSERT_TRUE(p->dispatcher.Connect(setup.host, setup.port, name, orv_test::DemoPassword(),
                                               setup.channel, ""))
@@ -190,6 +191,34 @@ TEST_F(DuelSetupE2E, EndingsTable) {
         }
         TearDown();
     }
+}
+
+// The set-up ends when the second program never joins: the server's notice sends the first
+// back to the lobby; its own launch time-out reports what it was missing to the server.
+TEST_F(DuelSetupE2E, AnOpponentWhoNeverJoinsEndsTheSetUp) {
+    Start({"--join-seconds", "1"});
+    channel = PlayedChannel();
+    ASSERT_TRUE(View("alice").setup);
+    Program alice;
+    alice.host.first = true;
+    alice.host.channel = channel;
+    alice.dispatcher.SetOpponent("bob");
+    ASSERT_TRUE(alice.dispatcher.Connect("127.0.0.1", gamePort, "alice", orv_test::DemoPassword(), channel, ""));
+    alice.agent.BeginPeep("alice", alice.host.DeckHouse());
+    ASSERT_TRUE(alice.agent.JoinGameChannel());
+    EXPECT_EQ(alice.host.timerMs, CMageChatAgent::kLaunchTimeoutMs);
+    ASSERT_TRUE(PumpUntil([&] { return alice.host.lobby == 1; }, 5000));
+    EXPECT_EQ(alice.host.boxes,
+              std::vector<std::string>{"Your opponent did not join the game. The game has been cancelled."});
+    EXPECT_TRUE(alice.host.gameOver);
+    EXPECT_TRUE(alice.host.starts.empty());
+    EXPECT_EQ(OnlyDuel().result, "aborted");
+
+    alice.agent.LaunchTimeout();
+    EXPECT_EQ(alice.host.lobby, 2);
+    PumpFor(300);
+    expectedLog = {"game: alice could not start its duel: Gamestart failure in channel " + channel +
+                   ", as player alice, waiting for opponent bob: missing MSG_READY, missing MSG_INIT"};
 }
 
 TEST_F(DuelSetupE2E, MaliciousPeers) {

@@ -59,10 +59,11 @@ private:
 class FakeHost : public CChatAgentHost {
 public:
     bool first = false;
+    std::string channel = "#g7";
     bool LocalIsFirstSeat() const override { return first; }
     std::string OwnName() const override { return first ? "alice" : "bob"; }
     std::string OpponentName() const override { return first ? "bob" : "alice"; }
-    std::string ChannelName() const override { return "#g7"; }
+    std::string ChannelName() const override { return channel; }
     int DeckHouse() const override { return first ? 1 : 2; }
     bool DeckIsEmpty() const override { return false; }
     void LoadHousePictures(int, int) override {}

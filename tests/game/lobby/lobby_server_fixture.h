@@ -200,7 +200,7 @@ protected:
             const std::string& log = server->output();
             EXPECT_EQ(log.find(orv_test::DemoPassword()), std::string::npos);
             for (const char* secret : {"PASS", "PONG", "NICK"}) EXPECT_EQ(log.find(secret), std::string::npos) << log;
-            for (const std::string& line : expectedLog) EXPECT_NE(log.find(line), std::string::npos) << line;
+            for (const std::string& line : expectedLog) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
         }
         server.reset();
         data.reset();
