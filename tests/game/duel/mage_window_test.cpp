@@ -387,3 +387,25 @@ TEST_F(MageWindowTest, TheHandshakeStartsTheNetworkDuel) {
 }
 
 }  // namespace
+
+namespace {
+
+// The server's card-not-owned message closes the program, but only after the network path
+// that brought it has returned.
+TEST_F(MageWindowTest, ACardNotOwnedClosesTheProgramByAPostedClose) {
+    CMageWindow* window = StartNetwork(1);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->StartNetworkGame(11, 1, 2));
+    CTokenList tokens(CTokenList::kRead);
+    tokens.AddToken("0*Fireball");
+    std::unique_ptr<CMsg> msg(steps->dispatcher.CreateMsg(MsgType::CardNotOwned));
+    msg->Tokens(&tokens);
+    steps->dispatcher.DispatchMsg(msg.get(), 0);
+    EXPECT_EQ(CountRecords("your opponent just played, Fireball"), 1);
+    EXPECT_NE(app->GetMainFrame(), nullptr);
+    EXPECT_EQ(Window(), window);
+    Settle();
+    EXPECT_EQ(app->GetMainFrame(), nullptr);
+}
+
+}  // namespace
