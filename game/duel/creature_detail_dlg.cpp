@@ -4,6 +4,7 @@
 
 #include "common/directories.h"
 #include "common/text_utils.h"
+#include "game/duel/card_face.h"
 #include "game/duel/card_info.h"
 #include "game/duel/creature_button.h"
 #include "game/duel/square_painter.h"
@@ -31,7 +32,7 @@ plat::DialogTemplate DetailTemplate(int id, bool withPicture) {
     add(kDetailCurrentHp, "< CURR HP >");
     add(kDetailArmor, "< ARMOR >");
     add(kDetailText, "< DETAILS >");
-    if (withPicture) add(kDetailPicture, "");
+    if (withPicture) t.items.push_back({kDetailPicture, plat::ControlKind::Static, plat::Rect::fromXywh(22, 20, 188, 250), 0, ""});
     return t;
 }
 
@@ -196,8 +197,8 @@ bool CCreatureDlg::onInitDialog() {
     m_background = &CBoardArt::Shared().Picture("cards\\big_cards\\background.bmp");
     if (m_creature) {
         auto* monster = dynamic_cast<CMonster*>(m_creature);
-        const std::string path = FormatPath(
-            QM_Misc::kBitmapDir, "cards\\big_cards\\" + Number(monster ? monster->GetPictureId() : 0) + ".bm_");
+        const int number = monster ? CardPictureNumber(monster->GetPictureId(), monster->GetCardId()) : 0;
+        const std::string path = FormatPath(QM_Misc::kBitmapDir, "cards\\big_cards\\" + Number(number) + ".bm_");
         CImageBuffer& buffer = m_viewer.GetBuffer();
         if (!path.empty() && buffer.Load(path, false)) {
             const plat::Rect area = plat::Rect::fromXywh(22, 20, IM_SizeX(buffer.GetId()), IM_SizeY(buffer.GetId()));

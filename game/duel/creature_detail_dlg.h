@@ -85,7 +85,8 @@ protected:
 private:
     CCreature* m_creature;
     const CDIB* m_background = nullptr;
-    plat::Static m_pictureArea;
+    // Empty: the picture shows through it.
+    CTransparentStatic m_pictureArea;
     plat::Font m_font;
 };
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "common/directories.h"
+#include "game/duel/card_face.h"
 #include "game/duel/creature_bar.h"
 #include "game/duel/creature_button.h"
 #include "game/duel/square_painter.h"
@@ -102,8 +102,8 @@ std::string CMinionPicture::LabelText(int attack, int armor) {
 std::string CMinionPicture::CreaturePictureFile(int units) const {
     if (m_creature.IsMonster()) {
         const auto* monster = dynamic_cast<const CMonster*>(&m_creature);
-        const std::string file =
-            "nations\\monsters\\" + std::to_string(monster ? monster->GetPictureId() : 0) + ".bmp";
+        const int number = monster ? CardPictureNumber(monster->GetPictureId(), monster->GetCardId()) : 0;
+        const std::string file = "nations\\monsters\\" + std::to_string(number) + ".bmp";
         return Art(file).IsValid() ? file : std::string("nations\\monsters\\monster.bmp");
     }
     return NationFolder(m_creature.GetNation()) + HealthLook(units);

@@ -70,6 +70,7 @@ TEST_F(CreatureDetailTest, TheNationViewShowsTheOfferAndAClickClosesIt) {
     EXPECT_EQ(recruit->Label(kDetailCurrentHp).text(), "");
     if (HaveArt()) {
         EXPECT_EQ(view->rect().size(), (plat::Size{234, 442}));
+        Save(*view, "recruit_detail_elf.png");
     }
 
     // The click closes it; the object goes once the click's handling is over.
@@ -81,7 +82,8 @@ TEST_F(CreatureDetailTest, TheNationViewShowsTheOfferAndAClickClosesIt) {
 TEST_F(CreatureDetailTest, ADoubleClickOnAMonsterOpensItsViewAndAPressOnACreatureClosesIt) {
     auto* group = new CGroup(Second(), At(4, 4), 0);
     At(4, 4)->AddGroup(group);
-    group->AddMember(new CMonster(Second(), group, 3, 0, 12, 1, 1, 2, 0, 1, "Test Beast", -1, 900300), -1);
+    // Called up by card 32, whose art it shows.
+    group->AddMember(new CMonster(Second(), group, 3, 0, 12, 1, 1, 2, 0, 1, "Test Beast", -1, 32), -1);
     group->AddMember(new CWarriorRecruit(Second(), group, 2, 0, 9, 1, 1, 1, 32), -1);
     panels->GetBar().SetSquare(At(4, 4), true);
     auto button = [&](int i) {
@@ -93,6 +95,7 @@ TEST_F(CreatureDetailTest, ADoubleClickOnAMonsterOpensItsViewAndAPressOnACreatur
     ASSERT_NE(monster, nullptr);
     EXPECT_EQ(monster->Label(kDetailLevel).text(), "Level: 2");
     EXPECT_EQ(monster->Label(kDetailText).rect(), plat::Rect::fromXywh(30, 372, 180, 60));
+    if (HaveArt()) Save(*monster, "creature_detail_monster.png");
 
     headless::doubleClick(*button(1), {40, 40});
     plat::pumpPending();

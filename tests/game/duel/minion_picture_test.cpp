@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "creature_fixture.h"
+#include "engine_cards.h"
 #include "game/duel/creature_button.h"
 #include "game/rules/piece_view.h"
 #include "platform/core/event_loop.h"
@@ -138,6 +139,29 @@ TEST_F(MinionPictureTest, WeaponsAndMarksPlainAndMirrored) {
         EXPECT_EQ(image(0, k, 0).at(6, 40), image(1, k, 0).at(6, 40));
     }
     Save(host, "minion_frames.png");
+}
+
+TEST_F(MinionPictureTest, ACreatureTheLocalCardsMayNotTargetLooksHiddenOutsideTheCombatPanel) {
+    if (!HaveArt()) GTEST_SKIP() << "no generated installation tree";
+    // Refuses every caster: the local player's cards may not aim at the creature.
+    class CShroud : public card_harness::CTestMark {
+    public:
+        using CTestMark::CTestMark;
+        void AcceptsCaster(CPlayer*, int& value) override { value = 0; }
+    };
+    CGroup* group = Recruits(Second(), 3, 3, "ww");
+    CCreature* hidden = group->GetMemberAt(0);
+    auto* shroud = new CShroud(Second());
+    shroud->SetVisible(false);
+    ASSERT_TRUE(hidden->AttachSpell(shroud));
+    ASSERT_FALSE(hidden->AcceptsSpellsFrom(First()));
+
+    CMinionPicture plainBar(*hidden, false), combat(*hidden, false), other(*group->GetMemberAt(1), false);
+    plainBar.Draw(&host, 10, 10, 1, kMinionPlain);
+    combat.Draw(&host, 110, 10, 1, kMinionPlain | kMinionCombatPanel);
+    other.Draw(&host, 210, 10, 1, kMinionPlain);
+    EXPECT_FALSE(Same(*plainBar.GetImage().GetPixels(), *other.GetImage().GetPixels()));
+    EXPECT_TRUE(Same(*combat.GetImage().GetPixels(), *other.GetImage().GetPixels()));
 }
 
 }  // namespace
