@@ -108,6 +108,14 @@ void CCreaturePanels::CloseCombatPanel() {
     m_combat.reset();
 }
 
+void CCreaturePanels::ForgetBoard() {
+    if (m_combat) {
+        m_combat->HideGroup();
+        m_combat.reset();
+    }
+    m_bar->SetSquare(nullptr, true);
+}
+
 // ---- Duel services ----
 
 void CCreaturePanels::RefreshCreatureBar(CSquare* square) {

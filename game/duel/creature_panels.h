@@ -59,6 +59,8 @@ public:
     void HideBattleGroups(CGroup* a, CGroup* b);
     // The board's side panel closed: the combat panel closes and goes.
     void CloseCombatPanel();
+    // The duel's board goes: the combat panel goes, the bar shows nothing.
+    void ForgetBoard();
 
     // ---- Duel services ----
     void RefreshCreatureBar(CSquare* square);

@@ -70,6 +70,8 @@ void CMageDlg::DestroyDuel() {
     m_recruitOrders.clear();
     m_castTimes.clear();
     m_openPanel = nullptr;
+    // The bars take their creatures off and forget the squares before the board goes.
+    if (m_creaturePanels) m_creaturePanels->ForgetBoard();
     CPlayer* players[] = {m_firstSeat.get(), m_secondSeat.get(), m_neutral.get()};
     for (CPlayer* player : players) {
         if (player) player->ClearSpells();
