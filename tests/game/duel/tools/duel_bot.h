@@ -4,16 +4,23 @@
 // from the offers into a group with room) and gives them through the same calls. It draws
 // only from its own generator, never the shared one.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/random.h"
 
 class CMageDlg;
+class CStructure;
+struct CBotScreen;
 
+// Recruits and castle mana are given as a player gives them: buttons dragged onto the side
+// bar's slots and mana boxes (on a headless window of the bot's own), sometimes pressed
+// again to take them back; the mana dialog of a captured town is answered by clicking.
 class CDuelBot {
 public:
-    explicit CDuelBot(int seed) : m_rng(seed) {}
+    explicit CDuelBot(int seed);
+    ~CDuelBot();
     // The local player's orders of this turn; a line of what was ordered, for the log.
     std::string PlayTurn(CMageDlg& dlg);
     void SetRecruits(bool on) { m_recruits = on; }
@@ -21,9 +28,13 @@ public:
 private:
     // 0 .. n.
     int Draw(int n) { return m_rng.RandomInt(n); }
+    // One offer of the structure dragged onto a slot or a mana box; a line of what was done.
+    std::string DragOffer(CStructure& structure);
 
     CRandom m_rng;
     bool m_recruits = true;
+    // Shared with the mana chooser the duel window keeps.
+    std::shared_ptr<CBotScreen> m_screen;
 };
 
 // Orders from a script, one block of lines per turn ended by "end"; '#' starts a comment.
