@@ -180,6 +180,14 @@ public:
     void SetCastTimeSource(std::function<int()> source) { m_castTimeSource = std::move(source); }
     int GetCastTime(const CSpell* spell) const;
 
+    // ---- Castles and captured towns ----
+    // A castle is a fortress bar: its owner takes one mana of its house's kinds a turn.
+    CStructure* MakeFortressBar(CSquare* square, const std::string& art, int house) override;
+    // A captured town's power: the chooser's answer (the mana dialog on screen), else the
+    // first kind of the deck's house; always a kind.
+    int ChooseMana(CStructure* structure) override;
+    void SetManaChooser(std::function<int(CStructure*)> chooser) { m_manaChooser = std::move(chooser); }
+
     // ---- What cards ask of the duel window ----
     bool IsCombatPanelActive() override { return m_combatPanel != 0; }
     CStructure* GetOpenStructurePanel() override { return m_openPanel; }
@@ -244,6 +252,7 @@ private:
     std::vector<RecruitOrder> m_recruitOrders;
     std::vector<std::pair<const CSpell*, int>> m_castTimes;
     std::function<int()> m_castTimeSource;
+    std::function<int(CStructure*)> m_manaChooser;
     // Spells of this turn's orders whose fields the card could not take.
     std::vector<CSpell*> m_badOrders;
 

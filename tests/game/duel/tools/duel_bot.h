@@ -4,6 +4,7 @@
 // from the offers into a group with room) and gives them through the same calls. It draws
 // only from its own generator, never the shared one.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,16 @@
 
 class CBoardInput;
 class CMageDlg;
+class CStructure;
+struct CBotScreen;
 
+// Recruits and castle mana are given as a player gives them: buttons dragged onto the side
+// bar's slots and mana boxes (on a headless window of the bot's own), sometimes pressed
+// again to take them back; the mana dialog of a captured town is answered by clicking.
 class CDuelBot {
 public:
-    explicit CDuelBot(int seed) : m_rng(seed) {}
+    explicit CDuelBot(int seed);
+    ~CDuelBot();
     // The local player's orders of this turn; a line of what was ordered, for the log.
     std::string PlayTurn(CMageDlg& dlg);
     void SetRecruits(bool on) { m_recruits = on; }
@@ -24,10 +31,14 @@ public:
 private:
     // 0 .. n.
     int Draw(int n) { return m_rng.RandomInt(n); }
+    // One offer of the structure dragged onto a slot or a mana box; a line of what was done.
+    std::string DragOffer(CStructure& structure);
 
     CRandom m_rng;
     bool m_recruits = true;
     CBoardInput* m_input = nullptr;
+    // Shared with the mana chooser the duel window keeps.
+    std::shared_ptr<CBotScreen> m_screen;
 };
 
 // Orders from a script, one block of lines per turn ended by "end"; '#' starts a comment.
