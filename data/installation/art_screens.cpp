@@ -230,7 +230,7 @@ void paintScreen(Surface& s, std::string_view which) {
         well(s, Rect::fromXywh(36, 210, 160, 106));
         plate(s, Rect::fromXywh(36, 349, 160, 47));
         plate(s, Rect::fromXywh(36, 431, 160, 47));
-        plate(s, Rect::fromXywh(36, 515, 187, 47));
+        plate(s, Rect::fromXywh(36, 515, 160, 47));
     } else if (which == "LobbyDlg") {
         stone(s, s.bounds(), ink(64, 60, 72), 13);
         goldFrame(s, s.bounds());
@@ -404,7 +404,7 @@ void paintButton(Surface& s, std::string_view name) {
     }
     const ButtonInfo* info = buttonInfo(caption);
     Rect face = s.bounds();
-    // Buttons that the splash and contents screens place up to the screen's right edge:
+    // Buttons that the splash, login and contents screens place up to the screen's right edge:
     // their face is as wide as the narrower buttons of the same panel, and the rest is the
     // panel under it, frame included, so the face stays inside the panel's frame.
     struct EdgeButton {
@@ -416,6 +416,7 @@ void paintButton(Surface& s, std::string_view name) {
         {"NEWACCT", "SplashPanel", 613, 37, 160},   {"DUEL", "ContentsPanel", 612, 115, 162},
         {"BUYCARDS", "ContentsPanel", 612, 194, 162}, {"EDITACCT", "ContentsPanel", 612, 274, 162},
         {"TOPTEN", "ContentsPanel", 612, 353, 162},   {"CONTENTSHELP", "ContentsPanel", 612, 433, 162},
+        {"LOGINHELP", "LoginPanel", 613, 515, 160},
     };
     for (const EdgeButton& e : edgeButtons) {
         if (caption != e.caption) continue;
