@@ -143,6 +143,41 @@ TEST_F(LobbyScreenTest, MutedPlayersChatIsLeftOutAndTheMuteOutlivesTheScreen) {
     EXPECT_FALSE(lobby->IsMuted("bob"));
 }
 
+TEST_F(LobbyScreenTest, NoRealmsSendThePlayerBackToTheContents) {
+    lobby->ShowRealms({}, -1);
+    Settle();
+    EXPECT_EQ(CountRecords(CLobbyScreen::kNoRealms), 1);
+    EXPECT_EQ(app->GetCurrentIndex(), kContentsScreen);
+}
+
+TEST_F(LobbyScreenTest, TheChallengeQuestionIsAskedLaterAndCanBeClosedFromOutside) {
+    CLobbyConnection& conn = *lobby->GetConnection();
+    lobby->AddUser(User("bob"));
+    conn.SetPartner("bob");
+    conn.SetState(CLobbyConnection::kAnswering);
+
+    // Asked from the loop, never inside the caller (the socket's receive handler).
+    bool closed = false;
+    plat::responder::actText("You have been challenged by bob. Do you accept the challenge?", [&](plat::Dialog&) {
+        EXPECT_TRUE(lobby->IsQuestionOpen());
+        lobby->CloseChallengeQuestion();  // as a time-out or the partner leaving does
+        closed = true;
+    });
+    lobby->OnChallengeReceived();
+    EXPECT_FALSE(lobby->IsQuestionOpen());
+    Settle();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(lobby->IsQuestionOpen());
+    EXPECT_EQ(conn.GetState(), CLobbyConnection::kAnswering);  // no answer was sent
+
+    // A challenge that is over before its question comes up asks nothing.
+    plat::responder::reset();
+    lobby->OnChallengeReceived();
+    conn.SetState(CLobbyConnection::kIdle);
+    Settle();
+    EXPECT_TRUE(plat::responder::records().empty());
+}
+
 // ---- Two programs through the reference server ----
 
 // What one player's program does, in a child process: exit status 0 when every step
