@@ -243,12 +243,14 @@ int CLobbyScreen::Init() {
 
 bool CLobbyScreen::OnLeave() {
     KillLaunchTimer();
-    SetWaitCursor(false);
     if (m_connection) {
         m_connection->Close();
         m_connection->SetState(CLobbyConnection::kConnecting);
     }
     m_userList.RemoveAllUsers();
+    // "Connecting..." is not waited for once the screen is left.
+    m_panelWait = false;
+    SetWaitCursor(false);
     return true;
 }
 
@@ -331,7 +333,8 @@ void CLobbyScreen::UpdateControls(const UserPanelTexts& panel) {
         const CRealmUser* selected = m_userList.GetSelectedUser();
         m_challengeButton.SetName(selected ? selected->name : std::string());
     }
-    m_panelWait = panel.waitCursor;
+    // A screen not on view (connecting behind the contents screen) keeps the cursor as it is.
+    m_panelWait = panel.waitCursor && isVisible();
     SetWaitCursor(m_waitCursor);
 }
 
