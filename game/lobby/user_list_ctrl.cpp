@@ -76,7 +76,7 @@ void CUserListCtrl::Rebuild() {
     setSelectedItem(selected);
 }
 
-void CUserListCtrl::TakeSelectionFromItems() {
+void CUserListCtrl::SyncSelection() {
     const int index = selectedItem();
     const auto& items = m_users.Items();
     const std::string nick =
@@ -89,7 +89,7 @@ void CUserListCtrl::TakeSelectionFromItems() {
 
 void CUserListCtrl::onLButtonDown(plat::Point p, unsigned keys) {
     plat::ListView::onLButtonDown(p, keys);
-    TakeSelectionFromItems();
+    SyncSelection();
     const int hit = hitTest(p);
     const auto& items = m_users.Items();
     if (hit < 0 || static_cast<std::size_t>(hit) >= items.size() || !onUserClicked) return;
@@ -99,6 +99,6 @@ void CUserListCtrl::onLButtonDown(plat::Point p, unsigned keys) {
 
 bool CUserListCtrl::onKeyDown(int key, bool repeat) {
     const bool handled = plat::ListView::onKeyDown(key, repeat);
-    TakeSelectionFromItems();
+    SyncSelection();
     return handled;
 }

@@ -28,6 +28,9 @@ public:
     const CRealmUser* GetSelectedUser() const { return m_users.GetSelectedUser(); }
     // Selects the user of that nick (none: empty) as a click would.
     void SelectUser(const std::string& nick);
+    // Takes the selected item's user as the model's selection (after the list view
+    // changed it on its own, e.g. on a double click).
+    void SyncSelection();
 
     // False when the user is not listed, is protected, or the list is full. The file is
     // written at once, so a mute outlives a crash.
@@ -51,7 +54,6 @@ protected:
 private:
     // Rebuilds the items from the model and shows its selection.
     void Rebuild();
-    void TakeSelectionFromItems();
     void SaveMutes() const;
 
     CUserList m_users;

@@ -397,8 +397,9 @@ bool CLobbyScreen::onCommand(int controlId, int code, plat::WindowHandle sender)
         OnRealmChange();
         return true;
     }
-    if (controlId == IDC_USERLIST && code == plat::lvn::DblClk) {
-        OnChallenge();
+    if (controlId == IDC_USERLIST && (code == plat::lvn::DblClk || code == plat::lvn::ItemChanged)) {
+        m_userList.SyncSelection();
+        if (code == plat::lvn::DblClk) OnChallenge();
         return true;
     }
     return CVelmoraView::onCommand(controlId, code, sender);

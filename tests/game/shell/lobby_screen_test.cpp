@@ -97,6 +97,21 @@ TEST_F(LobbyScreenTest, ChallengeNeedsAnOpponentAndARealmAndComesBackToIdle) {
         }
         EXPECT_EQ(conn.GetState(), CLobbyConnection::kIdle);
     }
+    // A double click on a user challenges that user.
+    app->SwitchToView(kLobbyScreen, true);
+    Settle();
+    lobby->GetUserList().SelectUser("");
+    conn.SetState(CLobbyConnection::kIdle);
+    plat::responder::reset();
+    const auto& items = lobby->GetUserList().Model().Items();
+    const int bob = items.front().user.name == "bob" ? 0 : 1;
+    const plat::Rect at = lobby->GetUserList().itemRect(bob);
+    plat::headless::doubleClick(lobby->GetUserList(), {(at.left + at.right) / 2, at.top + 10});
+    Settle();
+    EXPECT_EQ(lobby->GetSelectedUser(), "bob");
+    EXPECT_EQ(CountRecords(CLobbyScreen::kNoRealm), 1);
+    EXPECT_EQ(conn.GetState(), CLobbyConnection::kIdle);
+
     // Not idle: the button does nothing.
     conn.SetState(CLobbyConnection::kAnswering);
     plat::responder::reset();
