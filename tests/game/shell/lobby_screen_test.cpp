@@ -343,8 +343,9 @@ TEST_F(TwoPlayers, LogInSeeEachOtherChatChallengeAndAccept) {
         EXPECT_TRUE(ok) << c.script.name << " stopped at step "
                         << (c.status >= 0 && WIFEXITED(c.status) ? WEXITSTATUS(c.status) : -1) << "\n"
                         << log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
-        // No secret reaches the log.
+        // No secret reaches the log, and nothing the programs sent each other was refused.
         EXPECT_EQ(log.find(password), std::string::npos) << c.script.name;
+        EXPECT_EQ(log.find("GLITCH"), std::string::npos) << c.script.name << "\n" << log;
     }
     const std::string alice = readFile(players[0].script.out);
     const std::string bob = readFile(players[1].script.out);
