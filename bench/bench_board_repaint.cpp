@@ -1,0 +1,213 @@
+// bench_board_repaint [--turns N] [--rounds R] [--seed S] [--deck FILE] [--save PREFIX]: the duel board of a
+// mid-game position (a training duel after N turns of the bot) repainted whole - the board
+// background, every square through the square painter back to front with its neighbour work
+// and the board edges, each group's picture - against a memcpy of the 800 x 600
+// frame and against blits of the same pictures (the background, each square's composed
+// picture, each group's picture, colour-keyed) through SDL's software blitter and through
+// our own. CPU time; the rounds are interleaved and the medians compared.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench_util.h"
+#include "common/deck.h"
+#include "common/dib.h"
+#include "duel_bot.h"
+#include "game/duel/board_piece_view.h"
+#include "game/duel/mage_dlg.h"
+#include "game/duel/square_painter.h"
+#include "game/rules/group.h"
+#include "game/rules/player.h"
+#include "game/rules/square.h"
+#include "game/rules/square_grid.h"
+#include "platform/core/clock.h"
+#include "platform/gfx/png.h"
+
+namespace {
+
+constexpr const char* kBackground = "intrface\\game\\mainboard.bmp";
+
+// A picture drawn at a place of the frame, colour-keyed or not.
+struct Placed {
+    const CDIB* picture;
+    plat::Point place;
+    bool keyed;
+};
+
+// A 16-bit picture's pixels as an SDL surface (no copy).
+SDL_Surface* Wrap(const CDIB& picture) {
+    const plat::Surface* pixels = picture.GetPixels();
+    if (!pixels || pixels->empty()) return nullptr;
+    return SDL_CreateRGBSurfaceWithFormatFrom(const_cast<plat::Pixel555*>(pixels->data()), pixels->width(),
+                                              pixels->height(), 16, pixels->width() * 2, SDL_PIXELFORMAT_RGB555);
+}
+
+// The group's picture: the first 90-pixel frame of its owner's walking strip, over the square.
+void AddGroups(CSquareGrid& grid, CBoardArt& art, std::vector<Placed>& groups) {
+    for (int y = 0; y < CSquareGrid::kSize; ++y) {
+        for (int x = 0; x < CSquareGrid::kSize; ++x) {
+            CSquare* square = grid.GetSquare(x, y);
+            CGroup* group = square ? square->GetGroup() : nullptr;
+            if (!group || !group->GetOwner()) continue;
+            CPlayer* owner = group->GetOwner()->GetSpriteOwner();
+            const CDIB& picture = art.Picture(owner ? owner->GetPictureFile(15) : std::string());
+            if (!picture.GetPixels()) continue;
+            const plat::Point p = CSquarePainter::PicturePlace(x, y, false);
+            groups.push_back({&picture, {p.x - 5, p.y + CSquarePainter::kHeight - picture.GetHeight()}, true});
+        }
+    }
+}
+
+void Draw(const Placed& p, CDIB& frame) {
+    // A keyed picture may be a strip: its first frame.
+    const int width = p.keyed ? std::min(p.picture->GetWidth(), 90) : p.picture->GetWidth();
+    p.picture->DrawTransparent(frame, p.keyed, p.place.x, p.place.y, width, p.picture->GetHeight(), 0, 0, true);
+}
+
+// Seconds of CPU per call of each job, medians of interleaved rounds; each job is repeated
+// in a round for about 20 ms.
+std::vector<double> Measure(const std::vector<std::function<void()>>& jobs, int rounds) {
+    std::vector<int> repeats;
+    for (const auto& job : jobs) {
+        const double start = bench::CpuSeconds();
+        job();
+        const double once = std::max(bench::CpuSeconds() - start, 1e-7);
+        repeats.push_back(std::max(1, static_cast<int>(0.02 / once)));
+    }
+    std::vector<std::vector<double>> times(jobs.size());
+    for (int r = 0; r < rounds; ++r) {
+        for (std::size_t j = 0; j < jobs.size(); ++j) {
+            const double start = bench::CpuSeconds();
+            for (int i = 0; i < repeats[j]; ++i) jobs[j]();
+            times[j].push_back((bench::CpuSeconds() - start) / repeats[j]);
+        }
+    }
+    std::vector<double> medians;
+    for (const auto& t : times) medians.push_back(bench::Median(t));
+    return medians;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bench::SetUpEnvironment();
+    const int turns = bench::Option(argc, argv, "--turns", 30);
+    const int rounds = bench::Option(argc, argv, "--rounds", 15);
+    const int seed = bench::Option(argc, argv, "--seed", 7);
+    const std::string deckPath = bench::TextOption(argc, argv, "--deck", ORV_BENCH_DECK);
+    plat::setClockMode(plat::ClockMode::Virtual);
+
+    CDeck deck;
+    std::string error;
+    if (!bench::LoadDeck(deckPath, deck, error)) {
+        std::fprintf(stderr, "bench_board_repaint: %s\n", error.c_str());
+        return 1;
+    }
+    CMageDlg* dlg = bench::StartTrainingDuel(seed, deck);
+    if (!dlg) {
+        std::fprintf(stderr, "bench_board_repaint: the duel did not start\n");
+        return 1;
+    }
+    CDuelBot bot(seed * 2 + 1);
+    int played = 0;
+    while (played < turns && dlg->GetSentResult() == 0) {
+        bot.PlayTurn(*dlg);
+        if (!dlg->EndTurn()) break;
+        ++played;
+    }
+
+    CBoardArt& art = CBoardArt::Shared();
+    const CDIB& background = art.Picture(kBackground);
+    CDIB board;
+    if (!board.CopyFrom(background)) {
+        std::fprintf(stderr, "bench_board_repaint: no board picture %s (is the installation data built?)\n",
+                     kBackground);
+        return 1;
+    }
+    CSquareGrid& grid = *dlg->GetGrid();
+    CBoardPieceView view(board, art);
+    std::vector<Placed> groups;
+    AddGroups(grid, art, groups);
+
+    // The same pictures as flat blits: the background, then each square's composed picture
+    // at its place back to front, then the groups.
+    std::vector<std::unique_ptr<CDIB>> squares;
+    std::vector<Placed> flat{{&background, {0, 0}, false}};
+    for (int sum = 0; sum <= 2 * (CSquareGrid::kSize - 1); ++sum) {
+        for (int x = 0; x < CSquareGrid::kSize; ++x) {
+            const int y = sum - x;
+            CSquare* square = y >= 0 && y < CSquareGrid::kSize ? grid.GetSquare(x, y) : nullptr;
+            if (!square || !square->IsOnBoard()) continue;
+            auto picture = std::make_unique<CDIB>();
+            picture->CreateImage(CSquarePainter::kWidth, CSquarePainter::kHeight);
+            view.Painter().Compose(square, 0, *picture);
+            flat.push_back({picture.get(), CSquarePainter::PicturePlace(x, y, false), true});
+            squares.push_back(std::move(picture));
+        }
+    }
+    flat.insert(flat.end(), groups.begin(), groups.end());
+
+    SDL_Surface* frame = Wrap(board);
+    std::vector<std::pair<SDL_Surface*, SDL_Rect>> blits;
+    for (const Placed& p : flat) {
+        SDL_Surface* s = Wrap(*p.picture);
+        if (!s || !frame) {
+            std::fprintf(stderr, "bench_board_repaint: a picture is not a 16-bit picture\n");
+            return 1;
+        }
+        if (p.keyed) SDL_SetColorKey(s, SDL_TRUE, p.picture->GetPixels()->at(0, 0));
+        if (p.keyed && s->w > 90) s->w = 90;  // the first frame of a strip
+        blits.push_back({s, SDL_Rect{p.place.x, p.place.y, s->w, s->h}});
+    }
+
+    const std::size_t frameBytes = sizeof(plat::Pixel555) * static_cast<std::size_t>(board.GetWidth()) *
+                                   static_cast<std::size_t>(board.GetHeight());
+    const std::vector<std::function<void()>> jobs = {
+        [&] {  // the repaint
+            background.DrawTransparent(board, false, 0, 0, background.GetWidth(), background.GetHeight(), 0, 0,
+                                       false);
+            view.Painter().DrawBoard(grid);
+            for (const Placed& p : groups) Draw(p, board);
+        },
+        [&] { std::memcpy(board.GetPixels()->data(), background.GetPixels()->data(), frameBytes); },
+        [&] {
+            for (auto& [s, rect] : blits) {
+                SDL_Rect to = rect;
+                SDL_BlitSurface(s, nullptr, frame, &to);
+            }
+        },
+        [&] {
+            for (const Placed& p : flat) Draw(p, board);
+        },
+    };
+    const std::vector<double> t = Measure(jobs, rounds);
+    // The frames measured, to look at: the repaint, then the flat blits.
+    const std::string save = bench::TextOption(argc, argv, "--save", "");
+    if (!save.empty()) {
+        jobs[0]();
+        plat::savePng(*board.GetPixels(), save + "-repaint.png");
+        jobs[2]();
+        plat::savePng(*board.GetPixels(), save + "-sdl.png");
+    }
+    for (auto& [s, rect] : blits) SDL_FreeSurface(s);
+    SDL_FreeSurface(frame);
+    bench::EndTrainingDuel();
+
+    std::printf("board repaint: position after %d turns (seed %d), %zu squares, %zu groups, %dx%d frame\n",
+                played, seed, squares.size(), groups.size(), board.GetWidth(), board.GetHeight());
+    std::printf("  medians of %d rounds, CPU time per frame\n", rounds);
+    std::printf("  repaint through the square painter  %9.1f us\n", t[0] * 1e6);
+    std::printf("  memcpy of the frame                 %9.1f us\n", t[1] * 1e6);
+    std::printf("  SDL software blit, same pictures    %9.1f us\n", t[2] * 1e6);
+    std::printf("  our blit, same pictures             %9.1f us\n", t[3] * 1e6);
+    std::printf("  ratio repaint / memcpy                   = %.1f\n", t[1] > 0 ? t[0] / t[1] : 0);
+    std::printf("  ratio repaint / SDL blit                 = %.2f\n", t[2] > 0 ? t[0] / t[2] : 0);
+    std::printf("  ratio our blit / SDL blit                = %.2f\n", t[2] > 0 ? t[3] / t[2] : 0);
+    return 0;
+}
