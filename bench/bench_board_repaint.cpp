@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_board_repaint: %s\n", error.c_str());
         return 1;
     }
+    const bench::Memory before = bench::ReadMemory();
     CMageDlg* dlg = bench::StartTrainingDuel(seed, deck);
     if (!dlg) {
         std::fprintf(stderr, "bench_board_repaint: the duel did not start\n");
@@ -135,21 +136,25 @@ int main(int argc, char** argv) {
     std::vector<Placed> groups;
     AddGroups(grid, art, groups);
 
-    // The same pictures as flat blits: the background, then each square's composed picture
-    // at its place back to front, then the groups.
-    std::vector<std::unique_ptr<CDIB>> squares;
-    std::vector<Placed> flat{{&background, {0, 0}, false}};
+    // The squares back to front.
+    std::vector<CSquare*> order;
     for (int sum = 0; sum <= 2 * (CSquareGrid::kSize - 1); ++sum) {
         for (int x = 0; x < CSquareGrid::kSize; ++x) {
             const int y = sum - x;
             CSquare* square = y >= 0 && y < CSquareGrid::kSize ? grid.GetSquare(x, y) : nullptr;
-            if (!square || !square->IsOnBoard()) continue;
-            auto picture = std::make_unique<CDIB>();
-            picture->CreateImage(CSquarePainter::kWidth, CSquarePainter::kHeight);
-            view.Painter().Compose(square, 0, *picture);
-            flat.push_back({picture.get(), CSquarePainter::PicturePlace(x, y, false), true});
-            squares.push_back(std::move(picture));
+            if (square && square->IsOnBoard()) order.push_back(square);
         }
+    }
+    // The same pictures as flat blits: the background, then each square's composed picture
+    // at its place, then the groups.
+    std::vector<std::unique_ptr<CDIB>> squares;
+    std::vector<Placed> flat{{&background, {0, 0}, false}};
+    for (CSquare* square : order) {
+        auto picture = std::make_unique<CDIB>();
+        picture->CreateImage(CSquarePainter::kWidth, CSquarePainter::kHeight);
+        view.Painter().Compose(square, 0, *picture);
+        flat.push_back({picture.get(), CSquarePainter::PicturePlace(square->GetX(), square->GetY(), false), true});
+        squares.push_back(std::move(picture));
     }
     flat.insert(flat.end(), groups.begin(), groups.end());
 
@@ -185,8 +190,21 @@ int main(int argc, char** argv) {
         [&] {
             for (const Placed& p : flat) Draw(p, board);
         },
+        [&] {  // the repaint without the neighbour work a single square's redraw needs
+            background.DrawTransparent(board, false, 0, 0, background.GetWidth(), background.GetHeight(), 0, 0,
+                                       false);
+            for (CSquare* square : order) view.Painter().DrawBoardEdges(square);
+            for (CSquare* square : order) view.Painter().Draw(square, 0);
+            for (const Placed& p : groups) Draw(p, board);
+        },
     };
     const std::vector<double> t = Measure(jobs, rounds);
+    const bench::Memory drawn = bench::ReadMemory();
+    jobs[0]();
+    const plat::Surface full = *board.GetPixels();
+    jobs[4]();
+    const bool same = full.width() == board.GetWidth() &&
+                      std::equal(full.data(), full.data() + full.width() * full.height(), board.GetPixels()->data());
     // The frames measured, to look at: the repaint, then the flat blits.
     const std::string save = bench::TextOption(argc, argv, "--save", "");
     if (!save.empty()) {
@@ -206,8 +224,18 @@ int main(int argc, char** argv) {
     std::printf("  memcpy of the frame                 %9.1f us\n", t[1] * 1e6);
     std::printf("  SDL software blit, same pictures    %9.1f us\n", t[2] * 1e6);
     std::printf("  our blit, same pictures             %9.1f us\n", t[3] * 1e6);
+    std::printf("  plain back-to-front pass            %9.1f us  (%s picture)\n", t[4] * 1e6,
+                same ? "the same" : "NOT the same");
     std::printf("  ratio repaint / memcpy                   = %.1f\n", t[1] > 0 ? t[0] / t[1] : 0);
     std::printf("  ratio repaint / SDL blit                 = %.2f\n", t[2] > 0 ? t[0] / t[2] : 0);
     std::printf("  ratio our blit / SDL blit                = %.2f\n", t[2] > 0 ? t[3] / t[2] : 0);
+    std::printf("  ratio plain pass / SDL blit              = %.2f\n", t[2] > 0 ? t[4] / t[2] : 0);
+    std::printf("memory: resident, with the board's pictures loaded and drawn\n");
+    std::printf("  before the duel      VmRSS %7.1f MB\n", before.rssKb / 1024.0);
+    std::printf("  board drawn          VmRSS %7.1f MB  VmHWM %7.1f MB\n", drawn.rssKb / 1024.0,
+                drawn.hwmKb / 1024.0);
+    if (before.rssKb > 0)
+        std::printf("  ratio board drawn / before               = %.2f\n",
+                    static_cast<double>(drawn.rssKb) / static_cast<double>(before.rssKb));
     return 0;
 }
