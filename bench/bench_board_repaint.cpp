@@ -1,10 +1,12 @@
-// bench_board_repaint [--turns N] [--rounds R] [--seed S] [--deck FILE] [--save PREFIX]: the duel board of a
-// mid-game position (a training duel after N turns of the bot) repainted whole - the board
-// background, every square through the square painter back to front with its neighbour work
-// and the board edges, each group's picture - against a memcpy of the 800 x 600
-// frame and against blits of the same pictures (the background, each square's composed
-// picture, each group's picture, colour-keyed) through SDL's software blitter and through
-// our own. CPU time; the rounds are interleaved and the medians compared.
+// bench_board_repaint [--turns N] [--rounds R] [--seed S] [--deck FILE] [--save PREFIX]: the
+// duel board of a mid-game position (a training duel after N turns of the bot) repainted
+// whole through the duel window's board - the background, every square through the square
+// painter back to front with its neighbour work and the board edges, every group's sprite,
+// the mana display - against a memcpy of the 800 x 600 frame and against blits of the same
+// pictures (the background, each square's composed picture, each group's frame, colour-keyed)
+// through SDL's software blitter and through our own. A plain back-to-front pass of the same
+// board is timed too and compared pixel for pixel. CPU time; the rounds are interleaved and
+// the medians compared. --save writes the repainted frame and the blitted one as PNG files.
 #include <SDL.h>
 
 #include <algorithm>
@@ -19,10 +21,11 @@
 #include "common/deck.h"
 #include "common/dib.h"
 #include "duel_bot.h"
-#include "game/duel/board_piece_view.h"
+#include "game/duel/game_board.h"
 #include "game/duel/mage_dlg.h"
 #include "game/duel/square_painter.h"
 #include "game/rules/group.h"
+#include "game/rules/piece_services.h"
 #include "game/rules/player.h"
 #include "game/rules/square.h"
 #include "game/rules/square_grid.h"
@@ -33,7 +36,7 @@ namespace {
 
 constexpr const char* kBackground = "intrface\\game\\mainboard.bmp";
 
-// A picture drawn at a place of the frame, colour-keyed or not.
+// A picture drawn at a place of the frame, colour-keyed (its top-left pixel) or not.
 struct Placed {
     const CDIB* picture;
     plat::Point place;
@@ -48,26 +51,9 @@ SDL_Surface* Wrap(const CDIB& picture) {
                                               pixels->height(), 16, pixels->width() * 2, SDL_PIXELFORMAT_RGB555);
 }
 
-// The group's picture: the first 90-pixel frame of its owner's walking strip, over the square.
-void AddGroups(CSquareGrid& grid, CBoardArt& art, std::vector<Placed>& groups) {
-    for (int y = 0; y < CSquareGrid::kSize; ++y) {
-        for (int x = 0; x < CSquareGrid::kSize; ++x) {
-            CSquare* square = grid.GetSquare(x, y);
-            CGroup* group = square ? square->GetGroup() : nullptr;
-            if (!group || !group->GetOwner()) continue;
-            CPlayer* owner = group->GetOwner()->GetSpriteOwner();
-            const CDIB& picture = art.Picture(owner ? owner->GetPictureFile(15) : std::string());
-            if (!picture.GetPixels()) continue;
-            const plat::Point p = CSquarePainter::PicturePlace(x, y, false);
-            groups.push_back({&picture, {p.x - 5, p.y + CSquarePainter::kHeight - picture.GetHeight()}, true});
-        }
-    }
-}
-
 void Draw(const Placed& p, CDIB& frame) {
-    // A keyed picture may be a strip: its first frame.
-    const int width = p.keyed ? std::min(p.picture->GetWidth(), 90) : p.picture->GetWidth();
-    p.picture->DrawTransparent(frame, p.keyed, p.place.x, p.place.y, width, p.picture->GetHeight(), 0, 0, true);
+    p.picture->DrawTransparent(frame, p.keyed, p.place.x, p.place.y, p.picture->GetWidth(), p.picture->GetHeight(),
+                               0, 0, true);
 }
 
 // Seconds of CPU per call of each job, medians of interleaved rounds; each job is repeated
@@ -93,6 +79,11 @@ std::vector<double> Measure(const std::vector<std::function<void()>>& jobs, int 
     return medians;
 }
 
+bool SamePixels(const plat::Surface& a, const plat::Surface& b) {
+    return a.width() == b.width() && a.height() == b.height() &&
+           std::equal(a.data(), a.data() + a.width() * a.height(), b.data());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,6 +92,7 @@ int main(int argc, char** argv) {
     const int rounds = bench::Option(argc, argv, "--rounds", 15);
     const int seed = bench::Option(argc, argv, "--seed", 7);
     const std::string deckPath = bench::TextOption(argc, argv, "--deck", ORV_BENCH_DECK);
+    const std::string save = bench::TextOption(argc, argv, "--save", "");
     plat::setClockMode(plat::ClockMode::Virtual);
 
     CDeck deck;
@@ -125,18 +117,21 @@ int main(int argc, char** argv) {
 
     CBoardArt& art = CBoardArt::Shared();
     const CDIB& background = art.Picture(kBackground);
-    CDIB board;
-    if (!board.CopyFrom(background)) {
+    if (!background.GetPixels()) {
         std::fprintf(stderr, "bench_board_repaint: no board picture %s (is the installation data built?)\n",
                      kBackground);
         return 1;
     }
     CSquareGrid& grid = *dlg->GetGrid();
-    CBoardPieceView view(board, art);
-    std::vector<Placed> groups;
-    AddGroups(grid, art, groups);
+    CGameBoard board(art);
+    board.SetBackground(&background);
+    board.SetGrid(&grid);
+    board.SetLocalIsFirstSeat(dlg->IsLocalFirstSeat());
+    SetPieceView(&board.View());
+    CSpellCost& pool = dlg->GetLocalPlayer()->GetPool();
+    board.DrawBoard();
 
-    // The squares back to front.
+    // The squares back to front, and the groups standing on them.
     std::vector<CSquare*> order;
     for (int sum = 0; sum <= 2 * (CSquareGrid::kSize - 1); ++sum) {
         for (int x = 0; x < CSquareGrid::kSize; ++x) {
@@ -145,18 +140,29 @@ int main(int argc, char** argv) {
             if (square && square->IsOnBoard()) order.push_back(square);
         }
     }
-    // The same pictures as flat blits: the background, then each square's composed picture
-    // at its place, then the groups.
-    std::vector<std::unique_ptr<CDIB>> squares;
+    // The same pictures as flat blits: the background, each square's composed picture, each
+    // group's frame at its sprite's place.
+    std::vector<std::unique_ptr<CDIB>> pictures;
     std::vector<Placed> flat{{&background, {0, 0}, false}};
+    int groups = 0;
     for (CSquare* square : order) {
         auto picture = std::make_unique<CDIB>();
         picture->CreateImage(CSquarePainter::kWidth, CSquarePainter::kHeight);
-        view.Painter().Compose(square, 0, *picture);
+        board.Painter().Compose(square, 0, *picture);
         flat.push_back({picture.get(), CSquarePainter::PicturePlace(square->GetX(), square->GetY(), false), true});
-        squares.push_back(std::move(picture));
+        pictures.push_back(std::move(picture));
     }
-    flat.insert(flat.end(), groups.begin(), groups.end());
+    for (CSquare* square : order) {
+        CGroup* group = square->GetGroup();
+        if (!group || !group->GetFirstMember()) continue;
+        const CGroupLook look = group->LoadFrames(0);
+        auto frame = std::make_unique<CDIB>();
+        if (!board.MakeGroupFrame(group, look, 0, *frame)) continue;
+        const plat::Point place = CGroup::SpritePlace(square, board.View().GetPictureHeight(look));
+        flat.push_back({frame.get(), place, true});
+        pictures.push_back(std::move(frame));
+        ++groups;
+    }
 
     SDL_Surface* frame = Wrap(board);
     std::vector<std::pair<SDL_Surface*, SDL_Rect>> blits;
@@ -167,18 +173,19 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (p.keyed) SDL_SetColorKey(s, SDL_TRUE, p.picture->GetPixels()->at(0, 0));
-        if (p.keyed && s->w > 90) s->w = 90;  // the first frame of a strip
         blits.push_back({s, SDL_Rect{p.place.x, p.place.y, s->w, s->h}});
     }
 
     const std::size_t frameBytes = sizeof(plat::Pixel555) * static_cast<std::size_t>(board.GetWidth()) *
                                    static_cast<std::size_t>(board.GetHeight());
+    const auto restore = [&] {
+        background.DrawTransparent(board, false, 0, 0, background.GetWidth(), background.GetHeight(), 0, 0, false);
+    };
     const std::vector<std::function<void()>> jobs = {
         [&] {  // the repaint
-            background.DrawTransparent(board, false, 0, 0, background.GetWidth(), background.GetHeight(), 0, 0,
-                                       false);
-            view.Painter().DrawBoard(grid);
-            for (const Placed& p : groups) Draw(p, board);
+            restore();
+            board.DrawBoard();
+            board.DrawManaDisplay(pool);
         },
         [&] { std::memcpy(board.GetPixels()->data(), background.GetPixels()->data(), frameBytes); },
         [&] {
@@ -191,40 +198,44 @@ int main(int argc, char** argv) {
             for (const Placed& p : flat) Draw(p, board);
         },
         [&] {  // the repaint without the neighbour work a single square's redraw needs
-            background.DrawTransparent(board, false, 0, 0, background.GetWidth(), background.GetHeight(), 0, 0,
-                                       false);
-            for (CSquare* square : order) view.Painter().DrawBoardEdges(square);
-            for (CSquare* square : order) view.Painter().Draw(square, 0);
-            for (const Placed& p : groups) Draw(p, board);
+            restore();
+            for (CSquare* square : order) board.Painter().DrawBoardEdges(square);
+            for (CSquare* square : order) board.Painter().Draw(square, 0);
+            for (CSquare* square : order) {
+                CGroup* group = square->GetGroup();
+                if (!group || !group->GetFirstMember()) continue;
+                const CGroupLook look = group->LoadFrames(0);
+                board.ShowGroupSprite(group, look, 0,
+                                      CGroup::SpritePlace(square, board.View().GetPictureHeight(look)));
+            }
+            board.DrawManaDisplay(pool);
         },
     };
     const std::vector<double> t = Measure(jobs, rounds);
     const bench::Memory drawn = bench::ReadMemory();
     jobs[0]();
-    const plat::Surface full = *board.GetPixels();
+    const plat::Surface repainted = *board.GetPixels();
     jobs[4]();
-    const bool same = full.width() == board.GetWidth() &&
-                      std::equal(full.data(), full.data() + full.width() * full.height(), board.GetPixels()->data());
-    // The frames measured, to look at: the repaint, then the flat blits.
-    const std::string save = bench::TextOption(argc, argv, "--save", "");
+    const bool same = SamePixels(repainted, *board.GetPixels());
     if (!save.empty()) {
-        jobs[0]();
-        plat::savePng(*board.GetPixels(), save + "-repaint.png");
+        plat::savePng(repainted, save + "-repaint.png");
         jobs[2]();
         plat::savePng(*board.GetPixels(), save + "-sdl.png");
     }
     for (auto& [s, rect] : blits) SDL_FreeSurface(s);
     SDL_FreeSurface(frame);
+    SetPieceView(nullptr);
+    board.SetGrid(nullptr);
     bench::EndTrainingDuel();
 
-    std::printf("board repaint: position after %d turns (seed %d), %zu squares, %zu groups, %dx%d frame\n",
-                played, seed, squares.size(), groups.size(), board.GetWidth(), board.GetHeight());
+    std::printf("board repaint: position after %d turns (seed %d), %zu squares, %d groups, %dx%d frame\n", played,
+                seed, order.size(), groups, board.GetWidth(), board.GetHeight());
     std::printf("  medians of %d rounds, CPU time per frame\n", rounds);
-    std::printf("  repaint through the square painter  %9.1f us\n", t[0] * 1e6);
-    std::printf("  memcpy of the frame                 %9.1f us\n", t[1] * 1e6);
-    std::printf("  SDL software blit, same pictures    %9.1f us\n", t[2] * 1e6);
-    std::printf("  our blit, same pictures             %9.1f us\n", t[3] * 1e6);
-    std::printf("  plain back-to-front pass            %9.1f us  (%s picture)\n", t[4] * 1e6,
+    std::printf("  repaint through the duel board       %9.1f us\n", t[0] * 1e6);
+    std::printf("  memcpy of the frame                  %9.1f us\n", t[1] * 1e6);
+    std::printf("  SDL software blit, same pictures     %9.1f us\n", t[2] * 1e6);
+    std::printf("  our blit, same pictures              %9.1f us\n", t[3] * 1e6);
+    std::printf("  plain back-to-front pass             %9.1f us  (%s picture)\n", t[4] * 1e6,
                 same ? "the same" : "NOT the same");
     std::printf("  ratio repaint / memcpy                   = %.1f\n", t[1] > 0 ? t[0] / t[1] : 0);
     std::printf("  ratio repaint / SDL blit                 = %.2f\n", t[2] > 0 ? t[0] / t[2] : 0);
