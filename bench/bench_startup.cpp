@@ -1,8 +1,9 @@
 // bench_startup [--rounds R]: start-up of the headless game program to its first frame (the
 // splash screen drawn) against the start and exit of a trivial program, both timed from the
-// spawn on the wall clock, interleaved, medians compared. The game is started as this
+// spawn, on the wall clock and in the process's CPU time, interleaved, medians compared. The game is started as this
 // program with --child: the game program's own start, reporting its first frame on a pipe.
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,8 +37,10 @@ public:
             // A black screen means the splash pictures did not load.
             const bool drawn = std::any_of(screen.data(), screen.data() + screen.width() * screen.height(),
                                            [](plat::Pixel555 p) { return p != 0; });
-            const char mark = drawn ? '1' : '0';
-            if (::write(m_fd, &mark, 1) != 1) std::perror("bench_startup: pipe");
+            // "1 CPU-SECONDS" once drawn; the CPU time is the process's own up to here.
+            char text[64];
+            const int n = std::snprintf(text, sizeof text, "%d %.6f\n", drawn ? 1 : 0, bench::CpuSeconds());
+            if (::write(m_fd, text, static_cast<std::size_t>(n)) != n) std::perror("bench_startup: pipe");
             ::close(m_fd);
             plat::postQuitMessage(0);
         }
@@ -59,22 +62,32 @@ int RunChild(int fd, int argc, char** argv) {
     return plat::runApp(app, argc, argv);
 }
 
-// Seconds from the spawn to the program's exit; -1 when it did not start or failed.
-double TimeTrivial(const char* path) {
+// Wall seconds from the spawn, and the CPU seconds the program used.
+struct Timing {
+    double wall = -1;
+    double cpu = -1;
+};
+
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
+
+// To the program's exit; wall -1 when it did not start or failed.
+Timing TimeTrivial(const char* path) {
     char* args[] = {const_cast<char*>(path), nullptr};
     const double start = bench::WallSeconds();
     pid_t pid = 0;
-    if (posix_spawn(&pid, path, nullptr, nullptr, args, environ) != 0) return -1;
+    if (posix_spawn(&pid, path, nullptr, nullptr, args, environ) != 0) return {};
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     const double end = bench::WallSeconds();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? end - start : -1;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    return {end - start, Seconds(usage.ru_utime) + Seconds(usage.ru_stime)};
 }
 
-// Seconds from the spawn to the game's first frame; -1 when no frame came.
-double TimeFirstFrame(const char* self) {
+// To the game's first frame; wall -1 when no frame came.
+Timing TimeFirstFrame(const char* self) {
     int pipeFds[2];
-    if (pipe(pipeFds) != 0) return -1;
+    if (pipe(pipeFds) != 0) return {};
     const std::string fd = std::to_string(pipeFds[1]);
     char* args[] = {const_cast<char*>(self), const_cast<char*>("--child"), const_cast<char*>(fd.c_str()), nullptr};
     posix_spawn_file_actions_t actions;
@@ -85,12 +98,16 @@ double TimeFirstFrame(const char* self) {
     const int rc = posix_spawn(&pid, self, &actions, nullptr, args, environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
-    char mark = 0;
-    const bool framed = rc == 0 && ::read(pipeFds[0], &mark, 1) == 1 && mark == '1';
+    std::string text;
+    char c = 0;
+    while (rc == 0 && text.size() < 64 && ::read(pipeFds[0], &c, 1) == 1 && c != '\n') text += c;
     const double end = bench::WallSeconds();
     ::close(pipeFds[0]);
     if (rc == 0) waitpid(pid, nullptr, 0);
-    return framed ? end - start : -1;
+    int drawn = 0;
+    double cpu = -1;
+    if (std::sscanf(text.c_str(), "%d %lf", &drawn, &cpu) != 2 || drawn != 1) return {};
+    return {end - start, cpu};
 }
 
 }  // namespace
@@ -100,26 +117,30 @@ int main(int argc, char** argv) {
     bench::SetUpEnvironment();
     const int rounds = bench::Option(argc, argv, "--rounds", 15);
     // A first run of each fills the caches and makes the home's files; it is not counted.
-    if (TimeTrivial(ORV_BENCH_TRIVIAL) < 0 || TimeFirstFrame(argv[0]) < 0) {
+    if (TimeTrivial(ORV_BENCH_TRIVIAL).wall < 0 || TimeFirstFrame(argv[0]).wall < 0) {
         std::fprintf(stderr, "bench_startup: the trivial program or the game did not start\n");
         return 1;
     }
-    std::vector<double> trivial, game;
+    std::vector<double> trivialWall, trivialCpu, gameWall, gameCpu;
     for (int r = 0; r < rounds; ++r) {
-        const double t = TimeTrivial(ORV_BENCH_TRIVIAL);
-        const double g = TimeFirstFrame(argv[0]);
-        if (t < 0 || g < 0) {
+        const Timing t = TimeTrivial(ORV_BENCH_TRIVIAL);
+        const Timing g = TimeFirstFrame(argv[0]);
+        if (t.wall < 0 || g.wall < 0) {
             std::fprintf(stderr, "bench_startup: round %d failed\n", r + 1);
             return 1;
         }
-        trivial.push_back(t);
-        game.push_back(g);
+        trivialWall.push_back(t.wall);
+        trivialCpu.push_back(t.cpu);
+        gameWall.push_back(g.wall);
+        gameCpu.push_back(g.cpu);
     }
-    const double t = bench::Median(trivial);
-    const double g = bench::Median(game);
-    std::printf("start-up: medians of %d rounds, wall time from the spawn\n", rounds);
-    std::printf("  game to its first frame (splash)  %9.2f ms\n", g * 1e3);
-    std::printf("  trivial program, start and exit   %9.2f ms\n", t * 1e3);
-    std::printf("  ratio first frame / trivial            = %.1f\n", t > 0 ? g / t : 0);
+    const double tw = bench::Median(trivialWall), tc = bench::Median(trivialCpu);
+    const double gw = bench::Median(gameWall), gc = bench::Median(gameCpu);
+    std::printf("start-up: medians of %d rounds, from the spawn\n", rounds);
+    std::printf("                                       wall        CPU\n");
+    std::printf("  game to its first frame (splash)  %7.2f ms %7.2f ms\n", gw * 1e3, gc * 1e3);
+    std::printf("  trivial program, start and exit   %7.2f ms %7.2f ms\n", tw * 1e3, tc * 1e3);
+    std::printf("  ratio first frame / trivial, wall      = %.1f\n", tw > 0 ? gw / tw : 0);
+    if (tc > 0) std::printf("  ratio first frame / trivial, CPU       = %.1f\n", gc / tc);
     return 0;
 }
