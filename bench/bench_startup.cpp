@@ -16,6 +16,7 @@
 
 #include "bench_util.h"
 #include "common/game_message_box.h"
+#include "game/duel/mage_window.h"
 #include "game/shell/velmora_app.h"
 #include "platform/backend/backend.h"
 #include "platform/backend/headless/headless.h"
@@ -25,8 +26,8 @@ extern char** environ;
 
 namespace {
 
-// The game's application with one addition: at its first idle moment it draws what is on
-// screen, says so on the pipe and quits.
+// The game program's application, set up as its main does (RunChild), with one addition: at
+// its first idle moment it draws what is on screen, says so on the pipe and quits.
 class FirstFrameApp : public CVelmoraApp {
 public:
     explicit FirstFrameApp(int fd) : m_fd(fd) {}
@@ -59,6 +60,7 @@ int RunChild(int fd, int argc, char** argv) {
         if (CGameMessageBox::Show(text, type, 0, result)) return result;
         return std::nullopt;
     });
+    CMageWindow::Install(app);
     return plat::runApp(app, argc, argv);
 }
 
