@@ -25,7 +25,7 @@
 #include "game/duel/mage_dlg.h"
 #include "game/duel/square_painter.h"
 #include "game/rules/group.h"
-#include "game/rules/piece_services.h"
+#include "game/rules/piece_view.h"
 #include "game/rules/player.h"
 #include "game/rules/square.h"
 #include "game/rules/square_grid.h"
