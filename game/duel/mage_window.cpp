@@ -133,12 +133,7 @@ plat::Surface Dimmed(const plat::Surface& picture) {
 
 // ---- The set-up steps ----
 
-bool CDuelSetUp::LoadTrainingCosts() {
-    if (LoadSpellCostTable("", "", true, false) != 0) return true;
-    // A fresh installation has no cache yet: the costs are fetched once (they need no login).
-    QM_Misc::Log("No spell cost cache; fetching the costs for the training game", 4);
-    return LoadSpellCostTable("", "", true, true) != 0;
-}
+bool CDuelSetUp::LoadTrainingCosts() { return LoadSpellCostTable("", "", true, false) != 0; }
 
 bool CDuelSetUp::TrainingDeck(CDeck& deck) {
     // Two of every card of the first house the cost table names, up to a full deck.
