@@ -24,6 +24,7 @@
 #include "game/shell/velmora_dialog.h"
 #include "platform/ui/button.h"
 
+class CBoardInput;
 class CDispatcher;
 class CMageWindow;
 class CQmCollection;
@@ -166,6 +167,8 @@ public:
     void OnMenu();
     // A double click on the spell list (board_window_part.cpp).
     void OnSpellListDblClk();
+    // The board's mouse input, for players that drag without a mouse (board_window_part.cpp).
+    CBoardInput* GetBoardInput();
     // The concession of a network duel (result 42).
     void SendConcede();
     // The in-game menu's run: its result code (127 concede, 125 help, 123 closed). Tests

@@ -93,6 +93,8 @@ int RunWindowTrainingDuel(const TrainingRun& run, std::string& error,
                 ++played;
             });
             CDuelBot bot(run.botSeed);
+            // Groups are dragged on the window's board.
+            bot.SetInput(window->GetBoardInput());
             GameResult result = kResultNone;
             for (int i = 0; i < run.turns; ++i) {
                 if (run.bot) bot.PlayTurn(*window);
