@@ -13,30 +13,77 @@
 
 namespace {
 
-std::unique_ptr<CMageDlg>& TheMageDlg() {
+// The object GetMageDlg gives; owned by TheOwnedDlg when GetMageDlg made it, else by the
+// screen table that made the window.
+CMageDlg*& TheMageDlg() {
+    static CMageDlg* dlg = nullptr;
+    return dlg;
+}
+
+std::unique_ptr<CMageDlg>& TheOwnedDlg() {
     static std::unique_ptr<CMageDlg> dlg;
     return dlg;
+}
+
+struct MakerHooks {
+    std::function<void()> maker;
+    std::function<void()> releaser;
+};
+
+MakerHooks& Hooks() {
+    static auto* hooks = new MakerHooks;
+    return *hooks;
+}
+
+void Serve(CMageDlg* dlg) {
+    SetDuelServices(dlg);
+    InstallCardPieces();
 }
 
 }  // namespace
 
 CMageDlg* GetMageDlg() {
-    std::unique_ptr<CMageDlg>& dlg = TheMageDlg();
-    if (!dlg) {
-        dlg = std::make_unique<CMageDlg>();
-        SetDuelServices(dlg.get());
-        InstallCardPieces();
+    if (!TheMageDlg() && Hooks().maker) Hooks().maker();
+    if (!TheMageDlg()) {
+        TheOwnedDlg() = std::make_unique<CMageDlg>();
+        TheMageDlg() = TheOwnedDlg().get();
+        Serve(TheMageDlg());
     }
-    return dlg.get();
+    return TheMageDlg();
 }
 
+CMageDlg* FindMageDlg() { return TheMageDlg(); }
+
 void ReleaseMageDlg() {
-    std::unique_ptr<CMageDlg>& dlg = TheMageDlg();
-    if (!dlg) return;
+    std::unique_ptr<CMageDlg>& owned = TheOwnedDlg();
+    if (!owned) {
+        if (TheMageDlg() && Hooks().releaser) Hooks().releaser();
+        return;
+    }
     // The duel's objects go while the window still answers for them.
-    dlg->DestroyDuel();
+    owned->DestroyDuel();
     SetDuelServices(nullptr);
-    dlg.reset();
+    TheMageDlg() = nullptr;
+    owned.reset();
+}
+
+void SetMageDlgMaker(std::function<void()> maker, std::function<void()> releaser) {
+    Hooks().maker = std::move(maker);
+    Hooks().releaser = std::move(releaser);
+}
+
+void AnnounceMageDlg(CMageDlg* dlg) {
+    if (!dlg || TheMageDlg() == dlg) return;
+    // One duel window: a plain object made before the screen existed gives way.
+    if (TheOwnedDlg()) ReleaseMageDlg();
+    TheMageDlg() = dlg;
+    Serve(dlg);
+}
+
+void WithdrawMageDlg(CMageDlg* dlg) {
+    if (!dlg || TheMageDlg() != dlg) return;
+    TheMageDlg() = nullptr;
+    if (&GetDuelServices() == dlg) SetDuelServices(nullptr);
 }
 
 CMageDlg::CMageDlg() = default;
@@ -107,6 +154,7 @@ void CMageDlg::DestroyDuel() {
 
 void CMageDlg::SetEdgePlayer(CPlayer* player) {
     m_localHasEdge = player && player == GetLocalPlayer() ? 1 : 0;
+    EdgeChanged();
 }
 
 void CMageDlg::SetSpellHelp(int id, std::string text) {

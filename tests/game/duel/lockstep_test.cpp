@@ -33,6 +33,8 @@ const std::string kDeck = std::string(ORV_DECK_FIXTURES) + "/lockstep.dck";
 constexpr int kTimeoutMs = 20000;
 // The turn whose pack the fault policies corrupt or drop.
 constexpr int kFaultTurn = 2;
+// Orders the bots took back before END TURN (recruits and castle mana), over the whole run.
+int g_takenBack = 0;
 
 enum class Policy { InOrder, RemoteFirst, Duplicate, EarlyNext, OneToken, Corrupt, Drop };
 const std::pair<Policy, const char*> kPolicies[] = {
@@ -180,6 +182,12 @@ private:
                             &r.checksum, &r.peer, hash) == 4) {
                 r.hash = hash;
                 m_turns[turn] = r;
+            }
+        } else if (line.rfind("BOT ", 0) == 0) {
+            for (const char* word : {" undo", " mana-back"}) {
+                for (std::size_t at = line.find(word); at != std::string::npos; at = line.find(word, at + 1)) {
+                    ++g_takenBack;
+                }
             }
         } else if (line.rfind("TOLD ", 0) == 0) {
             m_told.push_back(line.substr(5));
@@ -400,6 +408,11 @@ TEST(DuelLockstep, SeedsUnderEveryRelayPolicy) {
         if (ok) std::printf("seed %d: %d turns, checksums and hashes equal\n", seed, compared);
     }
     std::filesystem::remove_all(root);
+    const char* recruits = std::getenv("ORV_LOCKSTEP_RECRUITS");
+    if (!recruits || std::string(recruits) != "0") {
+        EXPECT_GT(g_takenBack, 0) << "the bots took nothing back before END TURN";
+    }
+    std::printf("orders taken back before END TURN: %d\n", g_takenBack);
 }
 
 }  // namespace
