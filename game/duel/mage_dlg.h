@@ -16,6 +16,7 @@
 #include "game/rules/global_spells.h"
 
 class CCreature;
+class CCreaturePanels;
 class CDispatcher;
 class CFactoryOrderAgent;
 class CGameAgent;
@@ -196,6 +197,18 @@ public:
     void ForgetStructurePanel() override { m_openPanel = nullptr; }
     bool IsDuelEnding() override { return m_ending != 0; }
 
+    // ---- The creature bar and the combat panel ----
+    // The window's bars (not owned; null: none, the bar questions answer as without a window).
+    void SetCreaturePanels(CCreaturePanels* panels) { m_creaturePanels = panels; }
+    CCreaturePanels* GetCreaturePanels() const { return m_creaturePanels; }
+    void RefreshCreatureBar(CSpellHost* square) override;
+    void RedrawCreature(CSpellHost* creature) override;
+    void DropCreatureOutline(CSpellHost* creature) override;
+    void SpellLeftPlay(CSpell* spell) override;
+    bool CreatureBarShows(CSquare* square) override;
+    void HideCreatureBarGroup(CSquare* square) override;
+    void ShowSquareOnBar(CSquare* square) override;
+
 protected:
     // Window side of the resolution (the duel window draws; without it nothing shows).
     // A resolved card is shown to both players, mine or the opponent's, squandered when
@@ -235,6 +248,7 @@ private:
     std::int32_t m_sentResult = 0;
     std::int32_t m_turn = 0;
     CStructure* m_openPanel = nullptr;
+    CCreaturePanels* m_creaturePanels = nullptr;
     std::vector<RecruitOrder> m_recruitOrders;
     std::vector<std::pair<const CSpell*, int>> m_castTimes;
     std::function<int()> m_castTimeSource;

@@ -465,14 +465,17 @@ void CMageWindow::EdgeChanged() {
 }
 
 void CMageWindow::PaintBoard(plat::Dc& dc) {
-    if (m_board.IsValid()) m_board.Draw(dc, 0, 0, plat::Rop::SrcCopy);
-    if (m_advantage.IsValid() && m_board.IsValid()) {
+    // The board part's picture, once it draws the board, holds the background and the board.
+    const CDIB* shown = m_boardView ? m_boardView->BoardPicture() : nullptr;
+    const CDIB& board = shown ? *shown : m_board;
+    if (board.IsValid()) board.Draw(dc, 0, 0, plat::Rop::SrcCopy);
+    if (m_advantage.IsValid() && board.IsValid()) {
         // Through a copy of the board's area, so the marker's transparent colour shows the board.
         CDIB area;
         const int w = m_advantage.GetWidth();
         const int h = m_advantage.GetHeight();
         if (area.CreateImage(w, h)) {
-            m_board.Copy(area, false, 0, 0, 0, w, h, kAdvantageX, kAdvantageY);
+            board.Copy(area, false, 0, 0, 0, w, h, kAdvantageX, kAdvantageY);
             m_advantage.DrawTransparent(area, true, 0, 0, w, h, 0, 0, true);
             area.Draw(dc, kAdvantageX, kAdvantageY, plat::Rop::SrcCopy);
         }
@@ -506,6 +509,10 @@ bool CMageWindow::onCommand(int controlId, int code, plat::WindowHandle sender) 
             OnMenu();
             return true;
         }
+    }
+    if (controlId == IDC_SPELLLIST && code == plat::lbn::DblClk) {
+        OnSpellListDblClk();
+        return true;
     }
     return CVelmoraDialog::onCommand(controlId, code, sender);
 }
@@ -736,6 +743,10 @@ void CMageWindow::RepaintNow() {
 }
 
 void CMageWindow::UpdateManaDisplay() {
+    ForEachPart([](CDuelWindowPart& part) {
+        part.UpdateManaDisplay();
+        return false;
+    });
     if (exists()) invalidate(false);
 }
 

@@ -47,6 +47,10 @@ public:
     virtual bool OnTimer(std::uintptr_t /*id*/) { return false; }
     // The window goes: timers, sprites and panels stop before the duel's objects go.
     virtual void TearDown() {}
+    // The picture the window shows as its board, when the part draws the board.
+    virtual const CDIB* BoardPicture() const { return nullptr; }
+    // The local player's mana changed.
+    virtual void UpdateManaDisplay() {}
 };
 
 // The steps of a duel's set-up that reach outside the program, behind one interface: the
@@ -159,6 +163,8 @@ public:
     void OnEndTurn();
     // The MENU button: the in-game menu and the concession.
     void OnMenu();
+    // A double click on the spell list (board_window_part.cpp).
+    void OnSpellListDblClk();
     // The concession of a network duel (result 42).
     void SendConcede();
     // The in-game menu's run: its result code (127 concede, 125 help, 123 closed). Tests
@@ -183,6 +189,11 @@ public:
     void AddToChatter(const std::string& speaker, const std::string& text, int local, int creature,
                       int sound) override;
     std::unique_ptr<CGameSound> LoadSound(const std::string& name, int voices, int flags) override;
+    // The board's side of the duel services (board_window_part.cpp).
+    void RedrawSquare(CSpellHost* square) override;
+    bool PumpForWait() override;
+    CSquare* GetSelectedSquare() override;
+    void ClearSelectedSquare() override;
 
 protected:
     bool onInitDialog() override;
@@ -200,14 +211,16 @@ protected:
     void onCancel() override {}
 
     // ---- Plug-in points ----
-    // The board view (step 6 of the initialisation); none by default.
-    virtual void CreateBoardView() {}
+    // The board view (step 6 of the initialisation): the board part (board_window_part.cpp).
+    virtual void CreateBoardView();
     // The creature bar and the other side panels (step 10); none by default.
     virtual void CreateSidePanels() {}
     // Draws the board: the board picture at (0, 0) and the advantage marker, then the parts.
     virtual void PaintBoard(plat::Dc& dc);
 
     // ---- Game side hooks ----
+    // The board's side panel closes (board_window_part.cpp).
+    void CloseSidePanels() override;
     void SendResult(int code) override;
     void EdgeChanged() override;
     void TurnStarted() override;

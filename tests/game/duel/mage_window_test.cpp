@@ -10,11 +10,18 @@
 #include "common/directories.h"
 #include "common/log.h"
 #include "common/random.h"
+#include "game/duel/card_help_dlg.h"
 #include "game/duel/card_info.h"
 #include "game/duel/game_result.h"
 #include "game/duel/mage_window.h"
 #include "game/duel/menu_dlg.h"
 #include "game/duel/order_agents.h"
+#include "game/rules/group.h"
+#include "game/rules/player.h"
+#include "game/rules/spell_list.h"
+#include "game/rules/square.h"
+#include "game/rules/square_grid.h"
+#include "game/rules/terrain.h"
 #include "game/shell/splash_view.h"
 #include "game/shell/velmora_doc.h"
 #include "platform/gfx/png.h"
@@ -287,6 +294,64 @@ TEST_F(MageWindowTest, MenuConcession) {
 
 // Pixels of the window: the board picture at (0, 0), the advantage marker for each seat and
 // training (the first seat is red everywhere), END TURN shut and open.
+// The board in the window: a group dragged one step gets its order (the mouse stays with
+// the window meanwhile), a double click takes it back, END TURN walks a dragged group.
+TEST_F(MageWindowTest, TheBoardTakesGroupDragsAndDoubleClicks) {
+    CMageWindow* window = StartTraining();
+    ASSERT_NE(window, nullptr);
+    Settle();
+    CSquare* castle = window->GetGrid()->GetCanonicalSquare(8, 9);
+    CSquare* step = window->GetGrid()->GetSquare(castle->GetX(), castle->GetY() - 1);
+    CGroup* group = castle->GetGroup();
+    ASSERT_NE(group, nullptr);
+    auto centre = [](const CSquare* s) {
+        return plat::Point{(s->GetX() - s->GetY() + 6) * 40 + 272, (s->GetX() + s->GetY() - 4) * 20 + 222};
+    };
+    auto drag = [&] {
+        plat::headless::mouseDown(*window, centre(castle));
+        plat::headless::mouseMove(*window, centre(step));
+        EXPECT_TRUE(window->hasCapture());
+        plat::headless::mouseUp(*window, centre(step));
+        EXPECT_FALSE(window->hasCapture());
+        Settle();
+    };
+    drag();
+    EXPECT_EQ(window->GetSelectedSquare(), castle);
+    EXPECT_EQ(group->GetMotionDestination(), step);
+    EXPECT_EQ(window->GetLocalPlayer()->GetMovingGroups().size(), 1u);
+    std::string error;
+    EXPECT_TRUE(plat::savePng(plat::headless::snapshot(*window), (kStartDir / "duel_window_drag.png").string(), &error))
+        << error;
+    plat::headless::doubleClick(*window, centre(castle));
+    Settle();
+    EXPECT_EQ(group->GetMotionDestination(), castle);
+    EXPECT_TRUE(window->GetLocalPlayer()->GetMovingGroups().empty());
+    // The spell list: an entry of a spell in play opens the information panel; an empty
+    // entry or a spell no longer in play opens nothing.
+    CTransparentListBox& list = window->GetSpellListBox();
+    CSpell* card = window->GetLocalPlayer()->GetHand()->GetSpell();
+    CForestTerrain gone(nullptr);
+    for (auto [data, opens] : {std::pair{reinterpret_cast<std::uintptr_t>(card), true},
+                               std::pair{std::uintptr_t{0}, false},
+                               std::pair{reinterpret_cast<std::uintptr_t>(&gone), false}}) {
+        list.resetContent();
+        const int index = list.addString("entry");
+        list.setItemData(index, data);
+        list.setCurSel(index);
+        window->send(plat::msg::Command, plat::packCommand(CMageWindow::IDC_SPELLLIST, plat::lbn::DblClk), 0);
+        Settle();
+        EXPECT_EQ(list.curSel(), -1);
+        int panels = 0;
+        for (plat::Window* w : plat::topLevelWindows()) panels += dynamic_cast<CDuelCardHelp*>(w) && w->exists();
+        EXPECT_EQ(panels, opens ? 1 : 0);
+    }
+    drag();
+    window->GetEndTurnButton()->click();
+    Settle();
+    EXPECT_EQ(group->GetSquare(), step);
+    EXPECT_FALSE(window->IsResolving());
+}
+
 TEST_F(MageWindowTest, Snapshots) {
     CMageWindow* window = StartTraining();
     ASSERT_NE(window, nullptr);

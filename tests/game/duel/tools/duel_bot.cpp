@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "common/deck.h"
+#include "game/duel/board_input.h"
 #include "game/duel/duel_state.h"
+#include "game/duel/game_board.h"
 #include "game/duel/fortress_bar.h"
 #include "game/duel/mana_dlg.h"
 #include "game/duel/recruit_button.h"
@@ -192,13 +195,18 @@ std::string CDuelBot::PlayTurn(CMageDlg& dlg) {
         const int x = at.x + step[0];
         const int y = at.y + step[1];
         if (!CSquareGrid::IsBoardCell(x, y)) continue;
+        if (m_input) {
+            // Dragged: the drop queues the move.
+            moves += m_input->DragGroup(from, grid->GetCanonicalSquare(x, y)) ? 1 : 0;
+            continue;
+        }
         CGroupMotion* motion = group->GetMotion();
         if (!motion) continue;
         motion->SetDestination(grid->GetCanonicalSquare(x, y));
         moving.push_back(group);
         ++moves;
     }
-    me->SetMovingGroups(moving);
+    if (!m_input) me->SetMovingGroups(moving);
     return "casts " + std::to_string(casts) + castIds + " recruits" + recruits + " moves " +
            std::to_string(moves);
 }
@@ -283,7 +291,9 @@ void CScriptPlayer::PlayTurn(CMageDlg& dlg, std::vector<int>& refused) {
             CSquare* to = at(o.args[2], o.args[3]);
             CGroup* group = from ? from->GetGroup() : nullptr;
             const int steps = std::abs(o.args[0] - o.args[2]) + std::abs(o.args[1] - o.args[3]);
-            if (group && to && group->GetOwner() == me && steps == 1 && group->GetMotion()) {
+            if (m_input && group && group->GetOwner() == me && steps == 1) {
+                done = m_input->DragGroup(from, to);
+            } else if (group && to && group->GetOwner() == me && steps == 1 && group->GetMotion()) {
                 group->GetMotion()->SetDestination(to);
                 if (std::find(moving.begin(), moving.end(), group) == moving.end())
                     moving.push_back(group);
@@ -307,7 +317,7 @@ void CScriptPlayer::PlayTurn(CMageDlg& dlg, std::vector<int>& refused) {
         }
         if (!done) refused.push_back(o.line);
     }
-    me->SetMovingGroups(moving);
+    if (!m_input) me->SetMovingGroups(moving);
     ++m_next;
 }
 
@@ -328,9 +338,17 @@ int RunTrainingDuel(const TrainingRun& run, std::string& error,
         error = "the duel did not start";
         return -1;
     }
+    // The bot drags its groups on a board of its own (nothing shows it).
+    auto board = std::make_unique<CGameBoard>();
+    board->SetGrid(dlg->GetGrid());
+    auto input = std::make_unique<CBoardInput>(*dlg, *board);
     CDuelBot bot(run.botSeed);
+    bot.SetInput(input.get());
     CScriptPlayer script;
+    script.SetInput(input.get());
     if (!run.scriptPath.empty() && !script.Load(run.scriptPath, error)) {
+        input.reset();
+        board.reset();
         ReleaseMageDlg();
         return -1;
     }
@@ -356,6 +374,8 @@ int RunTrainingDuel(const TrainingRun& run, std::string& error,
     }
     if (dlg->GetSentResult() != 0) out("result " + std::to_string(dlg->GetSentResult()));
     dlg->SetCastTimeSource({});
+    input.reset();
+    board.reset();
     ReleaseMageDlg();
     return played;
 }

@@ -10,6 +10,7 @@
 
 #include "common/random.h"
 
+class CBoardInput;
 class CMageDlg;
 class CStructure;
 struct CBotScreen;
@@ -24,6 +25,8 @@ public:
     // The local player's orders of this turn; a line of what was ordered, for the log.
     std::string PlayTurn(CMageDlg& dlg);
     void SetRecruits(bool on) { m_recruits = on; }
+    // Groups are moved by dragging them on the board, as a player does.
+    void SetInput(CBoardInput* input) { m_input = input; }
 
 private:
     // 0 .. n.
@@ -33,6 +36,7 @@ private:
 
     CRandom m_rng;
     bool m_recruits = true;
+    CBoardInput* m_input = nullptr;
     // Shared with the mana chooser the duel window keeps.
     std::shared_ptr<CBotScreen> m_screen;
 };
@@ -49,6 +53,8 @@ public:
     // This turn's block through the calls the screens use; refused orders are listed in
     // `refused` (line numbers).
     void PlayTurn(CMageDlg& dlg, std::vector<int>& refused);
+    // Moves are dragged on the board, as a player does.
+    void SetInput(CBoardInput* input) { m_input = input; }
 
 private:
     struct Order {
@@ -58,6 +64,7 @@ private:
     };
     std::vector<std::vector<Order>> m_turns;
     std::size_t m_next = 0;
+    CBoardInput* m_input = nullptr;
 };
 
 // Plays a training duel started on the duel window object: per turn the bot's orders, END

@@ -12,11 +12,14 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "common/deck.h"
 #include "common/random.h"
 #include "duel_bot.h"
+#include "game/duel/board_input.h"
+#include "game/duel/game_board.h"
 #include "game/duel/duel_state.h"
 #include "game/duel/mage_dlg.h"
 #include "game/duel/order_agents.h"
@@ -116,8 +119,13 @@ int main(int argc, char** argv) {
         }
         Out("TOLD " + flat);
     });
+    // The bot moves its groups by dragging them on a board of the seat's own.
+    auto board = std::make_unique<CGameBoard>();
+    board->SetGrid(dlg->GetGrid());
+    auto input = std::make_unique<CBoardInput>(*dlg, *board);
     CDuelBot bot(botSeed);
     bot.SetRecruits(recruits != 0);
+    bot.SetInput(input.get());
 
     std::string pending;
     for (;;) {
@@ -164,6 +172,8 @@ int main(int argc, char** argv) {
         }
     }
     dlg->SetCastTimeSource({});
+    input.reset();
+    board.reset();
     ReleaseMageDlg();
     SetPieceServices(nullptr);
     return 0;
