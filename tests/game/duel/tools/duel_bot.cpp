@@ -37,10 +37,12 @@
 struct CBotScreen : CRecruitHost {
     explicit CBotScreen(int seed) : rng(seed) {
         if (!plat::display()) plat::headless::install({800, 600});
+        // Shown only while the bot drags, so that it never covers a duel window.
         plat::CreateParams p;
-        p.kind = plat::WindowKind::Frame;
+        p.kind = plat::WindowKind::Popup;
         p.rect = plat::Rect::fromXywh(0, 0, 800, 600);
-        p.visible = true;
+        p.noActivate = true;
+        p.topmost = true;
         window.create(p);
     }
     bool IsTurnOpen() override { return dlg && dlg->IsEndTurnAllowed() && !dlg->IsResolving(); }
@@ -72,6 +74,11 @@ std::string CDuelBot::DragOffer(CStructure& structure) {
     if (!offer) return {};
     auto button = CRecruitButton::Make(m_screen->window, &structure, offer->GetNation(), *m_screen);
     if (!button) return {};
+    struct Shown {
+        plat::Window& window;
+        explicit Shown(plat::Window& w) : window(w) { window.show(); }
+        ~Shown() { window.hide(); }
+    } shown(m_screen->window);
     button->SetOffer(offer);
     button->Show(CStructure::RecruitButtonPlace(0).x, CStructure::RecruitButtonPlace(0).y);
     const plat::Rect r = button->rect();
