@@ -12,6 +12,7 @@
 
 #include "card_harness.h"
 #include "common/card_data.h"
+#include "duel_bot.h"
 #include "common/card_names.h"
 #include "game/cards/card_factory.h"
 #include "common/random.h"
@@ -28,6 +29,7 @@
 #include "game/rules/square.h"
 #include "game/rules/square_grid.h"
 #include "game/rules/structure.h"
+#include "platform/core/clock.h"
 #include "platform/gfx/png.h"
 #include "platform/ui/button.h"
 #include "tests/platform/ui/ui_test_util.h"
@@ -514,6 +516,33 @@ TEST_F(HandTest, TheTargetingBoxCastsCancelsAndRefuses) {
     EXPECT_FALSE(hand.IsOnCastList(&other.GetSpell()));
     EXPECT_EQ(other.GetHighlight(), 0);
     CDialogChooseRecruit::SetBarMaker({});
+}
+
+// The headless player casts by dragging its cards from the hand onto the board.
+TEST(DragBot, CastsByDraggingTheCardsFromTheHand) {
+    plat::setClockMode(plat::ClockMode::Virtual);
+    auto casts = [](bool drag) {
+        TrainingRun run;
+        run.turns = 20;
+        run.deckPath = std::string(ORV_DECK_FIXTURES) + "/lockstep.dck";
+        run.dragCasts = drag;
+        run.botLines = true;
+        std::string error;
+        int total = 0;
+        EXPECT_GT(RunTrainingDuel(run, error,
+                                  [&](const std::string& line) {
+                                      if (line.rfind("bot casts ", 0) == 0) total += std::stoi(line.substr(10));
+                                  }),
+                  0)
+            << error;
+        return total;
+    };
+    const int dragged = casts(true);
+    const int called = casts(false);
+    EXPECT_GT(dragged, 5);
+    EXPECT_GT(called, 5);
+    SetPieceServices(nullptr);
+    plat::setClockMode(plat::ClockMode::Real);
 }
 
 }  // namespace

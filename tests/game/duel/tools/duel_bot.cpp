@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/deck.h"
+#include "drag_hand.h"
 #include "game/duel/duel_state.h"
 #include "game/duel/mage_dlg.h"
 #include "game/duel/order_agents.h"
@@ -20,6 +21,9 @@
 #include "game/rules/square.h"
 #include "game/rules/square_grid.h"
 #include "game/rules/structure.h"
+
+CDuelBot::CDuelBot(int seed) : m_rng(seed) {}
+CDuelBot::~CDuelBot() = default;
 
 std::string CDuelBot::PlayTurn(CMageDlg& dlg) {
     CPlayer* me = dlg.GetLocalPlayer();
@@ -40,10 +44,16 @@ std::string CDuelBot::PlayTurn(CMageDlg& dlg) {
     for (CSpellList* n = me->GetHand(); n; n = n->GetNext()) {
         if (!n->IsMarked() && n->GetSpell()) hand.push_back(n->GetSpell());
     }
+    if (m_drag) {
+        if (!m_hand) m_hand = std::make_unique<CDragHand>(dlg);
+        m_hand->ShowHand();
+    }
     for (CSpell* spell : hand) {
         if (Draw(2) != 0) continue;
         const std::int32_t kind = spell->GetTargetKind();
         for (int attempt = 0; attempt < 4; ++attempt) {
+            // Where a player would let go of the card.
+            plat::Point drop = CDragHand::WorldPoint();
             if (IsMinionTargetKind(kind)) {
                 if (groups.empty()) break;
                 CGroup* group =
@@ -52,13 +62,22 @@ std::string CDuelBot::PlayTurn(CMageDlg& dlg) {
                 if (members.empty()) continue;
                 CCreature* member =
                     members[static_cast<std::size_t>(Draw(static_cast<int>(members.size()) - 1))];
-                spell->SetTargetSquare(group->GetSquare());
-                spell->SetTarget(pieces.CreatureHost(member));
+                if (m_drag) {
+                    // A lone creature is taken on its square, one of several on the bar.
+                    drop = members.size() == 1 ? m_hand->SquarePoint(group->GetSquare()) : m_hand->MemberPoint(member);
+                } else {
+                    spell->SetTargetSquare(group->GetSquare());
+                    spell->SetTarget(pieces.CreatureHost(member));
+                }
             } else if (kind != kTargetGlobal) {
-                spell->SetTargetSquare(
-                    squares[static_cast<std::size_t>(Draw(static_cast<int>(squares.size()) - 1))]);
+                CSquare* square = squares[static_cast<std::size_t>(Draw(static_cast<int>(squares.size()) - 1))];
+                if (m_drag) {
+                    drop = m_hand->SquarePoint(square);
+                } else {
+                    spell->SetTargetSquare(square);
+                }
             }
-            if (dlg.CastSpell(spell)) {
+            if (m_drag ? m_hand->DragTo(spell, drop) : dlg.CastSpell(spell) != 0) {
                 ++casts;
                 castIds += " " + std::to_string(spell->GetId());
                 break;
@@ -107,6 +126,8 @@ std::string CDuelBot::PlayTurn(CMageDlg& dlg) {
         ++moves;
     }
     me->SetMovingGroups(moving);
+    // The cards leave the hand when the turn resolves: their buttons go first.
+    if (m_hand) m_hand->ClearHand();
     return "casts " + std::to_string(casts) + castIds + " recruits " + std::to_string(recruits) +
            " moves " + std::to_string(moves);
 }
@@ -237,6 +258,7 @@ int RunTrainingDuel(const TrainingRun& run, std::string& error,
         return -1;
     }
     CDuelBot bot(run.botSeed);
+    bot.SetDragCasts(run.dragCasts);
     CScriptPlayer script;
     if (!run.scriptPath.empty() && !script.Load(run.scriptPath, error)) {
         ReleaseMageDlg();
@@ -257,7 +279,8 @@ int RunTrainingDuel(const TrainingRun& run, std::string& error,
             script.PlayTurn(*dlg, refused);
             for (int line : refused) out("refused script line " + std::to_string(line));
         } else if (run.bot) {
-            bot.PlayTurn(*dlg);
+            const std::string orders = bot.PlayTurn(*dlg);
+            if (run.botLines) out("bot " + orders);
         }
         if (!dlg->EndTurn()) break;
         if (dlg->GetSentResult() != 0) break;

@@ -4,19 +4,24 @@
 // from the offers into a group with room) and gives them through the same calls. It draws
 // only from its own generator, never the shared one.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/random.h"
 
+class CDragHand;
 class CMageDlg;
 
 class CDuelBot {
 public:
-    explicit CDuelBot(int seed) : m_rng(seed) {}
+    explicit CDuelBot(int seed);
+    ~CDuelBot();
     // The local player's orders of this turn; a line of what was ordered, for the log.
     std::string PlayTurn(CMageDlg& dlg);
     void SetRecruits(bool on) { m_recruits = on; }
+    // Cards are cast by dragging their spell buttons (the default), or by direct calls.
+    void SetDragCasts(bool on) { m_drag = on; }
 
 private:
     // 0 .. n.
@@ -24,6 +29,8 @@ private:
 
     CRandom m_rng;
     bool m_recruits = true;
+    bool m_drag = true;
+    std::unique_ptr<CDragHand> m_hand;
 };
 
 // Orders from a script, one block of lines per turn ended by "end"; '#' starts a comment.
@@ -59,6 +66,8 @@ struct TrainingRun {
     bool bot = true;
     std::string deckPath;
     std::string scriptPath;  // orders from a script instead of the bot
+    bool dragCasts = true;    // the bot casts by dragging its cards
+    bool botLines = false;    // also "bot <orders>" after each turn's orders
 };
 int RunTrainingDuel(const TrainingRun& run, std::string& error,
                     const std::function<void(const std::string&)>& out);
