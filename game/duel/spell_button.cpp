@@ -202,10 +202,13 @@ CSquare* StructureTargetSquare(CSquare* square, int targetKind) {
 CSpellButton::CSpellButton(plat::Window& parent, CSmallCard& card, CSpell& spell, int x, int y, unsigned style,
                            const CDIB& art, const CDIB& face, const CDIB& highlighted)
     : m_card(card), m_spell(spell), m_art(art), m_highlighted(highlighted) {
-    Create(parent, kControlId, x, y, style, &face, face.GetWidth(), face.GetHeight(), nullptr);
+    const bool sized = face.IsValid() && face.GetWidth() > 0 && face.GetHeight() > 0;
+    Create(parent, kControlId, x, y, style, &face, sized ? face.GetWidth() : kCardWidth,
+           sized ? face.GetHeight() : kCardHeight, nullptr);
 }
 
 CSpellButton::~CSpellButton() {
+    SetDragging(false);
     // The card goes with its button (the targeting box's copy, a card that left the hand):
     // the selection must not keep it.
     if (CHandHost* host = GetHandHost()) {
@@ -263,7 +266,7 @@ void CSpellButton::onLButtonDown(plat::Point p, unsigned keys) {
     selection.SetCurrent(&m_spell);
     ShowCursor(host->CanPay(&m_spell) ? TargetCursor(m_spell.GetTargetKind(), TargetLook::Empty)
                                       : hand_cursor::kNoMana);
-    m_dragging = true;
+    SetDragging(true);
     CDIBButton::onLButtonDown(p, keys);
 }
 
@@ -276,10 +279,12 @@ void CSpellButton::onMouseMove(plat::Point p, unsigned keys) {
 
 void CSpellButton::onLButtonUp(plat::Point p, unsigned keys) {
     const bool dragging = m_dragging;
-    m_dragging = false;
+    SetDragging(false);
     const plat::Point screen = clientToScreen(p);
     CDIBButton::onLButtonUp(p, keys);
-    if (!dragging || !(GetButtonStyle() & kShowPressed)) return;
+    if (!dragging) return;
+    plat::setCursor(nullptr);
+    if (!(GetButtonStyle() & kShowPressed)) return;
     CHandHost* host = GetHandHost();
     if (!host) return;
     if (!HitTestDrop(screen)) {
@@ -291,6 +296,18 @@ void CSpellButton::onLButtonUp(plat::Point p, unsigned keys) {
     }
     // The targeting box ends here, and takes this button (its copy's) with it.
     if (CSpellDropPanel* panel = GetPanel()) panel->OnSpellDropped();
+}
+
+void CSpellButton::SetDragging(bool on) {
+    if (on == m_dragging) return;
+    m_dragging = on;
+    s_dragging += on ? 1 : -1;
+}
+
+void CSpellButton::onCaptureLost() {
+    // A drag cut short (a dialog took the mouse) is no drop.
+    SetDragging(false);
+    CDIBButton::onCaptureLost();
 }
 
 void CSpellButton::onLButtonDblClk(plat::Point, unsigned) {
@@ -399,6 +416,7 @@ int CSpellButton::DropOnSquare(CHandHost& host, CSquare* square) {
     if (IsMinionTargetKind(kind) && !IsGroupTargetKind(kind)) {
         CGroup* group = square->GetGroup();
         if (!group) return 0;
+        m_spell.SetTargetSquare(square);
         if (host.CountLiving(group) == 1) {
             CCreature* creature = host.FirstMember(group);
             if (!host.CreatureTakes(creature, &m_spell)) return 0;
@@ -444,6 +462,7 @@ int CSpellButton::DropOnBar(CHandHost& host, CSpellDropPanel& panel, plat::Point
     if (!member) return 0;
     if (IsMinionTargetKind(kind) && !IsGroupTargetKind(kind)) {
         if (!host.CreatureTakes(member, &m_spell)) return 0;
+        m_spell.SetTargetSquare(GroupSquare(member));
         if (panel.IsTargetingBox()) return 1;
         if (!host.CastSpell(&m_spell)) return 0;
         host.RefreshMinionPicture(member);

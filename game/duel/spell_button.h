@@ -163,8 +163,12 @@ public:
     // Where the art goes inside the button.
     static constexpr int kArtX = 12;
     static constexpr int kArtY = 23;
+    // The size of the blank card, for a card whose face did not load.
+    static constexpr int kCardWidth = 110;
+    static constexpr int kCardHeight = 150;
 
     // A child of parent at (x, y), the face's size; the pictures stay the small card's.
+    // A face that did not load still leaves a card to press.
     CSpellButton(plat::Window& parent, CSmallCard& card, CSpell& spell, int x, int y, unsigned style,
                  const CDIB& art, const CDIB& face, const CDIB& highlighted);
     ~CSpellButton() override;
@@ -179,6 +183,9 @@ public:
     int HitTestDrop(plat::Point screen);
     // The cursor for a drag at a screen point, or 0 to leave it.
     int DragCursorAt(plat::Point screen);
+    // A card is being dragged (no casting from elsewhere meanwhile).
+    bool IsDragging() const { return m_dragging; }
+    static bool IsAnyCardDragged() { return s_dragging > 0; }
 
 protected:
     void drawItem(plat::DrawItem& item) override;
@@ -186,6 +193,7 @@ protected:
     void onMouseMove(plat::Point p, unsigned keys) override;
     void onLButtonUp(plat::Point p, unsigned keys) override;
     void onLButtonDblClk(plat::Point p, unsigned keys) override;
+    void onCaptureLost() override;
 
 private:
     int DropOnSquare(CHandHost& host, CSquare* square);
@@ -193,6 +201,7 @@ private:
     // The bar member whose creature button holds the screen point.
     static CCreature* MemberAt(CCardBar* bar, plat::Point screen, bool* anyButton);
     void ShowCursor(int id);
+    void SetDragging(bool on);
 
     CSmallCard& m_card;
     CSpell& m_spell;
@@ -200,4 +209,5 @@ private:
     const CDIB& m_highlighted;
     int m_highlight = 0;
     bool m_dragging = false;
+    static inline int s_dragging = 0;
 };

@@ -79,12 +79,17 @@ void CDialogChooseRecruit::OnSpellDropped() {
     CHandHost* host = GetHandHost();
     if (!target || !host) return;
     // The real card must take the creature itself; only then is it cast.
-    if (!host->CreatureTakes(target, &m_card) || !host->CastSpell(&m_card)) {
+    if (!host->CreatureTakes(target, &m_card)) {
+        endDialog(CHandHost::kBoxRefused);
+        return;
+    }
+    CGroup* group = target->GetGroup();
+    m_card.SetTargetSquare(group ? group->GetSquare() : &m_square);
+    if (!host->CastSpell(&m_card)) {
         endDialog(CHandHost::kBoxRefused);
         return;
     }
     if (CCardBar* bar = host->GetCreatureBar()) {
-        CGroup* group = target->GetGroup();
         bar->ShowGroup(group ? group->GetSquare() : &m_square, false);
         if (plat::Window* duel = host->GetPanelWindow()) duel->invalidate(bar->GetRect(), true);
     }
