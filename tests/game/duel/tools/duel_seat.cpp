@@ -25,6 +25,8 @@
 #include "common/deck.h"
 #include "common/random.h"
 #include "duel_bot.h"
+#include "game/duel/board_input.h"
+#include "game/duel/game_board.h"
 #include "game/duel/duel_state.h"
 #include "game/duel/mage_dlg.h"
 #include "game/duel/order_agents.h"
@@ -130,10 +132,14 @@ int main(int argc, char** argv) {
     CGameAgent* agent = nullptr;
     bool resultTold = false;
     // The duel from the seed; the agent reports every turn.
+    // The bot moves its groups by dragging them on a board of the seat's own.
+    auto board = std::make_unique<CGameBoard>();
+    auto input = std::make_unique<CBoardInput>(*dlg, *board);
     const auto startDuel = [&](int duelSeed, CDispatcher& through) {
         // The server's seed is a time: the counter starts from its low digits.
         if (viaServer) castClock = duelSeed % 100000 * 1000 + seat;
         if (!dlg->StartDirect(duelSeed, house, house, seat, deck, &through)) return false;
+        board->SetGrid(dlg->GetGrid());
         // Logged in and joined: nothing left waits on the server with a time-out, so the
         // board's animations may run fast.
         if (viaServer) plat::setClockMode(plat::ClockMode::Scaled, 25.0);
@@ -177,6 +183,7 @@ int main(int argc, char** argv) {
     }
     CDuelBot bot(botSeed);
     bot.SetRecruits(recruits != 0);
+    bot.SetInput(input.get());
 
     std::string pending;
     for (;;) {
@@ -227,6 +234,8 @@ int main(int argc, char** argv) {
         }
     }
     dlg->SetCastTimeSource({});
+    input.reset();
+    board.reset();
     ReleaseMageDlg();
     viaLobby.reset();
     SetPieceServices(nullptr);
