@@ -3,6 +3,7 @@
 #include "common/card_data.h"
 #include "common/log.h"
 #include "game/cards/card_factory.h"
+#include "game/duel/creature_panels.h"
 #include "game/duel/order_agents.h"
 #include "game/rules/piece_services.h"
 #include "game/rules/player.h"
@@ -116,6 +117,8 @@ void CMageDlg::DestroyDuel() {
     m_recruitOrders.clear();
     m_castTimes.clear();
     m_openPanel = nullptr;
+    // The bars take their creatures off and forget the squares before the board goes.
+    if (m_creaturePanels) m_creaturePanels->ForgetBoard();
     CPlayer* players[] = {m_firstSeat.get(), m_secondSeat.get(), m_neutral.get()};
     for (CPlayer* player : players) {
         if (player) player->ClearSpells();
@@ -356,4 +359,34 @@ void CMageDlg::RecheckAttachedSpells(CSpellHost* host, CSpell* spell, int target
         }
         return passes(other.CheckTarget());
     });
+}
+
+// ---- The creature bar and the combat panel ----
+
+void CMageDlg::RefreshCreatureBar(CSpellHost* square) {
+    if (m_creaturePanels && square) m_creaturePanels->RefreshCreatureBar(square->AsSquare());
+}
+
+void CMageDlg::RedrawCreature(CSpellHost* creature) {
+    if (m_creaturePanels && creature) m_creaturePanels->RedrawCreature(creature->AsCreature());
+}
+
+void CMageDlg::DropCreatureOutline(CSpellHost* creature) {
+    if (m_creaturePanels && creature) m_creaturePanels->DropCreatureOutline(creature->AsCreature());
+}
+
+void CMageDlg::SpellLeftPlay(CSpell* spell) {
+    if (m_creaturePanels) m_creaturePanels->SpellLeftPlay(spell);
+}
+
+bool CMageDlg::CreatureBarShows(CSquare* square) {
+    return m_creaturePanels && m_creaturePanels->CreatureBarShows(square);
+}
+
+void CMageDlg::HideCreatureBarGroup(CSquare* square) {
+    if (m_creaturePanels) m_creaturePanels->HideCreatureBarGroup(square);
+}
+
+void CMageDlg::ShowSquareOnBar(CSquare* square) {
+    if (m_creaturePanels) m_creaturePanels->ShowSquareOnBar(square);
 }

@@ -16,6 +16,7 @@
 #include "game/rules/global_spells.h"
 
 class CCreature;
+class CCreaturePanels;
 class CDispatcher;
 class CFactoryOrderAgent;
 class CGameAgent;
@@ -179,6 +180,14 @@ public:
     void SetCastTimeSource(std::function<int()> source) { m_castTimeSource = std::move(source); }
     int GetCastTime(const CSpell* spell) const;
 
+    // ---- Castles and captured towns ----
+    // A castle is a fortress bar: its owner takes one mana of its house's kinds a turn.
+    CStructure* MakeFortressBar(CSquare* square, const std::string& art, int house) override;
+    // A captured town's power: the chooser's answer (the mana dialog on screen), else the
+    // first kind of the deck's house; always a kind.
+    int ChooseMana(CStructure* structure) override;
+    void SetManaChooser(std::function<int(CStructure*)> chooser) { m_manaChooser = std::move(chooser); }
+
     // ---- What cards ask of the duel window ----
     bool IsCombatPanelActive() override { return m_combatPanel != 0; }
     CStructure* GetOpenStructurePanel() override { return m_openPanel; }
@@ -187,6 +196,18 @@ public:
     bool CloseStructurePanel(int maxWaitMs) override;
     void ForgetStructurePanel() override { m_openPanel = nullptr; }
     bool IsDuelEnding() override { return m_ending != 0; }
+
+    // ---- The creature bar and the combat panel ----
+    // The window's bars (not owned; null: none, the bar questions answer as without a window).
+    void SetCreaturePanels(CCreaturePanels* panels) { m_creaturePanels = panels; }
+    CCreaturePanels* GetCreaturePanels() const { return m_creaturePanels; }
+    void RefreshCreatureBar(CSpellHost* square) override;
+    void RedrawCreature(CSpellHost* creature) override;
+    void DropCreatureOutline(CSpellHost* creature) override;
+    void SpellLeftPlay(CSpell* spell) override;
+    bool CreatureBarShows(CSquare* square) override;
+    void HideCreatureBarGroup(CSquare* square) override;
+    void ShowSquareOnBar(CSquare* square) override;
 
 protected:
     // Window side of the resolution (the duel window draws; without it nothing shows).
@@ -227,9 +248,11 @@ private:
     std::int32_t m_sentResult = 0;
     std::int32_t m_turn = 0;
     CStructure* m_openPanel = nullptr;
+    CCreaturePanels* m_creaturePanels = nullptr;
     std::vector<RecruitOrder> m_recruitOrders;
     std::vector<std::pair<const CSpell*, int>> m_castTimes;
     std::function<int()> m_castTimeSource;
+    std::function<int(CStructure*)> m_manaChooser;
     // Spells of this turn's orders whose fields the card could not take.
     std::vector<CSpell*> m_badOrders;
 

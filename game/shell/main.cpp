@@ -5,6 +5,7 @@
 
 #include "common/game_message_box.h"
 #include "game/duel/mage_window.h"
+#include "game/shell/lobby_screen.h"
 #include "game/shell/splash_view.h"
 #include "game/shell/velmora_app.h"
 #include "platform/backend/backend.h"
@@ -32,6 +33,7 @@ protected:
 
 int main(int argc, char** argv) {
     COrvalisApp app;
+    CLobbyScreen::InstallConnectionPopups();
     // Every message box is offered first to the game's own box.
     app.SetGameMessageBox([](const std::string& text, unsigned type) -> std::optional<int> {
         int result = 0;

@@ -236,6 +236,11 @@ TEST(DuelLockstep, SeedsUnderEveryRelayPolicy) {
         if (ok) std::printf("seed %d: %d turns, checksums and hashes equal\n", seed, compared);
     }
     std::filesystem::remove_all(root);
+    const char* recruits = std::getenv("ORV_LOCKSTEP_RECRUITS");
+    if (!recruits || std::string(recruits) != "0") {
+        EXPECT_GT(g_takenBack, 0) << "the bots took nothing back before END TURN";
+    }
+    std::printf("orders taken back before END TURN: %d\n", g_takenBack);
 }
 
 // The same duels with each seat on the program's duel window: END TURN pressed on it, the

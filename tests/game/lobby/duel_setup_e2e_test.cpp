@@ -41,11 +41,14 @@ struct Program {
 class DuelSetupE2E : public LobbyChallengeServer {
 protected:
     // After PLAY each program logs into the game server it names, keeps its peep (the
-    // challenger) and joins the channel; true once both have started their duel.
-    void Launch(Program& alice, Program& bob) {
+    // challenger) and joins the channel, the challenger first unless `challengedFirst`;
+    // both must start their duel.
+    void Launch(Program& alice, Program& bob, bool challengedFirst = false) {
         channel = PlayedChannel();
         ASSERT_FALSE(channel.empty());
-        for (auto [p, name] : {std::pair{&alice, "alice"}, {&bob, "bob"}}) {
+        std::vector<std::pair<Program*, const char*>> order{{&alice, "alice"}, {&bob, "bob"}};
+        if (challengedFirst) std::swap(order[0], order[1]);
+        for (auto [p, name] : order) {
             ASSERT_TRUE(View(name).setup) << name;
             const FakeView::Setup& setup = *View(name).setup;
             p->host.first = setup.edge == 1;
@@ -151,13 +154,12 @@ TEST_F(DuelSetupE2E, EndingsTable) {
          },
          "inconsistent", {MsgType::Inconsistent}, {MsgType::Inconsistent}},
         {"one program killed",
-         [this](Program&, Program& bob) {
-             // Both of its connections just end: no PART, no QUIT.
-             for (QM_IRCSock* s : {bob.dispatcher.GetSocket(), Conn("bob").GetSocket()}) {
-                 if (!s) continue;  // the lobby's connection ends at PLAY
-                 s->plat::Socket::close();
-                 s->ConnectStatus = QM_IRCSock::kBroken;
-             }
+         [](Program&, Program& bob) {
+             // Its game connection just ends (its lobby connection ended at PLAY): no PART,
+             // no QUIT.
+             QM_IRCSock* game = bob.dispatcher.GetSocket();
+             game->plat::Socket::close();
+             game->ConnectStatus = QM_IRCSock::kBroken;
          },
          "abandoned", {MsgType::LostConnection}, {}},
         {"a card not owned",
@@ -224,7 +226,8 @@ TEST_F(DuelSetupE2E, AnOpponentWhoNeverJoinsEndsTheSetUp) {
 TEST_F(DuelSetupE2E, MaliciousPeers) {
     Start();
     Program alice, bob;
-    Launch(alice, bob);
+    Launch(alice, bob, true);
+    EXPECT_EQ(alice.host.starts, bob.host.starts);
     const std::int32_t seed = alice.host.starts.at(0);
 
     // A third nick joining the channel is refused and changes nothing for the seats.

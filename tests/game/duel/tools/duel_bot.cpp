@@ -10,8 +10,12 @@
 
 #include "common/deck.h"
 #include "game/duel/board_input.h"
+#include "drag_hand.h"
 #include "game/duel/duel_state.h"
 #include "game/duel/game_board.h"
+#include "game/duel/fortress_bar.h"
+#include "game/duel/mana_dlg.h"
+#include "game/duel/recruit_button.h"
 #include "game/duel/mage_dlg.h"
 #include "game/duel/order_agents.h"
 #include "game/rules/creature.h"
@@ -23,8 +27,105 @@
 #include "game/rules/square.h"
 #include "game/rules/square_grid.h"
 #include "game/rules/structure.h"
+#include "platform/backend/headless/headless.h"
+#include "platform/core/display.h"
+#include "platform/core/window.h"
+#include "platform/ui/button.h"
+#include "platform/ui/responder.h"
+
+// The bot's screen: a window for the buttons, the turn as the buttons see it, and the
+// draws of the mana dialog's answers.
+struct CBotScreen : CRecruitHost {
+    explicit CBotScreen(int seed) : rng(seed) {
+        if (!plat::display()) plat::headless::install({800, 600});
+        // Shown only while the bot drags, so that it never covers a duel window.
+        plat::CreateParams p;
+        p.kind = plat::WindowKind::Popup;
+        p.rect = plat::Rect::fromXywh(0, 0, 800, 600);
+        p.noActivate = true;
+        p.topmost = true;
+        window.create(p);
+    }
+    bool IsTurnOpen() override { return dlg && dlg->IsEndTurnAllowed() && !dlg->IsResolving(); }
+    // A kind clicked in the mana dialog, then OK.
+    int ChooseMana(int house) {
+        const int bit = 1 << rng.RandomInt(5);
+        plat::responder::act(CManaDlg::kTemplateId, [bit](plat::Dialog& d) {
+            if (auto* button = d.item<plat::Button>(CManaDlg::KindButton(bit))) button->click();
+            if (auto* ok = d.item<plat::Button>(plat::id::Ok)) ok->click();
+        });
+        return RunManaChoice(house, &window);
+    }
+
+    CMageDlg* dlg = nullptr;
+    CRandom rng;
+    plat::Window window;
+};
+
+CDuelBot::CDuelBot(int seed) : m_rng(seed), m_screen(std::make_shared<CBotScreen>(seed + 1)) {}
+
+CDuelBot::~CDuelBot() = default;
+
+std::string CDuelBot::DragOffer(CStructure& structure) {
+    CRecruitOffer* offer = nullptr;
+    for (const auto& held : structure.GetOffers()) {
+        if (!held->IsUsed()) offer = held.get();
+        if (offer && Draw(1) == 0) break;
+    }
+    if (!offer) return {};
+    auto button = CRecruitButton::Make(m_screen->window, &structure, offer->GetNation(), *m_screen);
+    if (!button) return {};
+    struct Shown {
+        plat::Window& window;
+        explicit Shown(plat::Window& w) : window(w) { window.show(); }
+        ~Shown() { window.hide(); }
+    } shown(m_screen->window);
+    button->SetOffer(offer);
+    button->Show(CStructure::RecruitButtonPlace(0).x, CStructure::RecruitButtonPlace(0).y);
+    const plat::Rect r = button->rect();
+    const plat::Point from{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    // A press away from where the drag started, so that it is no double click.
+    const plat::Point press = from + plat::Point{10, 10};
+    const bool town = structure.GetSquare()->GetStructureKind() == kStructureTown;
+    const int drop = town ? kTownSlotDrop : 0;
+    const plat::Point archer{kArcherSlot.left + 20, kArcherSlot.top + 10 + drop};
+    const plat::Point warrior{kWarriorSlot.left + 20, kWarriorSlot.top + 10 + drop};
+    auto* bar = dynamic_cast<CFortressBar*>(&structure);
+    // A castle's mana about one time in three while the choice is open.
+    if (bar && bar->IsChoiceOpen() && Draw(2) == 0) {
+        const int bit = Draw(1) ? bar->GetFirstKind() : bar->GetSecondKind();
+        for (const ManaBox& box : kManaBoxes) {
+            if (box.bit != bit) continue;
+            plat::headless::drag(m_screen->window, from, {box.rect.left + 5, box.rect.top + 5});
+        }
+        if (button->GetState() != CRecruitButton::State::kMana) return {};
+        // Given back now and then.
+        if (Draw(3) == 0) {
+            plat::headless::click(m_screen->window, press);
+            return " mana-back";
+        }
+        return " mana";
+    }
+    plat::headless::drag(m_screen->window, from, Draw(1) ? archer : warrior);
+    if (button->GetState() != CRecruitButton::State::kRecruit) return {};
+    // Taken back now and then, and sometimes dragged again.
+    if (Draw(3) == 0) {
+        plat::headless::click(m_screen->window, press);
+        if (Draw(1) == 0) return " undo";
+        plat::headless::drag(m_screen->window, from, Draw(1) ? archer : warrior);
+        return button->GetState() == CRecruitButton::State::kRecruit ? " redo" : " undo";
+    }
+    return " recruit";
+}
 
 std::string CDuelBot::PlayTurn(CMageDlg& dlg) {
+    if (m_screen->dlg != &dlg) {
+        m_screen->dlg = &dlg;
+        std::shared_ptr<CBotScreen> screen = m_screen;
+        dlg.SetManaChooser([screen, &dlg](CStructure*) {
+            return screen->ChooseMana(dlg.GetDeck()->GetHouse());
+        });
+    }
     CPlayer* me = dlg.GetLocalPlayer();
     CSquareGrid* grid = dlg.GetGrid();
     if (!me || !grid) return {};
@@ -35,18 +136,24 @@ std::string CDuelBot::PlayTurn(CMageDlg& dlg) {
         squares.push_back(square);
         if (CGroup* group = square->GetGroup()) groups.push_back(group);
     });
-    int casts = 0, moves = 0, recruits = 0;
-    std::string castIds;
+    int casts = 0, moves = 0;
+    std::string castIds, recruits;
 
     // Cards: about one in three of the hand, each tried on a few targets.
     std::vector<CSpell*> hand;
     for (CSpellList* n = me->GetHand(); n; n = n->GetNext()) {
         if (!n->IsMarked() && n->GetSpell()) hand.push_back(n->GetSpell());
     }
+    if (m_drag) {
+        if (!m_hand) m_hand = std::make_unique<CDragHand>(dlg);
+        m_hand->ShowHand();
+    }
     for (CSpell* spell : hand) {
         if (Draw(2) != 0) continue;
         const std::int32_t kind = spell->GetTargetKind();
         for (int attempt = 0; attempt < 4; ++attempt) {
+            // Where a player would let go of the card.
+            plat::Point drop = CDragHand::WorldPoint();
             if (IsMinionTargetKind(kind)) {
                 if (groups.empty()) break;
                 CGroup* group =
@@ -55,13 +162,22 @@ std::string CDuelBot::PlayTurn(CMageDlg& dlg) {
                 if (members.empty()) continue;
                 CCreature* member =
                     members[static_cast<std::size_t>(Draw(static_cast<int>(members.size()) - 1))];
-                spell->SetTargetSquare(group->GetSquare());
-                spell->SetTarget(pieces.CreatureHost(member));
+                if (m_drag) {
+                    // A lone creature is taken on its square, one of several on the bar.
+                    drop = members.size() == 1 ? m_hand->SquarePoint(group->GetSquare()) : m_hand->MemberPoint(member);
+                } else {
+                    spell->SetTargetSquare(group->GetSquare());
+                    spell->SetTarget(pieces.CreatureHost(member));
+                }
             } else if (kind != kTargetGlobal) {
-                spell->SetTargetSquare(
-                    squares[static_cast<std::size_t>(Draw(static_cast<int>(squares.size()) - 1))]);
+                CSquare* square = squares[static_cast<std::size_t>(Draw(static_cast<int>(squares.size()) - 1))];
+                if (m_drag) {
+                    drop = m_hand->SquarePoint(square);
+                } else {
+                    spell->SetTargetSquare(square);
+                }
             }
-            if (dlg.CastSpell(spell)) {
+            if (m_drag ? m_hand->DragTo(spell, drop) : dlg.CastSpell(spell) != 0) {
                 ++casts;
                 castIds += " " + std::to_string(spell->GetId());
                 break;
@@ -80,15 +196,7 @@ std::string CDuelBot::PlayTurn(CMageDlg& dlg) {
             CGroup* group = square->GetGroup();
             if (group && (group->GetOwner() != me || group->CountMembers() >= CGroup::kMaxMembers))
                 continue;
-            CRecruitOffer* offer =
-                structure
-                    ->GetOffers()[static_cast<std::size_t>(Draw(structure->GetOfferCount() - 1))]
-                    .get();
-            const int profession = Draw(1) ? kProfessionArcher : kProfessionWarrior;
-            if (structure->OrderRecruit(profession, offer->GetNation())) {
-                structure->RemoveRecruitButton(offer);
-                ++recruits;
-            }
+            recruits += DragOffer(*structure);
         }
     }
 
@@ -115,8 +223,10 @@ std::string CDuelBot::PlayTurn(CMageDlg& dlg) {
         ++moves;
     }
     if (!m_input) me->SetMovingGroups(moving);
-    return "casts " + std::to_string(casts) + castIds + " recruits " + std::to_string(recruits) +
-           " moves " + std::to_string(moves);
+    // The cards leave the hand when the turn resolves: their buttons go first.
+    if (m_hand) m_hand->ClearHand();
+    return "casts " + std::to_string(casts) + castIds + " recruits" + recruits + " moves " +
+           std::to_string(moves);
 }
 
 bool CScriptPlayer::Load(const std::string& path, std::string& error) {
@@ -252,6 +362,7 @@ int RunTrainingDuel(const TrainingRun& run, std::string& error,
     auto input = std::make_unique<CBoardInput>(*dlg, *board);
     CDuelBot bot(run.botSeed);
     bot.SetInput(input.get());
+    bot.SetDragCasts(run.dragCasts);
     CScriptPlayer script;
     script.SetInput(input.get());
     if (!run.scriptPath.empty() && !script.Load(run.scriptPath, error)) {
@@ -275,7 +386,8 @@ int RunTrainingDuel(const TrainingRun& run, std::string& error,
             script.PlayTurn(*dlg, refused);
             for (int line : refused) out("refused script line " + std::to_string(line));
         } else if (run.bot) {
-            bot.PlayTurn(*dlg);
+            const std::string orders = bot.PlayTurn(*dlg);
+            if (run.botLines) out("bot " + orders);
         }
         if (!dlg->EndTurn()) break;
         if (dlg->GetSentResult() != 0) break;

@@ -4,30 +4,46 @@
 // from the offers into a group with room) and gives them through the same calls. It draws
 // only from its own generator, never the shared one.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/random.h"
 
 class CBoardInput;
+class CDragHand;
 class CMageDlg;
+class CStructure;
+struct CBotScreen;
 
+// Recruits and castle mana are given as a player gives them: buttons dragged onto the side
+// bar's slots and mana boxes (on a headless window of the bot's own), sometimes pressed
+// again to take them back; the mana dialog of a captured town is answered by clicking.
 class CDuelBot {
 public:
-    explicit CDuelBot(int seed) : m_rng(seed) {}
+    explicit CDuelBot(int seed);
+    ~CDuelBot();
     // The local player's orders of this turn; a line of what was ordered, for the log.
     std::string PlayTurn(CMageDlg& dlg);
     void SetRecruits(bool on) { m_recruits = on; }
     // Groups are moved by dragging them on the board, as a player does.
     void SetInput(CBoardInput* input) { m_input = input; }
+    // Cards are cast by dragging their spell buttons (the default), or by direct calls.
+    void SetDragCasts(bool on) { m_drag = on; }
 
 private:
     // 0 .. n.
     int Draw(int n) { return m_rng.RandomInt(n); }
+    // One offer of the structure dragged onto a slot or a mana box; a line of what was done.
+    std::string DragOffer(CStructure& structure);
 
     CRandom m_rng;
     bool m_recruits = true;
     CBoardInput* m_input = nullptr;
+    // Shared with the mana chooser the duel window keeps.
+    std::shared_ptr<CBotScreen> m_screen;
+    bool m_drag = true;
+    std::unique_ptr<CDragHand> m_hand;
 };
 
 // Orders from a script, one block of lines per turn ended by "end"; '#' starts a comment.
@@ -66,6 +82,8 @@ struct TrainingRun {
     bool bot = true;
     std::string deckPath;
     std::string scriptPath;  // orders from a script instead of the bot
+    bool dragCasts = true;    // the bot casts by dragging its cards
+    bool botLines = false;    // also "bot <orders>" after each turn's orders
 };
 int RunTrainingDuel(const TrainingRun& run, std::string& error,
                     const std::function<void(const std::string&)>& out);

@@ -21,6 +21,8 @@
 namespace duel_lockstep {
 
 constexpr int kTimeoutMs = 20000;
+// Orders the bots took back before END TURN (recruits and castle mana), over the whole run.
+inline int g_takenBack = 0;
 
 // One message as game lines: its type and components.
 struct Message {
@@ -159,6 +161,12 @@ private:
                             &r.checksum, &r.peer, hash) == 4) {
                 r.hash = hash;
                 m_turns[turn] = r;
+            }
+        } else if (line.rfind("BOT ", 0) == 0) {
+            for (const char* word : {" undo", " mana-back"}) {
+                for (std::size_t at = line.find(word); at != std::string::npos; at = line.find(word, at + 1)) {
+                    ++g_takenBack;
+                }
             }
         } else if (line.rfind("TOLD ", 0) == 0) {
             m_told.push_back(line.substr(5));
