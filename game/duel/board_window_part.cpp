@@ -3,19 +3,17 @@
 #include <cstdlib>
 
 #include "common/spell_cost.h"
+#include "game/duel/creature_window_part.h"
 #include "game/duel/order_agents.h"
 #include "game/duel/sidebar.h"
+#include "game/duel/spell_button.h"
+#include "game/duel/structure_bar.h"
 #include "game/rules/player.h"
 #include "game/rules/spell.h"
 #include "platform/core/clock.h"
 #include "platform/ui/button.h"
 
 namespace {
-
-CBoardWindowPart::StructurePanelSource& PanelSource() {
-    static auto* source = new CBoardWindowPart::StructurePanelSource;
-    return *source;
-}
 
 CBoardWindowPart* BoardPart(std::unique_ptr<CDuelWindowPart>& part) {
     return dynamic_cast<CBoardWindowPart*>(part.get());
@@ -44,8 +42,6 @@ CBoardWindowPart::CBoardWindowPart(CMageWindow& window)
 }
 
 CBoardWindowPart::~CBoardWindowPart() { TearDown(); }
-
-void CBoardWindowPart::SetStructurePanelSource(StructurePanelSource source) { PanelSource() = std::move(source); }
 
 void CBoardWindowPart::Sync() {
     if (m_tornDown) return;
@@ -153,6 +149,7 @@ void CBoardWindowPart::TearDown() {
     // The squares and groups are still there: sprites and animations go first.
     m_board.SetGrid(nullptr);
     m_board.SetHost(nullptr);
+    m_creatures = nullptr;
 }
 
 // ---- The board's host ----
@@ -174,16 +171,42 @@ void CBoardWindowPart::MoveChat(const plat::Rect& output, const plat::Rect& inpu
 }
 
 void CBoardWindowPart::ShowSquareOnBar(CSquare* square, bool force) {
-    // The creature bar is the window's; it is told only of a square it does not show yet.
+    if (m_creatures) {
+        m_creatures->ShowSquareOnBar(square, force);
+        return;
+    }
+    // Without the window's bars the duel services are told of a square not shown yet.
     if (square && (force || !m_window.CreatureBarShows(square))) m_window.ShowSquareOnBar(square);
 }
 
-void CBoardWindowPart::SidePanelClosed(CSidebar* /*panel*/) { m_window.SetOpenStructurePanel(nullptr); }
+void CBoardWindowPart::ShowVortexOrWorld(int view) {
+    if (m_creatures) m_creatures->ShowVortexOrWorld(view);
+}
+
+bool CBoardWindowPart::IsInVortexCorner(plat::Point p) { return IsInLowerRightBar(p.x, p.y); }
+
+bool CBoardWindowPart::IsInWorldCorner(plat::Point p) { return IsInUpperRightBar(p.x, p.y); }
+
+void CBoardWindowPart::SidePanelClosed(CSidebar* panel) {
+    if (m_creatures && m_creatures->SidePanelClosed(panel)) return;
+    m_window.SetOpenStructurePanel(nullptr);
+}
 
 // ---- The input's host ----
 
+bool CBoardWindowPart::InCreatureBar(plat::Point p) { return m_creatures && m_creatures->InCreatureBar(p); }
+
+void CBoardWindowPart::ClearBarSelection() {
+    if (m_creatures) m_creatures->ClearBarSelection();
+}
+
 CSidebar* CBoardWindowPart::StructurePanel(CStructure* structure) {
-    return PanelSource() ? PanelSource()(structure) : nullptr;
+    if (!structure || m_tornDown) return nullptr;
+    if (!m_structureBar) m_structureBar = std::make_unique<CStructureBar>(m_window, m_window);
+    // The one bar is pointed at the structure while it is closed.
+    if (m_board.GetSidePanel() == m_structureBar.get()) return nullptr;
+    m_structureBar->SetStructure(structure);
+    return m_structureBar.get();
 }
 
 void CBoardWindowPart::CaptureMouse(bool capture) {
@@ -198,6 +221,14 @@ void CBoardWindowPart::CaptureMouse(bool capture) {
 // ---- The duel window's board side ----
 
 void CMageWindow::CreateBoardView() { m_boardView = std::make_unique<CBoardWindowPart>(*this); }
+
+void CMageWindow::CreateSidePanels() {
+    // The creature bar at the left, the combat panel as the board's side panel.
+    CBoardWindowPart* board = BoardPart(m_boardView);
+    auto creatures = std::make_unique<CCreatureWindowPart>(*this, board ? &board->Board() : nullptr);
+    if (board) board->SetCreaturePart(creatures.get());
+    m_panels.push_back(std::move(creatures));
+}
 
 void CMageWindow::RedrawSquare(CSpellHost* host) {
     CBoardWindowPart* part = BoardPart(m_boardView);

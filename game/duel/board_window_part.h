@@ -13,7 +13,9 @@
 #include "game/duel/mage_window.h"
 #include "game/duel/wait_counter.h"
 
+class CCreatureWindowPart;
 class CStructure;
+class CStructureBar;
 
 class CBoardWindowPart : public CDuelWindowPart, public CGameBoardHost, public CBoardInputHost {
 public:
@@ -33,9 +35,9 @@ public:
     // Takes the duel's grid when it changed: the board is drawn whole and shown.
     void Sync();
 
-    // The bar a structure of the local player opens (the castles' and towns' panels).
-    using StructurePanelSource = std::function<CSidebar*(CStructure*)>;
-    static void SetStructurePanelSource(StructurePanelSource source);
+    // The window's creature bars, which the board tells of selections, clicks and the
+    // combat panel's closing (none: the duel services are told of selections).
+    void SetCreaturePart(CCreatureWindowPart* creatures) { m_creatures = creatures; }
 
     // The spell list's double click: the entry's spell, when it is still in play, shows in
     // the information panel.
@@ -60,10 +62,15 @@ public:
     void ShowTurnButtons(bool show) override;
     void MoveChat(const plat::Rect& output, const plat::Rect& input) override;
     void ShowSquareOnBar(CSquare* square, bool force) override;
+    void ShowVortexOrWorld(int view) override;
+    bool IsInVortexCorner(plat::Point p) override;
+    bool IsInWorldCorner(plat::Point p) override;
     void SidePanelClosed(CSidebar* panel) override;
 
     // ---- The input's host ----
     void CloseInfoPanels() override { CloseInfoPanel(); }
+    bool InCreatureBar(plat::Point p) override;
+    void ClearBarSelection() override;
     CSidebar* StructurePanel(CStructure* structure) override;
     void CaptureMouse(bool capture) override;
 
@@ -75,6 +82,9 @@ private:
     CBoardInput m_input;
     CWaitCounter m_counter;
     std::unique_ptr<CDuelCardHelp> m_info;
+    // The bar of the structure clicked last (one serves every structure).
+    std::unique_ptr<CStructureBar> m_structureBar;
+    CCreatureWindowPart* m_creatures = nullptr;
     std::int64_t m_lastPressMs = -1;
     plat::Point m_lastPress{-100, -100};
     bool m_tornDown = false;

@@ -240,8 +240,8 @@ protected:
     // ---- Plug-in points ----
     // The board view (step 6 of the initialisation): the board part (board_window_part.cpp).
     virtual void CreateBoardView();
-    // The creature bar and the other side panels (step 10); none by default.
-    virtual void CreateSidePanels() {}
+    // The creature bar and the other side panels (step 10; board_window_part.cpp).
+    virtual void CreateSidePanels();
     // Draws the board: the board picture at (0, 0) and the advantage marker, then the parts.
     virtual void PaintBoard(plat::Dc& dc);
 
