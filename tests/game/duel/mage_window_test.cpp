@@ -295,6 +295,11 @@ TEST_F(MageWindowTest, MenuConcession) {
 
 // Pixels of the window: the board picture at (0, 0), the advantage marker for each seat and
 // training (the first seat is red everywhere), END TURN shut and open.
+// The middle of a square's base in the window (the board not pushed aside).
+plat::Point centre(const CSquare* s) {
+    return plat::Point{(s->GetX() - s->GetY() + 6) * 40 + 272, (s->GetX() + s->GetY() - 4) * 20 + 222};
+}
+
 // The board in the window: a group dragged one step gets its order (the mouse stays with
 // the window meanwhile), a double click takes it back, END TURN walks a dragged group.
 TEST_F(MageWindowTest, TheBoardTakesGroupDragsAndDoubleClicks) {
@@ -305,9 +310,6 @@ TEST_F(MageWindowTest, TheBoardTakesGroupDragsAndDoubleClicks) {
     CSquare* step = window->GetGrid()->GetSquare(castle->GetX(), castle->GetY() - 1);
     CGroup* group = castle->GetGroup();
     ASSERT_NE(group, nullptr);
-    auto centre = [](const CSquare* s) {
-        return plat::Point{(s->GetX() - s->GetY() + 6) * 40 + 272, (s->GetX() + s->GetY() - 4) * 20 + 222};
-    };
     auto drag = [&] {
         plat::headless::mouseDown(*window, centre(castle));
         plat::headless::mouseMove(*window, centre(step));
@@ -351,6 +353,30 @@ TEST_F(MageWindowTest, TheBoardTakesGroupDragsAndDoubleClicks) {
     Settle();
     EXPECT_EQ(group->GetSquare(), step);
     EXPECT_FALSE(window->IsResolving());
+}
+
+// A click on the own castle opens its bar at the right (over the board: the castle lies on
+// the board's left half); a click on the board closes it. The opponent's castle opens nothing.
+TEST_F(MageWindowTest, AClickOnTheOwnCastleOpensItsBar) {
+    CMageWindow* window = StartTraining();
+    ASSERT_NE(window, nullptr);
+    Settle();
+    CSquare* foe = window->GetGrid()->GetCanonicalSquare(3, 2);
+    plat::headless::click(*window, centre(foe));
+    Settle();
+    EXPECT_EQ(window->GetOpenStructurePanel(), nullptr);
+    CSquare* own = window->GetGrid()->GetCanonicalSquare(8, 9);
+    plat::headless::click(*window, centre(own));
+    Settle();
+    EXPECT_EQ(window->GetOpenStructurePanel(), own->GetStructure());
+    EXPECT_EQ(window->GetSelectedSquare(), own);
+    std::string error;
+    EXPECT_TRUE(plat::savePng(plat::headless::snapshot(*window), (kStartDir / "duel_window_castle_bar.png").string(),
+                              &error))
+        << error;
+    plat::headless::click(*window, {400, 300});
+    Settle();
+    EXPECT_EQ(window->GetOpenStructurePanel(), nullptr);
 }
 
 TEST_F(MageWindowTest, Snapshots) {
