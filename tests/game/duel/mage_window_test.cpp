@@ -293,6 +293,7 @@ TEST_F(MageWindowTest, Snapshots) {
     ASSERT_NE(window, nullptr);
     Settle();
     const CDIB* board = window->GetBitmap(CMageWindow::kBoardPictureIndex);
+    ASSERT_TRUE(board->IsValid());
     const plat::Surface boardPixels = board->ToSurface();
     plat::Surface shot = plat::headless::snapshot(*window);
     std::string error;

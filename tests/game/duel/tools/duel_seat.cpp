@@ -253,7 +253,10 @@ int main(int argc, char** argv) {
         }
     }
     if (live()) dlg->SetCastTimeSource({});
-    if (!onWindow) ReleaseMageDlg();
+    if (onWindow)
+        windowSeat.Close();
+    else
+        ReleaseMageDlg();
     viaLobby.reset();
     SetPieceServices(nullptr);
     return 0;
