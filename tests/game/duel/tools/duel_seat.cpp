@@ -262,7 +262,10 @@ int main(int argc, char** argv) {
     input.reset();
     board.reset();
     if (live()) dlg->SetCastTimeSource({});
-    if (!onWindow) ReleaseMageDlg();
+    if (onWindow)
+        windowSeat.Close();
+    else
+        ReleaseMageDlg();
     viaLobby.reset();
     SetPieceServices(nullptr);
     return 0;
