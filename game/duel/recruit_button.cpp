@@ -198,11 +198,9 @@ void CRecruitButton::onLButtonDown(plat::Point p, unsigned keys) {
         MarkUsed(false);
         RestorePicture();
     } else {
+        // The pressed look until the release shows what the drop did.
         LoadPotentialPictures();
-        const CDIB& pressed = Pictures().pressed;
-        if (pressed.IsValid()) {
-            pressed.DrawTransparent(m_picture, true, 0, 0, kOverlayWidth, kOverlayHeight, 0, 0, true);
-        }
+        DrawOverlay(&Pictures().pressed);
         RepaintNow();
     }
     // The offer is back: the square shows it again.
