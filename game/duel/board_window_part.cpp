@@ -173,6 +173,11 @@ void CBoardWindowPart::MoveChat(const plat::Rect& output, const plat::Rect& inpu
     if (m_window.GetChatInput().exists()) m_window.GetChatInput().move(input);
 }
 
+void CBoardWindowPart::ShowSquareOnBar(CSquare* square, bool force) {
+    // The creature bar is the window's; it is told only of a square it does not show yet.
+    if (square && (force || !m_window.CreatureBarShows(square))) m_window.ShowSquareOnBar(square);
+}
+
 void CBoardWindowPart::SidePanelClosed(CSidebar* /*panel*/) { m_window.SetOpenStructurePanel(nullptr); }
 
 // ---- The input's host ----
@@ -223,4 +228,9 @@ void CMageWindow::CloseSidePanels() {
 
 void CMageWindow::OnSpellListDblClk() {
     if (CBoardWindowPart* part = BoardPart(m_boardView)) part->OnSpellListDblClk();
+}
+
+CBoardInput* CMageWindow::GetBoardInput() {
+    CBoardWindowPart* part = BoardPart(m_boardView);
+    return part ? &part->Input() : nullptr;
 }

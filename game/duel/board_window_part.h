@@ -59,6 +59,7 @@ public:
     void RepaintNow() override;
     void ShowTurnButtons(bool show) override;
     void MoveChat(const plat::Rect& output, const plat::Rect& input) override;
+    void ShowSquareOnBar(CSquare* square, bool force) override;
     void SidePanelClosed(CSidebar* panel) override;
 
     // ---- The input's host ----

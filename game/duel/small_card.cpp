@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/duel/card_face.h"
+#include "game/duel/spell_button.h"
 #include "game/rules/spell.h"
 
 namespace {
@@ -48,12 +49,20 @@ void CSmallCard::Draw(plat::Window* parent, int x, int y, int, int) {
     m_x = x;
     m_y = y;
     if (!m_button) {
-        if (parent && Maker()) m_button = Maker()(*parent, x, y, m_art, m_face, m_highlighted);
+        if (!parent) return;
+        if (Maker()) m_button = Maker()(*parent, x, y, m_art, m_face, m_highlighted);
+        else
+            m_button = std::make_unique<CSpellButton>(*parent, *this, m_spell, x, y, CDIBButton::kShowPressed, m_art,
+                                                      m_face, m_highlighted);
         return;
     }
     BuildFace();
     m_button->invalidate(true);
     m_button->updateNow();
+}
+
+void CSmallCard::SetHighlight(int flag) {
+    if (auto* button = dynamic_cast<CSpellButton*>(m_button.get())) button->SetHighlight(flag);
 }
 
 void CSmallCard::Redraw(plat::Window* parent, int refresh, int) { Draw(parent, m_x, m_y, refresh, 0); }

@@ -2,7 +2,7 @@
 // CSmallCard: a card of the duel as the hand shows it. The face is the blank card with the
 // card's name strip at the top and its cost as a column of mana icons at the left edge; the
 // art and the highlighted art (the art under the highlight frame) go with it. On screen the
-// card is a spell button, made by the duel window at the first draw and never moved after.
+// card is a spell button, made at the first draw and never moved after.
 #include <functional>
 #include <memory>
 
@@ -14,7 +14,7 @@ class CSpell;
 
 class CSmallCard : public CPicture {
 public:
-    // The spell button over the three pictures at (x, y) in the parent (the duel window's).
+    // Makes the button instead of the spell button (tests), over the three pictures at (x, y).
     using ButtonMaker = std::function<std::unique_ptr<plat::Window>(
         plat::Window& parent, int x, int y, const CDIB& art, const CDIB& face, const CDIB& highlighted)>;
 
@@ -29,6 +29,8 @@ public:
     void Redraw(plat::Window* parent, int refresh, int flags) override;
     // The face from the blank card: cost icons from (0, 23), the name strip at (0, 0).
     void BuildFace();
+    // The spell button's highlight (kept only while the turn is open).
+    void SetHighlight(int flag);
 
     const CDIB& GetFace() const { return m_face; }
     const CDIB& GetArt() const { return m_art; }

@@ -37,7 +37,9 @@ int main(int argc, char** argv) {
     // Every message box is offered first to the game's own box.
     app.SetGameMessageBox([](const std::string& text, unsigned type) -> std::optional<int> {
         int result = 0;
-        if (CGameMessageBox::Show(text, type, 0, result)) return result;
+        // Owned by the screen on show: while the duel window is current the main window is hidden.
+        CVelmoraApp* self = CVelmoraApp::Get();
+        if (CGameMessageBox::Show(text, type, 0, result, self ? self->GetActiveWindow() : nullptr)) return result;
         return std::nullopt;
     });
     CMageWindow::Install(app);

@@ -269,8 +269,9 @@ bool CVelmoraApp::CanLeaveCurrent() {
 
 plat::Window* CVelmoraApp::GetActiveWindow() {
     if (m_currentIndex == kDuelScreen) {
+        // Only once shown: a dialog owned by a hidden window would not show either.
         CSwitchableView* duel = m_views[kDuelScreen];
-        if (duel && duel->GetWnd() && duel->GetWnd()->exists()) return duel->GetWnd();
+        if (duel && duel->GetWnd() && duel->GetWnd()->exists() && duel->GetWnd()->isShownFlag()) return duel->GetWnd();
     }
     return mainWindow();
 }

@@ -27,6 +27,7 @@
 #include "game/rules/square.h"
 #include "game/rules/spell_list.h"
 #include "game/rules/square_grid.h"
+#include "game/rules/structure.h"
 #include "game/rules/terrain.h"
 #include "platform/core/clock.h"
 #include "platform/core/event_loop.h"
@@ -281,6 +282,67 @@ TEST_F(BoardViewTest, InputRefusedWhileTheTurnResolves) {
     EXPECT_EQ(board->GetSelectedSquare(), other);
 }
 
+// The sounds a selection plays, and the bar a structure click opens.
+class RecordingBoard : public CGameBoard {
+public:
+    using CGameBoard::CGameBoard;
+    std::vector<std::string> sounds;
+
+protected:
+    void PlayBoardSound(const std::string& name) override { sounds.push_back(name); }
+};
+
+class BarHost : public CBoardInputHost {
+public:
+    CSidebar bar{CGameBoard::kPanelArea};
+    std::vector<CStructure*> asked;
+    CSidebar* StructurePanel(CStructure* structure) override {
+        asked.push_back(structure);
+        return &bar;
+    }
+};
+
+TEST_F(BoardViewTest, SelectionSoundsAndStructureBars) {
+    ASSERT_NO_FATAL_FAILURE(Start(1));
+    RecordingBoard sounding(art);
+    sounding.SetGrid(dlg->GetGrid());
+    CSquare* forest = nullptr;
+    CSquare* plain = nullptr;
+    dlg->GetGrid()->ForEachCanonical([&](CSquare* s, int, int) {
+        if (!forest && s->GetTerrainType() == kTerrainForest) forest = s;
+        if (!plain && s->GetTerrainType() == kTerrainPlain && !s->GetStructure()) plain = s;
+    });
+    ASSERT_TRUE(forest && plain);
+    sounding.SelectSquare(forest, false, true);
+    EXPECT_EQ(sounding.sounds, (std::vector<std::string>{"WAV_TAB", "WAV_OWL"}));
+    sounding.SelectSquare(forest, false, true);  // the same square again: nothing
+    sounding.SelectSquare(plain, false, true);
+    EXPECT_EQ(sounding.sounds, (std::vector<std::string>{"WAV_TAB", "WAV_OWL", "WAV_TAB"}));
+    sounding.SetGrid(nullptr);
+
+    // A click on the own castle opens its bar at the right (the board moves aside); the
+    // opponent's castle opens none.
+    BarHost host;
+    CBoardInput clicks(*dlg, *board, &host);
+    CSquare* own = At(8, 9);
+    CSquare* foe = At(3, 2);
+    clicks.OnLButtonDown(clicks.SquareCentre(foe));
+    clicks.OnLButtonUp(clicks.SquareCentre(foe));
+    EXPECT_TRUE(host.asked.empty());
+    EXPECT_EQ(board->GetSidePanel(), nullptr);
+    clicks.OnLButtonDown(clicks.SquareCentre(own));
+    clicks.OnLButtonUp(clicks.SquareCentre(own));
+    ASSERT_EQ(host.asked.size(), 1u);
+    EXPECT_EQ(host.asked[0], own->GetStructure());
+    EXPECT_EQ(board->GetSidePanel(), &host.bar);
+    EXPECT_EQ(dlg->GetOpenStructurePanel(), own->GetStructure());
+    // A press on the board closes it, and its release opens nothing again.
+    clicks.OnLButtonDown(clicks.SquareCentre(own));
+    clicks.OnLButtonUp(clicks.SquareCentre(own));
+    EXPECT_EQ(board->GetSidePanel(), nullptr);
+    EXPECT_EQ(host.asked.size(), 1u);
+}
+
 TEST_F(BoardViewTest, SpellListEntriesOnlyForSpellsInPlay) {
     ASSERT_NO_FATAL_FAILURE(Start(1));
     CSpellList* hand = dlg->GetLocalPlayer()->GetHand();
@@ -309,6 +371,7 @@ TEST_F(BoardViewTest, HighlightArrowAndPushedBoardPixels) {
         // by the group's sprite).
         const CDIB& arrow =
             art.Picture(castle->CanGroupsShare(step) ? "squares\\ne_arrow.bmp" : "squares\\no_nearrow.bmp");
+        ASSERT_NE(arrow.GetPixels(), nullptr);
         const plat::Point base = board->SquareToPoint(castle);
         int hits = 0, total = 0;
         for (int y = 0; y < arrow.GetHeight(); ++y)

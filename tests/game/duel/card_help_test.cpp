@@ -100,7 +100,10 @@ TEST_F(DuelCardHelpTest, TheSmallCardKeepsItsButtonWhereItWasFirstDrawn) {
     });
     CSmallCard card(*m_card);
     CDIB names;
-    if (!names.Load("bin\\bitmaps\\cards\\CardNames.bmp")) GTEST_SKIP() << "no generated installation tree";
+    if (!names.Load("bin\\bitmaps\\cards\\CardNames.bmp")) {
+        CSmallCard::SetButtonMaker({});
+        GTEST_SKIP() << "no generated installation tree";
+    }
     ASSERT_TRUE(card.GetFace().IsValid());
     ASSERT_TRUE(card.GetArt().IsValid());
     ASSERT_TRUE(card.GetHighlightedArt().IsValid());

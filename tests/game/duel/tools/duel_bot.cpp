@@ -10,6 +10,7 @@
 
 #include "common/deck.h"
 #include "game/duel/board_input.h"
+#include "drag_hand.h"
 #include "game/duel/duel_state.h"
 #include "game/duel/game_board.h"
 #include "game/duel/fortress_bar.h"
@@ -143,10 +144,16 @@ std::string CDuelBot::PlayTurn(CMageDlg& dlg) {
     for (CSpellList* n = me->GetHand(); n; n = n->GetNext()) {
         if (!n->IsMarked() && n->GetSpell()) hand.push_back(n->GetSpell());
     }
+    if (m_drag) {
+        if (!m_hand) m_hand = std::make_unique<CDragHand>(dlg);
+        m_hand->ShowHand();
+    }
     for (CSpell* spell : hand) {
         if (Draw(2) != 0) continue;
         const std::int32_t kind = spell->GetTargetKind();
         for (int attempt = 0; attempt < 4; ++attempt) {
+            // Where a player would let go of the card.
+            plat::Point drop = CDragHand::WorldPoint();
             if (IsMinionTargetKind(kind)) {
                 if (groups.empty()) break;
                 CGroup* group =
@@ -155,13 +162,22 @@ std::string CDuelBot::PlayTurn(CMageDlg& dlg) {
                 if (members.empty()) continue;
                 CCreature* member =
                     members[static_cast<std::size_t>(Draw(static_cast<int>(members.size()) - 1))];
-                spell->SetTargetSquare(group->GetSquare());
-                spell->SetTarget(pieces.CreatureHost(member));
+                if (m_drag) {
+                    // A lone creature is taken on its square, one of several on the bar.
+                    drop = members.size() == 1 ? m_hand->SquarePoint(group->GetSquare()) : m_hand->MemberPoint(member);
+                } else {
+                    spell->SetTargetSquare(group->GetSquare());
+                    spell->SetTarget(pieces.CreatureHost(member));
+                }
             } else if (kind != kTargetGlobal) {
-                spell->SetTargetSquare(
-                    squares[static_cast<std::size_t>(Draw(static_cast<int>(squares.size()) - 1))]);
+                CSquare* square = squares[static_cast<std::size_t>(Draw(static_cast<int>(squares.size()) - 1))];
+                if (m_drag) {
+                    drop = m_hand->SquarePoint(square);
+                } else {
+                    spell->SetTargetSquare(square);
+                }
             }
-            if (dlg.CastSpell(spell)) {
+            if (m_drag ? m_hand->DragTo(spell, drop) : dlg.CastSpell(spell) != 0) {
                 ++casts;
                 castIds += " " + std::to_string(spell->GetId());
                 break;
@@ -207,6 +223,8 @@ std::string CDuelBot::PlayTurn(CMageDlg& dlg) {
         ++moves;
     }
     if (!m_input) me->SetMovingGroups(moving);
+    // The cards leave the hand when the turn resolves: their buttons go first.
+    if (m_hand) m_hand->ClearHand();
     return "casts " + std::to_string(casts) + castIds + " recruits" + recruits + " moves " +
            std::to_string(moves);
 }
@@ -344,6 +362,7 @@ int RunTrainingDuel(const TrainingRun& run, std::string& error,
     auto input = std::make_unique<CBoardInput>(*dlg, *board);
     CDuelBot bot(run.botSeed);
     bot.SetInput(input.get());
+    bot.SetDragCasts(run.dragCasts);
     CScriptPlayer script;
     script.SetInput(input.get());
     if (!run.scriptPath.empty() && !script.Load(run.scriptPath, error)) {
@@ -367,7 +386,8 @@ int RunTrainingDuel(const TrainingRun& run, std::string& error,
             script.PlayTurn(*dlg, refused);
             for (int line : refused) out("refused script line " + std::to_string(line));
         } else if (run.bot) {
-            bot.PlayTurn(*dlg);
+            const std::string orders = bot.PlayTurn(*dlg);
+            if (run.botLines) out("bot " + orders);
         }
         if (!dlg->EndTurn()) break;
         if (dlg->GetSentResult() != 0) break;

@@ -11,6 +11,7 @@
 #include "common/random.h"
 
 class CBoardInput;
+class CDragHand;
 class CMageDlg;
 class CStructure;
 struct CBotScreen;
@@ -27,6 +28,8 @@ public:
     void SetRecruits(bool on) { m_recruits = on; }
     // Groups are moved by dragging them on the board, as a player does.
     void SetInput(CBoardInput* input) { m_input = input; }
+    // Cards are cast by dragging their spell buttons (the default), or by direct calls.
+    void SetDragCasts(bool on) { m_drag = on; }
 
 private:
     // 0 .. n.
@@ -39,6 +42,8 @@ private:
     CBoardInput* m_input = nullptr;
     // Shared with the mana chooser the duel window keeps.
     std::shared_ptr<CBotScreen> m_screen;
+    bool m_drag = true;
+    std::unique_ptr<CDragHand> m_hand;
 };
 
 // Orders from a script, one block of lines per turn ended by "end"; '#' starts a comment.
@@ -77,6 +82,8 @@ struct TrainingRun {
     bool bot = true;
     std::string deckPath;
     std::string scriptPath;  // orders from a script instead of the bot
+    bool dragCasts = true;    // the bot casts by dragging its cards
+    bool botLines = false;    // also "bot <orders>" after each turn's orders
 };
 int RunTrainingDuel(const TrainingRun& run, std::string& error,
                     const std::function<void(const std::string&)>& out);

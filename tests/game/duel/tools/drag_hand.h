@@ -1,0 +1,50 @@
+#pragma once
+// The hand of a headless player: a window of the duel window's size with the local hand as
+// spell buttons at their places, a plain board of square cells and a creature bar of plain
+// buttons. Cards are cast by dragging their buttons, as a player would.
+#include <memory>
+#include <vector>
+
+#include "common/card_data.h"
+#include "game/duel/spell_button.h"
+
+class CMageDlg;
+class CSmallCard;
+
+class CDragHand : public CHandHost {
+public:
+    static constexpr int kCell = 30;
+
+    explicit CDragHand(CMageDlg& dlg);
+    ~CDragHand() override;
+
+    // The local hand as buttons at their places (the cards of the last turn go).
+    void ShowHand();
+    // Forgets the buttons (before the turn resolves and the cards leave the hand).
+    void ClearHand();
+    // Drags the card to a point of the window; true when it is on the cast list then.
+    bool DragTo(CSpell* spell, plat::Point to);
+    // The middle of a board square, of the world corner, of a member's creature button
+    // (the bar then shows the member's group).
+    plat::Point SquarePoint(CSquare* square) const;
+    static plat::Point WorldPoint() { return {700, 200}; }
+    plat::Point MemberPoint(CCreature* member);
+
+    plat::Window* GetPanelWindow() override { return &m_window; }
+    CSpellSelection& GetSelection() override { return m_selection; }
+    CCardBar* GetCreatureBar() override;
+    CSquare* SquareAtPoint(plat::Point p) override;
+    bool IsTurnOpen() override;
+    bool IsOnCastList(CSpell* spell) override;
+    int CastSpell(CSpell* spell) override;
+    bool GlobalAdmits(CSpell* spell) override;
+
+private:
+    class CBar;
+    CMageDlg& m_dlg;
+    CHandHost* m_previous;
+    plat::Window m_window;
+    CSpellSelection m_selection;
+    std::unique_ptr<CBar> m_bar;
+    std::vector<std::pair<CSpell*, std::unique_ptr<CSmallCard>>> m_cards;
+};
