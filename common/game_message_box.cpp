@@ -89,12 +89,12 @@ int CGameMessageBox::DoModal() {
     return m_result;
 }
 
-bool CGameMessageBox::Show(const std::string& text, unsigned type, unsigned, int& result) {
+bool CGameMessageBox::Show(const std::string& text, unsigned type, unsigned, int& result, plat::Window* parent) {
     const std::size_t length = CharCount(text);
     // The question icon that Yes/No questions pass has no place in the picture box.
     const unsigned style = type & ~plat::mb::IconQuestion;
     if (length > kMaxTextLength || (style != kStyleOk && style != kStyleYesNo)) return false;
-    CGameMessageBox box(text, length > kSmallTextLength ? kSizeLarge : kSizeSmall, style, nullptr, true);
+    CGameMessageBox box(text, length > kSmallTextLength ? kSizeLarge : kSizeSmall, style, parent, true);
     QM_Misc::CModalBoxScope counted;
     result = box.DoModal();
     return true;

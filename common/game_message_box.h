@@ -44,8 +44,10 @@ public:
     // than OK (0) and Yes/No (4), each with or without the question icon. Otherwise shows
     // the box (large for more than 60 characters, answering No when closed without an
     // answer) while the modal-box counter is raised, and stores its result. The help id is
-    // not used.
-    static bool Show(const std::string& text, unsigned type, unsigned helpId, int& result);
+    // not used. The box's owner is the parent when given (a screen that is a window of its own
+    // while the main window is hidden), else the main window.
+    static bool Show(const std::string& text, unsigned type, unsigned helpId, int& result,
+                     plat::Window* parent = nullptr);
 
     const std::string& GetText() const { return m_pages.front(); }
     int GetBoxSize() const { return m_size; }

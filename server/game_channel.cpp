@@ -7,6 +7,7 @@
 //                              to the other seat; GMSG deciphered with the sender's session
 //                              key and enciphered again with the receiver's
 //   PART <#g<id>>, QUIT        PART or QUIT to the other seat
+//   PRIVMSG #LaunchErr :<text> a program's report that its duel did not start; logged
 // The service judges the results: 40 with 41 and 43 with 43 are recorded, a lone 42 is the
 // sender's loss, any other pair gets 61 to both; a seat leaving a ready duel before its end
 // gives the other seat 70 and the duel is abandoned; a second seat that never joins aborts
@@ -29,6 +30,9 @@ using namespace lobby_detail;
 namespace {
 
 constexpr const char* kServicePrefix = ":qorxCentral!service@orvalis";
+// Where a program whose duel never started sends its report; the report goes to the log.
+constexpr const char* kLaunchErrors = "#launcherr";
+constexpr std::size_t kLaunchReportMax = 400;
 
 }  // namespace
 
@@ -115,6 +119,13 @@ void LobbyServer::JoinGame(Connection& c, std::string_view params) {
 void LobbyServer::RelayGameLine(Connection& c, bool enciphered, std::string_view params) {
     const auto [target, rest] = SplitCommand(params);
     std::string text;
+    if (Lower(target) == kLaunchErrors) {
+        if (TrailingParam(rest, text) && IsPrintable(text) && text.size() <= kLaunchReportMax) {
+            const std::size_t start = std::min(text.find_first_not_of("_:"), text.size());
+            m_log("game: " + c.nick + " could not start its duel: " + text.substr(start));
+        }
+        return;
+    }
     const auto it = m_duels.find(c.duel);
     if (it == m_duels.end() || target != it->second.channel || !TrailingParam(rest, text)) {
         m_log("game: " + c.nick + " sent a line outside its duel's channel; dropped");

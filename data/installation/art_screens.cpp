@@ -230,25 +230,31 @@ void paintScreen(Surface& s, std::string_view which) {
         well(s, Rect::fromXywh(36, 210, 160, 106));
         plate(s, Rect::fromXywh(36, 349, 160, 47));
         plate(s, Rect::fromXywh(36, 431, 160, 47));
-        plate(s, Rect::fromXywh(36, 515, 187, 47));
+        plate(s, Rect::fromXywh(36, 515, 160, 47));
     } else if (which == "LobbyDlg") {
         stone(s, s.bounds(), ink(64, 60, 72), 13);
         goldFrame(s, s.bounds());
-        well(s, {6, 6, 212, 30});                  // name and realm line
-        well(s, {8, 36, 455, 78});                 // status
+        // The panel's texts are dark: they sit on parchment.
+        auto sheet = [&s](Rect r, std::uint32_t seed) {
+            well(s, r);
+            parchment(s, r.inflate(-2, -2), seed);
+        };
+        sheet({6, 6, 212, 30}, 21);                // name and realm line
+        sheet({8, 36, 455, 78}, 22);               // status
         well(s, {8, 83, 455, 349});                // user list
-        well(s, {8, 355, 294, 381});               // selected user
+        sheet({8, 355, 294, 381}, 23);             // selected user
         const char* heads[] = {"Wins", "Losses", "Draws", "Ratio", "Ranking", "Rating"};
         const int xs[][2] = {{10, 62}, {70, 124}, {133, 187}, {196, 251}, {270, 394}, {403, 452}};
         for (int k = 0; k < 6; ++k) {
-            well(s, {xs[k][0] - 1, 404, xs[k][1] + 1, 427});
+            sheet({xs[k][0] - 1, 404, xs[k][1] + 1, 427}, 24 + static_cast<std::uint32_t>(k));
             TextStyle t;
             t.height = 12;
             t.weight = 700;
             t.colour = ink(220, 210, 190);
             drawText(s, {xs[k][0], 387, xs[k][1], 403}, heads[k], t);
         }
-        well(s, {13, 437, 449, 497});              // billboard
+        sheet({13, 437, 449, 497}, 31);            // billboard
+        sheet({476, 496, 733, 538}, 32);           // whisper and mute toggles with their rows
         well(s, {484, 11, 792, 428});              // chat
         well(s, {484, 434, 787, 496});             // chat input
         // Advertising links along the bottom.
@@ -404,7 +410,7 @@ void paintButton(Surface& s, std::string_view name) {
     }
     const ButtonInfo* info = buttonInfo(caption);
     Rect face = s.bounds();
-    // Buttons that the splash and contents screens place up to the screen's right edge:
+    // Buttons that the splash, login and contents screens place up to the screen's right edge:
     // their face is as wide as the narrower buttons of the same panel, and the rest is the
     // panel under it, frame included, so the face stays inside the panel's frame.
     struct EdgeButton {
@@ -416,6 +422,7 @@ void paintButton(Surface& s, std::string_view name) {
         {"NEWACCT", "SplashPanel", 613, 37, 160},   {"DUEL", "ContentsPanel", 612, 115, 162},
         {"BUYCARDS", "ContentsPanel", 612, 194, 162}, {"EDITACCT", "ContentsPanel", 612, 274, 162},
         {"TOPTEN", "ContentsPanel", 612, 353, 162},   {"CONTENTSHELP", "ContentsPanel", 612, 433, 162},
+        {"LOGINHELP", "LoginPanel", 613, 515, 160},
     };
     for (const EdgeButton& e : edgeButtons) {
         if (caption != e.caption) continue;

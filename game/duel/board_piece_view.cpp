@@ -1,5 +1,6 @@
 #include "game/duel/board_piece_view.h"
 
+#include "game/duel/creature_panels.h"
 #include "game/rules/duel_services.h"
 #include "game/rules/spell.h"
 #include "game/rules/square.h"
@@ -39,4 +40,34 @@ void CBoardPieceView::DrawSquare(CSquare* square, int look) { m_painter.Draw(squ
 bool CBoardPieceView::PumpForWait() {
     if (plat::quitPending() || m_animator.RunningTimers() == 0) return false;
     return plat::pumpOnce(100);
+}
+
+// ---- The creature bar and the combat panel ----
+
+std::unique_ptr<CPicture> CBoardPieceView::MakeMinionPicture(CCreature* creature, int mode) {
+    return m_creaturePanels ? m_creaturePanels->MakeMinionPicture(creature, mode) : nullptr;
+}
+
+void CBoardPieceView::ShowCreatureFrame(CCreature* creature, int frame) {
+    if (m_creaturePanels) m_creaturePanels->ShowCreatureFrame(creature, frame);
+}
+
+void CBoardPieceView::StopCreatureAnimation(CCreature* creature) {
+    if (m_creaturePanels) m_creaturePanels->StopCreatureAnimation(creature);
+}
+
+int CBoardPieceView::BarShowing(CGroup* group) {
+    return m_creaturePanels ? m_creaturePanels->BarShowing(group) : CPieceView::BarShowing(group);
+}
+
+void CBoardPieceView::OpenCombatPanels(CBattle* battle) {
+    if (m_creaturePanels) {
+        m_creaturePanels->OpenCombatPanels(battle);
+    } else {
+        CPieceView::OpenCombatPanels(battle);
+    }
+}
+
+void CBoardPieceView::HideBattleGroups(CGroup* a, CGroup* b) {
+    if (m_creaturePanels) m_creaturePanels->HideBattleGroups(a, b);
 }

@@ -11,6 +11,8 @@
 #include "game/duel/square_painter.h"
 #include "game/rules/piece_view.h"
 
+class CCreaturePanels;
+
 class CBoardPieceView : public CPieceView {
 public:
     // The board picture (800 x 600) the squares are drawn on; the view keeps a reference.
@@ -36,7 +38,17 @@ public:
     // The side panel starts or ends opening or closing: square ticks are held meanwhile.
     void SetPanelChanging(bool changing) { m_animator.SetPanelChanging(changing); }
 
+    // ---- The creature bar and the combat panel (not owned; null: none) ----
+    void SetCreaturePanels(CCreaturePanels* panels) { m_creaturePanels = panels; }
+    std::unique_ptr<CPicture> MakeMinionPicture(CCreature* creature, int mode) override;
+    void ShowCreatureFrame(CCreature* creature, int frame) override;
+    void StopCreatureAnimation(CCreature* creature) override;
+    int BarShowing(CGroup* group) override;
+    void OpenCombatPanels(CBattle* battle) override;
+    void HideBattleGroups(CGroup* a, CGroup* b) override;
+
 private:
     CSquareAnimator m_animator;
     CSquarePainter m_painter;
+    CCreaturePanels* m_creaturePanels = nullptr;
 };

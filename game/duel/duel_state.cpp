@@ -64,8 +64,8 @@ private:
         m_out << "square " << cx << " " << cy << " terrain=" << square->GetTerrainType()
               << " structure=" << square->GetStructureKind();
         if (CStructure* structure = square->GetStructure()) {
-            m_out << " owner=" << Side(structure->GetOwner()) << " power=" << structure->GetHouse()
-                  << " delay=" << structure->GetRawDelay() << " rate=" << structure->GetRawRate();
+            // No produced power: a captured town's is its owner's choice on that computer.
+            m_out << " owner=" << Side(structure->GetOwner()) << " delay=" << structure->GetRawDelay() << " rate=" << structure->GetRawRate();
         }
         m_out << "\n";
         Spells(square->GetAttachedHead(), "  ");

@@ -3,6 +3,7 @@
 #include "common/card_data.h"
 #include "common/log.h"
 #include "game/cards/card_factory.h"
+#include "game/duel/creature_panels.h"
 #include "game/duel/order_agents.h"
 #include "game/rules/piece_services.h"
 #include "game/rules/player.h"
@@ -12,30 +13,77 @@
 
 namespace {
 
-std::unique_ptr<CMageDlg>& TheMageDlg() {
+// The object GetMageDlg gives; owned by TheOwnedDlg when GetMageDlg made it, else by the
+// screen table that made the window.
+CMageDlg*& TheMageDlg() {
+    static CMageDlg* dlg = nullptr;
+    return dlg;
+}
+
+std::unique_ptr<CMageDlg>& TheOwnedDlg() {
     static std::unique_ptr<CMageDlg> dlg;
     return dlg;
+}
+
+struct MakerHooks {
+    std::function<void()> maker;
+    std::function<void()> releaser;
+};
+
+MakerHooks& Hooks() {
+    static auto* hooks = new MakerHooks;
+    return *hooks;
+}
+
+void Serve(CMageDlg* dlg) {
+    SetDuelServices(dlg);
+    InstallCardPieces();
 }
 
 }  // namespace
 
 CMageDlg* GetMageDlg() {
-    std::unique_ptr<CMageDlg>& dlg = TheMageDlg();
-    if (!dlg) {
-        dlg = std::make_unique<CMageDlg>();
-        SetDuelServices(dlg.get());
-        InstallCardPieces();
+    if (!TheMageDlg() && Hooks().maker) Hooks().maker();
+    if (!TheMageDlg()) {
+        TheOwnedDlg() = std::make_unique<CMageDlg>();
+        TheMageDlg() = TheOwnedDlg().get();
+        Serve(TheMageDlg());
     }
-    return dlg.get();
+    return TheMageDlg();
 }
 
+CMageDlg* FindMageDlg() { return TheMageDlg(); }
+
 void ReleaseMageDlg() {
-    std::unique_ptr<CMageDlg>& dlg = TheMageDlg();
-    if (!dlg) return;
+    std::unique_ptr<CMageDlg>& owned = TheOwnedDlg();
+    if (!owned) {
+        if (TheMageDlg() && Hooks().releaser) Hooks().releaser();
+        return;
+    }
     // The duel's objects go while the window still answers for them.
-    dlg->DestroyDuel();
+    owned->DestroyDuel();
     SetDuelServices(nullptr);
-    dlg.reset();
+    TheMageDlg() = nullptr;
+    owned.reset();
+}
+
+void SetMageDlgMaker(std::function<void()> maker, std::function<void()> releaser) {
+    Hooks().maker = std::move(maker);
+    Hooks().releaser = std::move(releaser);
+}
+
+void AnnounceMageDlg(CMageDlg* dlg) {
+    if (!dlg || TheMageDlg() == dlg) return;
+    // One duel window: a plain object made before the screen existed gives way.
+    if (TheOwnedDlg()) ReleaseMageDlg();
+    TheMageDlg() = dlg;
+    Serve(dlg);
+}
+
+void WithdrawMageDlg(CMageDlg* dlg) {
+    if (!dlg || TheMageDlg() != dlg) return;
+    TheMageDlg() = nullptr;
+    if (&GetDuelServices() == dlg) SetDuelServices(nullptr);
 }
 
 CMageDlg::CMageDlg() = default;
@@ -69,6 +117,8 @@ void CMageDlg::DestroyDuel() {
     m_recruitOrders.clear();
     m_castTimes.clear();
     m_openPanel = nullptr;
+    // The bars take their creatures off and forget the squares before the board goes.
+    if (m_creaturePanels) m_creaturePanels->ForgetBoard();
     CPlayer* players[] = {m_firstSeat.get(), m_secondSeat.get(), m_neutral.get()};
     for (CPlayer* player : players) {
         if (player) player->ClearSpells();
@@ -104,6 +154,7 @@ void CMageDlg::DestroyDuel() {
 
 void CMageDlg::SetEdgePlayer(CPlayer* player) {
     m_localHasEdge = player && player == GetLocalPlayer() ? 1 : 0;
+    EdgeChanged();
 }
 
 void CMageDlg::SetSpellHelp(int id, std::string text) {
@@ -308,4 +359,34 @@ void CMageDlg::RecheckAttachedSpells(CSpellHost* host, CSpell* spell, int target
         }
         return passes(other.CheckTarget());
     });
+}
+
+// ---- The creature bar and the combat panel ----
+
+void CMageDlg::RefreshCreatureBar(CSpellHost* square) {
+    if (m_creaturePanels && square) m_creaturePanels->RefreshCreatureBar(square->AsSquare());
+}
+
+void CMageDlg::RedrawCreature(CSpellHost* creature) {
+    if (m_creaturePanels && creature) m_creaturePanels->RedrawCreature(creature->AsCreature());
+}
+
+void CMageDlg::DropCreatureOutline(CSpellHost* creature) {
+    if (m_creaturePanels && creature) m_creaturePanels->DropCreatureOutline(creature->AsCreature());
+}
+
+void CMageDlg::SpellLeftPlay(CSpell* spell) {
+    if (m_creaturePanels) m_creaturePanels->SpellLeftPlay(spell);
+}
+
+bool CMageDlg::CreatureBarShows(CSquare* square) {
+    return m_creaturePanels && m_creaturePanels->CreatureBarShows(square);
+}
+
+void CMageDlg::HideCreatureBarGroup(CSquare* square) {
+    if (m_creaturePanels) m_creaturePanels->HideCreatureBarGroup(square);
+}
+
+void CMageDlg::ShowSquareOnBar(CSquare* square) {
+    if (m_creaturePanels) m_creaturePanels->ShowSquareOnBar(square);
 }

@@ -16,6 +16,7 @@
 #include "game/rules/global_spells.h"
 
 class CCreature;
+class CCreaturePanels;
 class CDispatcher;
 class CFactoryOrderAgent;
 class CGameAgent;
@@ -157,6 +158,8 @@ public:
     void SetGameEnded(bool ended) { m_gameEnded = ended ? 1 : 0; }
     bool IsGameEnded() const { return m_gameEnded != 0; }
     bool IsResolving() const { return m_resolving != 0; }
+    // The window holds board clicks off while a dialog of its own is open.
+    void SetResolving(bool resolving) { m_resolving = resolving ? 1 : 0; }
     bool IsEndTurnAllowed() const { return m_endTurnAllowed != 0; }
     // Turn starts since the board was set up.
     int GetTurn() const { return m_turn; }
@@ -177,6 +180,14 @@ public:
     void SetCastTimeSource(std::function<int()> source) { m_castTimeSource = std::move(source); }
     int GetCastTime(const CSpell* spell) const;
 
+    // ---- Castles and captured towns ----
+    // A castle is a fortress bar: its owner takes one mana of its house's kinds a turn.
+    CStructure* MakeFortressBar(CSquare* square, const std::string& art, int house) override;
+    // A captured town's power: the chooser's answer (the mana dialog on screen), else the
+    // first kind of the deck's house; always a kind.
+    int ChooseMana(CStructure* structure) override;
+    void SetManaChooser(std::function<int(CStructure*)> chooser) { m_manaChooser = std::move(chooser); }
+
     // ---- What cards ask of the duel window ----
     bool IsCombatPanelActive() override { return m_combatPanel != 0; }
     CStructure* GetOpenStructurePanel() override { return m_openPanel; }
@@ -185,6 +196,18 @@ public:
     bool CloseStructurePanel(int maxWaitMs) override;
     void ForgetStructurePanel() override { m_openPanel = nullptr; }
     bool IsDuelEnding() override { return m_ending != 0; }
+
+    // ---- The creature bar and the combat panel ----
+    // The window's bars (not owned; null: none, the bar questions answer as without a window).
+    void SetCreaturePanels(CCreaturePanels* panels) { m_creaturePanels = panels; }
+    CCreaturePanels* GetCreaturePanels() const { return m_creaturePanels; }
+    void RefreshCreatureBar(CSpellHost* square) override;
+    void RedrawCreature(CSpellHost* creature) override;
+    void DropCreatureOutline(CSpellHost* creature) override;
+    void SpellLeftPlay(CSpell* spell) override;
+    bool CreatureBarShows(CSquare* square) override;
+    void HideCreatureBarGroup(CSquare* square) override;
+    void ShowSquareOnBar(CSquare* square) override;
 
 protected:
     // Window side of the resolution (the duel window draws; without it nothing shows).
@@ -197,6 +220,12 @@ protected:
     virtual void CloseSidePanels() { m_openPanel = nullptr; }
     // A result goes to the result agent.
     virtual void SendResult(int /*code*/) {}
+    // The edge changed hands (the window redraws its marker).
+    virtual void EdgeChanged() {}
+    // A turn has started: END TURN may be pressed.
+    virtual void TurnStarted() {}
+    // The resolution stopped because the game ended meanwhile (the window then leaves).
+    virtual void ResolutionStopped() {}
 
 private:
     // Admission, placement and the cast of ExecuteSpell; quiet copies of a group spell
@@ -219,9 +248,11 @@ private:
     std::int32_t m_sentResult = 0;
     std::int32_t m_turn = 0;
     CStructure* m_openPanel = nullptr;
+    CCreaturePanels* m_creaturePanels = nullptr;
     std::vector<RecruitOrder> m_recruitOrders;
     std::vector<std::pair<const CSpell*, int>> m_castTimes;
     std::function<int()> m_castTimeSource;
+    std::function<int(CStructure*)> m_manaChooser;
     // Spells of this turn's orders whose fields the card could not take.
     std::vector<CSpell*> m_badOrders;
 
@@ -252,5 +283,15 @@ private:
 // services, and the board's real pieces with the card factory are the piece services.
 CMageDlg* GetMageDlg();
 // Deletes the duel window object (the end of a duel, and tests); the next GetMageDlg makes a
-// fresh one.
+// fresh one. A duel window that is a screen is destroyed through its screen table.
 void ReleaseMageDlg();
+
+// The program's duel window is a screen: the maker asks the screen table for it (the
+// window object announces itself), the releaser has the table destroy it. Without a maker
+// GetMageDlg makes a plain object that it owns.
+void SetMageDlgMaker(std::function<void()> maker, std::function<void()> releaser);
+// A duel window object made by its owner announces itself, and withdraws when it goes.
+void AnnounceMageDlg(CMageDlg* dlg);
+void WithdrawMageDlg(CMageDlg* dlg);
+// The duel window object when one exists, without making one.
+CMageDlg* FindMageDlg();

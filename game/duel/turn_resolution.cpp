@@ -162,6 +162,7 @@ void CMageDlg::DoSpellsAndMoves(bool spellsReady, bool movesReady) {
     if (Stopped()) {
         QM_Misc::Log("Exit stop Ignore left click", 6);
         m_resolving = 0;
+        ResolutionStopped();
     }
 }
 
@@ -425,6 +426,7 @@ void CMageDlg::DoCommencement() {
     m_endTurnAllowed = 1;
     m_resolving = 0;
     QM_Misc::Log("DoCommencement stop ignoring left click", 6);
+    TurnStarted();
 }
 
 void CMageDlg::SendVictory() {

@@ -19,6 +19,7 @@
 #include "game/shell/background_view.h"
 #include "game/shell/contents_view.h"
 #include "game/shell/lobby_login_view.h"
+#include "game/shell/lobby_screen.h"
 #include "game/shell/main_frame.h"
 #include "game/shell/splash_view.h"
 #include "game/shell/velmora_doc.h"
@@ -46,6 +47,7 @@ CVelmoraApp::CVelmoraApp() : m_appTitle(LoadResourceString(IDS_APP_TITLE)) {
     m_factories[kSplashScreen] = [] { return &(new CSplashView)->GetSwitchableView(); };
     m_factories[kLoginScreen] = [] { return &(new CLobbyLoginView)->GetSwitchableView(); };
     m_factories[kContentsScreen] = [] { return &(new CContentsView)->GetSwitchableView(); };
+    m_factories[kLobbyScreen] = [] { return &(new CLobbyScreen)->GetSwitchableView(); };
 }
 
 CVelmoraApp::~CVelmoraApp() { TearDown(); }
@@ -267,8 +269,9 @@ bool CVelmoraApp::CanLeaveCurrent() {
 
 plat::Window* CVelmoraApp::GetActiveWindow() {
     if (m_currentIndex == kDuelScreen) {
+        // Only once shown: a dialog owned by a hidden window would not show either.
         CSwitchableView* duel = m_views[kDuelScreen];
-        if (duel && duel->GetWnd() && duel->GetWnd()->exists()) return duel->GetWnd();
+        if (duel && duel->GetWnd() && duel->GetWnd()->exists() && duel->GetWnd()->isShownFlag()) return duel->GetWnd();
     }
     return mainWindow();
 }

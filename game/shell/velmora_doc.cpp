@@ -63,7 +63,8 @@ bool CVelmoraDoc::CanCloseFrame(CVMMainFrame&) {
 void CVelmoraDoc::ShowWaitDialog(std::unique_ptr<plat::Dialog> dialog, plat::Window* parent) {
     HideWaitDialog();
     m_waitDialog = std::move(dialog);
-    if (m_waitDialog) m_waitDialog->createModeless(parent);
+    // A popup that made its window through its own Show is kept as it is.
+    if (m_waitDialog && !m_waitDialog->exists()) m_waitDialog->createModeless(parent);
 }
 
 void CVelmoraDoc::HideWaitDialog() {

@@ -46,7 +46,8 @@ public:
     // False while the current screen refuses to be left, so the program stays open.
     bool CanCloseFrame(CVMMainFrame& frame);
 
-    // Hides any earlier wait dialog, then shows this one modeless for the parent.
+    // Hides any earlier wait dialog, then shows this one modeless for the parent; a dialog
+    // whose window exists already (a popup shown through its own Show) is kept as it is.
     void ShowWaitDialog(std::unique_ptr<plat::Dialog> dialog, plat::Window* parent);
     // Ends (result 1) and destroys the wait dialog, if there is one.
     void HideWaitDialog();

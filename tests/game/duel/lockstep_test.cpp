@@ -27,10 +27,13 @@
 #include <string>
 #include <vector>
 
+#include "seat_process.h"
+
 namespace {
 
+using namespace duel_lockstep;
+
 const std::string kDeck = std::string(ORV_DECK_FIXTURES) + "/lockstep.dck";
-constexpr int kTimeoutMs = 20000;
 // The turn whose pack the fault policies corrupt or drop.
 constexpr int kFaultTurn = 2;
 
@@ -47,186 +50,17 @@ int EnvInt(const char* name, int fallback) {
     return text && std::atoi(text) > 0 ? std::atoi(text) : fallback;
 }
 
-// One message as game lines: its type and components.
-struct Message {
-    int type = 0;
-    std::vector<std::string> tokens;
-};
-
-struct TurnReport {
-    long long checksum = 0, peer = 0;
-    std::string hash;
-};
-
-class Seat {
-public:
-    Seat(int seat, int seed, const std::filesystem::path& home) : m_seat(seat) {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
-        std::filesystem::create_directories(home);
-        m_pid = fork();
-        if (m_pid == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            close(in[1]);
-            close(out[0]);
-            setenv("ORVALIS_HOME", home.c_str(), 1);
-            const std::string seatText = std::to_string(seat);
-            const std::string seedText = std::to_string(seed);
-            const std::string bot = std::to_string(seed * 2 + seat);
-            const std::string local = std::to_string(seed * 7 + seat);
-            execl(ORV_DUEL_SEAT, ORV_DUEL_SEAT, "--seat", seatText.c_str(), "--seed",
-                  seedText.c_str(), "--deck", kDeck.c_str(), "--bot", bot.c_str(), "--local-seed",
-                  local.c_str(), "--stall-ms", "10000", "--recruits",
-                  std::getenv("ORV_LOCKSTEP_RECRUITS") ? std::getenv("ORV_LOCKSTEP_RECRUITS") : "1",
-                  nullptr);
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        m_to = in[1];
-        m_from = out[0];
-    }
-    ~Seat() {
-        if (m_to >= 0) {
-            Write("QUIT");
-            close(m_to);
-        }
-        if (m_from >= 0) close(m_from);
-        if (m_pid > 0) {
-            for (int i = 0; i < 200; ++i) {
-                if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) return;
-                usleep(10000);
-            }
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    bool Started() const { return m_pid > 0; }
-    void Write(const std::string& line) {
-        const std::string text = line + "\n";
-        std::size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = write(m_to, text.data() + done, text.size() - done);
-            if (n <= 0) return;
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    // Reads lines until `done` holds; false on time-out or end of output.
-    template <class Done>
-    bool Pump(Done done) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
-        while (!done()) {
-            std::size_t eol = m_buffer.find('\n');
-            if (eol != std::string::npos) {
-                Take(m_buffer.substr(0, eol));
-                m_buffer.erase(0, eol + 1);
-                continue;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return false;
-            pollfd p{m_from, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-            char chunk[8192];
-            const ssize_t n = read(m_from, chunk, sizeof chunk);
-            if (n <= 0) return false;
-            m_buffer.append(chunk, static_cast<std::size_t>(n));
-        }
-        return true;
-    }
-    bool Go(int turn) {
-        if (m_sent.count(turn)) return true;
-        Write("GO");
-        return Pump([&] { return m_sent.count(turn) > 0 || !m_told.empty(); }) &&
-               m_sent.count(turn);
-    }
-    bool WaitTurn(int turn) {
-        return Pump([&] { return m_turns.count(turn) > 0; });
-    }
-    std::string Dump() {
-        m_dump.reset();
-        Write("DUMP");
-        Pump([&] { return m_dump.has_value(); });
-        return m_dump.value_or("(no dump)");
-    }
-    std::deque<Message>& Outbox() { return m_outbox; }
-    const std::map<int, TurnReport>& Turns() const { return m_turns; }
-    const std::vector<std::string>& Told() const { return m_told; }
-    int Result() const { return m_result; }
-    int Number() const { return m_seat; }
-
-private:
-    void Take(const std::string& line) {
-        if (m_inDump) {
-            if (line == "DUMPEND") {
-                m_inDump = false;
-                m_dump = m_dumpText;
-            } else {
-                m_dumpText += line + "\n";
-            }
-            return;
-        }
-        if (line.rfind("G_", 0) == 0) {
-            TakeGameLine(line);
-        } else if (line.rfind("SENT ", 0) == 0) {
-            m_sent.insert(std::atoi(line.c_str() + 5));
-        } else if (line.rfind("TURN ", 0) == 0) {
-            int turn = 0;
-            TurnReport r;
-            char hash[32] = {};
-            if (std::sscanf(line.c_str(), "TURN %d checksum %lld peer %lld hash %31s", &turn,
-                            &r.checksum, &r.peer, hash) == 4) {
-                r.hash = hash;
-                m_turns[turn] = r;
-            }
-        } else if (line.rfind("TOLD ", 0) == 0) {
-            m_told.push_back(line.substr(5));
-        } else if (line.rfind("RESULT ", 0) == 0) {
-            m_result = std::atoi(line.c_str() + 7);
-        } else if (line == "DUMPBEGIN") {
-            m_inDump = true;
-            m_dumpText.clear();
-        }
-    }
-    // Game lines are gathered into whole messages, so that policies act on messages.
-    void TakeGameLine(const std::string& line) {
-        std::vector<std::string> parts;
-        std::stringstream in(line.substr(2));
-        for (std::string part; std::getline(in, part, '_');) {
-            if (!part.empty()) parts.push_back(part);
-        }
-        if (parts.size() < 2) return;
-        if (m_left == 0) {
-            m_partial = Message{std::atoi(parts[0].c_str()), {}};
-            m_left = std::atoi(parts[1].c_str());
-        }
-        for (std::size_t i = 2; i < parts.size(); ++i) {
-            m_partial.tokens.push_back(parts[i]);
-            --m_left;
-        }
-        if (m_left <= 0) {
-            m_left = 0;
-            m_outbox.push_back(m_partial);
-        }
-    }
-
-    int m_seat;
-    pid_t m_pid = -1;
-    int m_to = -1, m_from = -1;
-    std::string m_buffer;
-    std::deque<Message> m_outbox;
-    Message m_partial;
-    int m_left = 0;
-    std::set<int> m_sent;
-    std::map<int, TurnReport> m_turns;
-    std::vector<std::string> m_told;
-    int m_result = 0;
-    bool m_inDump = false;
-    std::string m_dumpText;
-    std::optional<std::string> m_dump;
-};
+// A seat's arguments: bots and local generators from the seed.
+std::vector<std::string> SeatArgs(int seat, int seed) {
+    const char* recruits = std::getenv("ORV_LOCKSTEP_RECRUITS");
+    return {"--seat",       std::to_string(seat),
+            "--seed",       std::to_string(seed),
+            "--deck",       kDeck,
+            "--bot",        std::to_string(seed * 2 + seat),
+            "--local-seed", std::to_string(seed * 7 + seat),
+            "--stall-ms",   "10000",
+            "--recruits",   recruits ? recruits : "1"};
+}
 
 std::vector<std::string> Lines(const Message& m, bool oneTokenALine) {
     std::vector<std::string> out;
@@ -267,8 +101,8 @@ public:
     Referee(int seed, Policy policy, int turns, const std::filesystem::path& home)
         : m_policy(policy),
           m_turns(turns),
-          m_a(1, seed, home / "seat1"),
-          m_b(2, seed, home / "seat2") {}
+          m_a(1, SeatArgs(1, seed), home / "seat1"),
+          m_b(2, SeatArgs(2, seed), home / "seat2") {}
 
     // Turns compared; -1 on a failure (described in `failure`).
     int Run(std::string& failure) {
@@ -400,6 +234,11 @@ TEST(DuelLockstep, SeedsUnderEveryRelayPolicy) {
         if (ok) std::printf("seed %d: %d turns, checksums and hashes equal\n", seed, compared);
     }
     std::filesystem::remove_all(root);
+    const char* recruits = std::getenv("ORV_LOCKSTEP_RECRUITS");
+    if (!recruits || std::string(recruits) != "0") {
+        EXPECT_GT(g_takenBack, 0) << "the bots took nothing back before END TURN";
+    }
+    std::printf("orders taken back before END TURN: %d\n", g_takenBack);
 }
 
 }  // namespace

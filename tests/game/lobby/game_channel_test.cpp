@@ -253,46 +253,7 @@ TEST(GameChannelMessages, TokensRoundTrip) {
 
 // ---- The set-up handshake ----
 
-class FakeHost : public CChatAgentHost {
-public:
-    bool first = false;
-    bool LocalIsFirstSeat() const override { return first; }
-    std::string OwnName() const override { return first ? "alice" : "bob"; }
-    std::string OpponentName() const override { return first ? "bob" : "alice"; }
-    std::string ChannelName() const override { return "#g7"; }
-    int DeckHouse() const override { return first ? 1 : 2; }
-    bool DeckIsEmpty() const override { return false; }
-    void LoadHousePictures(int, int) override {}
-    void StartGame(std::int32_t seed) override { starts.push_back(seed); }
-    void ReturnToLobby() override { ++lobby; }
-    void CloseProgram() override { ++closed; }
-    void ShowBox(const std::string& text) override { boxes.push_back(text); }
-    void EndWaitCursor() override {}
-    bool WindowExists() const override { return true; }
-    bool IsGameOver() const override { return gameOver; }
-    void SetGameOver() override { gameOver = true; }
-    void SetLaunchTimer(int ms) override { timerMs = ms; ++timersSet; }
-    void KillLaunchTimer() override { timerMs = 0; }
-    void AddChatPiece(const std::string& text, bool isName, Colour colour) override {
-        chat.push_back({text, isName, colour});
-    }
-    void PlayChatSound(bool special) override { sounds.push_back(special); }
-
-    struct Piece {
-        std::string text;
-        bool isName;
-        Colour colour;
-    };
-    std::vector<std::int32_t> starts;
-    std::vector<std::string> boxes;
-    std::vector<Piece> chat;
-    std::vector<bool> sounds;
-    int lobby = 0;
-    int closed = 0;
-    int timerMs = 0;
-    int timersSet = 0;
-    bool gameOver = false;
-};
+using orv_test::FakeHost;
 
 // Joins always succeed; sends go to the local agents only.
 class JoinedDispatcher : public QM_IRC_Dispatcher {

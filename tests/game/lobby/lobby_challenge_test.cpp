@@ -28,94 +28,11 @@
 #include "game/lobby/game_dispatcher.h"
 #include "server/store.h"
 #include "tests/game/lobby/game_channel_support.h"
+#include "tests/game/lobby/lobby_server_fixture.h"
 #include "tests/server/server_process.h"
 #include "tests/support/test_util.h"
 
 namespace {
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// The lobby screen as the connection sees it, recording what it is asked to do.
-class FakeView : public CLobbyView {
-public:
-    struct Setup {
-        std::string opponent;
-        int edge = -1;
-        std::string channel;
-        int ranked = -1;
-        std::string host;
-        int port = 0;
-    };
-
-    void Redraw() override { ++redraws; }
-    void ShowMessage(const std::string& text, const std::string& caption) override {
-        messages.push_back(caption.empty() ? text : caption + ": " + text);
-    }
-    void OnChallengeReceived() override { questionOpen = true; }
-    void CloseChallengeQuestion() override { questionOpen = false; }
-    void SetWaitCursor(bool on) override { waitCursor = on; }
-    void SetLaunchTimer(int ms) override { timerMs = ms; }
-    void KillLaunchTimer() override { timerMs = -1; }
-    void PlayBell() override { ++bells; }
-    void BringToTop() override {}
-    void CloseMainWindow() override { mainClosed = true; }
-    void SwitchToScreen(int screen) override { screens.push_back(screen); }
-    void Post(std::function<void()> task) override { posted.push_back(std::move(task)); }
-    bool IsWhisperMode() const override { return whisper; }
-    std::string GetSelectedUser() const override { return selected; }
-    bool IsMuted(const std::string& nick) const override { return muted.count(Lower(nick)) > 0; }
-    void ShowRealms(const std::vector<RealmEntry>& list, int selection) override {
-        realms = list;
-        selectedRealm = selection;
-    }
-    void ClearUsers() override { users.clear(); }
-    void AddUser(const CRealmUser& user) override { users[Lower(user.name)] = user; }
-    void RemoveUser(const std::string& nick) override { users.erase(Lower(nick)); }
-    void AddChat(const std::string& senderLine, const std::string& textLine, bool, int) override {
-        chat.push_back(senderLine + textLine);
-    }
-    CRealmUser* GetLocalUser() override { return &local; }
-    std::string GetPassword() override { return password; }
-    bool SetupNetworkGame(const std::string& opponent, int edge, const std::string& channel, int ranked,
-                          const std::string& host, int port) override {
-        setup = Setup{opponent, edge, channel, ranked, host, port};
-        return true;
-    }
-    bool StartNetworkGame() override { return true; }
-
-    void RunPosted() {
-        auto tasks = std::move(posted);
-        posted.clear();
-        for (auto& t : tasks) t();
-    }
-    int ChatCount(const std::string& text) const {
-        return static_cast<int>(std::count_if(chat.begin(), chat.end(),
-                                              [&](const std::string& l) { return l.find(text) != std::string::npos; }));
-    }
-
-    CRealmUser local;
-    std::string password;
-    int redraws = 0;
-    std::vector<std::string> messages;
-    bool questionOpen = false;
-    bool waitCursor = false;
-    int timerMs = -1;
-    int bells = 0;
-    bool mainClosed = false;
-    std::vector<int> screens;
-    std::vector<std::function<void()>> posted;
-    bool whisper = false;
-    std::string selected;
-    std::set<std::string> muted;
-    std::vector<RealmEntry> realms;
-    int selectedRealm = -2;
-    std::map<std::string, CRealmUser> users;
-    std::vector<std::string> chat;
-    std::optional<Setup> setup;
-};
 
 // A lobby connection whose lines go into a list instead of a socket.
 class OfflineConnection : public CLobbyConnection {
@@ -531,107 +448,6 @@ TEST_F(LobbyChallengeStates, ChatPiecesEscapesAndWhispers) {
 // ---------------------------------------------------------------------------------------
 // Three clients on the real server.
 
-// Keeps the raw lobby lines it was handed, to prove what never arrived.
-class RecordingConnection : public CLobbyConnection {
-public:
-    using CLobbyConnection::CLobbyConnection;
-    void OnGameLine(const CGameLine& line) override {
-        lines.push_back(line.GetLine());
-        CLobbyConnection::OnGameLine(line);
-    }
-    void OnNotice(const CNoticeLine& line) override {
-        lines.push_back(line.GetLine());
-        CLobbyConnection::OnNotice(line);
-    }
-    int Count(const std::string& text) const {
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(),
-                                              [&](const std::string& l) { return l.find(text) != std::string::npos; }));
-    }
-    std::vector<std::string> lines;
-};
-
-struct Client {
-    FakeView view;
-    std::unique_ptr<RecordingConnection> conn;
-};
-
-class LobbyChallengeServer : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        home = std::make_unique<orv::test::TempDir>("challenge_server_home");
-        homeEnv = std::make_unique<orv::test::ScopedEnv>("ORVALIS_HOME", home->path().c_str());
-    }
-    static void TearDownTestSuite() {
-        homeEnv.reset();
-        home.reset();
-    }
-    void Start(const std::vector<std::string>& extra = {}, const std::string& realm = "#Unranked") {
-        plat::setClockMode(plat::ClockMode::Real);
-        plat::headless::install({800, 600});
-        plat::responder::reset();
-        QM_Misc::SetLogFolder(home->path());
-        QM_Misc::OpenLog("challenge_server_log");
-        QM_Misc::SetLogLevel(8);
-        std::string error;
-        ASSERT_TRUE(Cipher::PrepareKeys(Cipher::KeyPictureFile(plat::dataRoot()), error)) << error;
-        data = std::make_unique<orv::test::TempDir>("challenge_server");
-        std::vector<std::string> args{"--port", "0", "--data", data->path().string(), "--seed",
-                                      orv_test::SeedDir().string()};
-        args.insert(args.end(), extra.begin(), extra.end());
-        server = std::make_unique<orv_test::ServerProcess>(args);
-        ASSERT_GT(server->port(), 0) << server->output();
-        lobbyPort = server->PortOf("lobby");
-        gamePort = server->PortOf("game");
-        ASSERT_GT(lobbyPort, 0);
-        for (const char* name : {"alice", "bob", "carol"}) {
-            auto& c = clients[name];
-            c.view.local = CRealmUser(name);
-            c.view.local.info = std::string(name) + ": C++ fan/duels any time";
-            c.view.password = orv_test::DemoPassword();
-            c.conn = std::make_unique<RecordingConnection>(&c.view);
-            int result = 0;
-            ASSERT_TRUE(c.conn->ConnectTo({"127.0.0.1", lobbyPort}, 20, result)) << name;
-            ASSERT_TRUE(PumpUntil([&] { return !c.view.realms.empty(); })) << name;
-            ASSERT_GE(c.view.selectedRealm, 0);
-            c.conn->JoinRealmNamed(realm);
-            ASSERT_TRUE(PumpUntil([&] { return c.conn->GetState() == CLobbyConnection::kIdle; })) << name;
-        }
-        // Everyone sees everyone.
-        ASSERT_TRUE(PumpUntil([&] {
-            return std::all_of(clients.begin(), clients.end(), [](auto& kv) { return kv.second.view.users.size() == 3; });
-        }));
-    }
-    void TearDown() override {
-        clients.clear();
-        if (server) {
-            EXPECT_EQ(server->Stop(), 0);
-            const std::string& log = server->output();
-            EXPECT_EQ(log.find(orv_test::DemoPassword()), std::string::npos);
-            for (const char* secret : {"PASS", "PONG", "NICK"}) EXPECT_EQ(log.find(secret), std::string::npos) << log;
-            for (const std::string& line : expectedLog) EXPECT_NE(log.find(line), std::string::npos) << line;
-        }
-        server.reset();
-        data.reset();
-        plat::pumpPending();
-        plat::responder::reset();
-    }
-    static bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
-        plat::pumpUntil(done, ms);
-        return done();
-    }
-    static void PumpFor(int ms) { plat::pumpUntil(nullptr, ms); }
-    FakeView& View(const char* name) { return clients[name].view; }
-    RecordingConnection& Conn(const char* name) { return *clients[name].conn; }
-
-    static inline std::unique_ptr<orv::test::TempDir> home;
-    static inline std::unique_ptr<orv::test::ScopedEnv> homeEnv;
-    std::unique_ptr<orv::test::TempDir> data;
-    std::unique_ptr<orv_test::ServerProcess> server;
-    int lobbyPort = -1, gamePort = -1;
-    std::map<std::string, Client> clients;
-    std::vector<std::string> expectedLog;  // in the server's output, checked once it stopped
-};
-
 TEST_F(LobbyChallengeServer, RealmsRecordsChatAndWhispers) {
     Start();
     // The default realms, in order, and everyone's record and billboard.
@@ -826,16 +642,6 @@ struct Seat {
 
 class GameChannelServer : public LobbyChallengeServer {
 protected:
-    // alice challenges bob, bob accepts; the duel's channel once both have PLAY.
-    std::string PlayedChannel() {
-        EXPECT_TRUE(Conn("alice").Challenge("bob"));
-        EXPECT_TRUE(PumpUntil([&] { return Conn("bob").GetState() == CLobbyConnection::kAnswering; }));
-        Conn("bob").Respond(true);
-        EXPECT_TRUE(PumpUntil([&] { return !View("alice").posted.empty() && !View("bob").posted.empty(); }));
-        View("alice").RunPosted();
-        View("bob").RunPosted();
-        return View("alice").setup ? View("alice").setup->channel : std::string();
-    }
     // Both seats in the channel with ready.
     void SeatBoth(const std::string& channel, Seat& alice, Seat& bob) {
         alice.dispatcher.SetOpponent("bob");
@@ -845,21 +651,6 @@ protected:
             ASSERT_TRUE(seat->dispatcher.JoinChannel());
         }
         ASSERT_TRUE(PumpUntil([&] { return alice.Count(MsgType::Ready, 0) == 1 && bob.Count(MsgType::Ready, 0) == 1; }));
-    }
-    orv_server::DuelRow OnlyDuel() {
-        std::string error;
-        auto store = orv_server::Store::Open(data->path() / "orvalis-server.db", error);
-        EXPECT_TRUE(store) << error;
-        const auto duels = store ? store->Duels() : std::vector<orv_server::DuelRow>{};
-        EXPECT_EQ(duels.size(), 1u);
-        return duels.empty() ? orv_server::DuelRow{} : duels[0];
-    }
-    orv_server::PlayerRecordRow RecordOf(const char* name) {
-        std::string error;
-        auto store = orv_server::Store::Open(data->path() / "orvalis-server.db", error);
-        const auto r = store ? store->Record(name) : std::nullopt;
-        EXPECT_TRUE(r) << name;
-        return r.value_or(orv_server::PlayerRecordRow{});
     }
 };
 
@@ -989,35 +780,18 @@ TEST_F(GameChannelServer, APackCastingACardNotOwnedGivesCardNotOwnedAndIsNotRela
     ASSERT_FALSE(channel.empty());
     Seat alice, bob;
     SeatBoth(channel, alice, bob);
-    std::set<int> owned;
-    {
-        std::string error;
-        auto store = orv_server::Store::Open(data->path() / "orvalis-server.db", error);
-        ASSERT_TRUE(store) << error;
-        for (const auto& [id, copies] : store->Collection("alice").value_or(std::vector<std::pair<int, int>>{}))
-            if (copies > 0) owned.insert(id);
-    }
+    const auto [owned, notOwned] = OwnedAndNotOwned("alice");
     ASSERT_FALSE(owned.empty());
-    int notOwned = 0;
-    for (int id = 1; id < 5000 && !notOwned; ++id)
-        if (*GetCardName(id) && !owned.count(id)) notOwned = id;
     ASSERT_NE(notOwned, 0);
-    auto packOf = [](int turn, std::vector<int> cards) {
-        CGameMsgPack pack;
-        pack.m_turn = turn;
-        pack.m_spells = std::make_unique<CSpellMsg>();
-        for (int card : cards) pack.m_spells->m_packets.push_back({card, 0, -1, -1, -1, 1000 + card});
-        return orv_test::TokensMsg(MsgType::GamePack, WriteTokens(pack));
-    };
 
-    auto good = packOf(1, {*owned.begin(), *owned.rbegin(), *owned.begin()});
+    auto good = CastingPack(1, {*owned.begin(), *owned.rbegin(), *owned.begin()});
     alice.dispatcher.Send(&good, false);
     ASSERT_TRUE(PumpUntil([&] { return bob.Count(MsgType::GamePack, 0) == 1; }));
 
     // An unreadable pack goes nowhere and ends nothing.
     orv_test::TokensMsg broken(MsgType::GamePack, {"2", "0", "1", "~5+~", "0"});
     alice.dispatcher.Send(&broken, false);
-    auto bad = packOf(2, {*owned.begin(), notOwned});
+    auto bad = CastingPack(2, {*owned.begin(), notOwned});
     alice.dispatcher.Send(&bad, false);
     ASSERT_TRUE(PumpUntil([&] {
         return alice.Count(MsgType::CardNotOwned, 0) == 1 && bob.Count(MsgType::CardNotOwned, 0) == 1;
@@ -1046,7 +820,7 @@ TEST_F(GameChannelServer, ADroppedSeatGivesTheOtherLostConnectionAndAnAbandonedD
     const std::string channel = PlayedChannel();
     Seat alice, bob;
     SeatBoth(channel, alice, bob);
-    bob.dispatcher.GetSocket()->Close();  // no PART, no QUIT: the connection just ends
+    bob.dispatcher.GetSocket()->Close();  // QUIT without PART
     ASSERT_TRUE(PumpUntil([&] { return alice.Count(MsgType::LostConnection, 0) == 1; }));
     EXPECT_EQ(OnlyDuel().result, "abandoned");
     EXPECT_EQ(RecordOf("bob").abandoned, 1);

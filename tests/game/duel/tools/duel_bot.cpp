@@ -3,13 +3,19 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "common/deck.h"
+#include "game/duel/board_input.h"
 #include "drag_hand.h"
 #include "game/duel/duel_state.h"
+#include "game/duel/game_board.h"
+#include "game/duel/fortress_bar.h"
+#include "game/duel/mana_dlg.h"
+#include "game/duel/recruit_button.h"
 #include "game/duel/mage_dlg.h"
 #include "game/duel/order_agents.h"
 #include "game/rules/creature.h"
@@ -21,11 +27,98 @@
 #include "game/rules/square.h"
 #include "game/rules/square_grid.h"
 #include "game/rules/structure.h"
+#include "platform/backend/headless/headless.h"
+#include "platform/core/display.h"
+#include "platform/core/window.h"
+#include "platform/ui/button.h"
+#include "platform/ui/responder.h"
 
-CDuelBot::CDuelBot(int seed) : m_rng(seed) {}
+// The bot's screen: a window for the buttons, the turn as the buttons see it, and the
+// draws of the mana dialog's answers.
+struct CBotScreen : CRecruitHost {
+    explicit CBotScreen(int seed) : rng(seed) {
+        if (!plat::display()) plat::headless::install({800, 600});
+        plat::CreateParams p;
+        p.kind = plat::WindowKind::Frame;
+        p.rect = plat::Rect::fromXywh(0, 0, 800, 600);
+        p.visible = true;
+        window.create(p);
+    }
+    bool IsTurnOpen() override { return dlg && dlg->IsEndTurnAllowed() && !dlg->IsResolving(); }
+    // A kind clicked in the mana dialog, then OK.
+    int ChooseMana(int house) {
+        const int bit = 1 << rng.RandomInt(5);
+        plat::responder::act(CManaDlg::kTemplateId, [bit](plat::Dialog& d) {
+            if (auto* button = d.item<plat::Button>(CManaDlg::KindButton(bit))) button->click();
+            if (auto* ok = d.item<plat::Button>(plat::id::Ok)) ok->click();
+        });
+        return RunManaChoice(house, &window);
+    }
+
+    CMageDlg* dlg = nullptr;
+    CRandom rng;
+    plat::Window window;
+};
+
+CDuelBot::CDuelBot(int seed) : m_rng(seed), m_screen(std::make_shared<CBotScreen>(seed + 1)) {}
+
 CDuelBot::~CDuelBot() = default;
 
+std::string CDuelBot::DragOffer(CStructure& structure) {
+    CRecruitOffer* offer = nullptr;
+    for (const auto& held : structure.GetOffers()) {
+        if (!held->IsUsed()) offer = held.get();
+        if (offer && Draw(1) == 0) break;
+    }
+    if (!offer) return {};
+    auto button = CRecruitButton::Make(m_screen->window, &structure, offer->GetNation(), *m_screen);
+    if (!button) return {};
+    button->SetOffer(offer);
+    button->Show(CStructure::RecruitButtonPlace(0).x, CStructure::RecruitButtonPlace(0).y);
+    const plat::Rect r = button->rect();
+    const plat::Point from{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    // A press away from where the drag started, so that it is no double click.
+    const plat::Point press = from + plat::Point{10, 10};
+    const bool town = structure.GetSquare()->GetStructureKind() == kStructureTown;
+    const int drop = town ? kTownSlotDrop : 0;
+    const plat::Point archer{kArcherSlot.left + 20, kArcherSlot.top + 10 + drop};
+    const plat::Point warrior{kWarriorSlot.left + 20, kWarriorSlot.top + 10 + drop};
+    auto* bar = dynamic_cast<CFortressBar*>(&structure);
+    // A castle's mana about one time in three while the choice is open.
+    if (bar && bar->IsChoiceOpen() && Draw(2) == 0) {
+        const int bit = Draw(1) ? bar->GetFirstKind() : bar->GetSecondKind();
+        for (const ManaBox& box : kManaBoxes) {
+            if (box.bit != bit) continue;
+            plat::headless::drag(m_screen->window, from, {box.rect.left + 5, box.rect.top + 5});
+        }
+        if (button->GetState() != CRecruitButton::State::kMana) return {};
+        // Given back now and then.
+        if (Draw(3) == 0) {
+            plat::headless::click(m_screen->window, press);
+            return " mana-back";
+        }
+        return " mana";
+    }
+    plat::headless::drag(m_screen->window, from, Draw(1) ? archer : warrior);
+    if (button->GetState() != CRecruitButton::State::kRecruit) return {};
+    // Taken back now and then, and sometimes dragged again.
+    if (Draw(3) == 0) {
+        plat::headless::click(m_screen->window, press);
+        if (Draw(1) == 0) return " undo";
+        plat::headless::drag(m_screen->window, from, Draw(1) ? archer : warrior);
+        return button->GetState() == CRecruitButton::State::kRecruit ? " redo" : " undo";
+    }
+    return " recruit";
+}
+
 std::string CDuelBot::PlayTurn(CMageDlg& dlg) {
+    if (m_screen->dlg != &dlg) {
+        m_screen->dlg = &dlg;
+        std::shared_ptr<CBotScreen> screen = m_screen;
+        dlg.SetManaChooser([screen, &dlg](CStructure*) {
+            return screen->ChooseMana(dlg.GetDeck()->GetHouse());
+        });
+    }
     CPlayer* me = dlg.GetLocalPlayer();
     CSquareGrid* grid = dlg.GetGrid();
     if (!me || !grid) return {};
@@ -36,8 +129,8 @@ std::string CDuelBot::PlayTurn(CMageDlg& dlg) {
         squares.push_back(square);
         if (CGroup* group = square->GetGroup()) groups.push_back(group);
     });
-    int casts = 0, moves = 0, recruits = 0;
-    std::string castIds;
+    int casts = 0, moves = 0;
+    std::string castIds, recruits;
 
     // Cards: about one in three of the hand, each tried on a few targets.
     std::vector<CSpell*> hand;
@@ -96,15 +189,7 @@ std::string CDuelBot::PlayTurn(CMageDlg& dlg) {
             CGroup* group = square->GetGroup();
             if (group && (group->GetOwner() != me || group->CountMembers() >= CGroup::kMaxMembers))
                 continue;
-            CRecruitOffer* offer =
-                structure
-                    ->GetOffers()[static_cast<std::size_t>(Draw(structure->GetOfferCount() - 1))]
-                    .get();
-            const int profession = Draw(1) ? kProfessionArcher : kProfessionWarrior;
-            if (structure->OrderRecruit(profession, offer->GetNation())) {
-                structure->RemoveRecruitButton(offer);
-                ++recruits;
-            }
+            recruits += DragOffer(*structure);
         }
     }
 
@@ -119,17 +204,22 @@ std::string CDuelBot::PlayTurn(CMageDlg& dlg) {
         const int x = at.x + step[0];
         const int y = at.y + step[1];
         if (!CSquareGrid::IsBoardCell(x, y)) continue;
+        if (m_input) {
+            // Dragged: the drop queues the move.
+            moves += m_input->DragGroup(from, grid->GetCanonicalSquare(x, y)) ? 1 : 0;
+            continue;
+        }
         CGroupMotion* motion = group->GetMotion();
         if (!motion) continue;
         motion->SetDestination(grid->GetCanonicalSquare(x, y));
         moving.push_back(group);
         ++moves;
     }
-    me->SetMovingGroups(moving);
+    if (!m_input) me->SetMovingGroups(moving);
     // The cards leave the hand when the turn resolves: their buttons go first.
     if (m_hand) m_hand->ClearHand();
-    return "casts " + std::to_string(casts) + castIds + " recruits " + std::to_string(recruits) +
-           " moves " + std::to_string(moves);
+    return "casts " + std::to_string(casts) + castIds + " recruits" + recruits + " moves " +
+           std::to_string(moves);
 }
 
 bool CScriptPlayer::Load(const std::string& path, std::string& error) {
@@ -212,7 +302,9 @@ void CScriptPlayer::PlayTurn(CMageDlg& dlg, std::vector<int>& refused) {
             CSquare* to = at(o.args[2], o.args[3]);
             CGroup* group = from ? from->GetGroup() : nullptr;
             const int steps = std::abs(o.args[0] - o.args[2]) + std::abs(o.args[1] - o.args[3]);
-            if (group && to && group->GetOwner() == me && steps == 1 && group->GetMotion()) {
+            if (m_input && group && group->GetOwner() == me && steps == 1) {
+                done = m_input->DragGroup(from, to);
+            } else if (group && to && group->GetOwner() == me && steps == 1 && group->GetMotion()) {
                 group->GetMotion()->SetDestination(to);
                 if (std::find(moving.begin(), moving.end(), group) == moving.end())
                     moving.push_back(group);
@@ -236,7 +328,7 @@ void CScriptPlayer::PlayTurn(CMageDlg& dlg, std::vector<int>& refused) {
         }
         if (!done) refused.push_back(o.line);
     }
-    me->SetMovingGroups(moving);
+    if (!m_input) me->SetMovingGroups(moving);
     ++m_next;
 }
 
@@ -257,10 +349,17 @@ int RunTrainingDuel(const TrainingRun& run, std::string& error,
         error = "the duel did not start";
         return -1;
     }
+    // The bot drags its groups on a board of its own (nothing shows it).
+    auto board = std::make_unique<CGameBoard>();
+    board->SetGrid(dlg->GetGrid());
+    auto input = std::make_unique<CBoardInput>(*dlg, *board);
     CDuelBot bot(run.botSeed);
-    bot.SetDragCasts(run.dragCasts);
+    bot.SetInput(input.get());
     CScriptPlayer script;
+    script.SetInput(input.get());
     if (!run.scriptPath.empty() && !script.Load(run.scriptPath, error)) {
+        input.reset();
+        board.reset();
         ReleaseMageDlg();
         return -1;
     }
@@ -287,6 +386,8 @@ int RunTrainingDuel(const TrainingRun& run, std::string& error,
     }
     if (dlg->GetSentResult() != 0) out("result " + std::to_string(dlg->GetSentResult()));
     dlg->SetCastTimeSource({});
+    input.reset();
+    board.reset();
     ReleaseMageDlg();
     return played;
 }

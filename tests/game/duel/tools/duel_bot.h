@@ -11,8 +11,14 @@
 #include "common/random.h"
 
 class CDragHand;
+class CBoardInput;
 class CMageDlg;
+class CStructure;
+struct CBotScreen;
 
+// Recruits and castle mana are given as a player gives them: buttons dragged onto the side
+// bar's slots and mana boxes (on a headless window of the bot's own), sometimes pressed
+// again to take them back; the mana dialog of a captured town is answered by clicking.
 class CDuelBot {
 public:
     explicit CDuelBot(int seed);
@@ -22,15 +28,22 @@ public:
     void SetRecruits(bool on) { m_recruits = on; }
     // Cards are cast by dragging their spell buttons (the default), or by direct calls.
     void SetDragCasts(bool on) { m_drag = on; }
+    // Groups are moved by dragging them on the board, as a player does.
+    void SetInput(CBoardInput* input) { m_input = input; }
 
 private:
     // 0 .. n.
     int Draw(int n) { return m_rng.RandomInt(n); }
+    // One offer of the structure dragged onto a slot or a mana box; a line of what was done.
+    std::string DragOffer(CStructure& structure);
 
     CRandom m_rng;
     bool m_recruits = true;
     bool m_drag = true;
     std::unique_ptr<CDragHand> m_hand;
+    CBoardInput* m_input = nullptr;
+    // Shared with the mana chooser the duel window keeps.
+    std::shared_ptr<CBotScreen> m_screen;
 };
 
 // Orders from a script, one block of lines per turn ended by "end"; '#' starts a comment.
@@ -45,6 +58,8 @@ public:
     // This turn's block through the calls the screens use; refused orders are listed in
     // `refused` (line numbers).
     void PlayTurn(CMageDlg& dlg, std::vector<int>& refused);
+    // Moves are dragged on the board, as a player does.
+    void SetInput(CBoardInput* input) { m_input = input; }
 
 private:
     struct Order {
@@ -54,6 +69,7 @@ private:
     };
     std::vector<std::vector<Order>> m_turns;
     std::size_t m_next = 0;
+    CBoardInput* m_input = nullptr;
 };
 
 // Plays a training duel started on the duel window object: per turn the bot's orders, END

@@ -1,28 +1,40 @@
 // duel_seat --seat N --seed S --deck FILE [--bot SEED] [--local-seed L] [--stall-ms MS]
-// [--recruits 0|1]: one
-// seat of a duel, headless on the virtual clock, for the lockstep referee. Its game lines go
-// to standard output and the other seat's come in on standard input, one a line; besides them:
+// [--recruits 0|1] [--server HOST:PORT --name NICK --password-file FILE --opponent NICK]: one
+// seat of a duel, headless, for the lockstep referee. Its game lines go to standard output and
+// the other seat's come in on standard input, one a line (virtual clock). With --server the
+// seat is a program of its own instead: it logs into that lobby, seat 1 challenges the
+// opponent and seat 2 accepts, and after PLAY both meet on the game server's channel, where
+// the set-up handshake gives the seed (--seed is not used) and the game lines travel. Besides
+// the game lines:
 //   in:  GO (play this turn's orders and END TURN), DUMP (write the state dump), QUIT
 //   out: SENT n (orders of turn n sent), TURN n checksum C peer P hash H (turn n executed),
 //        RESULT r (a result was sent), TOLD text (the player was told), DUMPBEGIN ... DUMPEND,
-//        BOT text (what the bot ordered)
+//        BOT text (what the bot ordered), STARTED seed (server: the duel began),
+//        VERDICT type (server: the service's 61, 70 or 80 arrived)
 #include <poll.h>
 #include <unistd.h>
 
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <memory>
 #include <string>
 
+#include "common/cipher.h"
 #include "common/deck.h"
 #include "common/random.h"
 #include "duel_bot.h"
+#include "game/duel/board_input.h"
+#include "game/duel/game_board.h"
 #include "game/duel/duel_state.h"
 #include "game/duel/mage_dlg.h"
 #include "game/duel/order_agents.h"
 #include "game/rules/piece_services.h"
 #include "platform/core/clock.h"
 #include "platform/core/event_loop.h"
+#include "platform/sys/dirs.h"
+#include "server_seat.h"
 
 namespace {
 
@@ -43,7 +55,8 @@ bool Number(const char* text, int& value) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: duel_seat --seat 1|2 --seed S --deck FILE [--bot SEED] "
-                 "[--local-seed L] [--stall-ms MS] [--recruits 0|1]\n");
+                 "[--local-seed L] [--stall-ms MS] [--recruits 0|1] [--server HOST:PORT --name NICK "
+                 "--password-file FILE --opponent NICK]\n");
     return 2;
 }
 
@@ -54,6 +67,8 @@ int main(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     int seat = 0, seed = 0, botSeed = 1, localSeed = 1, stallMs = 5000, recruits = 1;
     std::string deckPath;
+    ServerSeatOptions server;
+    std::string serverAddress, passwordFile;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
         bool ok = true;
@@ -71,14 +86,34 @@ int main(int argc, char** argv) {
             ok = Number(argv[i + 1], stallMs);
         } else if (arg == "--deck") {
             deckPath = argv[i + 1];
+        } else if (arg == "--server") {
+            serverAddress = argv[i + 1];
+        } else if (arg == "--name") {
+            server.name = argv[i + 1];
+        } else if (arg == "--password-file") {
+            passwordFile = argv[i + 1];
+        } else if (arg == "--opponent") {
+            server.opponent = argv[i + 1];
         } else {
             ok = false;
         }
         if (!ok) return Usage();
     }
     if ((seat != 1 && seat != 2) || deckPath.empty() || argc % 2 == 0) return Usage();
+    const bool viaServer = !serverAddress.empty();
+    if (viaServer) {
+        const std::size_t colon = serverAddress.rfind(':');
+        if (colon == std::string::npos || !Number(serverAddress.c_str() + colon + 1, server.port) ||
+            server.name.empty() || server.opponent.empty() || passwordFile.empty())
+            return Usage();
+        server.host = serverAddress.substr(0, colon);
+        std::ifstream in(passwordFile);
+        std::getline(in, server.password);
+        server.seat = seat;
+    }
 
-    plat::setClockMode(plat::ClockMode::Virtual);
+    // Sockets need the real clock, or their time-outs would pass at once.
+    plat::setClockMode(viaServer ? plat::ClockMode::Real : plat::ClockMode::Virtual);
     CDeck deck;
     try {
         deck.LoadFromFile(deckPath);
@@ -94,40 +129,73 @@ int main(int argc, char** argv) {
     dlg->SetCastTimeSource([&castClock] { return castClock += 2; });
     SeedLocalRandom(static_cast<std::uint32_t>(localSeed));
     const int house = deck.GetHouse() > 0 ? deck.GetHouse() : 1;
-    if (!dlg->StartDirect(seed, house, house, seat, deck, &dispatcher)) return 1;
-    CGameAgent* agent = dlg->GetGameAgent();
-    agent->SetStallMs(stallMs);
+    CGameAgent* agent = nullptr;
     bool resultTold = false;
-    agent->SetTurnObserver([&](int turn, std::int32_t local, std::int32_t remote) {
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "TURN %d checksum %" PRId32 " peer %" PRId32 " hash %016" PRIx64, turn, local,
-                      remote, DuelStateHash(DumpDuelState(*dlg)));
-        Out(text);
-        if (!resultTold && dlg->GetSentResult() != 0) {
-            resultTold = true;
-            Out("RESULT " + std::to_string(dlg->GetSentResult()));
+    // The duel from the seed; the agent reports every turn.
+    // The bot moves its groups by dragging them on a board of the seat's own.
+    auto board = std::make_unique<CGameBoard>();
+    auto input = std::make_unique<CBoardInput>(*dlg, *board);
+    const auto startDuel = [&](int duelSeed, CDispatcher& through) {
+        // The server's seed is a time: the counter starts from its low digits.
+        if (viaServer) castClock = duelSeed % 100000 * 1000 + seat;
+        if (!dlg->StartDirect(duelSeed, house, house, seat, deck, &through)) return false;
+        board->SetGrid(dlg->GetGrid());
+        // Logged in and joined: nothing left waits on the server with a time-out, so the
+        // board's animations may run fast.
+        if (viaServer) plat::setClockMode(plat::ClockMode::Scaled, 25.0);
+        agent = dlg->GetGameAgent();
+        agent->SetStallMs(stallMs);
+        agent->SetTurnObserver([&](int turn, std::int32_t local, std::int32_t remote) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "TURN %d checksum %" PRId32 " peer %" PRId32 " hash %016" PRIx64, turn, local,
+                          remote, DuelStateHash(DumpDuelState(*dlg)));
+            Out(text);
+            if (!resultTold && dlg->GetSentResult() != 0) {
+                resultTold = true;
+                Out("RESULT " + std::to_string(dlg->GetSentResult()));
+            }
+        });
+        agent->SetNotifier([](const std::string& text, const std::string&) {
+            std::string flat = text;
+            for (char& c : flat) {
+                if (c == '\n' || c == '\r') c = ' ';
+            }
+            Out("TOLD " + flat);
+        });
+        return true;
+    };
+    std::unique_ptr<CServerSeat> viaLobby;
+    if (viaServer) {
+        std::string error;
+        if (!Cipher::PrepareKeys(Cipher::KeyPictureFile(plat::dataRoot()), error)) {
+            std::fprintf(stderr, "duel_seat: %s\n", error.c_str());
+            return 1;
         }
-    });
-    agent->SetNotifier([](const std::string& text, const std::string&) {
-        std::string flat = text;
-        for (char& c : flat) {
-            if (c == '\n' || c == '\r') c = ' ';
+        server.house = house;
+        viaLobby = std::make_unique<CServerSeat>(server, startDuel, Out);
+        if (!viaLobby->Begin(error)) {
+            std::fprintf(stderr, "duel_seat: %s\n", error.c_str());
+            return 1;
         }
-        Out("TOLD " + flat);
-    });
+    } else if (!startDuel(seed, dispatcher)) {
+        return 1;
+    }
     CDuelBot bot(botSeed);
     bot.SetRecruits(recruits != 0);
+    bot.SetInput(input.get());
 
     std::string pending;
     for (;;) {
         std::size_t eol = pending.find('\n');
         if (eol == std::string::npos) {
             pollfd in{0, POLLIN, 0};
-            const int ready = poll(&in, 1, 200);
+            const int ready = poll(&in, 1, viaLobby ? 0 : 200);
+            // The server's lines are handled between the referee's.
+            if (viaLobby) viaLobby->Step(ready == 0 ? 20 : 0);
             if (ready == 0) {
                 // Nothing from the referee: time goes on for a seat that waits.
-                if (agent->IsWaitingForOpponent()) {
+                if (!viaLobby && agent && agent->IsWaitingForOpponent()) {
                     plat::pumpUntil(nullptr, 1000);
                     agent->CheckStalled();
                 }
@@ -141,10 +209,12 @@ int main(int argc, char** argv) {
         }
         const std::string line = pending.substr(0, eol);
         pending.erase(0, eol + 1);
-        if (line.rfind("G_", 0) == 0) {
+        if (line.rfind("G_", 0) == 0 && !viaLobby) {
             dispatcher.ReceiveLine(line);
             // Delivered after the line was taken apart, never inside reassembly.
             dispatcher.DeliverQueued();
+        } else if (line == "GO" && !agent) {
+            Out("TOLD the duel has not started");
         } else if (line == "GO") {
             const int turn = agent->GetCurrentTurn();
             Out("BOT " + bot.PlayTurn(*dlg));
@@ -164,7 +234,10 @@ int main(int argc, char** argv) {
         }
     }
     dlg->SetCastTimeSource({});
+    input.reset();
+    board.reset();
     ReleaseMageDlg();
+    viaLobby.reset();
     SetPieceServices(nullptr);
     return 0;
 }

@@ -1,0 +1,231 @@
+#include "game/duel/board_window_part.h"
+
+#include <cstdlib>
+
+#include "common/spell_cost.h"
+#include "game/duel/order_agents.h"
+#include "game/duel/sidebar.h"
+#include "game/rules/player.h"
+#include "game/rules/spell.h"
+#include "platform/core/clock.h"
+#include "platform/ui/button.h"
+
+namespace {
+
+CBoardWindowPart::StructurePanelSource& PanelSource() {
+    static auto* source = new CBoardWindowPart::StructurePanelSource;
+    return *source;
+}
+
+CBoardWindowPart* BoardPart(std::unique_ptr<CDuelWindowPart>& part) {
+    return dynamic_cast<CBoardWindowPart*>(part.get());
+}
+
+}  // namespace
+
+CBoardWindowPart::CBoardWindowPart(CMageWindow& window)
+    : m_window(window),
+      m_input(window, m_board, this),
+      m_counter(
+          [&window](const std::string& text, bool shown) {
+              CTransparentStatic& label = window.GetWaitLabel();
+              if (!label.exists()) return;
+              label.setText(text);
+              label.show(shown);
+          },
+          [&window] {
+              CPlayer* opponent = window.GetRemotePlayer();
+              return opponent ? opponent->GetName() : std::string();
+          }) {
+    m_board.SetHost(this);
+    m_board.View().SetGameWindow(&window);
+    m_counter.SetWindow(&window);
+    if (window.exists()) window.setTimer(kWatchTimer, kWatchMs, [this](std::uintptr_t) { Watch(); });
+}
+
+CBoardWindowPart::~CBoardWindowPart() { TearDown(); }
+
+void CBoardWindowPart::SetStructurePanelSource(StructurePanelSource source) { PanelSource() = std::move(source); }
+
+void CBoardWindowPart::Sync() {
+    if (m_tornDown) return;
+    CSquareGrid* grid = m_window.GetGrid();
+    if (!grid || grid == m_board.GetGrid()) return;
+    m_board.SetBackground(m_window.GetBitmap(CMageWindow::kBoardPictureIndex));
+    m_board.SetLocalIsFirstSeat(m_window.IsLocalFirstSeat());
+    m_board.SetGrid(grid);
+    SetPieceView(&m_board.View());
+    m_board.DrawBoard();
+    UpdateManaDisplay();
+}
+
+void CBoardWindowPart::Watch() {
+    Sync();
+    // The opponent's orders came first: the seconds count until the turn executes.
+    CGameAgent* agent = m_window.GetGameAgent();
+    const bool waiting = agent && agent->IsWaitCounterRunning();
+    if (waiting && !m_counter.IsRunning()) {
+        m_counter.Start();
+    } else if (!waiting && m_counter.IsRunning()) {
+        m_counter.Stop();
+    }
+}
+
+void CBoardWindowPart::OnSpellListDblClk() {
+    CloseInfoPanel();
+    CTransparentListBox& list = m_window.GetSpellListBox();
+    if (!list.exists()) return;
+    const int index = list.curSel();
+    const std::uintptr_t data = index >= 0 ? list.itemData(index) : 0;
+    list.setCurSel(-1);
+    if (CSpell* spell = SpellOfListEntry(m_window, static_cast<std::intptr_t>(data))) OpenInfoPanel(spell);
+    m_window.setFocus();
+}
+
+void CBoardWindowPart::OpenInfoPanel(CSpell* spell) {
+    CloseInfoPanel();
+    if (!spell || !m_window.exists()) return;
+    CDuelCardHelp::Options options;
+    options.zoom = false;
+    options.helpText = m_window.GetSpellHelp(spell->GetId());
+    m_info = std::make_unique<CDuelCardHelp>(*spell, &m_window, options);
+    if (!m_info->CreateModeless([this] { CloseInfoPanel(); })) m_info.reset();
+}
+
+void CBoardWindowPart::CloseInfoPanel() {
+    if (!m_info) return;
+    std::unique_ptr<CDuelCardHelp> info = std::move(m_info);
+    if (info->exists()) info->destroy();
+}
+
+void CBoardWindowPart::Paint(plat::Dc& dc) {
+    Sync();
+    // The open side panel at its slide position.
+    CSidebar* panel = m_board.GetSidePanel();
+    CDIB* picture = panel ? panel->GetPicture() : nullptr;
+    if (picture && picture->IsValid()) picture->Draw(dc, panel->GetDrawX(), panel->GetTop(), plat::Rop::SrcCopy);
+}
+
+bool CBoardWindowPart::OnLButtonDown(plat::Point p, unsigned /*keys*/) {
+    Sync();
+    const std::int64_t now = plat::nowMs();
+    const bool twice = m_lastPressMs >= 0 && now - m_lastPressMs <= kDoubleClickMs &&
+                       std::abs(p.x - m_lastPress.x) <= kDoubleClickSlop &&
+                       std::abs(p.y - m_lastPress.y) <= kDoubleClickSlop;
+    m_lastPress = p;
+    if (twice) {
+        m_lastPressMs = -1;
+        m_input.OnLButtonDblClk(p);
+        return false;
+    }
+    m_lastPressMs = now;
+    m_input.OnLButtonDown(p);
+    return false;
+}
+
+bool CBoardWindowPart::OnLButtonUp(plat::Point p, unsigned /*keys*/) {
+    // A press that ended elsewhere (a drag) starts no double click.
+    if (std::abs(p.x - m_lastPress.x) > kDoubleClickSlop || std::abs(p.y - m_lastPress.y) > kDoubleClickSlop)
+        m_lastPressMs = -1;
+    m_input.OnLButtonUp(p);
+    return false;
+}
+
+bool CBoardWindowPart::OnMouseMove(plat::Point p, unsigned /*keys*/) {
+    m_input.OnMouseMove(p);
+    return m_input.IsDragging();
+}
+
+void CBoardWindowPart::UpdateManaDisplay() {
+    CPlayer* local = m_window.GetLocalPlayer();
+    if (!local || m_tornDown) return;
+    m_board.DrawManaDisplay(local->GetPool());
+}
+
+void CBoardWindowPart::TearDown() {
+    if (m_tornDown) return;
+    m_tornDown = true;
+    if (m_window.exists()) m_window.killTimer(kWatchTimer);
+    m_counter.Stop();
+    CloseInfoPanel();
+    m_board.CloseSidePanel();
+    if (&GetPieceView() == &m_board.View()) SetPieceView(nullptr);
+    // The squares and groups are still there: sprites and animations go first.
+    m_board.SetGrid(nullptr);
+    m_board.SetHost(nullptr);
+}
+
+// ---- The board's host ----
+
+void CBoardWindowPart::InvalidateRect(const plat::Rect& rect) {
+    if (m_window.exists()) m_window.invalidate(rect, false);
+}
+
+void CBoardWindowPart::RepaintNow() { m_window.RepaintNow(); }
+
+void CBoardWindowPart::ShowTurnButtons(bool show) {
+    if (plat::Button* end = m_window.GetEndTurnButton(); end && end->exists()) end->show(show);
+    if (plat::Button* menu = m_window.GetMenuButton(); menu && menu->exists()) menu->show(show);
+}
+
+void CBoardWindowPart::MoveChat(const plat::Rect& output, const plat::Rect& input) {
+    if (m_window.GetChatOutput().exists()) m_window.GetChatOutput().move(output);
+    if (m_window.GetChatInput().exists()) m_window.GetChatInput().move(input);
+}
+
+void CBoardWindowPart::ShowSquareOnBar(CSquare* square, bool force) {
+    // The creature bar is the window's; it is told only of a square it does not show yet.
+    if (square && (force || !m_window.CreatureBarShows(square))) m_window.ShowSquareOnBar(square);
+}
+
+void CBoardWindowPart::SidePanelClosed(CSidebar* /*panel*/) { m_window.SetOpenStructurePanel(nullptr); }
+
+// ---- The input's host ----
+
+CSidebar* CBoardWindowPart::StructurePanel(CStructure* structure) {
+    return PanelSource() ? PanelSource()(structure) : nullptr;
+}
+
+void CBoardWindowPart::CaptureMouse(bool capture) {
+    if (!m_window.exists()) return;
+    if (capture) {
+        m_window.setCapture();
+    } else if (m_window.hasCapture()) {
+        m_window.releaseCapture();
+    }
+}
+
+// ---- The duel window's board side ----
+
+void CMageWindow::CreateBoardView() { m_boardView = std::make_unique<CBoardWindowPart>(*this); }
+
+void CMageWindow::RedrawSquare(CSpellHost* host) {
+    CBoardWindowPart* part = BoardPart(m_boardView);
+    CSquare* square = host ? host->AsSquare() : nullptr;
+    if (part && square && part->Board().GetGrid()) part->Board().Painter().Draw(square, 0);
+}
+
+bool CMageWindow::PumpForWait() {
+    CBoardWindowPart* part = BoardPart(m_boardView);
+    return part && part->Board().View().PumpForWait();
+}
+
+CSquare* CMageWindow::GetSelectedSquare() {
+    CBoardWindowPart* part = BoardPart(m_boardView);
+    return part ? part->Board().GetSelectedSquare() : nullptr;
+}
+
+void CMageWindow::ClearSelectedSquare() {
+    CBoardWindowPart* part = BoardPart(m_boardView);
+    if (part && part->Board().GetGrid() && part->Board().GetGrid() == GetGrid())
+        part->Board().SelectSquare(nullptr, false, false);
+}
+
+void CMageWindow::CloseSidePanels() {
+    if (CBoardWindowPart* part = BoardPart(m_boardView)) part->Board().CloseSidePanel();
+    CMageDlg::CloseSidePanels();
+}
+
+void CMageWindow::OnSpellListDblClk() {
+    if (CBoardWindowPart* part = BoardPart(m_boardView)) part->OnSpellListDblClk();
+}

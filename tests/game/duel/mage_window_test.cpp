@@ -1,0 +1,428 @@
+// The duel window as screen 4: a training duel opened from the splash screen, a network
+// set-up fed by a test's steps (a deck file, a local dispatcher), the way back to the lobby
+// with its deferrals, the tear-down, the in-game menu's concession, and snapshots.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "common/deck.h"
+#include "common/directories.h"
+#include "common/log.h"
+#include "common/random.h"
+#include "game/duel/card_help_dlg.h"
+#include "game/duel/card_info.h"
+#include "game/duel/game_result.h"
+#include "game/duel/mage_window.h"
+#include "game/duel/menu_dlg.h"
+#include "game/duel/order_agents.h"
+#include "game/rules/group.h"
+#include "game/rules/player.h"
+#include "game/rules/spell_list.h"
+#include "game/rules/square.h"
+#include "game/rules/square_grid.h"
+#include "game/rules/terrain.h"
+#include "game/shell/splash_view.h"
+#include "game/shell/velmora_doc.h"
+#include "platform/gfx/png.h"
+#include "tests/game/shell/shell_test_util.h"
+#include "window_run.h"
+
+namespace {
+
+using namespace shelltest;
+
+const std::string kDeck = std::string(ORV_DECK_FIXTURES) + "/lockstep.dck";
+const fs::path kStartDir = fs::current_path();
+
+// The steps of a test: the deck file, costs as they stand, a local dispatcher for the
+// network, and what to do while the deck is being chosen.
+class TestSetUp : public CDuelSetUp {
+public:
+    CLocalDispatcher dispatcher;
+    bool connect = true;
+    bool chooseDeck = true;
+    std::function<void()> whileChoosing;
+    int chooserRuns = 0;
+
+    bool LoadTrainingCosts() override { return true; }
+    bool TrainingDeck(CDeck& deck) override { return Read(deck); }
+    int TrainingSeed() override { return 7; }
+    bool DownloadCollection(const std::string&, const std::string&, CQmCollection&) override { return true; }
+    bool LoadCosts(const std::string&, const std::string&) override { return true; }
+    CDispatcher* Connect(CVelmoraDoc&) override {
+        if (!connect) return nullptr;
+        dispatcher.SetLineSink([](const std::string&) {});
+        return &dispatcher;
+    }
+    bool ChooseDeck(CDeck& deck, CQmCollection&) override {
+        ++chooserRuns;
+        if (whileChoosing) whileChoosing();
+        return chooseDeck && Read(deck);
+    }
+    bool JoinGame(CMageWindow&, CDispatcher&) override { return true; }
+
+private:
+    static bool Read(CDeck& deck) {
+        try {
+            deck.LoadFromFile(kDeck);
+        } catch (const std::exception&) {
+            return false;
+        }
+        return true;
+    }
+};
+
+class MageWindowTest : public ShellTest {
+protected:
+    std::unique_ptr<CVelmoraApp> app;
+    TestSetUp* steps = nullptr;
+
+    plat::Size ScreenSize() const override { return {800, 600}; }
+
+    void SetUp() override {
+        ShellTest::SetUp();
+        QM_Misc::SetLogLevel(8);
+        QM_Misc::WriteProfileInt("", "LogLevel", 8);
+        auto owned = std::make_unique<TestSetUp>();
+        steps = owned.get();
+        SetDuelSetUp(std::move(owned));
+        app = std::make_unique<CVelmoraApp>();
+        CMageWindow::Install(*app);
+        ASSERT_TRUE(app->InitInstance());
+        Settle();
+    }
+    void TearDown() override {
+        CMageWindow::SetMenuRunner({});
+        if (app) app->ExitInstance();
+        app.reset();
+        SetMageDlgMaker({}, {});
+        SetDuelSetUp(nullptr);
+        SetGameOver(false);
+        ShellTest::TearDown();
+    }
+
+    CMageWindow* Window() {
+        CSwitchableView* slot = app->GetSlot(kDuelScreen);
+        return slot ? dynamic_cast<CMageWindow*>(slot->GetWnd()) : nullptr;
+    }
+    CVelmoraDoc& Doc() { return *app->GetDocument(); }
+
+    // The splash screen's hidden Trainer control.
+    CMageWindow* StartTraining() {
+        auto* splash = dynamic_cast<CSplashView*>(app->GetSlot(kSplashScreen)->GetWnd());
+        splash->send(plat::msg::Command, plat::packCommand(CSplashView::IDC_TRAINER, plat::bn::Clicked), 0);
+        return Window();
+    }
+    CMageWindow* StartNetwork(int edge) {
+        Doc().SetLogin("alice", "pw", "");
+        Doc().SetupNetworkGame("bob", edge, "#g12", 1, "127.0.0.1", 8062);
+        app->SwitchToView(kDuelScreen, true);
+        return Window();
+    }
+    int Count(const std::string& text) {
+        const std::string log = ReadLog();
+        int n = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    }
+};
+
+TEST_F(MageWindowTest, TheTrainerControlOpensATrainingDuelThatIsTheOneDuelWindow) {
+    CMageWindow* window = StartTraining();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(app->GetCurrentIndex(), kDuelScreen);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(GetMageDlg(), static_cast<CMageDlg*>(window));
+    EXPECT_TRUE(window->IsTrainingGame());
+    EXPECT_TRUE(window->IsLocalFirstSeat());
+    // The computer's seat starts with the edge.
+    EXPECT_FALSE(window->LocalHasEdge());
+    ASSERT_NE(window->GetGameAgent(), nullptr);
+    EXPECT_TRUE(window->GetEndTurnButton()->isEnabled());
+    EXPECT_EQ(window->GetBitmap(CMageWindow::kBoardPictureIndex)->GetWidth(), 800);
+    EXPECT_EQ(window->GetBitmap(39), nullptr);
+    EXPECT_EQ(window->GetBitmap(-1), nullptr);
+    EXPECT_NE(window->GetBitmap(0), nullptr);
+    // END TURN: the opponent answers at once and the next turn opens.
+    const int turn = window->GetTurn();
+    window->GetEndTurnButton()->click();
+    EXPECT_EQ(window->GetTurn(), turn + 1);
+    EXPECT_TRUE(window->GetEndTurnButton()->isEnabled());
+}
+
+TEST_F(MageWindowTest, ReturnToLobbyPostsOnceAndTearsEverythingDown) {
+    CMageWindow* window = StartTraining();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(Global::GetGameRandom(), nullptr);
+    window->ReturnToLobby();
+    window->ReturnToLobby();
+    EXPECT_TRUE(window->IsLeaving());
+    Settle();
+    EXPECT_EQ(app->GetCurrentIndex(), kSplashScreen);
+    EXPECT_EQ(app->GetSlot(kDuelScreen), nullptr);
+    EXPECT_EQ(Count("releasing view 4"), 1);
+    EXPECT_EQ(FindMageDlg(), nullptr);
+    EXPECT_EQ(Global::GetGameRandom(), nullptr);
+    EXPECT_EQ(Count("Done with CMageDlg::OnDestroy()"), 1);
+    // A second training duel is a fresh window.
+    CMageWindow* again = StartTraining();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetTurn(), 1);
+}
+
+TEST_F(MageWindowTest, ReturnToLobbyDuringResolutionOnlyEndsTheGame) {
+    CMageWindow* window = StartTraining();
+    ASSERT_NE(window, nullptr);
+    window->SetResolving(true);
+    window->ReturnToLobby();
+    EXPECT_TRUE(window->IsGameEnded());
+    EXPECT_FALSE(window->IsLeaving());
+    window->SetResolving(false);
+    Settle();
+    EXPECT_EQ(app->GetCurrentIndex(), kDuelScreen);
+    // The resolution's end takes the window out.
+    window->ReturnToLobby();
+    Settle();
+    EXPECT_EQ(app->GetCurrentIndex(), kSplashScreen);
+}
+
+// A network duel's set-up: the local seat from the edge flag, the agents on the game
+// dispatcher, and after tear-down no registration left on it.
+TEST_F(MageWindowTest, NetworkSetUpSeatsTheLocalPlayerAndLeavesNoRegistration) {
+    CMageWindow* window = StartNetwork(1);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->IsTrainingGame());
+    EXPECT_TRUE(window->IsLocalFirstSeat());
+    EXPECT_TRUE(window->LocalHasEdge());
+    EXPECT_EQ(steps->chooserRuns, 1);
+    EXPECT_TRUE(steps->dispatcher.HasRegistry());
+    EXPECT_EQ(window->GetChatInput().GetTextColour(), CMageWindow::kFirstSeatColour);
+    // The handshake starts the board.
+    ASSERT_TRUE(window->StartNetworkGame(11, 1, 2));
+    EXPECT_TRUE(window->GetEndTurnButton()->isEnabled());
+    window->ReturnToLobby();
+    Settle();
+    EXPECT_EQ(app->GetSlot(kDuelScreen), nullptr);
+    EXPECT_FALSE(steps->dispatcher.HasRegistry());
+    EXPECT_EQ(Global::GetGameRandom(), nullptr);
+}
+
+TEST_F(MageWindowTest, SecondSeatChatColourAndRefusedDeckNeverPlays) {
+    steps->chooseDeck = false;
+    StartNetwork(0);
+    Settle();
+    // Back out without a game: the duel window is gone, the set-up never went on.
+    EXPECT_EQ(app->GetSlot(kDuelScreen), nullptr);
+    EXPECT_NE(app->GetCurrentIndex(), kDuelScreen);
+    EXPECT_EQ(Count("No deck was chosen for the duel"), 1);
+    EXPECT_FALSE(steps->dispatcher.HasRegistry());
+
+    steps->chooseDeck = true;
+    CMageWindow* window = StartNetwork(0);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->IsLocalFirstSeat());
+    EXPECT_EQ(window->GetChatInput().GetTextColour(), CMageWindow::kSecondSeatColour);
+}
+
+// A return asked for while the set-up's modal chooser pumps messages, directly or by the
+// posted message, waits until the set-up is over (no window freed under the set-up).
+TEST_F(MageWindowTest, AReturnInsideTheSetUpsModalLoopIsDeferred) {
+    steps->whileChoosing = [this] {
+        CMageWindow* window = Window();
+        ASSERT_NE(window, nullptr);
+        window->post(WM_RETURNTOLOBBY);
+        window->ReturnToLobby();
+        Settle();
+        EXPECT_EQ(Window(), window);
+        EXPECT_TRUE(window->IsSettingUp());
+    };
+    StartNetwork(1);
+    Settle();
+    EXPECT_EQ(app->GetSlot(kDuelScreen), nullptr);
+    EXPECT_NE(app->GetCurrentIndex(), kDuelScreen);
+}
+
+TEST_F(MageWindowTest, AFailedSwitchKeepsTheDuelScreen) {
+    // The lobby cannot be reached and the login screen cannot be made.
+    app->SetScreenFactory(kLoginScreen, [] { return static_cast<CSwitchableView*>(nullptr); });
+    CMageWindow* window = StartNetwork(1);
+    ASSERT_NE(window, nullptr);
+    window->ReturnToLobby();
+    Settle();
+    EXPECT_EQ(app->GetCurrentIndex(), kDuelScreen);
+    ASSERT_EQ(Window(), window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->IsLeaving());
+}
+
+// The menu's concession: training leaves, No keeps the game, and a verdict arriving while
+// the question is open wins over the concession.
+TEST_F(MageWindowTest, MenuConcession) {
+    CMageWindow::SetMenuRunner([](CMageWindow&) { return CMenuDlg::kConcede; });
+    CMageWindow* window = StartTraining();
+    ASSERT_NE(window, nullptr);
+    plat::responder::answerText("Do you want to concede", plat::id::No);
+    window->GetMenuButton()->click();
+    Settle();
+    EXPECT_EQ(app->GetCurrentIndex(), kDuelScreen);
+    EXPECT_FALSE(window->IsResolving());
+    plat::responder::answerText("Do you want to concede", plat::id::Yes);
+    window->GetMenuButton()->click();
+    Settle();
+    EXPECT_EQ(app->GetCurrentIndex(), kSplashScreen);
+
+    // Network: a concession is result 42, unless the server's verdict came first.
+    window = StartNetwork(1);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->StartNetworkGame(11, 1, 2));
+    std::vector<std::string> sent;
+    steps->dispatcher.SetLineSink([&sent](const std::string& line) { sent.push_back(line); });
+    plat::responder::actText(
+        "Do you want to concede",
+        [this](plat::Dialog&) {
+            CGameResultMsg verdict(MsgType::LostConnection);
+            steps->dispatcher.DispatchMsg(&verdict, 0);
+        },
+        plat::id::Yes);
+    window->GetMenuButton()->click();
+    Settle();
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(CountRecords("lost connection to the server"), 1);
+    EXPECT_NE(app->GetCurrentIndex(), kDuelScreen);
+}
+
+// Pixels of the window: the board picture at (0, 0), the advantage marker for each seat and
+// training (the first seat is red everywhere), END TURN shut and open.
+// The board in the window: a group dragged one step gets its order (the mouse stays with
+// the window meanwhile), a double click takes it back, END TURN walks a dragged group.
+TEST_F(MageWindowTest, TheBoardTakesGroupDragsAndDoubleClicks) {
+    CMageWindow* window = StartTraining();
+    ASSERT_NE(window, nullptr);
+    Settle();
+    CSquare* castle = window->GetGrid()->GetCanonicalSquare(8, 9);
+    CSquare* step = window->GetGrid()->GetSquare(castle->GetX(), castle->GetY() - 1);
+    CGroup* group = castle->GetGroup();
+    ASSERT_NE(group, nullptr);
+    auto centre = [](const CSquare* s) {
+        return plat::Point{(s->GetX() - s->GetY() + 6) * 40 + 272, (s->GetX() + s->GetY() - 4) * 20 + 222};
+    };
+    auto drag = [&] {
+        plat::headless::mouseDown(*window, centre(castle));
+        plat::headless::mouseMove(*window, centre(step));
+        EXPECT_TRUE(window->hasCapture());
+        plat::headless::mouseUp(*window, centre(step));
+        EXPECT_FALSE(window->hasCapture());
+        Settle();
+    };
+    drag();
+    EXPECT_EQ(window->GetSelectedSquare(), castle);
+    EXPECT_EQ(group->GetMotionDestination(), step);
+    EXPECT_EQ(window->GetLocalPlayer()->GetMovingGroups().size(), 1u);
+    std::string error;
+    EXPECT_TRUE(plat::savePng(plat::headless::snapshot(*window), (kStartDir / "duel_window_drag.png").string(), &error))
+        << error;
+    plat::headless::doubleClick(*window, centre(castle));
+    Settle();
+    EXPECT_EQ(group->GetMotionDestination(), castle);
+    EXPECT_TRUE(window->GetLocalPlayer()->GetMovingGroups().empty());
+    // The spell list: an entry of a spell in play opens the information panel; an empty
+    // entry or a spell no longer in play opens nothing.
+    CTransparentListBox& list = window->GetSpellListBox();
+    CSpell* card = window->GetLocalPlayer()->GetHand()->GetSpell();
+    CForestTerrain gone(nullptr);
+    for (auto [data, opens] : {std::pair{reinterpret_cast<std::uintptr_t>(card), true},
+                               std::pair{std::uintptr_t{0}, false},
+                               std::pair{reinterpret_cast<std::uintptr_t>(&gone), false}}) {
+        list.resetContent();
+        const int index = list.addString("entry");
+        list.setItemData(index, data);
+        list.setCurSel(index);
+        window->send(plat::msg::Command, plat::packCommand(CMageWindow::IDC_SPELLLIST, plat::lbn::DblClk), 0);
+        Settle();
+        EXPECT_EQ(list.curSel(), -1);
+        int panels = 0;
+        for (plat::Window* w : plat::topLevelWindows()) panels += dynamic_cast<CDuelCardHelp*>(w) && w->exists();
+        EXPECT_EQ(panels, opens ? 1 : 0);
+    }
+    drag();
+    window->GetEndTurnButton()->click();
+    Settle();
+    EXPECT_EQ(group->GetSquare(), step);
+    EXPECT_FALSE(window->IsResolving());
+}
+
+TEST_F(MageWindowTest, Snapshots) {
+    CMageWindow* window = StartTraining();
+    ASSERT_NE(window, nullptr);
+    Settle();
+    const CDIB* board = window->GetBitmap(CMageWindow::kBoardPictureIndex);
+    const plat::Surface boardPixels = board->ToSurface();
+    plat::Surface shot = plat::headless::snapshot(*window);
+    std::string error;
+    EXPECT_TRUE(plat::savePng(shot, (kStartDir / "duel_window_training.png").string(), &error)) << error;
+    EXPECT_EQ(shot.at(5, 5), boardPixels.at(5, 5));
+    EXPECT_EQ(shot.at(400, 100), boardPixels.at(400, 100));
+
+    CDIB foeRed;
+    CDIB foeBlue;
+    ASSERT_TRUE(foeRed.Load(FormatPath(QM_Misc::kBitmapDir, "intrface\\game\\foesRedAdvantage.bmp")));
+    ASSERT_TRUE(foeBlue.Load(FormatPath(QM_Misc::kBitmapDir, "intrface\\game\\foesBlueAdvantage.bmp")));
+    // Training: the computer holds the edge and plays blue.
+    const plat::Point centre{CMageWindow::kAdvantageX + foeBlue.GetWidth() / 2,
+                             CMageWindow::kAdvantageY + foeBlue.GetHeight() / 2};
+    const plat::Surface blue = foeBlue.ToSurface();
+    EXPECT_EQ(shot.at(centre.x, centre.y), blue.at(foeBlue.GetWidth() / 2, foeBlue.GetHeight() / 2));
+    EXPECT_EQ(CMageWindow::AdvantagePicture(true, false), "intrface\\game\\foesBlueAdvantage.bmp");
+    EXPECT_EQ(CMageWindow::AdvantagePicture(false, false), "intrface\\game\\foesRedAdvantage.bmp");
+
+    // END TURN open, then shut while the window leaves.
+    const plat::Rect end = window->GetEndTurnButton()->rect();
+    const plat::Pixel555 open = shot.at(end.left + end.width() / 2, end.top + end.height() / 2);
+    window->GetEndTurnButton()->enable(false);
+    window->updateNow();
+    const plat::Surface shut = plat::headless::snapshot(*window);
+    EXPECT_NE(shut.at(end.left + end.width() / 2, end.top + end.height() / 2), open);
+
+    // The second seat's own edge is blue.
+    window->ReturnToLobby();
+    Settle();
+    window = StartNetwork(0);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->StartNetworkGame(11, 1, 2));
+    window->SetEdgePlayer(window->GetLocalPlayer());
+    Settle();
+    const plat::Surface second = plat::headless::snapshot(*window);
+    EXPECT_TRUE(plat::savePng(second, (kStartDir / "duel_window_second_seat.png").string(), &error)) << error;
+    CDIB ownBlue;
+    ASSERT_TRUE(ownBlue.Load(FormatPath(QM_Misc::kBitmapDir, "intrface\\game\\yourBlueAdvantage.bmp")));
+    const plat::Surface own = ownBlue.ToSurface();
+    EXPECT_EQ(second.at(CMageWindow::kAdvantageX + ownBlue.GetWidth() / 2,
+                        CMageWindow::kAdvantageY + ownBlue.GetHeight() / 2),
+              own.at(ownBlue.GetWidth() / 2, ownBlue.GetHeight() / 2));
+}
+
+}  // namespace
+
+namespace {
+
+// The splash screen's training duel played by the bot on the real window until the
+// opponent's castle falls, then back on the splash screen.
+using WindowTrainingRun = shelltest::ShellTest;
+
+TEST_F(WindowTrainingRun, ATrainingDuelOnTheWindowPlaysToAResult) {
+    TrainingRun run;
+    run.seed = 7;
+    run.botSeed = 1;
+    run.turns = 400;
+    run.deckPath = kDeck;
+    std::vector<std::string> lines;
+    std::string error;
+    const int played = RunWindowTrainingDuel(run, error, [&lines](const std::string& line) { lines.push_back(line); });
+    ASSERT_GT(played, 0) << error;
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "result: won");
+    EXPECT_EQ(lines.back(), "screen: splash");
+}
+
+}  // namespace

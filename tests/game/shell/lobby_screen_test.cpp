@@ -1,0 +1,363 @@
+// The lobby screen: the challenge button's refusals, chat of muted players, the mute
+// buttons; and two players, each a whole program in a process of its own, who walk from
+// the splash screen through the login into the lobby of the reference server, see each
+// other, chat, and challenge and accept up to the start of the duel.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "common/log.h"
+#include "common/registry.h"
+#include "common/config_download.h"
+#include "game/shell/lobby_login_view.h"
+#include "game/shell/lobby_screen.h"
+#include "game/shell/main_frame.h"
+#include "game/shell/velmora_app.h"
+#include "game/shell/velmora_doc.h"
+#include "platform/core/keys.h"
+#include "platform/gfx/png.h"
+#include "platform/ui/drop_down.h"
+#include "platform/ui/edit.h"
+#include "server_process.h"
+#include "shell_test_util.h"
+
+namespace {
+
+using namespace shelltest;
+
+const fs::path kStartDir = fs::current_path();
+
+CRealmUser User(const std::string& name, int rating = 1000, int flags = 0) {
+    CRealmUser u(name);
+    u.record.w[0] = rating;
+    u.record.w[8] = 3;
+    u.record.w[9] = 40;
+    u.record.w[10] = flags;
+    u.icon = 136;
+    u.info = name + " plays any time";
+    return u;
+}
+
+class LobbyScreenTest : public ShellTest {
+protected:
+    std::unique_ptr<CVelmoraApp> app;
+    CLobbyScreen* lobby = nullptr;
+
+    void SetUp() override {
+        ShellTest::SetUp();
+        app = std::make_unique<CVelmoraApp>();
+        ASSERT_TRUE(app->InitInstance());
+        app->GetDocument()->SetLogin("alice", "pw", "Up for a game");
+        lobby = app->GetScreen<CLobbyScreen>(kLobbyScreen, true);
+        ASSERT_NE(lobby, nullptr);
+        Settle();
+    }
+    void TearDown() override {
+        app.reset();
+        ShellTest::TearDown();
+    }
+    std::string Chat() { return lobby->GetChatDisplay().text(); }
+    std::string Shown(const std::string& nick) {
+        for (const auto& item : lobby->GetUserList().Model().Items())
+            if (item.user.name == nick) return item.displayName;
+        return "(not listed)";
+    }
+};
+
+TEST_F(LobbyScreenTest, ChallengeNeedsAnOpponentAndARealmAndComesBackToIdle) {
+    CLobbyConnection& conn = *lobby->GetConnection();
+    lobby->AddUser(User("alice"));
+    lobby->AddUser(User("bob"));
+    struct Case {
+        const char* selected;  // empty: none
+        const char* message;   // empty: no box
+    };
+    const Case cases[] = {
+        {"", CLobbyScreen::kNoOpponent},
+        {"alice", ""},  // oneself: nothing at all
+        {"Bob", CLobbyScreen::kNoRealm},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selected);
+        lobby->GetUserList().SelectUser(c.selected);
+        conn.SetState(CLobbyConnection::kIdle);
+        plat::responder::reset();
+        lobby->OnChallenge();
+        Settle();
+        EXPECT_EQ(plat::responder::records().size(), *c.message ? 1u : 0u);
+        if (*c.message) {
+            EXPECT_EQ(CountRecords(c.message), 1);
+        }
+        EXPECT_EQ(conn.GetState(), CLobbyConnection::kIdle);
+    }
+    // A double click on a user challenges that user.
+    app->SwitchToView(kLobbyScreen, true);
+    Settle();
+    lobby->GetUserList().SelectUser("");
+    conn.SetState(CLobbyConnection::kIdle);
+    plat::responder::reset();
+    const auto& items = lobby->GetUserList().Model().Items();
+    const int bob = items.front().user.name == "bob" ? 0 : 1;
+    const plat::Rect at = lobby->GetUserList().itemRect(bob);
+    plat::headless::doubleClick(lobby->GetUserList(), {(at.left + at.right) / 2, at.top + 10});
+    Settle();
+    EXPECT_EQ(lobby->GetSelectedUser(), "bob");
+    EXPECT_EQ(CountRecords(CLobbyScreen::kNoRealm), 1);
+    EXPECT_EQ(conn.GetState(), CLobbyConnection::kIdle);
+
+    // Not idle: the button does nothing.
+    conn.SetState(CLobbyConnection::kAnswering);
+    plat::responder::reset();
+    lobby->OnChallenge();
+    EXPECT_TRUE(plat::responder::records().empty());
+    EXPECT_EQ(conn.GetState(), CLobbyConnection::kAnswering);
+}
+
+TEST_F(LobbyScreenTest, MutedPlayersChatIsLeftOutAndTheMuteOutlivesTheScreen) {
+    lobby->AddUser(User("bob"));
+    lobby->AddUser(User("warden", 1000, 8));  // protected from muting
+    lobby->AddChat("bob: ", "first", false, 136);
+    lobby->GetUserList().SelectUser("bob");
+    lobby->OnMute(true);
+    EXPECT_TRUE(lobby->IsMuted("BOB"));
+    EXPECT_TRUE(lobby->GetPanel().showMuteOff);
+    EXPECT_EQ(Shown("bob"), "(bob)");
+    lobby->AddChat("bob: ", "second", false, 136);
+    lobby->AddChat("bob whispers: ", "third", false, 136);
+    lobby->AddChat("carol: ", "fourth", false, -1);
+    const std::string chat = Chat();
+    EXPECT_NE(chat.find("bob: first"), std::string::npos) << chat;
+    EXPECT_EQ(chat.find("second"), std::string::npos) << chat;
+    EXPECT_EQ(chat.find("third"), std::string::npos) << chat;
+    EXPECT_NE(chat.find("carol: fourth"), std::string::npos) << chat;
+    // Other players' text stays text.
+    lobby->AddChat("carol: ", "{\\rtf1 \\b bold}", false, -1);
+    EXPECT_NE(Chat().find("{\\rtf1 \\b bold}"), std::string::npos);
+
+    lobby->GetUserList().SelectUser("warden");
+    lobby->OnMute(true);
+    EXPECT_FALSE(lobby->IsMuted("warden"));
+
+    // The list is on disk at once: a new screen of the same player reads it.
+    app->DestroyView(kLobbyScreen);
+    Settle();
+    lobby = app->GetScreen<CLobbyScreen>(kLobbyScreen, true);
+    ASSERT_NE(lobby, nullptr);
+    EXPECT_TRUE(lobby->IsMuted("bob"));
+    lobby->AddUser(User("bob"));
+    EXPECT_EQ(lobby->GetUserList().Model().Items().front().displayName, "(bob)");
+    lobby->GetUserList().SelectUser("bob");
+    lobby->OnMute(false);
+    EXPECT_FALSE(lobby->IsMuted("bob"));
+}
+
+TEST_F(LobbyScreenTest, NoRealmsSendThePlayerBackToTheContents) {
+    lobby->ShowRealms({}, -1);
+    Settle();
+    EXPECT_EQ(CountRecords(CLobbyScreen::kNoRealms), 1);
+    EXPECT_EQ(app->GetCurrentIndex(), kContentsScreen);
+}
+
+TEST_F(LobbyScreenTest, TheChallengeQuestionIsAskedLaterAndCanBeClosedFromOutside) {
+    CLobbyConnection& conn = *lobby->GetConnection();
+    lobby->AddUser(User("bob"));
+    conn.SetPartner("bob");
+    conn.SetState(CLobbyConnection::kAnswering);
+
+    // Asked from the loop, never inside the caller (the socket's receive handler).
+    bool closed = false;
+    plat::responder::actText("You have been challenged by bob. Do you accept the challenge?", [&](plat::Dialog&) {
+        EXPECT_TRUE(lobby->IsQuestionOpen());
+        lobby->CloseChallengeQuestion();  // as a time-out or the partner leaving does
+        closed = true;
+    });
+    lobby->OnChallengeReceived();
+    EXPECT_FALSE(lobby->IsQuestionOpen());
+    Settle();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(lobby->IsQuestionOpen());
+    EXPECT_EQ(conn.GetState(), CLobbyConnection::kAnswering);  // no answer was sent
+
+    // A challenge that is over before its question comes up asks nothing.
+    plat::responder::reset();
+    lobby->OnChallengeReceived();
+    conn.SetState(CLobbyConnection::kIdle);
+    Settle();
+    EXPECT_TRUE(plat::responder::records().empty());
+}
+
+// ---- Two programs through the reference server ----
+
+// What one player's program does, in a child process: exit status 0 when every step
+// passed, else the number of the step that failed.
+struct PlayerScript {
+    std::string name;
+    std::string peer;
+    std::string password;
+    bool challenger;
+    fs::path out;  // the duel's details, one "key=value" a line
+};
+
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+    plat::pumpUntil(done, ms);
+    return done();
+}
+
+int RunPlayer(const PlayerScript& s) {
+    plat::headless::install({1024, 768});
+    plat::setClockMode(plat::ClockMode::Real);
+    plat::responder::install();
+    plat::responder::reset();
+    plat::responder::answerText("Do you wish to challenge", plat::id::Yes);
+    plat::responder::answerText("You have been challenged by", plat::id::Yes);
+    QM_Misc::SetRegistryKey("Quillmark", "Velmora");
+    QM_Misc::WriteProfileInt("", "LogLevel", 8);
+    QM_Misc::ResetConfig();  // the server lists of earlier tests in this process
+
+    CVelmoraApp app;
+    std::ofstream out(s.out);
+    app.SetScreenFactory(kDuelScreen, [] { return &(new TestDialogScreen(nullptr, false))->GetSwitchableView(); });
+    CLobbyScreen::SetDuelLauncher([&out](CVelmoraDoc& doc) {
+        out << "opponent=" << doc.GetOpponent() << "\nedge=" << doc.GetEdge() << "\nchannel=" << doc.GetChannel()
+            << "\nport=" << doc.GetGameServer().port << "\n";
+        out.flush();
+        return true;
+    });
+    if (!app.InitInstance()) return 1;
+    auto click = [&](int screen, int id) {
+        CSwitchableView* v = app.GetSlot(screen);
+        plat::Window* button = v && v->GetWnd() ? v->GetWnd()->child(id) : nullptr;
+        if (!button) return false;
+        plat::headless::click(*button, {10, 10});
+        plat::pumpPending();
+        return true;
+    };
+    // Splash, login (typed), contents, then DUEL into the lobby.
+    if (!click(kSplashScreen, 1045) || app.GetCurrentIndex() != kLoginScreen) return 2;
+    plat::headless::typeText(s.name);
+    auto* login = dynamic_cast<CLobbyLoginView*>(app.GetSlot(kLoginScreen)->GetWnd());
+    if (!login) return 3;
+    login->focusItem(*login->item<plat::Edit>(CLobbyLoginView::IDC_PASSWORD));
+    plat::headless::typeText(s.password);
+    login->focusItem(*login->item<plat::Edit>(CLobbyLoginView::IDC_BILLBOARD));
+    plat::headless::typeText(s.name + " plays any time");
+    if (!click(kLoginScreen, CLobbyLoginView::IDC_CONTINUE) || app.GetCurrentIndex() != kContentsScreen) return 4;
+    if (!click(kContentsScreen, 112) || app.GetCurrentIndex() != kLobbyScreen) return 5;
+    auto* lobby = dynamic_cast<CLobbyScreen*>(app.GetSlot(kLobbyScreen)->GetWnd());
+    if (!lobby) return 6;
+    if (!PumpUntil([&] { return lobby->GetConnection()->GetState() == CLobbyConnection::kIdle; }, 20000)) return 7;
+    if (!PumpUntil([&] { return lobby->GetUserList().FindUser(s.peer) != nullptr; }, 20000)) return 8;
+
+    // A click on the peer selects it and shows its billboard; each says hello and waits
+    // for the other's.
+    CUserListCtrl& list = lobby->GetUserList();
+    int peerItem = -1;
+    for (std::size_t i = 0; i < list.Model().Items().size(); ++i)
+        if (list.Model().Items()[i].user.name == s.peer) peerItem = static_cast<int>(i);
+    const plat::Rect at = list.itemRect(peerItem);
+    plat::headless::click(list, {(at.left + at.right) / 2, at.top + 10});
+    plat::pumpPending();
+    if (lobby->GetSelectedUser() != s.peer || lobby->GetPanel().status != s.peer + " plays any time") return 14;
+    lobby->focusItem(lobby->GetChatInput());
+    plat::headless::typeText("hello " + s.peer);
+    plat::headless::pressKey(plat::key::Return);
+    if (!lobby->GetChatInput().text().empty()) return 9;
+    if (!PumpUntil([&] { return lobby->GetChatDisplay().text().find(s.peer + ": hello " + s.name) != std::string::npos; },
+                   20000))
+        return 10;
+
+    if (s.challenger) {
+        plat::pumpUntil(nullptr, 300);
+        lobby->Redraw();
+        std::string error;
+        plat::savePng(plat::headless::snapshot(*app.GetMainFrame()), (kStartDir / "lobby_screen.png").string(), &error);
+        if (lobby->GetChallengeButton().GetCaption() != "Challenge " + s.peer) return 11;
+        if (!click(kLobbyScreen, CLobbyScreen::IDC_CHALLENGE)) return 12;
+    }
+    // PLAY starts the duel: the launcher hears the details and screen 4 opens.
+    if (!PumpUntil([&] { return app.GetCurrentIndex() == kDuelScreen; }, 30000)) return 13;
+    return 0;
+}
+
+class TwoPlayers : public ::testing::Test {};
+
+TEST_F(TwoPlayers, LogInSeeEachOtherChatChallengeAndAccept) {
+    orv::test::TempDir data("two_players_data");
+    orv_test::ServerProcess server({"--port", "0", "--data", data.path().string(), "--seed",
+                                    orv_test::SeedDir().string()});
+    ASSERT_GT(server.port(), 0) << server.output();
+    const std::string password = orv_test::DemoPassword();
+    ASSERT_FALSE(password.empty());
+    orv::test::ScopedEnv web("ORVALIS_WEB_SERVER", ("127.0.0.1:" + std::to_string(server.port())).c_str());
+
+    struct Child {
+        PlayerScript script;
+        std::unique_ptr<orv::test::TempDir> home;
+        pid_t pid = -1;
+        int status = -1;
+    };
+    Child players[2] = {{{"alice", "bob", password, true, {}}, nullptr}, {{"bob", "alice", password, false, {}}, nullptr}};
+    for (Child& c : players) {
+        c.home = std::make_unique<orv::test::TempDir>("two_players_" + c.script.name);
+        c.script.out = c.home->path() / "duel.txt";
+        c.pid = ::fork();
+        ASSERT_GE(c.pid, 0);
+        if (c.pid == 0) {
+            ::setenv("ORVALIS_HOME", c.home->path().c_str(), 1);
+            int status = 99;
+            try {
+                status = RunPlayer(c.script);
+            } catch (...) {
+            }
+            ::_exit(status);
+        }
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    for (Child& c : players) {
+        while (::waitpid(c.pid, &c.status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(c.pid, SIGKILL);
+                ::waitpid(c.pid, &c.status, 0);
+                c.status = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    auto readFile = [](const fs::path& p) {
+        std::ifstream in(p);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    for (Child& c : players) {
+        const bool ok = c.status >= 0 && WIFEXITED(c.status) && WEXITSTATUS(c.status) == 0;
+        std::string log;
+        for (const auto& entry : fs::recursive_directory_iterator(c.home->path()))
+            if (entry.path().filename().string().rfind("orvalis_log", 0) == 0) log += readFile(entry.path());
+        EXPECT_TRUE(ok) << c.script.name << " stopped at step "
+                        << (c.status >= 0 && WIFEXITED(c.status) ? WEXITSTATUS(c.status) : -1) << "\n"
+                        << log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
+        // No secret reaches the log, and nothing the programs sent each other was refused.
+        EXPECT_EQ(log.find(password), std::string::npos) << c.script.name;
+        EXPECT_EQ(log.find("GLITCH"), std::string::npos) << c.script.name << "\n" << log;
+    }
+    const std::string alice = readFile(players[0].script.out);
+    const std::string bob = readFile(players[1].script.out);
+    EXPECT_NE(alice.find("opponent=bob\nedge=1\n"), std::string::npos) << alice;
+    EXPECT_NE(bob.find("opponent=alice\nedge=0\n"), std::string::npos) << bob;
+    const auto channel = [](const std::string& text) {
+        const auto at = text.find("channel=");
+        return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+    };
+    EXPECT_EQ(channel(alice).rfind("channel=#g", 0), 0u) << alice;
+    EXPECT_EQ(channel(alice), channel(bob));
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+}  // namespace
