@@ -13,6 +13,7 @@
 #include "card_harness.h"
 #include "creature_fixture.h"
 #include "common/card_data.h"
+#include "drag_hand.h"
 #include "duel_bot.h"
 #include "common/card_names.h"
 #include "game/cards/card_factory.h"
@@ -22,6 +23,7 @@
 #include "game/duel/creature_bar.h"
 #include "game/duel/hand_bar.h"
 #include "game/duel/creature_button.h"
+#include "game/duel/game_board.h"
 #include "game/duel/minion_picture.h"
 #include "game/duel/mage_dlg.h"
 #include "game/duel/small_card.h"
@@ -521,6 +523,21 @@ TEST_F(HandTest, TheTargetingBoxCastsCancelsAndRefuses) {
     EXPECT_FALSE(hand.IsOnCastList(&other.GetSpell()));
     EXPECT_EQ(other.GetHighlight(), 0);
     CDialogChooseRecruit::SetBarMaker({});
+}
+
+// The headless player finds every square where the board shows it.
+TEST_F(HandTest, TheDragHandReachesEverySquareOfTheBoard) {
+    CGameBoard board;
+    board.SetGrid(dlg->GetGrid());
+    CDragHand drag(*dlg);
+    drag.SetBoard(&board);
+    int squares = 0;
+    dlg->GetGrid()->ForEachCanonical([&](CSquare* square, int, int) {
+        ++squares;
+        EXPECT_EQ(drag.SquareAtPoint(drag.SquarePoint(square)), square) << square->GetX() << "," << square->GetY();
+    });
+    EXPECT_EQ(squares, CSquareGrid::kBoardSquares);
+    EXPECT_EQ(GetHandHost(), &drag);
 }
 
 // The box with the duel's own creature bar: the copy dragged onto a creature's button.

@@ -8,6 +8,7 @@
 #include "common/card_data.h"
 #include "game/duel/spell_button.h"
 
+class CGameBoard;
 class CMageDlg;
 class CSmallCard;
 
@@ -18,13 +19,15 @@ public:
     explicit CDragHand(CMageDlg& dlg);
     ~CDragHand() override;
 
+    // Squares where this board shows them (none: a plain grid of cells).
+    void SetBoard(CGameBoard* board) { m_board = board; }
     // The local hand as buttons at their places (the cards of the last turn go).
     void ShowHand();
     // Forgets the buttons (before the turn resolves and the cards leave the hand).
     void ClearHand();
     // Drags the card to a point of the window; true when it is on the cast list then.
     bool DragTo(CSpell* spell, plat::Point to);
-    // The middle of a board square, of the world corner, of a member's creature button
+    // The middle of a board square ((-1, -1) when no point shows it), of the world corner, of a member's creature button
     // (the bar then shows the member's group).
     plat::Point SquarePoint(CSquare* square) const;
     static plat::Point WorldPoint() { return {700, 200}; }
@@ -42,6 +45,7 @@ public:
 private:
     class CBar;
     CMageDlg& m_dlg;
+    CGameBoard* m_board = nullptr;
     CHandHost* m_previous;
     plat::Window m_window;
     CSpellSelection m_selection;

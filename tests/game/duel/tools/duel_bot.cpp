@@ -139,6 +139,7 @@ std::string CDuelBot::PlayTurn(CMageDlg& dlg) {
     }
     if (m_drag) {
         if (!m_hand) m_hand = std::make_unique<CDragHand>(dlg);
+        m_hand->SetBoard(m_board);
         m_hand->ShowHand();
     }
     for (CSpell* spell : hand) {
@@ -355,6 +356,7 @@ int RunTrainingDuel(const TrainingRun& run, std::string& error,
     auto input = std::make_unique<CBoardInput>(*dlg, *board);
     CDuelBot bot(run.botSeed);
     bot.SetInput(input.get());
+    bot.SetBoard(board.get());
     CScriptPlayer script;
     script.SetInput(input.get());
     if (!run.scriptPath.empty() && !script.Load(run.scriptPath, error)) {

@@ -12,6 +12,7 @@
 
 class CDragHand;
 class CBoardInput;
+class CGameBoard;
 class CMageDlg;
 class CStructure;
 struct CBotScreen;
@@ -30,6 +31,8 @@ public:
     void SetDragCasts(bool on) { m_drag = on; }
     // Groups are moved by dragging them on the board, as a player does.
     void SetInput(CBoardInput* input) { m_input = input; }
+    // Cards are dropped where this board shows their squares.
+    void SetBoard(CGameBoard* board) { m_board = board; }
 
 private:
     // 0 .. n.
@@ -42,6 +45,7 @@ private:
     bool m_drag = true;
     std::unique_ptr<CDragHand> m_hand;
     CBoardInput* m_input = nullptr;
+    CGameBoard* m_board = nullptr;
     // Shared with the mana chooser the duel window keeps.
     std::shared_ptr<CBotScreen> m_screen;
 };
@@ -60,6 +64,8 @@ public:
     void PlayTurn(CMageDlg& dlg, std::vector<int>& refused);
     // Moves are dragged on the board, as a player does.
     void SetInput(CBoardInput* input) { m_input = input; }
+    // Cards are dropped where this board shows their squares.
+    void SetBoard(CGameBoard* board) { m_board = board; }
 
 private:
     struct Order {
@@ -70,6 +76,7 @@ private:
     std::vector<std::vector<Order>> m_turns;
     std::size_t m_next = 0;
     CBoardInput* m_input = nullptr;
+    CGameBoard* m_board = nullptr;
 };
 
 // Plays a training duel started on the duel window object: per turn the bot's orders, END

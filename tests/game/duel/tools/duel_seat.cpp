@@ -184,6 +184,7 @@ int main(int argc, char** argv) {
     CDuelBot bot(botSeed);
     bot.SetRecruits(recruits != 0);
     bot.SetInput(input.get());
+    bot.SetBoard(board.get());
 
     std::string pending;
     for (;;) {
