@@ -60,7 +60,8 @@ CDragHand::CDragHand(CMageDlg& dlg) : m_dlg(dlg), m_previous(GetHandHost()) {
     plat::CreateParams p;
     p.kind = plat::WindowKind::Frame;
     p.rect = plat::Rect::fromXywh(0, 0, 1024, 768);
-    p.visible = true;
+    // Shown only while a card is dragged, so that it never covers a duel window.
+    p.visible = false;
     m_window.create(p);
     m_bar = std::make_unique<CBar>(m_window);
     SetHandHost(this);
@@ -96,7 +97,10 @@ bool CDragHand::DragTo(CSpell* spell, plat::Point to) {
     auto it = std::find_if(m_cards.begin(), m_cards.end(), [spell](const auto& c) { return c.first == spell; });
     if (it == m_cards.end() || !it->second->GetButton() || to.x < 0) return false;
     const plat::Rect r = it->second->GetButton()->rect();
+    m_window.show();
+    m_window.bringToTop();
     plat::headless::drag(m_window, {(r.left + r.right) / 2, (r.top + r.bottom) / 2}, to);
+    m_window.hide();
     return IsOnCastList(spell);
 }
 

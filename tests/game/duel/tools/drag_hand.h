@@ -1,5 +1,5 @@
 #pragma once
-// The hand of a headless player: a window of the duel window's size with the local hand as
+// The hand of a headless player: a window of its own with the local hand as
 // spell buttons at their places, a plain board of square cells and a creature bar of plain
 // buttons. Cards are cast by dragging their buttons, as a player would.
 #include <memory>
