@@ -229,3 +229,8 @@ void CMageWindow::CloseSidePanels() {
 void CMageWindow::OnSpellListDblClk() {
     if (CBoardWindowPart* part = BoardPart(m_boardView)) part->OnSpellListDblClk();
 }
+
+CBoardInput* CMageWindow::GetBoardInput() {
+    CBoardWindowPart* part = BoardPart(m_boardView);
+    return part ? &part->Input() : nullptr;
+}

@@ -121,6 +121,14 @@ void CCreatureBar::onPaint(plat::Dc& dc) {
     if (m_picture.IsValid()) m_picture.Draw(dc, 0, 0, plat::Rop::SrcCopy);
 }
 
+void CCreatureBar::onLButtonDown(plat::Point p, unsigned keys) {
+    m_host.send(plat::msg::LButtonDown, keys, plat::packPoint(p + rect().topLeft()));
+}
+
+void CCreatureBar::onLButtonUp(plat::Point p, unsigned keys) {
+    m_host.send(plat::msg::LButtonUp, keys, plat::packPoint(p + rect().topLeft()));
+}
+
 // ---- Squares and cells ----
 
 std::string CCreatureBar::TerrainPicture(int terrain) {

@@ -117,6 +117,10 @@ public:
 
 protected:
     void onPaint(plat::Dc& dc) override;
+    // Presses on the bar itself (not on a creature) belong to the host, as if the bar were
+    // part of its picture.
+    void onLButtonDown(plat::Point p, unsigned keys) override;
+    void onLButtonUp(plat::Point p, unsigned keys) override;
 
 private:
     using Entries = std::vector<std::pair<std::string, CSpell*>>;

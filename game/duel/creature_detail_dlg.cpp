@@ -7,6 +7,7 @@
 #include "game/duel/card_face.h"
 #include "game/duel/card_info.h"
 #include "game/duel/creature_button.h"
+#include "game/duel/minion_picture.h"
 #include "game/duel/square_painter.h"
 #include "game/rules/board_types.h"
 #include "game/rules/creature.h"
@@ -94,7 +95,7 @@ std::vector<CDetailLabel> CreatureDetailLabels(CCreature& creature, const std::s
          "Missile Damage: " + (archer ? Number(creature.GetMissileDamage()) : std::string("N/A"))},
         {kDetailLevel, LabelRect(316), "Level: " + Number(creature.GetLevel())},
         {kDetailMaxHp, LabelRect(329), "Maximum HP: " + Number(creature.GetMaxHitPoints())},
-        {kDetailCurrentHp, LabelRect(342), "Current HP: " + Number(creature.GetHitPoints())},
+        {kDetailCurrentHp, LabelRect(342), "Current HP: " + Number(CMinionPicture::ShownHitPoints(creature))},
         {kDetailArmor, LabelRect(355), "Armor: " + Number(creature.GetArmor())},
         {kDetailText, plat::Rect::fromXywh(30, 372, 180, 60), helpText},
     };
@@ -116,7 +117,7 @@ std::vector<CDetailLabel> RecruitDetailLabels(CCreature& creature, int nation, b
     else place(kDetailLevel, "Level: " + Number(creature.GetLevel()));
     place(kDetailMaxHp, "Maximum HP: " + Number(creature.GetMaxHitPoints()));
     if (nationView) skip(kDetailCurrentHp);
-    else place(kDetailCurrentHp, "Current HP: " + Number(creature.GetHitPoints()));
+    else place(kDetailCurrentHp, "Current HP: " + Number(CMinionPicture::ShownHitPoints(creature)));
     const int armorY = y;
     place(kDetailArmor, "Armor: " + Number(creature.GetArmor()));
     labels.push_back({kDetailText, plat::Rect::fromXywh(30, armorY + 25, 200, 60), TrainingText(nation, nationView, archer)});

@@ -109,19 +109,30 @@ void CFortressBar::InvalidateBar(const plat::Rect& area, bool now) {
     if (now) m_window->updateNow();
 }
 
-void CFortressBar::Open() {
-    m_bar.Free();
-    CDIB panel;
-    if (!panel.Load(kBitmaps + GetPanelPicture()) || !m_bar.CopyFrom(panel)) return;
+void CFortressBar::Open(CDIB* target) {
+    if (target) {
+        m_bar = target;
+    } else {
+        m_bar = &m_ownBar;
+        m_ownBar.Free();
+        CDIB panel;
+        if (!panel.Load(kBitmaps + GetPanelPicture()) || !m_ownBar.CopyFrom(panel)) return;
+    }
+    if (!m_bar->IsValid()) return;
     CDIB art;
     if (!m_art.empty() && art.Load(kBitmaps + m_art)) {
-        art.Copy(m_bar, false, 0, kArtAt.x, kArtAt.y, art.GetWidth(), art.GetHeight(), 0, 0);
+        art.Copy(*m_bar, false, 0, kArtAt.x, kArtAt.y, art.GetWidth(), art.GetHeight(), 0, 0);
     }
     DrawManaChoice();
 }
 
+void CFortressBar::Close() {
+    m_bar = &m_ownBar;
+    m_window = nullptr;
+}
+
 void CFortressBar::DrawManaChoice() {
-    if (!m_bar.IsValid()) return;
+    if (!m_bar->IsValid()) return;
     int height = 0;
     for (const StripPlace& place : kStrip) {
         if (place.bit != m_firstKind && place.bit != m_secondKind) continue;
@@ -129,10 +140,10 @@ void CFortressBar::DrawManaChoice() {
         const std::string name = std::string(kBitmaps) + "sidebars\\castles\\mana\\" +
                                  (m_choiceOpen ? "v" : "z") + place.name + ".bmp";
         if (!icon.Load(name)) continue;
-        icon.Copy(m_bar, false, 0, place.x, kStripTop, icon.GetWidth(), icon.GetHeight(), 0, 0);
+        icon.Copy(*m_bar, false, 0, place.x, kStripTop, icon.GetWidth(), icon.GetHeight(), 0, 0);
         height = icon.GetHeight();
     }
-    InvalidateBar(plat::Rect::fromXywh(0, kStripTop, m_bar.GetWidth(), height), false);
+    InvalidateBar(plat::Rect::fromXywh(0, kStripTop, m_bar->GetWidth(), height), false);
 }
 
 void CFortressBar::Activate() { LayoutRecruitButtons(); }

@@ -52,12 +52,16 @@ public:
     // Where the window draws the bar: its client coordinates of the bar's top-left. The
     // strip's changes are invalidated there.
     void SetPlacement(plat::Window* window, plat::Point drawAt);
-    // Composes the bar picture: the panel, the castle's art, the strip.
-    void Open();
+    // Composes the bar picture: the panel, the castle's art, the strip. With a target (the
+    // side panel's picture, the panel already loaded into it) the bar draws there from then
+    // on; without one into a picture of its own.
+    void Open(CDIB* target = nullptr);
+    // The panel went: the bar draws into its own picture again and invalidates nothing.
+    void Close();
     // Shows the recruit buttons (the window marks the bar active).
     void Activate();
     void Deactivate();
-    const CDIB& GetBarPicture() const { return m_bar; }
+    const CDIB& GetBarPicture() const { return *m_bar; }
     // The strip in the open or the taken look, into the bar picture.
     void DrawManaChoice();
     // The strip's x of a kind on the bar picture; -1 for no kind.
@@ -80,7 +84,8 @@ private:
     std::int32_t m_choiceOpen = 0;
     CSpellCost m_manaTaken;
     std::unique_ptr<CGameSound> m_boink;
-    CDIB m_bar;
+    CDIB m_ownBar;
+    CDIB* m_bar = &m_ownBar;
     plat::Window* m_window = nullptr;
     plat::Point m_drawAt{kStructurePanelRect.left, kStructurePanelRect.top};
 };

@@ -17,6 +17,7 @@
 #include "game/duel/game_result.h"
 #include "game/duel/menu_dlg.h"
 #include "game/duel/order_agents.h"
+#include "game/lobby/game_dispatcher.h"
 #include "game/rules/player.h"
 #include "game/rules/spell_cost_loading.h"
 #include "game/shell/splash_view.h"
@@ -170,6 +171,8 @@ CDispatcher* CDuelSetUp::Connect(CVelmoraDoc& doc) {
         QM_Misc::Log("No game dispatcher in this program", 1);
         return nullptr;
     }
+    // Game messages are taken from this opponent only.
+    if (auto* game = dynamic_cast<QM_IRC_Dispatcher*>(dispatcher)) game->SetOpponent(doc.GetOpponent());
     const CServerEntry& server = doc.GetGameServer();
     if (!dispatcher->Connect(server.host, server.port, doc.GetLoginName(), doc.GetPassword(), doc.GetChannel(),
                              doc.GetLoginName()))
@@ -182,9 +185,7 @@ bool CDuelSetUp::ChooseDeck(CDeck& deck, CQmCollection& collection) {
     return chooser.ChooseDeck(deck, collection);
 }
 
-bool CDuelSetUp::JoinGame(CMageWindow& /*window*/, CDispatcher& dispatcher) {
-    return dispatcher.JoinChannel();
-}
+bool CDuelSetUp::JoinGame(CMageWindow& window, CDispatcher& /*dispatcher*/) { return window.JoinGameChannel(); }
 
 void SetDuelSetUp(std::unique_ptr<CDuelSetUp> setUp) { TheSetUp() = std::move(setUp); }
 
@@ -354,7 +355,8 @@ bool CMageWindow::SetUpTraining() {
 bool CMageWindow::SetUpNetwork() {
     SetMode(kModeDuel);
     CVelmoraDoc& doc = *GetSwitchableView().GetDocument();
-    SetLocalIsFirstSeat(doc.GetEdge() != 0);
+    m_localFirst = doc.GetEdge() != 0;
+    SetLocalIsFirstSeat(m_localFirst);
     if (CPlayer* local = GetLocalPlayer()) local->SetName(doc.GetLoginName());
     BuildSpellInfoTable();
     CDuelSetUp& steps = GetDuelSetUp();
@@ -384,16 +386,24 @@ bool CMageWindow::SetUpNetwork() {
         return false;
     }
     ShowWaitDialog();
+    if (m_chatAgent && !m_chatAgent->BeginPeep(doc.GetLoginName(), GetDuelDeck().GetHouse())) {
+        HideWaitDialog();
+        return false;
+    }
     return true;
 }
 
+bool CMageWindow::JoinGameChannel() { return m_chatAgent && m_chatAgent->JoinGameChannel(); }
+
 void CMageWindow::CreateAgents(CDispatcher& dispatcher) {
     DeleteAgents();
+    if (GetMode() == kModeDuel) m_chatAgent = std::make_unique<CMageChatAgent>(dispatcher, *this);
     m_resultAgent = std::make_unique<CGameResultAgent>(dispatcher, *this);
     m_cardAgent = std::make_unique<CCardNotOwnedAgent>(dispatcher, *this);
 }
 
 void CMageWindow::DeleteAgents() {
+    m_chatAgent.reset();
     m_cardAgent.reset();
     m_resultAgent.reset();
 }
@@ -595,6 +605,73 @@ void CMageWindow::HideWaitDialog() {
 
 void CMageWindow::ShowBox(const std::string& text) { AppMessageBox(text); }
 
+// ---- The chat agent's host ----
+
+std::string CMageWindow::OwnName() const {
+    CVelmoraDoc* doc = const_cast<CMageWindow*>(this)->GetSwitchableView().GetDocument();
+    return doc ? doc->GetLoginName() : std::string();
+}
+
+std::string CMageWindow::OpponentName() const {
+    CVelmoraDoc* doc = const_cast<CMageWindow*>(this)->GetSwitchableView().GetDocument();
+    return doc ? doc->GetOpponent() : std::string();
+}
+
+std::string CMageWindow::ChannelName() const {
+    CVelmoraDoc* doc = const_cast<CMageWindow*>(this)->GetSwitchableView().GetDocument();
+    return doc ? doc->GetChannel() : std::string();
+}
+
+int CMageWindow::DeckHouse() const { return const_cast<CMageWindow*>(this)->GetDuelDeck().GetHouse(); }
+
+bool CMageWindow::DeckIsEmpty() const { return const_cast<CMageWindow*>(this)->GetDuelDeck().GetCardCount() == 0; }
+
+void CMageWindow::LoadHousePictures(int seat, int house) {
+    // The seats' group pictures are loaded with the board; the houses wait for it here.
+    if (seat == 1 || seat == 2) m_seatHouse[seat] = house;
+}
+
+void CMageWindow::StartGame(std::int32_t seed) {
+    // The own seat's house is the own deck's; the other seat's comes with its greeting.
+    int houses[3] = {0, m_seatHouse[1], m_seatHouse[2]};
+    houses[m_localFirst ? 1 : 2] = DeckHouse();
+    if (!StartNetworkGame(seed, houses[1], houses[2])) {
+        QM_Misc::Log("****GLITCH: the duel could not start from the handshake", 2);
+        ShowBox("Could not launch game: bad game setup");
+        ReturnToLobby();
+    }
+}
+
+void CMageWindow::SetLaunchTimer(int ms) {
+    if (!exists()) return;
+    setTimer(static_cast<std::uintptr_t>(CMageChatAgent::kLaunchTimerId), static_cast<unsigned>(ms),
+             [this](std::uintptr_t) {
+                 if (m_chatAgent) m_chatAgent->LaunchTimeout();
+             });
+}
+
+void CMageWindow::KillLaunchTimer() {
+    if (exists()) killTimer(static_cast<std::uintptr_t>(CMageChatAgent::kLaunchTimerId));
+}
+
+void CMageWindow::AddChatPiece(const std::string& text, bool isName, Colour colour) {
+    if (!exists()) return;
+    plat::CharFormat format = m_chatOutput.defaultFormat();
+    format.color = plat::rgb(colour.r, colour.g, colour.b);
+    format.bold = isName;
+    std::string piece = text;
+    // The agent ends a line with CR LF; the control takes a line feed.
+    if (piece.size() >= 2 && piece.compare(piece.size() - 2, 2, "\r\n") == 0) piece.erase(piece.size() - 2, 1);
+    m_chatOutput.appendText(piece, format);
+    m_chatOutput.scrollToEnd();
+}
+
+void CMageWindow::PlayChatSound(bool special) {
+    CSound& sound = special ? m_gibbon : m_typing;
+    if (!sound.IsLoaded()) sound.Load(special ? "WAV_GIBBON" : "WAV_TYPING", 1);
+    sound.Play(0, 0);
+}
+
 // ---- Leaving ----
 
 void CMageWindow::ReturnToLobby() {
@@ -658,7 +735,7 @@ void CMageWindow::OnReturnToLobby() {
             }
         }
     }
-    SetGameOver(false);
+    ::SetGameOver(false);
 }
 
 // ---- Tear-down ----
@@ -691,6 +768,8 @@ void CMageWindow::onDestroy() {
     m_network = nullptr;
     m_bell.Free();
     m_boink.Free();
+    m_typing.Free();
+    m_gibbon.Free();
     QM_Misc::Log("Done with CMageDlg::OnDestroy()", 7);
 }
 

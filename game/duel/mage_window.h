@@ -20,9 +20,11 @@
 #include "common/transparent_controls.h"
 #include "game/duel/game_result.h"
 #include "game/duel/mage_dlg.h"
+#include "game/lobby/chat_agent.h"
 #include "game/shell/velmora_dialog.h"
 #include "platform/ui/button.h"
 
+class CBoardInput;
 class CDispatcher;
 class CMageWindow;
 class CQmCollection;
@@ -102,7 +104,7 @@ private:
     plat::ColorRef m_colour = plat::rgb(255, 0, 0);
 };
 
-class CMageWindow : public CMageDlg, public CVelmoraDialog, public CGameResultHost {
+class CMageWindow : public CMageDlg, public CVelmoraDialog, public CGameResultHost, public CChatAgentHost {
 public:
     static constexpr int IDD = 102;
     static constexpr int IDC_ENDTURN = 1131;
@@ -165,6 +167,8 @@ public:
     void OnMenu();
     // A double click on the spell list (board_window_part.cpp).
     void OnSpellListDblClk();
+    // The board's mouse input, for players that drag without a mouse (board_window_part.cpp).
+    CBoardInput* GetBoardInput();
     // The concession of a network duel (result 42).
     void SendConcede();
     // The in-game menu's run: its result code (127 concede, 125 help, 123 closed). Tests
@@ -172,6 +176,10 @@ public:
     using MenuRunner = std::function<int(CMageWindow& window)>;
     static void SetMenuRunner(MenuRunner runner);
 
+    // The network duel's handshake on the game channel: the chat agent greets and joins.
+    // False: back to the lobby.
+    bool JoinGameChannel();
+    CMageChatAgent* GetChatAgent() { return m_chatAgent.get(); }
     CGameResultAgent* GetResultAgent() { return m_resultAgent.get(); }
     CCardNotOwnedAgent* GetCardNotOwnedAgent() { return m_cardAgent.get(); }
 
@@ -180,6 +188,25 @@ public:
     void ShowResultPicture(bool won, bool ranked) override;
     bool IsRankedGame() override;
     void CloseProgram() override;
+
+    // ---- What the chat agent asks of the window ----
+    bool LocalIsFirstSeat() const override { return m_localFirst; }
+    std::string OwnName() const override;
+    std::string OpponentName() const override;
+    std::string ChannelName() const override;
+    int DeckHouse() const override;
+    bool DeckIsEmpty() const override;
+    void LoadHousePictures(int seat, int house) override;
+    void StartGame(std::int32_t seed) override;
+    void ShowBox(const std::string& text) override;
+    void EndWaitCursor() override {}
+    bool WindowExists() const override { return exists(); }
+    bool IsGameOver() const override { return ::IsGameOver(); }
+    void SetGameOver() override { ::SetGameOver(true); }
+    void SetLaunchTimer(int ms) override;
+    void KillLaunchTimer() override;
+    void AddChatPiece(const std::string& text, bool isName, Colour colour) override;
+    void PlayChatSound(bool special) override;
     // The dispatcher of this duel (the training game's own, or the network one).
     CDispatcher* GetDuelDispatcher();
 
@@ -239,7 +266,6 @@ private:
     bool SetUpTraining();
     bool SetUpNetwork();
     void ForEachPart(const std::function<bool(CDuelWindowPart&)>& visit);
-    void ShowBox(const std::string& text);
 
     CDuelChatInput m_chatInput;
     CChatRichEdit m_chatOutput;
@@ -251,6 +277,12 @@ private:
     std::vector<std::unique_ptr<CDIB>> m_manaBars;
     CSound m_boink;
     CSound m_bell;
+    CSound m_typing;
+    CSound m_gibbon;
+    // The seats' houses as the handshake names them (1 the first seat, 2 the second).
+    int m_seatHouse[3] = {0, 0, 0};
+    bool m_localFirst = true;
+    std::unique_ptr<CMageChatAgent> m_chatAgent;
     std::unique_ptr<CGameResultAgent> m_resultAgent;
     std::unique_ptr<CCardNotOwnedAgent> m_cardAgent;
     CDispatcher* m_network = nullptr;

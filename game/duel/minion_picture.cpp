@@ -62,6 +62,10 @@ int CMinionPicture::HealthUnits(int hitPoints, int maxHitPoints) {
     return static_cast<int>(std::min<std::int64_t>(units, 64));
 }
 
+int CMinionPicture::ShownHitPoints(CCreature& creature) {
+    return std::min(creature.GetRawValues().hitPoints, creature.GetMaxHitPoints());
+}
+
 CHealthFill CMinionPicture::HealthFill(int units) {
     units = std::clamp(units, 0, 64);
     if (units > 40) return {CHealthFill::kGreen, 67 - units, units - 1};
@@ -111,7 +115,7 @@ std::string CMinionPicture::CreaturePictureFile(int units) const {
 
 void CMinionPicture::Compose(int flags) {
     CCreature& c = m_creature;
-    const int units = HealthUnits(c.GetHitPoints(), c.GetMaxHitPoints());
+    const int units = HealthUnits(ShownHitPoints(c), c.GetMaxHitPoints());
     const bool mirror = m_mirrored;
 
     // 1. The tile.

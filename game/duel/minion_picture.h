@@ -71,6 +71,10 @@ public:
     // ---- The look's arithmetic ----
     // Health in 64ths of the maximum, 0..64; 0 when the maximum is not positive.
     static int HealthUnits(int hitPoints, int maxHitPoints);
+    // The hit points as shown: at most the maximum. Unlike CCreature::GetHitPoints it never
+    // lowers the stored value: drawing happens on one computer only and must change nothing
+    // that both computers hold.
+    static int ShownHitPoints(CCreature& creature);
     static CHealthFill HealthFill(int units);
     // The recruit picture of a nation's folder by health: "great.bmp", "bad.bmp", "worse.bmp".
     static const char* HealthLook(int units);

@@ -371,6 +371,7 @@ TEST_F(BoardViewTest, HighlightArrowAndPushedBoardPixels) {
         // by the group's sprite).
         const CDIB& arrow =
             art.Picture(castle->CanGroupsShare(step) ? "squares\\ne_arrow.bmp" : "squares\\no_nearrow.bmp");
+        ASSERT_NE(arrow.GetPixels(), nullptr);
         const plat::Point base = board->SquareToPoint(castle);
         int hits = 0, total = 0;
         for (int y = 0; y < arrow.GetHeight(); ++y)

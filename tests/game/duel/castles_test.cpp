@@ -19,6 +19,7 @@
 #include "game/duel/mage_dlg.h"
 #include "game/duel/mana_dlg.h"
 #include "game/duel/recruit_button.h"
+#include "game/duel/structure_bar.h"
 #include "game/rules/board_types.h"
 #include "game/rules/group.h"
 #include "game/rules/piece_services.h"
@@ -376,6 +377,42 @@ TEST_F(CastleTest, StripAndButtonPictures) {
     Save(headless::snapshot(host), "recruit_buttons.png");
     EXPECT_TRUE(ShowsPotential(*buttons[0]));
     for (int i = 1; i < 4; ++i) EXPECT_FALSE(ShowsPotential(*buttons[static_cast<std::size_t>(i)]));
+}
+
+TEST_F(CastleTest, TheSidePanelShowsTheBarAndTheStripChangesOnIt) {
+    CStructureBar panel(host, *dlg);
+    panel.SetStructure(bar);
+    panel.Open();
+    ASSERT_NE(panel.GetPicture(), nullptr);
+    ASSERT_TRUE(panel.GetPicture()->IsValid()) << "no generated installation tree";
+    const auto stripPixel = [&](const CDIB& picture) {
+        return picture.GetPixels()->at(CFortressBar::StripX(bar->GetFirstKind()) + 10, CFortressBar::kStripTop + 12);
+    };
+    const plat::Pixel555 open = stripPixel(*panel.GetPicture());
+    panel.Activate();
+    dlg->SetOpenStructurePanel(bar);
+    ASSERT_TRUE(bar->ChooseMana(bar->GetFirstKind()));
+    EXPECT_NE(stripPixel(*panel.GetPicture()), open) << "the taken look on the panel";
+    panel.Deactivate();
+    panel.Close();
+    dlg->SetOpenStructurePanel(nullptr);
+    // Closed, the bar draws into a picture of its own again.
+    bar->UnchooseMana(bar->GetFirstKind());
+    EXPECT_EQ(panel.GetPicture(), nullptr);
+
+    // A town's panel shows its picture.
+    CSquare* townSquare = nullptr;
+    dlg->GetGrid()->ForEachCanonical([&](CSquare* sq, int, int) {
+        if (!townSquare && sq->GetStructureKind() == kStructureTown && sq->HasStructureObject()) townSquare = sq;
+    });
+    ASSERT_NE(townSquare, nullptr);
+    panel.SetStructure(townSquare->GetStructure());
+    panel.Open();
+    CDIB town;
+    ASSERT_TRUE(town.Load("bin\\bitmaps\\" + townSquare->GetStructure()->GetPicturePath()));
+    EXPECT_EQ(panel.GetPicture()->GetPixels()->at(CStructureBar::kTownPictureAt.x + 20, CStructureBar::kTownPictureAt.y + 20),
+              town.GetPixels()->at(20, 20));
+    panel.Close();
 }
 
 class ManaDlgTest : public plat::uitest::UiTest {};

@@ -41,7 +41,16 @@ TEST_F(CreatureBarTest, AGroupOfFiveFillsTheRightColumnFirstAndSelectsByClick) {
     EXPECT_EQ(bar.GetSelectedCell(), 2);
     EXPECT_TRUE(Picture(members[2])->IsSelected());
     EXPECT_FALSE(bar.SelectCell(2)) << "selecting the selected cell again changes nothing";
-    if (HaveArt()) Save(host, "creature_bar_five.png");
+    if (HaveArt()) {
+        // The selected cell sits on the selected tile, the others on the plain one.
+        const plat::Surface& selectedTile = *CBoardArt::Shared().Picture("nations\\SelectedTile.bmp").GetPixels();
+        const plat::Surface& tile = *CBoardArt::Shared().Picture("nations\\tile.bmp").GetPixels();
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            const plat::Surface& image = *Picture(members[i])->GetImage().GetPixels();
+            EXPECT_EQ(image.at(1, 1), (i == 2 ? selectedTile : tile).at(1, 1)) << "member " << i;
+        }
+        Save(host, "creature_bar_five.png");
+    }
 
     bar.HideGroup();
     EXPECT_EQ(bar.GetSelectedCell(), -1);

@@ -57,6 +57,8 @@ protected:
         SetPieceView(view.get());
     }
     void TearDown() override {
+        // The square animations hold squares: they stop before the board goes.
+        view->Animator().StopAll();
         dlg->DestroyDuel();
         dlg->SetCreaturePanels(nullptr);
         SetDuelServices(nullptr);

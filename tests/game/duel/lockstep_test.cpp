@@ -50,8 +50,9 @@ int EnvInt(const char* name, int fallback) {
     return text && std::atoi(text) > 0 ? std::atoi(text) : fallback;
 }
 
-// A seat's arguments: bots and local generators from the seed.
-std::vector<std::string> SeatArgs(int seat, int seed) {
+// A seat's arguments: bots and local generators from the seed; with `onWindow` the seat plays
+// on the program's duel window.
+std::vector<std::string> SeatArgs(int seat, int seed, bool onWindow) {
     const char* recruits = std::getenv("ORV_LOCKSTEP_RECRUITS");
     return {"--seat",       std::to_string(seat),
             "--seed",       std::to_string(seed),
@@ -59,7 +60,8 @@ std::vector<std::string> SeatArgs(int seat, int seed) {
             "--bot",        std::to_string(seed * 2 + seat),
             "--local-seed", std::to_string(seed * 7 + seat),
             "--stall-ms",   "10000",
-            "--recruits",   recruits ? recruits : "1"};
+            "--recruits",   recruits ? recruits : "1",
+            "--window",     onWindow ? "1" : "0"};
 }
 
 std::vector<std::string> Lines(const Message& m, bool oneTokenALine) {
@@ -98,11 +100,11 @@ std::string DumpDiff(const std::string& a, const std::string& b) {
 
 class Referee {
 public:
-    Referee(int seed, Policy policy, int turns, const std::filesystem::path& home)
+    Referee(int seed, Policy policy, int turns, const std::filesystem::path& home, bool onWindow = false)
         : m_policy(policy),
           m_turns(turns),
-          m_a(1, SeatArgs(1, seed), home / "seat1"),
-          m_b(2, SeatArgs(2, seed), home / "seat2") {}
+          m_a(1, SeatArgs(1, seed, onWindow), home / "seat1"),
+          m_b(2, SeatArgs(2, seed, onWindow), home / "seat2") {}
 
     // Turns compared; -1 on a failure (described in `failure`).
     int Run(std::string& failure) {
@@ -239,6 +241,30 @@ TEST(DuelLockstep, SeedsUnderEveryRelayPolicy) {
         EXPECT_GT(g_takenBack, 0) << "the bots took nothing back before END TURN";
     }
     std::printf("orders taken back before END TURN: %d\n", g_takenBack);
+}
+
+// The same duels with each seat on the program's duel window: END TURN pressed on it, the
+// results shown and the window back in the lobby at the end.
+TEST(DuelLockstep, TheDuelWindowInEachSeat) {
+    signal(SIGPIPE, SIG_IGN);
+    const int seeds = EnvInt("ORV_LOCKSTEP_WINDOW_SEEDS", 2);
+    const int turns = EnvInt("ORV_LOCKSTEP_TURNS", 25);
+    char pattern[] = "/tmp/orv-lockstep-window-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path root = pattern;
+    for (int seed = 1; seed <= seeds; ++seed) {
+        for (const auto& [policy, name] : kPolicies) {
+            std::string failure;
+            const std::filesystem::path home =
+                root / (std::to_string(seed) + "-" + std::to_string(static_cast<int>(policy)));
+            const int played = Referee(seed, policy, turns, home, true).Run(failure);
+            if (played < 0)
+                ADD_FAILURE() << "seed " << seed << ", policy " << name << ": " << failure;
+            else if (policy == Policy::InOrder)
+                std::printf("seed %d: %d turns on the duel window, checksums and hashes equal\n", seed, played);
+        }
+    }
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "game/duel/mage_window.h"
 #include "game/duel/menu_dlg.h"
 #include "game/duel/order_agents.h"
+#include "game/lobby/chat_msgs.h"
 #include "game/rules/group.h"
 #include "game/rules/player.h"
 #include "game/rules/spell_list.h"
@@ -423,6 +424,31 @@ TEST_F(WindowTrainingRun, ATrainingDuelOnTheWindowPlaysToAResult) {
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "result: won");
     EXPECT_EQ(lines.back(), "screen: splash");
+}
+
+}  // namespace
+
+namespace {
+
+// The network handshake reaches the window through its chat agent: the opponent's init and
+// the server's ready start the board from the agreed seed.
+TEST_F(MageWindowTest, TheHandshakeStartsTheNetworkDuel) {
+    CMageWindow* window = StartNetwork(1);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->GetChatAgent(), nullptr);
+    EXPECT_EQ(window->GetGameAgent(), nullptr);
+    CInitMsg init("bob", 3);
+    init.m_seed = 4242;
+    steps->dispatcher.DispatchMsg(&init, 0);
+    CReadyMsg ready;
+    steps->dispatcher.DispatchMsg(&ready, 0);
+    ASSERT_NE(window->GetGameAgent(), nullptr);
+    EXPECT_EQ(window->GetTurn(), 1);
+    EXPECT_TRUE(window->GetEndTurnButton()->isEnabled());
+    // The opponent's chat shows under its name.
+    CMageChatMsg chat("hello", "someone", 0);
+    steps->dispatcher.DispatchMsg(&chat, 0);
+    EXPECT_NE(window->GetChatOutput().text().find("bob"), std::string::npos);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "creature_fixture.h"
 #include "engine_cards.h"
 #include "game/duel/creature_button.h"
+#include "game/duel/creature_detail_dlg.h"
 #include "game/rules/piece_view.h"
 #include "platform/core/event_loop.h"
 
@@ -16,6 +17,13 @@ namespace {
 
 using creature_test::CreatureUiTest;
 namespace headless = plat::headless;
+
+std::string RecruitDetailLabelsHp(CCreature& creature) {
+    for (const CDetailLabel& label : RecruitDetailLabels(creature, creature.GetNation(), false)) {
+        if (label.id == kDetailCurrentHp) return label.text;
+    }
+    return {};
+}
 
 bool Same(const plat::Surface& a, const plat::Surface& b) {
     return a.size() == b.size() &&
@@ -87,6 +95,20 @@ TEST_F(MinionPictureTest, StarsAndLabelFollowTheCreature) {
     shooter.Draw(&host, 120, 10, 1, kMinionPlain);
     EXPECT_EQ(shooter.GetButton()->GetLabel(), "2/0");
     EXPECT_EQ(shooter.GetButton()->GetLabelControl().rect(), CMinionPicture::kLabelRect);
+}
+
+TEST_F(MinionPictureTest, DrawingChangesNothingTheRulesHold) {
+    // Hit points above a lowered maximum are shown at the maximum but stay stored as they
+    // are: the other computer, which may not draw this creature, must hold the same value.
+    CGroup* group = Recruits(First(), 3, 3, "w");
+    CCreature* warrior = group->GetFirstMember();
+    warrior->SetBaseMaxHitPoints(5);
+    CMinionPicture picture(*warrior, false);
+    picture.Draw(&host, 10, 10, 1, kMinionPlain);
+    EXPECT_EQ(CMinionPicture::ShownHitPoints(*warrior), 5);
+    EXPECT_EQ(warrior->GetRawValues().hitPoints, 9);
+    EXPECT_EQ(RecruitDetailLabelsHp(*warrior), "Current HP: 5");
+    EXPECT_EQ(warrior->GetRawValues().hitPoints, 9);
 }
 
 TEST_F(MinionPictureTest, AStrikeFrameGoesBackAfterItsTimerAndTheTimerGoesWithThePicture) {

@@ -154,13 +154,12 @@ TEST_F(DuelSetupE2E, EndingsTable) {
          },
          "inconsistent", {MsgType::Inconsistent}, {MsgType::Inconsistent}},
         {"one program killed",
-         [this](Program&, Program& bob) {
-             // Both of its connections just end: no PART, no QUIT.
-             for (QM_IRCSock* s : {bob.dispatcher.GetSocket(), Conn("bob").GetSocket()}) {
-                 if (!s) continue;  // the lobby's connection ends at PLAY
-                 s->plat::Socket::close();
-                 s->ConnectStatus = QM_IRCSock::kBroken;
-             }
+         [](Program&, Program& bob) {
+             // Its game connection just ends (its lobby connection ended at PLAY): no PART,
+             // no QUIT.
+             QM_IRCSock* game = bob.dispatcher.GetSocket();
+             game->plat::Socket::close();
+             game->ConnectStatus = QM_IRCSock::kBroken;
          },
          "abandoned", {MsgType::LostConnection}, {}},
         {"a card not owned",

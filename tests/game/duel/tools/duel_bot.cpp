@@ -38,10 +38,12 @@
 struct CBotScreen : CRecruitHost {
     explicit CBotScreen(int seed) : rng(seed) {
         if (!plat::display()) plat::headless::install({800, 600});
+        // Shown only while the bot drags, so that it never covers a duel window.
         plat::CreateParams p;
-        p.kind = plat::WindowKind::Frame;
+        p.kind = plat::WindowKind::Popup;
         p.rect = plat::Rect::fromXywh(0, 0, 800, 600);
-        p.visible = true;
+        p.noActivate = true;
+        p.topmost = true;
         window.create(p);
     }
     bool IsTurnOpen() override { return dlg && dlg->IsEndTurnAllowed() && !dlg->IsResolving(); }
@@ -73,6 +75,11 @@ std::string CDuelBot::DragOffer(CStructure& structure) {
     if (!offer) return {};
     auto button = CRecruitButton::Make(m_screen->window, &structure, offer->GetNation(), *m_screen);
     if (!button) return {};
+    struct Shown {
+        plat::Window& window;
+        explicit Shown(plat::Window& w) : window(w) { window.show(); }
+        ~Shown() { window.hide(); }
+    } shown(m_screen->window);
     button->SetOffer(offer);
     button->Show(CStructure::RecruitButtonPlace(0).x, CStructure::RecruitButtonPlace(0).y);
     const plat::Rect r = button->rect();
@@ -357,6 +364,7 @@ int RunTrainingDuel(const TrainingRun& run, std::string& error,
     CDuelBot bot(run.botSeed);
     bot.SetInput(input.get());
     bot.SetBoard(board.get());
+    bot.SetDragCasts(run.dragCasts);
     CScriptPlayer script;
     script.SetInput(input.get());
     if (!run.scriptPath.empty() && !script.Load(run.scriptPath, error)) {

@@ -64,8 +64,6 @@ public:
     void PlayTurn(CMageDlg& dlg, std::vector<int>& refused);
     // Moves are dragged on the board, as a player does.
     void SetInput(CBoardInput* input) { m_input = input; }
-    // Cards are dropped where this board shows their squares.
-    void SetBoard(CGameBoard* board) { m_board = board; }
 
 private:
     struct Order {
@@ -76,7 +74,6 @@ private:
     std::vector<std::vector<Order>> m_turns;
     std::size_t m_next = 0;
     CBoardInput* m_input = nullptr;
-    CGameBoard* m_board = nullptr;
 };
 
 // Plays a training duel started on the duel window object: per turn the bot's orders, END

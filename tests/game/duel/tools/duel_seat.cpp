@@ -1,10 +1,14 @@
 // duel_seat --seat N --seed S --deck FILE [--bot SEED] [--local-seed L] [--stall-ms MS]
-// [--recruits 0|1] [--server HOST:PORT --name NICK --password-file FILE --opponent NICK]: one
+// [--recruits 0|1] [--window 0|1] [--server HOST:PORT --name NICK --password-file FILE
+// --opponent NICK]: one
 // seat of a duel, headless, for the lockstep referee. Its game lines go to standard output and
 // the other seat's come in on standard input, one a line (virtual clock). With --server the
 // seat is a program of its own instead: it logs into that lobby, seat 1 challenges the
 // opponent and seat 2 accepts, and after PLAY both meet on the game server's channel, where
-// the set-up handshake gives the seed (--seed is not used) and the game lines travel. Besides
+// the set-up handshake gives the seed (--seed is not used) and the game lines travel. With
+// --window 1 the seat plays on the program's duel window (screen 4, set up for a network duel
+// through the referee's link; END TURN is pressed on it), which leaves for the lobby once a
+// result has been shown. Besides
 // the game lines:
 //   in:  GO (play this turn's orders and END TURN), DUMP (write the state dump), QUIT
 //   out: SENT n (orders of turn n sent), TURN n checksum C peer P hash H (turn n executed),
@@ -29,12 +33,14 @@
 #include "game/duel/game_board.h"
 #include "game/duel/duel_state.h"
 #include "game/duel/mage_dlg.h"
+#include "game/duel/mage_window.h"
 #include "game/duel/order_agents.h"
 #include "game/rules/piece_services.h"
 #include "platform/core/clock.h"
 #include "platform/core/event_loop.h"
 #include "platform/sys/dirs.h"
 #include "server_seat.h"
+#include "window_run.h"
 
 namespace {
 
@@ -55,8 +61,8 @@ bool Number(const char* text, int& value) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: duel_seat --seat 1|2 --seed S --deck FILE [--bot SEED] "
-                 "[--local-seed L] [--stall-ms MS] [--recruits 0|1] [--server HOST:PORT --name NICK "
-                 "--password-file FILE --opponent NICK]\n");
+                 "[--local-seed L] [--stall-ms MS] [--recruits 0|1] [--window 0|1] [--server HOST:PORT "
+                 "--name NICK --password-file FILE --opponent NICK]\n");
     return 2;
 }
 
@@ -65,7 +71,7 @@ int Usage() {
 int main(int argc, char** argv) {
     setenv("ORVALIS_VIDEO", "headless", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    int seat = 0, seed = 0, botSeed = 1, localSeed = 1, stallMs = 5000, recruits = 1;
+    int seat = 0, seed = 0, botSeed = 1, localSeed = 1, stallMs = 5000, recruits = 1, onWindow = 0;
     std::string deckPath;
     ServerSeatOptions server;
     std::string serverAddress, passwordFile;
@@ -84,6 +90,8 @@ int main(int argc, char** argv) {
             ok = Number(argv[i + 1], recruits);
         } else if (arg == "--stall-ms") {
             ok = Number(argv[i + 1], stallMs);
+        } else if (arg == "--window") {
+            ok = Number(argv[i + 1], onWindow);
         } else if (arg == "--deck") {
             deckPath = argv[i + 1];
         } else if (arg == "--server") {
@@ -101,6 +109,7 @@ int main(int argc, char** argv) {
     }
     if ((seat != 1 && seat != 2) || deckPath.empty() || argc % 2 == 0) return Usage();
     const bool viaServer = !serverAddress.empty();
+    if (viaServer && onWindow) return Usage();
     if (viaServer) {
         const std::size_t colon = serverAddress.rfind(':');
         if (colon == std::string::npos || !Number(serverAddress.c_str() + colon + 1, server.port) ||
@@ -123,7 +132,20 @@ int main(int argc, char** argv) {
     }
     CLocalDispatcher dispatcher;
     dispatcher.SetLineSink(Out);
-    CMageDlg* dlg = GetMageDlg();
+    CWindowSeat windowSeat;
+    CMageDlg* dlg = nullptr;
+    if (onWindow) {
+        std::string error;
+        dlg = windowSeat.Open(seat, deck, dispatcher, error);
+        if (!dlg) {
+            std::fprintf(stderr, "duel_seat: %s\n", error.c_str());
+            return 1;
+        }
+    } else {
+        dlg = GetMageDlg();
+    }
+    // The window goes once it has returned to the lobby after a result.
+    const auto live = [&] { return !onWindow || windowSeat.Window(); };
     // Cast times from a counter, so the packets are the same on every run.
     int castClock = seed * 1000 + seat;
     dlg->SetCastTimeSource([&castClock] { return castClock += 2; });
@@ -138,7 +160,8 @@ int main(int argc, char** argv) {
     const auto startDuel = [&](int duelSeed, CDispatcher& through) {
         // The server's seed is a time: the counter starts from its low digits.
         if (viaServer) castClock = duelSeed % 100000 * 1000 + seat;
-        if (!dlg->StartDirect(duelSeed, house, house, seat, deck, &through)) return false;
+        if (onWindow ? !windowSeat.Start(duelSeed) : !dlg->StartDirect(duelSeed, house, house, seat, deck, &through))
+            return false;
         board->SetGrid(dlg->GetGrid());
         // Logged in and joined: nothing left waits on the server with a time-out, so the
         // board's animations may run fast.
@@ -196,7 +219,7 @@ int main(int argc, char** argv) {
             if (viaLobby) viaLobby->Step(ready == 0 ? 20 : 0);
             if (ready == 0) {
                 // Nothing from the referee: time goes on for a seat that waits.
-                if (!viaLobby && agent && agent->IsWaitingForOpponent()) {
+                if (!viaLobby && agent && live() && agent->IsWaitingForOpponent()) {
                     plat::pumpUntil(nullptr, 1000);
                     agent->CheckStalled();
                 }
@@ -214,16 +237,19 @@ int main(int argc, char** argv) {
             dispatcher.ReceiveLine(line);
             // Delivered after the line was taken apart, never inside reassembly.
             dispatcher.DeliverQueued();
-        } else if (line == "GO" && !agent) {
-            Out("TOLD the duel has not started");
+        } else if (line == "GO" && (!agent || !live())) {
+            Out(agent ? "TOLD the duel window has gone" : "TOLD the duel has not started");
         } else if (line == "GO") {
             const int turn = agent->GetCurrentTurn();
             Out("BOT " + bot.PlayTurn(*dlg));
-            if (!dlg->EndTurn()) {
+            if (onWindow ? !windowSeat.PressEndTurn() : !dlg->EndTurn()) {
                 Out("TOLD END TURN refused");
                 continue;
             }
             Out("SENT " + std::to_string(turn));
+        } else if (line == "DUMP" && !live()) {
+            Out("DUMPBEGIN");
+            Out("DUMPEND");
         } else if (line == "DUMP") {
             Out("DUMPBEGIN");
             std::string dump = DumpDuelState(*dlg);
@@ -234,10 +260,10 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    dlg->SetCastTimeSource({});
     input.reset();
     board.reset();
-    ReleaseMageDlg();
+    if (live()) dlg->SetCastTimeSource({});
+    if (!onWindow) ReleaseMageDlg();
     viaLobby.reset();
     SetPieceServices(nullptr);
     return 0;

@@ -41,10 +41,7 @@ struct CServerSeat::Impl : CLobbyView {
     Impl(ServerSeatOptions o, Start s, Out sink);
     ~Impl() override;
 
-    void Told(const std::string& text) {
-        out("TOLD " + text);
-        ended = true;
-    }
+    void Told(const std::string& text) { out("TOLD " + text); }
 
     // ---- the lobby screen ----
     void Redraw() override {}
@@ -112,8 +109,6 @@ struct CServerSeat::Impl : CLobbyView {
     std::set<std::string> users;
     std::optional<Setup> setup;
     std::optional<std::int64_t> launchBy;
-    bool started = false;
-    bool ended = false;
     bool gameOver = false;
 };
 
@@ -132,12 +127,11 @@ struct CServerSeat::Host : CChatAgentHost, CMsgAgent {
             o.Told("the duel could not start");
             return;
         }
-        o.started = true;
         o.out("STARTED " + std::to_string(seed));
     }
     void ReturnToLobby() override { o.Told("back to the lobby"); }
     void CloseProgram() override { o.Told("the program closed"); }
-    void ShowBox(const std::string& text) override { o.out("TOLD " + text); }
+    void ShowBox(const std::string& text) override { o.Told(text); }
     void EndWaitCursor() override {}
     bool WindowExists() const override { return true; }
     bool IsGameOver() const override { return o.gameOver; }
@@ -152,7 +146,6 @@ struct CServerSeat::Host : CChatAgentHost, CMsgAgent {
     void OnMessage(CMsg* msg, int source) override {
         if (source != 0 || !msg) return;
         o.out("VERDICT " + std::to_string(msg->GetType()));
-        o.ended = true;
     }
 
     Impl& o;
@@ -209,7 +202,3 @@ void CServerSeat::Step(int ms) {
         m->chat->LaunchTimeout();
     }
 }
-
-bool CServerSeat::Started() const { return m->started; }
-
-bool CServerSeat::Ended() const { return m->ended; }

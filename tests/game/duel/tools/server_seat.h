@@ -33,9 +33,6 @@ public:
     bool Begin(std::string& error);
     // Handles the sockets' lines and the lobby's next step for up to `ms` milliseconds.
     void Step(int ms);
-    bool Started() const;
-    // The set-up failed or the duel was ended by the server.
-    bool Ended() const;
 
 private:
     struct Impl;

@@ -11,6 +11,7 @@
 #include "game/duel/order_agents.h"
 #include "game/shell/splash_view.h"
 #include "game/shell/velmora_app.h"
+#include "game/shell/velmora_doc.h"
 #include "platform/core/event_loop.h"
 #include "platform/ui/control.h"
 
@@ -92,6 +93,8 @@ int RunWindowTrainingDuel(const TrainingRun& run, std::string& error,
                 ++played;
             });
             CDuelBot bot(run.botSeed);
+            // Groups are dragged on the window's board.
+            bot.SetInput(window->GetBoardInput());
             GameResult result = kResultNone;
             for (int i = 0; i < run.turns; ++i) {
                 if (run.bot) bot.PlayTurn(*window);
@@ -115,4 +118,75 @@ int RunWindowTrainingDuel(const TrainingRun& run, std::string& error,
     SetDuelSetUp(nullptr);
     SetGameOver(false);
     return played;
+}
+
+namespace {
+
+// The steps of a network set-up for a seat whose lines the referee relays.
+class SeatSetUp : public CDuelSetUp {
+public:
+    SeatSetUp(CDeck deck, CDispatcher& dispatcher) : m_deck(std::move(deck)), m_dispatcher(dispatcher) {}
+    bool DownloadCollection(const std::string&, const std::string&, CQmCollection&) override { return true; }
+    bool LoadCosts(const std::string&, const std::string&) override { return true; }
+    CDispatcher* Connect(CVelmoraDoc&) override { return &m_dispatcher; }
+    bool ChooseDeck(CDeck& deck, CQmCollection&) override {
+        deck = m_deck;
+        return true;
+    }
+    // The referee gives the seed; there is no channel to greet on.
+    bool JoinGame(CMageWindow&, CDispatcher&) override { return true; }
+
+private:
+    CDeck m_deck;
+    CDispatcher& m_dispatcher;
+};
+
+}  // namespace
+
+CWindowSeat::CWindowSeat() = default;
+
+CWindowSeat::~CWindowSeat() {
+    if (m_app) m_app->ExitInstance();
+    m_app.reset();
+    SetMageDlgMaker({}, {});
+    SetDuelSetUp(nullptr);
+    SetGameOver(false);
+}
+
+CMageWindow* CWindowSeat::Open(int seat, const CDeck& deck, CDispatcher& dispatcher, std::string& error) {
+    m_house = deck.GetHouse() > 0 ? deck.GetHouse() : 1;
+    SetDuelSetUp(std::make_unique<SeatSetUp>(deck, dispatcher));
+    m_app = std::make_unique<CVelmoraApp>();
+    CMageWindow::Install(*m_app);
+    if (!m_app->InitInstance()) {
+        error = "the program did not start";
+        return nullptr;
+    }
+    Settle();
+    CVelmoraDoc* doc = m_app->GetDocument();
+    const std::string self = seat == 1 ? "seat1" : "seat2";
+    doc->SetLogin(self, "pw", "");
+    doc->SetupNetworkGame(seat == 1 ? "seat2" : "seat1", seat == 1 ? 1 : 0, "#g1", 0, "127.0.0.1", 8062);
+    m_app->SwitchToView(kDuelScreen, true);
+    CSwitchableView* slot = m_app->GetSlot(kDuelScreen);
+    m_window = slot ? dynamic_cast<CMageWindow*>(slot->GetWnd()) : nullptr;
+    if (!m_window || m_app->GetCurrentIndex() != kDuelScreen || m_window->IsLeaving()) {
+        error = "the duel window did not open";
+        m_window = nullptr;
+    }
+    return m_window;
+}
+
+bool CWindowSeat::Start(int seed) { return m_window && m_window->StartNetworkGame(seed, m_house, m_house); }
+
+bool CWindowSeat::PressEndTurn() {
+    CMageWindow* window = Window();
+    plat::Button* end = window ? window->GetEndTurnButton() : nullptr;
+    if (!end || !end->isEnabled()) return false;
+    end->click();
+    return true;
+}
+
+CMageWindow* CWindowSeat::Window() const {
+    return m_window && FindMageDlg() == static_cast<CMageDlg*>(m_window) ? m_window : nullptr;
 }
