@@ -248,7 +248,9 @@ int main(int argc, char** argv) {
             Out(agent ? "TOLD the duel window has gone" : "TOLD the duel has not started");
         } else if (line == "GO") {
             const int turn = agent->GetCurrentTurn();
-            bot.SetInput(dragInput());
+            CBoardInput* input = dragInput();
+            bot.SetInput(input);
+            bot.SetBoard(input ? &input->GetBoard() : nullptr);
             Out("BOT " + bot.PlayTurn(*dlg));
             if (onWindow ? !windowSeat.PressEndTurn() : !dlg->EndTurn()) {
                 Out("TOLD END TURN refused");
