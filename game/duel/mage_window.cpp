@@ -13,7 +13,7 @@
 #include "common/random.h"
 #include "common/spell_cost.h"
 #include "game/duel/card_info.h"
-#include "game/duel/deck_chooser_dlg.h"
+#include "common/deck_chooser_dlg.h"
 #include "game/duel/game_result.h"
 #include "game/duel/menu_dlg.h"
 #include "game/duel/order_agents.h"
