@@ -708,6 +708,11 @@ plat::LResult CMageWindow::onAppMessage(plat::MsgId id, plat::WParam w, plat::LP
 
 void CMageWindow::OnReturnToLobby() {
     QM_Misc::PumpMessages();
+    // The program may have closed meanwhile: nothing is left to switch to.
+    if (!exists()) {
+        ::SetGameOver(false);
+        return;
+    }
     if (m_settingUp) {
         m_returnDeferred = 1;
         return;
