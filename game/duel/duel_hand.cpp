@@ -17,7 +17,7 @@ CDuelHand::CDuelHand(plat::Window& window, CMageDlg& duel, CGameBoard* board, CC
       m_duel(duel),
       m_board(board),
       m_creatureBar(bar),
-      m_bar(bar ? std::make_unique<CCreatureBarCards>(*bar) : nullptr),
+      m_bar(bar ? std::make_unique<CCreatureCardBar>(*bar) : nullptr),
       m_selection(CSpellSelection::Hooks{[](CSpell* spell) {
                                              if (spell && spell->GetOwner()) spell->GetOwner()->RemoveCardFromHand(spell);
                                          },

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "common/card_data.h"
-#include "game/duel/hand_bar.h"
+#include "game/duel/creature_card_bar.h"
 #include "game/duel/spell_button.h"
 
 class CCreatureBar;
@@ -58,7 +58,7 @@ private:
     CMageDlg& m_duel;
     CGameBoard* m_board;
     CCreatureBar* m_creatureBar;
-    std::unique_ptr<CCreatureBarCards> m_bar;
+    std::unique_ptr<CCreatureCardBar> m_bar;
     CSpellSelection m_selection;
     CHandHost* m_previous;
     InfoPanel m_info;

@@ -21,7 +21,7 @@
 #include "engine_cards.h"
 #include "game/duel/card_face.h"
 #include "game/duel/creature_bar.h"
-#include "game/duel/hand_bar.h"
+#include "game/duel/creature_card_bar.h"
 #include "game/duel/creature_button.h"
 #include "game/duel/duel_hand.h"
 #include "game/duel/game_board.h"
@@ -549,7 +549,7 @@ protected:
         SetPieceServices(&cards);
         hand.window = &host;
         hand.dlg = dlg.get();
-        duelBar = std::make_unique<CCreatureBarCards>(panels->GetBar());
+        duelBar = std::make_unique<CCreatureCardBar>(panels->GetBar());
         SetHandHost(&hand);
         CSmallCard::SetButtonMaker({});
     }
@@ -570,7 +570,7 @@ protected:
 
     CTestPieces cards;
     CHost hand;
-    std::unique_ptr<CCreatureBarCards> duelBar;
+    std::unique_ptr<CCreatureCardBar> duelBar;
     CSpellRef held;
     std::unique_ptr<CSmallCard> small;
 };
