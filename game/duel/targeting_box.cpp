@@ -3,7 +3,7 @@
 #include "common/card_data.h"
 #include "common/deck_files.h"
 #include "common/web_pages.h"
-#include "game/duel/hand_bar.h"
+#include "game/duel/creature_card_bar.h"
 #include "game/duel/small_card.h"
 #include "game/rules/creature.h"
 #include "game/rules/group.h"
@@ -52,8 +52,8 @@ CDialogChooseRecruit::~CDialogChooseRecruit() {
 bool CDialogChooseRecruit::onInitDialog() {
     if (m_background.Load(kBackground))
         move(plat::Rect::fromXywh(rect().left, rect().top, m_background.GetWidth(), m_background.GetHeight()));
-    m_bar = Maker() ? Maker()(*this, kBarRect, m_list, m_square) : MakeTargetingBoxBar(*this, kBarRect, m_list, m_square);
-    if (auto* cards = dynamic_cast<CCreatureBarCards*>(m_bar.get())) m_creatureBar = &cards->GetBar();
+    m_bar = Maker() ? Maker()(*this, kBarRect, m_list, m_square) : CCreatureCardBar::MakeTargetingBoxBar(*this, kBarRect, m_list, m_square);
+    if (auto* cards = dynamic_cast<CCreatureCardBar*>(m_bar.get())) m_creatureBar = &cards->Bar();
     // The list lies on the bar's picture.
     m_list.bringToTop();
     m_copy = GetPieceServices().CreateSpell(m_card.GetId(), m_card.GetOwner());

@@ -21,8 +21,9 @@
 #include "engine_cards.h"
 #include "game/duel/card_face.h"
 #include "game/duel/creature_bar.h"
-#include "game/duel/hand_bar.h"
+#include "game/duel/creature_card_bar.h"
 #include "game/duel/creature_button.h"
+#include "game/duel/duel_hand.h"
 #include "game/duel/game_board.h"
 #include "game/duel/minion_picture.h"
 #include "game/duel/mage_dlg.h"
@@ -548,7 +549,7 @@ protected:
         SetPieceServices(&cards);
         hand.window = &host;
         hand.dlg = dlg.get();
-        duelBar = std::make_unique<CCreatureBarCards>(panels->GetBar());
+        duelBar = std::make_unique<CCreatureCardBar>(panels->GetBar());
         SetHandHost(&hand);
         CSmallCard::SetButtonMaker({});
     }
@@ -569,7 +570,7 @@ protected:
 
     CTestPieces cards;
     CHost hand;
-    std::unique_ptr<CCreatureBarCards> duelBar;
+    std::unique_ptr<CCreatureCardBar> duelBar;
     CSpellRef held;
     std::unique_ptr<CSmallCard> small;
 };
@@ -611,6 +612,61 @@ TEST_F(HandBoxTest, TheCopyDraggedOntoACreatureOfTheBoxCastsTheCard) {
         ASSERT_NE(picture->GetButton(), nullptr);
         EXPECT_EQ(picture->GetButton()->parent(), &panels->GetBar());
     }
+}
+
+// The duel window's hand: the card placed at its hand place, dragged onto a square where the
+// board shows it, and onto a creature of the window's creature bar.
+TEST_F(HandBoxTest, TheDuelHandCastsOnTheBoardAndTheBar) {
+    SetHandHost(nullptr);
+    CGameBoard board;
+    board.SetGrid(dlg->GetGrid());
+    CDuelHand duel(host, *dlg, &board, &panels->GetBar());
+    CSpell* opened = nullptr;
+    duel.SetInfoPanel([&](plat::Window*, CSpell* spell) { opened = spell; });
+    EXPECT_EQ(GetHandHost(), &duel);
+    CGroup* group = Recruits(First(), 5, 5, "ww");
+    panels->GetBar().SetSquare(At(5, 5), true);
+
+    CSpellRef terrain(cards.CreateSpell(900200 + kTargetTerrain, First()));
+    CSpellRef recruit(cards.CreateSpell(900200 + kTargetRecruit, First()));
+    duel.PlaceCardPicture(terrain.Get(), CPlayer::kHandLeft, CPlayer::kHandTop);
+    duel.PlaceCardPicture(recruit.Get(), CPlayer::kHandLeft + CPlayer::kHandStep, CPlayer::kHandTop);
+    auto* small = dynamic_cast<CSmallCard*>(terrain->GetPicture());
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(small->GetButton(), nullptr);
+    EXPECT_EQ(small->GetButton()->rect().topLeft(), (plat::Point{CPlayer::kHandLeft, CPlayer::kHandTop}));
+
+    // Onto the square (4, 6) where the board shows it.
+    CSquare* target = At(4, 6);
+    const plat::Point corner = board.SquareToPoint(target);
+    const plat::Point mid{corner.x + 40, corner.y + 20};
+    ASSERT_EQ(board.SquareAtPoint(mid.x, mid.y), target);
+    headless::drag(host, Mid(small->GetButton()->rect()), mid);
+    EXPECT_TRUE(duel.IsOnCastList(terrain.Get()));
+    EXPECT_EQ(terrain->GetTargetSquare(), target);
+    EXPECT_EQ(board.GetSelectedSquare(), target);
+
+    // Onto the second creature of the window's bar.
+    CCreature* second = group->GetMemberAt(1);
+    auto* picture = dynamic_cast<CMinionPicture*>(second->GetPicture());
+    ASSERT_NE(picture, nullptr);
+    const plat::Rect r = picture->GetButton()->screenRect();
+    auto* card = dynamic_cast<CSmallCard*>(recruit->GetPicture());
+    ASSERT_NE(card, nullptr);
+    headless::drag(host, Mid(card->GetButton()->rect()), host.screenToClient({(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
+    EXPECT_TRUE(duel.IsOnCastList(recruit.Get()));
+    EXPECT_EQ(recruit->GetTarget(), second);
+    duel.MarkCardCast(recruit.Get(), true);
+    EXPECT_TRUE(card->IsCast());
+
+    // A double click opens the card's information.
+    headless::doubleClick(host, Mid(card->GetButton()->rect()) + plat::Point{10, 10});
+    EXPECT_EQ(opened, recruit.Get());
+    for (CSpell* spell : {terrain.Get(), recruit.Get()})
+        if (duel.IsOnCastList(spell)) duel.Refund(spell);
+    // The cards' buttons go before the window does.
+    terrain->DeletePicture();
+    recruit->DeletePicture();
 }
 
 // The headless player casts by dragging its cards from the hand onto the board.
