@@ -6,6 +6,7 @@
 #include "common/game_message_box.h"
 #include "game/duel/mage_window.h"
 #include "game/shell/lobby_screen.h"
+#include "game/shell/network_duels.h"
 #include "game/shell/splash_view.h"
 #include "game/shell/velmora_app.h"
 #include "platform/backend/backend.h"
@@ -43,5 +44,7 @@ int main(int argc, char** argv) {
         return std::nullopt;
     });
     CMageWindow::Install(app);
+    // PLAY in the lobby opens the duel window on the game server the lobby names.
+    InstallNetworkDuels();
     return plat::runApp(app, argc, argv);
 }

@@ -1,7 +1,8 @@
 // The lobby screen: the challenge button's refusals, chat of muted players, the mute
 // buttons; and two players, each a whole program in a process of its own, who walk from
 // the splash screen through the login into the lobby of the reference server, see each
-// other, chat, and challenge and accept up to the start of the duel.
+// other, chat, challenge and accept, and meet on the game server, where both duel windows
+// start their boards from one seed.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -16,9 +17,14 @@
 #include "common/log.h"
 #include "common/registry.h"
 #include "common/config_download.h"
+#include "common/deck_chooser_dlg.h"
+#include "game/duel/duel_state.h"
+#include "game/duel/mage_window.h"
+#include "game/lobby/chat_agent.h"
 #include "game/shell/lobby_login_view.h"
 #include "game/shell/lobby_screen.h"
 #include "game/shell/main_frame.h"
+#include "game/shell/network_duels.h"
 #include "game/shell/velmora_app.h"
 #include "game/shell/velmora_doc.h"
 #include "platform/core/keys.h"
@@ -202,7 +208,8 @@ struct PlayerScript {
     std::string peer;
     std::string password;
     bool challenger;
-    fs::path out;  // the duel's details, one "key=value" a line
+    fs::path out;      // the duel's details, one "key=value" a line
+    fs::path peerOut;  // the other player's
 };
 
 bool PumpUntil(const std::function<bool()>& done, int ms) {
@@ -221,14 +228,20 @@ int RunPlayer(const PlayerScript& s) {
     QM_Misc::WriteProfileInt("", "LogLevel", 8);
     QM_Misc::ResetConfig();  // the server lists of earlier tests in this process
 
+    // The deck for the duel: one built from the collection in the chooser.
+    plat::responder::act(CChooseDeckDlg::kTemplateId,
+                         [](plat::Dialog& d) { d.item<plat::Button>(CChooseDeckDlg::kBuildButton)->click(); });
+
+    // The program as it starts: the real duel window and the launcher of network duels.
     CVelmoraApp app;
     std::ofstream out(s.out);
-    app.SetScreenFactory(kDuelScreen, [] { return &(new TestDialogScreen(nullptr, false))->GetSwitchableView(); });
+    CMageWindow::Install(app);
+    InstallNetworkDuels();
     CLobbyScreen::SetDuelLauncher([&out](CVelmoraDoc& doc) {
         out << "opponent=" << doc.GetOpponent() << "\nedge=" << doc.GetEdge() << "\nchannel=" << doc.GetChannel()
             << "\nport=" << doc.GetGameServer().port << "\n";
         out.flush();
-        return true;
+        return LaunchNetworkDuel(doc);
     });
     if (!app.InitInstance()) return 1;
     auto click = [&](int screen, int id) {
@@ -281,8 +294,27 @@ int RunPlayer(const PlayerScript& s) {
         if (lobby->GetChallengeButton().GetCaption() != "Challenge " + s.peer) return 11;
         if (!click(kLobbyScreen, CLobbyScreen::IDC_CHALLENGE)) return 12;
     }
-    // PLAY starts the duel: the launcher hears the details and screen 4 opens.
+    // PLAY starts the duel: the launcher hears the details and screen 4 opens; its set-up
+    // downloads the collection, the deck is chosen, and the handshake on the game channel
+    // starts the board.
     if (!PumpUntil([&] { return app.GetCurrentIndex() == kDuelScreen; }, 30000)) return 13;
+    const auto window = [&] {
+        CSwitchableView* slot = app.GetSlot(kDuelScreen);
+        return slot ? dynamic_cast<CMageWindow*>(slot->GetWnd()) : nullptr;
+    };
+    if (!PumpUntil([&] { return window() && window()->GetGameAgent() && window()->GetChatAgent(); }, 30000))
+        return 15;
+    CMageWindow& duel = *window();
+    if (duel.GetDuelDeck().GetCardCount() < 30) return 16;
+    out << "seed=" << duel.GetChatAgent()->GetSeed() << "\nhash=" << DuelStateHash(DumpDuelState(duel)) << "\n";
+    out.close();
+    // Both boards stand before either program ends.
+    const auto peerStarted = [&] {
+        std::ifstream in(s.peerOut);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return text.find("hash=") != std::string::npos;
+    };
+    if (!PumpUntil(peerStarted, 30000)) return 17;
     return 0;
 }
 
@@ -303,10 +335,15 @@ TEST_F(TwoPlayers, LogInSeeEachOtherChatChallengeAndAccept) {
         pid_t pid = -1;
         int status = -1;
     };
-    Child players[2] = {{{"alice", "bob", password, true, {}}, nullptr}, {{"bob", "alice", password, false, {}}, nullptr}};
+    Child players[2] = {{{"alice", "bob", password, true, {}, {}}, nullptr},
+                        {{"bob", "alice", password, false, {}, {}}, nullptr}};
     for (Child& c : players) {
         c.home = std::make_unique<orv::test::TempDir>("two_players_" + c.script.name);
         c.script.out = c.home->path() / "duel.txt";
+    }
+    players[0].script.peerOut = players[1].script.out;
+    players[1].script.peerOut = players[0].script.out;
+    for (Child& c : players) {
         c.pid = ::fork();
         ASSERT_GE(c.pid, 0);
         if (c.pid == 0) {
@@ -357,6 +394,15 @@ TEST_F(TwoPlayers, LogInSeeEachOtherChatChallengeAndAccept) {
     };
     EXPECT_EQ(channel(alice).rfind("channel=#g", 0), 0u) << alice;
     EXPECT_EQ(channel(alice), channel(bob));
+    // Both duel windows started their boards from the one seed of the handshake.
+    const auto value = [](const std::string& text, const std::string& key) {
+        const auto at = text.find("\n" + key + "=");
+        return at == std::string::npos ? std::string("none") : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+    };
+    EXPECT_NE(value(alice, "seed"), "none") << alice;
+    EXPECT_NE(value(alice, "seed"), "seed=-1") << alice;
+    EXPECT_EQ(value(alice, "seed"), value(bob, "seed"));
+    EXPECT_EQ(value(alice, "hash"), value(bob, "hash"));
     EXPECT_EQ(server.Stop(), 0);
 }
 

@@ -248,7 +248,9 @@ int main(int argc, char** argv) {
             Out(agent ? "TOLD the duel window has gone" : "TOLD the duel has not started");
         } else if (line == "GO") {
             const int turn = agent->GetCurrentTurn();
-            bot.SetInput(dragInput());
+            CBoardInput* input = dragInput();
+            bot.SetInput(input);
+            bot.SetBoard(input ? &input->GetBoard() : nullptr);
             Out("BOT " + bot.PlayTurn(*dlg));
             if (onWindow ? !windowSeat.PressEndTurn() : !dlg->EndTurn()) {
                 Out("TOLD END TURN refused");
@@ -271,7 +273,10 @@ int main(int argc, char** argv) {
     if (live()) dlg->SetCastTimeSource({});
     ownInput.reset();
     ownBoard.reset();
-    if (!onWindow) ReleaseMageDlg();
+    if (onWindow)
+        windowSeat.Close();
+    else
+        ReleaseMageDlg();
     viaLobby.reset();
     SetPieceServices(nullptr);
     return 0;
