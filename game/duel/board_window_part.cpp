@@ -15,6 +15,11 @@
 
 namespace {
 
+CBoardWindowPart::StructurePanelSource& PanelSource() {
+    static auto* source = new CBoardWindowPart::StructurePanelSource;
+    return *source;
+}
+
 CBoardWindowPart* BoardPart(std::unique_ptr<CDuelWindowPart>& part) {
     return dynamic_cast<CBoardWindowPart*>(part.get());
 }
@@ -42,6 +47,8 @@ CBoardWindowPart::CBoardWindowPart(CMageWindow& window)
 }
 
 CBoardWindowPart::~CBoardWindowPart() { TearDown(); }
+
+void CBoardWindowPart::SetStructurePanelSource(StructurePanelSource source) { PanelSource() = std::move(source); }
 
 void CBoardWindowPart::Sync() {
     if (m_tornDown) return;
@@ -201,12 +208,8 @@ void CBoardWindowPart::ClearBarSelection() {
 }
 
 CSidebar* CBoardWindowPart::StructurePanel(CStructure* structure) {
-    if (!structure || m_tornDown) return nullptr;
-    if (!m_structureBar) m_structureBar = std::make_unique<CStructureBar>(m_window, m_window);
-    // The one bar is pointed at the structure while it is closed.
-    if (m_board.GetSidePanel() == m_structureBar.get()) return nullptr;
-    m_structureBar->SetStructure(structure);
-    return m_structureBar.get();
+    if (!structure || m_tornDown || !PanelSource()) return nullptr;
+    return PanelSource()(structure);
 }
 
 void CBoardWindowPart::CaptureMouse(bool capture) {
@@ -228,6 +231,8 @@ void CMageWindow::CreateSidePanels() {
     auto creatures = std::make_unique<CCreatureWindowPart>(*this, board ? &board->Board() : nullptr);
     if (board) board->SetCreaturePart(creatures.get());
     m_panels.push_back(std::move(creatures));
+    // The structure bar, the recruit buttons and the mana choice.
+    m_panels.push_back(std::make_unique<CCastleControls>(*this));
 }
 
 void CMageWindow::RedrawSquare(CSpellHost* host) {

@@ -15,7 +15,6 @@
 
 class CCreatureWindowPart;
 class CStructure;
-class CStructureBar;
 
 class CBoardWindowPart : public CDuelWindowPart, public CGameBoardHost, public CBoardInputHost {
 public:
@@ -38,6 +37,9 @@ public:
     // The window's creature bars, which the board tells of selections, clicks and the
     // combat panel's closing (none: the duel services are told of selections).
     void SetCreaturePart(CCreatureWindowPart* creatures) { m_creatures = creatures; }
+    // The bar a structure of the local player opens (the castles' and towns' panel).
+    using StructurePanelSource = std::function<CSidebar*(CStructure*)>;
+    static void SetStructurePanelSource(StructurePanelSource source);
 
     // The spell list's double click: the entry's spell, when it is still in play, shows in
     // the information panel.
@@ -82,8 +84,6 @@ private:
     CBoardInput m_input;
     CWaitCounter m_counter;
     std::unique_ptr<CDuelCardHelp> m_info;
-    // The bar of the structure clicked last (one serves every structure).
-    std::unique_ptr<CStructureBar> m_structureBar;
     CCreatureWindowPart* m_creatures = nullptr;
     std::int64_t m_lastPressMs = -1;
     plat::Point m_lastPress{-100, -100};
