@@ -104,18 +104,25 @@ int BuildDeck(const std::string& name, const std::string& password) {
     if (!app.InitInstance() || !app.GetCollection()) return 21;
     CDeckEditorWnd& wnd = app.GetMainWnd();
     std::map<int, int> houses;
-    int slot = 0;
-    while (wnd.GetDeckList().GetCount() < 40 && slot < CDeckEditorWnd::kSlots) {
-        const std::vector<int> shown = wnd.ShownCollection();
-        if (slot >= static_cast<int>(shown.size())) break;
-        const int before = wnd.GetDeckList().GetCount();
-        plat::headless::doubleClick(wnd, Mid(CDeckEditorWnd::CollectionSlot(slot)));
-        if (wnd.GetDeckList().GetCount() == before) {
-            ++slot;
-        } else {
-            ++houses[GetSpellCost(shown[static_cast<std::size_t>(slot)]).GetHouse()];
+    // Cheap cards first, so the bots have cards to cast early; then any card.
+    const auto fill = [&] {
+        int slot = 0;
+        while (wnd.GetDeckList().GetCount() < 40 && slot < CDeckEditorWnd::kSlots) {
+            const std::vector<int> shown = wnd.ShownCollection();
+            if (slot >= static_cast<int>(shown.size())) break;
+            const int before = wnd.GetDeckList().GetCount();
+            plat::headless::doubleClick(wnd, Mid(CDeckEditorWnd::CollectionSlot(slot)));
+            if (wnd.GetDeckList().GetCount() == before) {
+                ++slot;
+            } else {
+                ++houses[GetSpellCost(shown[static_cast<std::size_t>(slot)]).GetHouse()];
+            }
         }
-    }
+    };
+    wnd.CostFlags() = {true, false, false};
+    fill();
+    wnd.CostFlags() = {true, true, true};
+    fill();
     if (wnd.GetDeckList().GetCount() < 30) return 22;
     int house = 0;
     for (const auto& [h, n] : houses)
@@ -423,8 +430,10 @@ TEST(EndToEnd, DecksLobbyDuelToAResultAndBackThroughTheServer) {
     const std::string b = Value(road[1], "result");
     EXPECT_TRUE((a == "won" && b == "lost") || (a == "lost" && b == "won") || (a == "draw" && b == "draw"))
         << a << " / " << b;
-    std::printf("end to end: %s turns, alice %s, bob %s, %.1f s\n", Value(road[0], "turns").c_str(), a.c_str(),
-                b.c_str(), seconds);
+    std::printf("end to end: %s turns (casting %s+%s, recruiting %s+%s), alice %s, bob %s, %.1f s\n",
+                Value(road[0], "turns").c_str(), Value(road[0], "casting").c_str(), Value(road[1], "casting").c_str(),
+                Value(road[0], "recruiting").c_str(), Value(road[1], "recruiting").c_str(), a.c_str(), b.c_str(),
+                seconds);
     ASSERT_EQ(server.Stop(), 0);
 
     // The server's store: the duel with its result, and both records changed by it.
