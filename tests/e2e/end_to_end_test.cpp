@@ -65,7 +65,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kDeckName = "Road Deck";
 // A duel the bots have not ended by then is conceded by the challenger: still a result.
-constexpr int kMostTurns = 60;
+constexpr int kMostTurns = 90;
 
 plat::Point Mid(const plat::Rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
@@ -265,7 +265,11 @@ int PlayGame(const Player& p) {
         CMageWindow* w = window();
         if (!w || w->IsLeaving()) break;
         if (turns >= kMostTurns && p.challenger) {
-            w->GetMenuButton()->click();
+            // Once the peer has sent this turn's orders and only waits: no card of its bot
+            // is being dragged when the duel ends.
+            const std::string sent = "sent=" + std::to_string(w->GetGameAgent()->GetCurrentTurn()) + "\n";
+            if (!PumpUntil([&] { return ReadText(p.peerOut).find(sent) != std::string::npos; }, 30000)) return 16;
+            if (CMageWindow* now = window(); now && !now->IsLeaving()) now->GetMenuButton()->click();
             plat::pumpPending();
             if (!PumpUntil([&] { return !window() || window()->IsLeaving(); }, 30000)) return 14;
             continue;
@@ -278,6 +282,7 @@ int PlayGame(const Player& p) {
         // duel window.
         const int turn = w->GetGameAgent()->GetCurrentTurn();
         w->GetEndTurnButton()->click();
+        say("sent", std::to_string(turn));
         plat::pumpPending();
         // The button shuts until the turn has been played; still open on the same turn, the
         // orders were refused.
