@@ -6,6 +6,7 @@
 #include "common/card_data.h"
 #include "common/collection.h"
 #include "common/deck.h"
+#include "common/deck_chooser_dlg.h"
 #include "common/directories.h"
 #include "common/file_errors.h"
 #include "common/log.h"
@@ -13,7 +14,6 @@
 #include "common/spell_cost.h"
 #include "common/web_pages.h"
 #include "deckeditor/card_texts.h"
-#include "deckeditor/deck_chooser.h"
 #include "deckeditor/deck_house_dlg.h"
 #include "deckeditor/delete_deck_dlg.h"
 #include "deckeditor/spell_card_help.h"
@@ -264,6 +264,12 @@ bool CDeckEditorWnd::RemoveFromDeck(int id) {
     return m_list.Remove(id);
 }
 
+void CDeckEditorWnd::CountDeckInCollection() {
+    if (!m_collection) return;
+    m_collection->ResetUsed();
+    for (int i = 0; i < m_list.GetCount(); ++i) m_collection->UseCard(m_list.GetAt(i));
+}
+
 void CDeckEditorWnd::ResetDeck() {
     m_list.Init();
     if (m_collection) m_collection->ResetUsed();
@@ -425,9 +431,26 @@ bool CDeckEditorWnd::SaveDeck() {
 }
 
 bool CDeckEditorWnd::LoadDeck() {
-    CEditorDeckChooser chooser(DeckFolderPath(), this);
-    if (chooser.DoModal() != plat::id::Ok) return false;
-    return LoadDeck(chooser.GetDeck(), chooser.GetFile());
+    if (!m_collection) return false;
+    // The chooser reads into a deck of its own: a deck refused, unreadable or given up
+    // leaves the editor's deck alone.
+    CDeck chosen;
+    std::string file;
+    bool cardsDropped = false;
+    CChooseDeckDlg chooser(chosen, *m_collection, &file, true, this);
+    chooser.SetMissingCardsOffer([&](const CCardList& missing, bool editing) {
+        cardsDropped = OfferMissingCardsDialog(missing, editing, &chooser);
+        return cardsDropped;
+    });
+    if (chooser.DoModal() != plat::id::Ok || !LoadDeck(chosen, file)) {
+        // The chooser's check counted the decks it was offered, not the one on screen.
+        CountDeckInCollection();
+        invalidate();
+        return false;
+    }
+    // Cards left out of the file's deck: the deck on screen differs from its file.
+    if (cardsDropped) m_modified = kCardsChanged;
+    return true;
 }
 
 bool CDeckEditorWnd::LoadDeck(const CDeck& source, const fs::path& file) {
@@ -459,11 +482,8 @@ bool CDeckEditorWnd::LoadDeck(const CDeck& source, const fs::path& file) {
         if (Box(text, plat::mb::YesNo) != plat::id::Yes) return false;
     }
     m_list.Init();
-    if (m_collection) m_collection->ResetUsed();
-    for (int id : kept) {
-        m_list.Add(id);
-        if (m_collection) m_collection->UseCard(id);
-    }
+    for (int id : kept) m_list.Add(id);
+    CountDeckInCollection();
     *m_deck = source;
     m_list.ToDeck(*m_deck);
     m_fileName = file.string();

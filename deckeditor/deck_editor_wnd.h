@@ -72,6 +72,7 @@ public:
 
     // The operations of the buttons.
     bool SaveDeck();
+    // The deck chooser in editing mode, then the deck it gives.
     bool LoadDeck();
     // Takes a deck read from `file` after checking it against the collection: cards not
     // owned (or past the copy limit) are offered for removal; a refusal leaves everything
@@ -161,6 +162,8 @@ private:
     CCollectionEntry* SlotEntry(int slot);
     int SlotAt(plat::Point p) const;
     void PutBackHeldCard();
+    // The collection's copies in use become the deck list's.
+    void CountDeckInCollection();
     void SetFiltersChanged();
     void Describe(int id);
     void ShowCardHelp(int id);

@@ -42,6 +42,7 @@ public:
     static constexpr plat::Rect kDragArea{232, 202, 793, 523};
 
     CBoardInput(CMageDlg& duel, CGameBoard& board, CBoardInputHost* host = nullptr);
+    CGameBoard& GetBoard() const { return m_board; }
     ~CBoardInput();
     CBoardInput(const CBoardInput&) = delete;
     CBoardInput& operator=(const CBoardInput&) = delete;

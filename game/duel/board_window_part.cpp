@@ -232,5 +232,8 @@ void CMageWindow::OnSpellListDblClk() {
 
 CBoardInput* CMageWindow::GetBoardInput() {
     CBoardWindowPart* part = BoardPart(m_boardView);
-    return part ? &part->Input() : nullptr;
+    if (!part) return nullptr;
+    // The board takes a duel that started since the window last painted.
+    part->Sync();
+    return &part->Input();
 }

@@ -79,11 +79,11 @@ void CCreaturePanels::OpenCombatPanels(CBattle* battle) {
         m_bar->SetSquare(mainSquare, true);
     }
 
-    // The panel opens beside the square further left (the edge player's on a tie).
+    // The panel opens beside the square further left (the edge player's on a tie), at its
+    // place in the board area as the board's side panel takes it.
     plat::Point at = CSquarePainter::ScreenPoint(edgeSquare, false);
     const plat::Point otherAt = CSquarePainter::ScreenPoint(otherSquare, false);
     if (otherSquare && (!edgeSquare || otherAt.x < at.x)) at = otherAt;
-    at.x -= 232;
     if (m_openSidePanel) {
         m_openSidePanel(*m_combat, at);
         return;

@@ -39,8 +39,9 @@ public:
     // The board picture the combat panel mirrors (not owned).
     void SetBoardPicture(const CDIB* board) { m_board = board; }
 
-    // The board's side panel: opens the combat panel at the place of the fight (and
-    // activates it, which starts the battle). Without one the panel opens and starts at once.
+    // The board's side panel: opens the combat panel at the place of the fight (x in the
+    // board area, as CGameBoard::OpenSidePanel takes it) and activates it, which starts the
+    // battle. Without one the panel opens and starts at once.
     void SetSidePanelOpener(std::function<void(CCreatureBar& panel, plat::Point at)> opener) {
         m_openSidePanel = std::move(opener);
     }

@@ -2,6 +2,7 @@
 
 #include "game/duel/creature_detail_dlg.h"
 #include "game/duel/game_board.h"
+#include "game/duel/targeting_box.h"
 
 // ---- CCombatSidePanel ----
 
@@ -34,7 +35,7 @@ CCreatureWindowPart::CCreatureWindowPart(CMageWindow& window, CGameBoard* board)
 
 CCreatureWindowPart::CCreatureWindowPart(plat::Window& window, CMageDlg& duel, plat::ListBox* spellList,
                                          CGameBoard* board)
-    : m_window(window), m_duel(duel), m_board(board), m_panels(window, spellList) {
+    : m_window(window), m_duel(duel), m_board(board), m_panels(window, spellList), m_cardBar(m_panels.GetBar()) {
     if (m_board) {
         m_panels.SetBoardPicture(m_board);
         m_board->View().SetCreaturePanels(&m_panels);
@@ -55,6 +56,7 @@ CCreatureWindowPart::CCreatureWindowPart(plat::Window& window, CMageDlg& duel, p
     }
     m_duel.SetCreaturePanels(&m_panels);
     GetDetailDialogs().SetDuelWindow(&m_window);
+    CDialogChooseRecruit::SetBarMaker(&CCreatureCardBar::MakeTargetingBoxBar);
 }
 
 CCreatureWindowPart::~CCreatureWindowPart() { TearDown(); }
@@ -77,6 +79,7 @@ bool CCreatureWindowPart::SidePanelClosed(CSidebar* panel) {
 void CCreatureWindowPart::TearDown() {
     if (m_tornDown) return;
     m_tornDown = true;
+    CDialogChooseRecruit::SetBarMaker({});
     GetDetailDialogs().Close();
     GetDetailDialogs().SetDuelWindow(nullptr);
     // The board may still hold the combat panel's side panel: it lets go of it first.

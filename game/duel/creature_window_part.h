@@ -3,9 +3,10 @@
 // left bar in the window (listing into the window's spell list), gives the rules' bar
 // questions to it through the window's duel services and the board's piece view, and opens
 // a fight's combat panel as the board's side panel. It is torn down before the duel's
-// objects go.
+// objects go. While it lives, the recruit targeting box shows its group in a creature bar.
 #include <memory>
 
+#include "game/duel/creature_card_bar.h"
 #include "game/duel/creature_panels.h"
 #include "game/duel/mage_window.h"
 #include "game/duel/sidebar.h"
@@ -41,6 +42,8 @@ public:
 
     CCreaturePanels& Panels() { return m_panels; }
     CCreatureBar& Bar() { return m_panels.GetBar(); }
+    // The bar as the hand's cards see it (CHandHost::GetCreatureBar).
+    CCardBar& CardBar() { return m_cardBar; }
 
     // ---- What the board's host passes on ----
     // A square selected on the board (none: nothing), always shown again when forced.
@@ -58,6 +61,7 @@ private:
     CMageDlg& m_duel;
     CGameBoard* m_board;
     CCreaturePanels m_panels;
+    CCreatureCardBar m_cardBar;
     std::unique_ptr<CCombatSidePanel> m_combatSide;
     bool m_tornDown = false;
 };

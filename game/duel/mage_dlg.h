@@ -187,6 +187,10 @@ public:
     // first kind of the deck's house; always a kind.
     int ChooseMana(CStructure* structure) override;
     void SetManaChooser(std::function<int(CStructure*)> chooser) { m_manaChooser = std::move(chooser); }
+    // The recruit buttons of the offers: the maker's (the window's), else none.
+    using RecruitButtonMaker = std::function<std::unique_ptr<CRecruitView>(CStructure*, int nation)>;
+    void SetRecruitButtonMaker(RecruitButtonMaker maker) { m_recruitButtonMaker = std::move(maker); }
+    std::unique_ptr<CRecruitView> MakeRecruitButton(CStructure* structure, int nation) override;
 
     // ---- What cards ask of the duel window ----
     bool IsCombatPanelActive() override { return m_combatPanel != 0; }
@@ -253,6 +257,7 @@ private:
     std::vector<std::pair<const CSpell*, int>> m_castTimes;
     std::function<int()> m_castTimeSource;
     std::function<int(CStructure*)> m_manaChooser;
+    RecruitButtonMaker m_recruitButtonMaker;
     // Spells of this turn's orders whose fields the card could not take.
     std::vector<CSpell*> m_badOrders;
 

@@ -13,7 +13,7 @@
 #include "common/random.h"
 #include "common/spell_cost.h"
 #include "game/duel/card_info.h"
-#include "game/duel/deck_chooser_dlg.h"
+#include "common/deck_chooser_dlg.h"
 #include "game/duel/game_result.h"
 #include "game/duel/menu_dlg.h"
 #include "game/duel/order_agents.h"
@@ -708,6 +708,11 @@ plat::LResult CMageWindow::onAppMessage(plat::MsgId id, plat::WParam w, plat::LP
 
 void CMageWindow::OnReturnToLobby() {
     QM_Misc::PumpMessages();
+    // The program may have closed meanwhile: nothing is left to switch to.
+    if (!exists()) {
+        ::SetGameOver(false);
+        return;
+    }
     if (m_settingUp) {
         m_returnDeferred = 1;
         return;

@@ -198,13 +198,10 @@ void CRecruitButton::onLButtonDown(plat::Point p, unsigned keys) {
         MarkUsed(false);
         RestorePicture();
     } else {
+        // The pressed look until the release shows what the drop did.
         LoadPotentialPictures();
-        const CDIB& pressed = Pictures().pressed;
-        if (pressed.IsValid()) {
-            pressed.DrawTransparent(m_picture, true, 0, 0, kOverlayWidth, kOverlayHeight, 0, 0, true);
-        }
-        refresh();
-        updateNow();
+        DrawOverlay(&Pictures().pressed);
+        RepaintNow();
     }
     // The offer is back: the square shows it again.
     if (wasUnavailable && m_structure->CountAvailableRecruits() > 0) RedrawStructureSquares();
@@ -246,8 +243,16 @@ void CRecruitButton::HitTestDrop(plat::Point p) {
         }
     }
     if (m_structure && m_structure->CountAvailableRecruits() == 0) RedrawStructureSquares();
-    if (exists()) {
-        refresh();
+    if (exists()) RepaintNow();
+}
+
+void CRecruitButton::RepaintNow() {
+    refresh();
+    // Through the parent: an area of it still waiting to be painted (the mana display, the
+    // strip) would otherwise cover the button once the parent paints.
+    if (plat::Window* owner = parent()) {
+        owner->updateNow();
+    } else {
         updateNow();
     }
 }

@@ -106,6 +106,8 @@ protected:
 private:
     CRecruitButton(CStructure* structure, int nation, CRecruitHost& host);
     void RestorePicture();
+    // Invalidates and paints the button at once.
+    void RepaintNow();
     void DrawOverlay(const CDIB* overlay);
     void MarkUsed(bool used);
     // With no recruit on offer any more the square (and a castle's neighbours) show it.

@@ -1,8 +1,11 @@
 #include "game/duel/structure_bar.h"
 
+#include "common/deck.h"
+#include "game/duel/board_window_part.h"
 #include "game/duel/creature_detail_dlg.h"
 #include "game/duel/fortress_bar.h"
 #include "game/duel/mage_dlg.h"
+#include "game/duel/mana_dlg.h"
 #include "game/rules/structure.h"
 
 CStructureBar::CStructureBar(plat::Window& window, CMageDlg& dlg)
@@ -56,3 +59,30 @@ void CStructureBar::Close() {
 bool CDuelRecruitHost::IsTurnOpen() { return m_dlg.IsEndTurnAllowed() && !m_dlg.IsResolving(); }
 
 void CDuelRecruitHost::OpenRecruitDetail(int nation) { ::OpenRecruitDetail(&m_window, nation); }
+
+CCastleControls::CCastleControls(CMageWindow& window)
+    : m_window(window), m_host(window, window), m_panel(window, window), m_installed(true) {
+    window.SetRecruitButtonMaker([this](CStructure* structure, int nation) -> std::unique_ptr<CRecruitView> {
+        return CRecruitButton::Make(m_window, structure, nation, m_host);
+    });
+    window.SetManaChooser([this](CStructure*) {
+        CDeck* deck = m_window.GetDeck();
+        return RunManaChoice(deck ? deck->GetHouse() : 0, &m_window);
+    });
+    CBoardWindowPart::SetStructurePanelSource([this](CStructure* structure) -> CSidebar* {
+        // One panel: it is pointed at another structure only while it is closed.
+        if (m_panel.GetState() != CSidebar::kClosed && m_panel.GetStructure() != structure) return nullptr;
+        m_panel.SetStructure(structure);
+        return &m_panel;
+    });
+}
+
+CCastleControls::~CCastleControls() { TearDown(); }
+
+void CCastleControls::TearDown() {
+    if (!m_installed) return;
+    m_installed = false;
+    m_window.SetRecruitButtonMaker({});
+    m_window.SetManaChooser({});
+    CBoardWindowPart::SetStructurePanelSource({});
+}

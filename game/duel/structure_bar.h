@@ -5,6 +5,7 @@
 // pointed at a structure before it opens.
 #include <memory>
 
+#include "game/duel/mage_window.h"
 #include "game/duel/recruit_button.h"
 #include "game/duel/sidebar.h"
 
@@ -50,4 +51,21 @@ public:
 private:
     plat::Window& m_window;
     CMageDlg& m_dlg;
+};
+
+// The castles' and towns' controls on the duel window, as one of its parts: the offers'
+// recruit buttons, the structure side panel the board opens, and the mana dialog of a
+// captured town. Made with the window's side panels; its tear-down takes the hooks back.
+class CCastleControls : public CDuelWindowPart {
+public:
+    explicit CCastleControls(CMageWindow& window);
+    ~CCastleControls() override;
+    void TearDown() override;
+    CStructureBar& GetPanel() { return m_panel; }
+
+private:
+    CMageWindow& m_window;
+    CDuelRecruitHost m_host;
+    CStructureBar m_panel;
+    bool m_installed = false;
 };

@@ -3,6 +3,7 @@
 #include "common/card_data.h"
 #include "common/deck_files.h"
 #include "common/web_pages.h"
+#include "game/duel/creature_card_bar.h"
 #include "game/duel/small_card.h"
 #include "game/rules/creature.h"
 #include "game/rules/group.h"
@@ -51,7 +52,10 @@ CDialogChooseRecruit::~CDialogChooseRecruit() {
 bool CDialogChooseRecruit::onInitDialog() {
     if (m_background.Load(kBackground))
         move(plat::Rect::fromXywh(rect().left, rect().top, m_background.GetWidth(), m_background.GetHeight()));
-    if (Maker()) m_bar = Maker()(*this, kBarRect, m_list, m_square);
+    m_bar = Maker() ? Maker()(*this, kBarRect, m_list, m_square) : CCreatureCardBar::MakeTargetingBoxBar(*this, kBarRect, m_list, m_square);
+    if (auto* cards = dynamic_cast<CCreatureCardBar*>(m_bar.get())) m_creatureBar = &cards->Bar();
+    // The list lies on the bar's picture.
+    m_list.bringToTop();
     m_copy = GetPieceServices().CreateSpell(m_card.GetId(), m_card.GetOwner());
     if (m_copy) {
         CPicture* picture = m_copy->GetPicture();
@@ -98,6 +102,7 @@ void CDialogChooseRecruit::OnSpellDropped() {
 
 void CDialogChooseRecruit::ReleaseCopy() {
     if (m_bar) m_bar->HideGroup();
+    m_creatureBar = nullptr;
     m_bar.reset();
     if (!m_copy) return;
     CSpell* copy = m_copy;

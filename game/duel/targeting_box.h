@@ -8,12 +8,13 @@
 
 #include "common/transparent_controls.h"
 #include "common/dib.h"
+#include "game/duel/creature_bar.h"
 #include "game/duel/spell_button.h"
 #include "platform/ui/dialog.h"
 
 class CSmallCard;
 
-class CDialogChooseRecruit : public plat::Dialog, public CSpellDropPanel {
+class CDialogChooseRecruit : public plat::Dialog, public CSpellDropPanel, public CHasCreatureBar {
 public:
     static constexpr int kTemplateId = 233;
     static constexpr int kCancelButton = plat::id::Cancel;
@@ -23,7 +24,7 @@ public:
     static constexpr plat::Rect kBarRect{18, 19, 18 + 234, 19 + 439};
 
     // The creature bar of the box over rect, filling the spell list, showing the square's
-    // group (the duel window's creature bar; the box has none without one).
+    // group; by default the duel's creature bar (tests put their own).
     using BarMaker = std::function<std::unique_ptr<CCardBar>(plat::Window& box, plat::Rect rect,
                                                              CTransparentListBox& spellList, CSquare& square)>;
     static void SetBarMaker(BarMaker maker);
@@ -37,6 +38,7 @@ public:
     CSpell* GetCopy() const { return m_copy; }
 
     plat::Window* GetPanelWindow() override { return this; }
+    plat::Window* GetWindow() override { return this; }
     CCardBar* GetPanelBar() override { return m_bar.get(); }
     bool IsTargetingBox() const override { return true; }
     // The copy took a creature: the real card is cast on it and the box ends.

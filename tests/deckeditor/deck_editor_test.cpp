@@ -20,16 +20,17 @@
 #include "common/collection.h"
 #include "common/config_download.h"
 #include "common/current_player.h"
+#include "common/deck_chooser_dlg.h"
 #include "common/dib.h"
 #include "common/directories.h"
 #include "common/game_message_box.h"
 #include "common/log.h"
+#include "common/missing_cards_dlg.h"
 #include "common/password_digest.h"
 #include "common/registry.h"
 #include "common/server_config.h"
 #include "common/spell_cost.h"
 #include "common/url_file.h"
-#include "deckeditor/deck_chooser.h"
 #include "deckeditor/deck_house_dlg.h"
 #include "deckeditor/delete_deck_dlg.h"
 #include "deckeditor/login_dlg.h"
@@ -681,9 +682,12 @@ TEST_F(CardwrightSessionTest, BuildSaveReopenRenameAndDeleteADeck) {
     EXPECT_EQ(wnd.GetDeckList().GetCount(), 0);
     EXPECT_FALSE(wnd.HasHouse());
     ExpectCountsAgree(coll, wnd);
-    plat::responder::act(CEditorDeckChooser::kTemplateId, [this](plat::Dialog& d) {
+    // The game's chooser in editing mode: Cancel shown.
+    plat::responder::act(CChooseDeckDlg::kTemplateId, [this](plat::Dialog& d) {
+        EXPECT_TRUE(d.item(plat::id::Cancel)->isVisible());
+        EXPECT_EQ(d.item<plat::ListBox>(CChooseDeckDlg::kList)->text(0), "Fire Deck (War)");
         SnapshotOf(d, (m_cwd / "cardwright_chooser.png").string());
-        ChooseLine(d, CEditorDeckChooser::kList, "Fire Deck");
+        ChooseLine(d, CChooseDeckDlg::kList, "Fire Deck");
     });
     plat::headless::click(wnd, Mid(CDeckEditorWnd::kLoadButton));
     EXPECT_EQ(wnd.GetDeckList().GetCount(), 30);
@@ -828,7 +832,7 @@ TEST_F(CardwrightSessionTest, AnUnsavedDeckIsNeverLost) {
     plat::responder::answer(CDeckHouseDlg::kTemplateId, plat::id::Cancel);
     plat::headless::click(wnd, Mid(CDeckEditorWnd::kLoadButton));
     EXPECT_EQ(wnd.GetDeckList().GetCount(), 30);
-    for (const auto& r : plat::responder::records()) EXPECT_NE(r.dialogId, CEditorDeckChooser::kTemplateId);
+    for (const auto& r : plat::responder::records()) EXPECT_NE(r.dialogId, CChooseDeckDlg::kTemplateId);
 
     // OK without a house, or with a name that cannot name a file, is refused.
     CDeck before = wnd.GetDeck();
@@ -864,22 +868,28 @@ TEST_F(CardwrightSessionTest, AnUnsavedDeckIsNeverLost) {
     EXPECT_EQ(wnd.GetModified(), CDeckEditorWnd::kCardsChanged);
     EXPECT_EQ(wnd.GetDeckList().GetCount(), 30);
 
-    // A deck of cards alice does not own: refusing their removal keeps the editor's deck.
+    // A deck of cards alice does not own: refusing their removal keeps the chooser open,
+    // and Cancel then keeps the editor's deck and its counts in the collection.
+    ASSERT_EQ(Collection().FindEntry(713), nullptr);
     CDeck foreign;
     foreign.SetName("Borrowed");
     foreign.SetHouse(3);
-    foreign.SetCardIds(std::vector<int>(30, 713));
+    foreign.SetCardIds(std::vector<int>(4, 713));
     fs::create_directories(Folder());
     foreign.SaveToFile(Folder() / "Borrowed.dck");
     plat::responder::answerText(CDeckEditorWnd::kSaveQuestion, plat::id::No);
-    plat::responder::act(CEditorDeckChooser::kTemplateId,
-                         [](plat::Dialog& d) { ChooseLine(d, CEditorDeckChooser::kList, "Borrowed"); });
-    plat::responder::answerText(CDeckEditorWnd::kNotOwnedQuestion, CGameMessageBox::kNoButton);
+    plat::responder::answer(CRemCardsDlg::kTemplateId, CRemCardsDlg::kChooseAnother);
+    plat::responder::act(CChooseDeckDlg::kTemplateId, [](plat::Dialog& d) {
+        ChooseLine(d, CChooseDeckDlg::kList, "Borrowed");
+        EXPECT_FALSE(d.ended());
+        d.item<plat::Button>(plat::id::Cancel)->click();
+    });
     const std::string name = wnd.GetDeck().GetName();
     plat::headless::click(wnd, Mid(CDeckEditorWnd::kLoadButton));
     EXPECT_EQ(wnd.GetDeck().GetName(), name);
     EXPECT_NE(wnd.GetDeck().GetHouse(), 3);
     EXPECT_EQ(wnd.GetDeckList().GetCount(), 30);
+    EXPECT_EQ(wnd.GetModified(), CDeckEditorWnd::kCardsChanged);
     ExpectCountsAgree(Collection(), wnd);
 
     // Escape with unsaved changes asks; Cancel stays.
@@ -887,6 +897,39 @@ TEST_F(CardwrightSessionTest, AnUnsavedDeckIsNeverLost) {
     plat::headless::pressKey(plat::key::Escape);
     EXPECT_FALSE(plat::quitPending());
     EXPECT_EQ(wnd.GetDeckList().GetCount(), 30);
+}
+
+TEST_F(CardwrightSessionTest, EditingTakesASmallDeckWithoutTheCardsNotOwned) {
+    CDeckEditorWnd& wnd = Start();
+    CQmCollection& coll = Collection();
+    ASSERT_GT(coll.GetEntryCount(), 0);
+    const int owned = coll.GetEntry(0)->cardId;
+    ASSERT_EQ(coll.FindEntry(713), nullptr);
+    CDeck partial;
+    partial.SetName("Partial");
+    partial.SetHouse(3);
+    partial.SetCardIds({owned, 713, 713});
+    fs::create_directories(Folder());
+    partial.SaveToFile(Folder() / "Partial.dck");
+
+    // The missing-cards dialog offers editing, not play; no 30-card minimum afterwards.
+    plat::responder::act(CRemCardsDlg::kTemplateId, [](plat::Dialog& d) {
+        EXPECT_TRUE(d.item(CRemCardsDlg::kEditButton)->isVisible());
+        EXPECT_FALSE(d.item(CRemCardsDlg::kPlayButton)->isVisible());
+        d.item<plat::Button>(CRemCardsDlg::kEditButton)->click();
+    });
+    plat::responder::act(CChooseDeckDlg::kTemplateId, [](plat::Dialog& d) {
+        EXPECT_EQ(d.item<plat::ListBox>(CChooseDeckDlg::kList)->text(0), "[INVALID] Partial (Hope)");
+        ChooseLine(d, CChooseDeckDlg::kList, "Partial");
+    });
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kLoadButton));
+    EXPECT_EQ(wnd.GetDeck().GetName(), "Partial");
+    EXPECT_EQ(wnd.GetDeck().GetCardIds(), std::vector<int>{owned});
+    EXPECT_EQ(wnd.GetDeckFileName(), (Folder() / "Partial.dck").string());
+    // The deck on screen is not the file's any more.
+    EXPECT_EQ(wnd.GetModified(), CDeckEditorWnd::kCardsChanged);
+    ExpectCountsAgree(coll, wnd);
+    for (const std::string& b : Boxes()) EXPECT_EQ(b.find("only 1 card"), std::string::npos) << b;
 }
 
 TEST_F(CardwrightSessionTest, UpdatingTheCollectionTakesTheSavedDeckUpAgain) {

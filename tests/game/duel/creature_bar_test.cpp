@@ -141,6 +141,12 @@ TEST_F(CreatureBarTest, TheSpellListFollowsTheHoldersAndDropsSpellsThatLeftPlay)
     EXPECT_EQ(bar.GetListedSpell(0), nullptr);
     EXPECT_EQ(bar.GetListedSpell(1), pending);
 
+    // The vortex view lists the card waiting to be discarded, alone.
+    CCreatureBar::SetPendingDiscardSource([&] { return pending; });
+    bar.ShowVortexOrWorld(CCreatureBar::kViewVortex);
+    CCreatureBar::SetPendingDiscardSource({});
+    EXPECT_EQ(entries(), (std::vector<std::string>{"(Pending)"}));
+
     // The world view lists the game-wide spells; no square lists nothing.
     bar.ShowVortexOrWorld(CCreatureBar::kViewWorld);
     EXPECT_EQ(list.count(), 0);

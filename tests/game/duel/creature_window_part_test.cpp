@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "creature_fixture.h"
+#include "game/duel/creature_card_bar.h"
 #include "game/duel/game_board.h"
 #include "game/rules/battle.h"
 
@@ -62,6 +63,31 @@ TEST_F(CreatureWindowPartTest, AFightOpensTheCombatPanelAsTheBoardsSidePanel) {
     gameBoard.SetGrid(nullptr);
     part.reset();
     SetPieceView(view.get());
+}
+
+TEST_F(CreatureWindowPartTest, TheTargetingBoxBarBorrowsTheGroupsButtonsAndGivesThemBack) {
+    CGroup* group = Recruits(First(), 5, 5, "waw");
+    CCreatureCardBar windowBar(panels->GetBar());
+    windowBar.ShowGroup(At(5, 5), true);
+    EXPECT_EQ(windowBar.GetShownGroup(), group);
+    CCreature* member = group->GetMemberAt(1);
+    ASSERT_NE(windowBar.GetCreatureButton(member), nullptr);
+
+    // The box's bar shows the same creatures: their buttons move into it.
+    CTransparentListBox boxList;
+    boxList.create(host, 1, plat::Rect::fromXywh(560, 20, 200, 100));
+    auto boxBar = CCreatureCardBar::MakeTargetingBoxBar(host, plat::Rect::fromXywh(300, 150, 234, 439), boxList,
+                                                        *At(5, 5));
+    plat::Window* inBox = boxBar->GetCreatureButton(member);
+    ASSERT_NE(inBox, nullptr);
+    EXPECT_EQ(inBox->rect().topLeft(), CCreatureBar::CellPosition(1, false));
+    EXPECT_EQ(windowBar.GetCreatureButton(member), nullptr);
+
+    // The box goes: its bar takes the pictures off, the window's bar shows the group again.
+    boxBar->HideGroup();
+    boxBar.reset();
+    windowBar.ShowGroup(At(5, 5), true);
+    EXPECT_NE(windowBar.GetCreatureButton(member), nullptr);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // logs into the lobby, the first challenges the second, and after PLAY both join the duel's
 // game channel, agree on the seed there and exchange their game lines through the server.
 // The referee only says GO and compares both seats' own and peer checksums and state hashes
-// every turn; at the end one seat is killed and the other must hear of it from the server.
+// every turn, and that a duel that ends ends on both seats with results that agree; at the
+// end one seat is killed and the other must hear of it from the server.
 //
 // ORV_LOCKSTEP_SERVER_SEEDS (default 2) and ORV_LOCKSTEP_SERVER_TURNS (default 6) widen it.
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "seat_process.h"
@@ -75,6 +77,8 @@ TEST(DuelLockstepServer, SeatsThroughTheGameChannel) {
         ASSERT_TRUE(a.Told().empty()) << a.Told()[0];
         ASSERT_TRUE(b.Told().empty()) << b.Told()[0];
         ASSERT_EQ(a.StartedSeed(), b.StartedSeed());
+        // The board's seed comes from the handshake (a time): named in every failure.
+        SCOPED_TRACE("board seed " + a.StartedSeed());
 
         int played = 0;
         for (int n = 0; n < turns && !a.Result() && !b.Result(); ++n, ++played) {
@@ -90,10 +94,21 @@ TEST(DuelLockstepServer, SeatsThroughTheGameChannel) {
                 << b.Dump();
             ASSERT_TRUE(a.Told().empty() && b.Told().empty())
                 << (a.Told().empty() ? b.Told()[0] : a.Told()[0]);
+            // A castle taken ends the duel on both seats in the same turn, with results
+            // that agree (a win with a loss, or two draws).
+            if (a.Result() || b.Result()) {
+                ASSERT_TRUE(a.Pump([&] { return a.Result() != 0; }) && b.Pump([&] { return b.Result() != 0; }))
+                    << "one seat ended the duel alone: " << a.Result() << "/" << b.Result();
+                const std::pair results{a.Result(), b.Result()};
+                EXPECT_TRUE(results == std::pair(40, 41) || results == std::pair(41, 40) ||
+                            results == std::pair(43, 43))
+                    << results.first << "/" << results.second;
+            }
         }
         // Nothing travelled outside the server.
         EXPECT_TRUE(a.Outbox().empty() && b.Outbox().empty());
-        std::printf("seed %d: %d turns through the server, checksums and hashes equal\n", seed, played);
+        std::printf("bot seed %d, board seed %s: %d turns through the server, checksums and hashes equal\n", seed,
+                    a.StartedSeed().c_str(), played);
 
         if (seed == seeds) {
             // A seat that dies leaves the other the server's word that its opponent is gone.

@@ -8,6 +8,7 @@
 
 #include "common/deck.h"
 #include "common/directories.h"
+#include "common/picture_popup.h"
 #include "common/log.h"
 #include "common/random.h"
 #include "game/duel/card_help_dlg.h"
@@ -358,6 +359,7 @@ TEST_F(MageWindowTest, Snapshots) {
     ASSERT_NE(window, nullptr);
     Settle();
     const CDIB* board = window->GetBitmap(CMageWindow::kBoardPictureIndex);
+    ASSERT_TRUE(board->IsValid());
     const plat::Surface boardPixels = board->ToSurface();
     plat::Surface shot = plat::headless::snapshot(*window);
     std::string error;
@@ -449,6 +451,57 @@ TEST_F(MageWindowTest, TheHandshakeStartsTheNetworkDuel) {
     CMageChatMsg chat("hello", "someone", 0);
     steps->dispatcher.DispatchMsg(&chat, 0);
     EXPECT_NE(window->GetChatOutput().text().find("bob"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The server's card-not-owned message closes the program, but only after the network path
+// that brought it has returned.
+TEST_F(MageWindowTest, ACardNotOwnedClosesTheProgramByAPostedClose) {
+    CMageWindow* window = StartNetwork(1);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->StartNetworkGame(11, 1, 2));
+    CTokenList tokens(CTokenList::kRead);
+    tokens.AddToken("0*Fireball");
+    std::unique_ptr<CMsg> msg(steps->dispatcher.CreateMsg(MsgType::CardNotOwned));
+    msg->Tokens(&tokens);
+    steps->dispatcher.DispatchMsg(msg.get(), 0);
+    EXPECT_EQ(CountRecords("your opponent just played, Fireball"), 1);
+    EXPECT_NE(app->GetMainFrame(), nullptr);
+    EXPECT_EQ(Window(), window);
+    Settle();
+    EXPECT_EQ(app->GetMainFrame(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The result picture of a ranked duel carries its label; an unranked one shows the picture
+// alone.
+TEST_F(MageWindowTest, TheRankedLabelOnTheResultPicture) {
+    CMageWindow* window = StartTraining();
+    ASSERT_NE(window, nullptr);
+    plat::Surface ranked;
+    plat::Surface plain;
+    plat::responder::act(CPictureDlg::kTemplateId, [&ranked](plat::Dialog& d) { ranked = plat::headless::snapshot(d); });
+    window->ShowResultPicture(true, true);
+    plat::responder::act(CPictureDlg::kTemplateId, [&plain](plat::Dialog& d) { plain = plat::headless::snapshot(d); });
+    window->ShowResultPicture(true, false);
+    ASSERT_FALSE(ranked.empty());
+    ASSERT_EQ(ranked.size(), plain.size());
+    std::string error;
+    EXPECT_TRUE(plat::savePng(ranked, (kStartDir / "duel_result_ranked.png").string(), &error)) << error;
+    CDIB label;
+    ASSERT_TRUE(label.Load("bin\\bitmaps\\intrface\\endgame\\WinLabel.bmp"));
+    const plat::Surface labelPixels = label.ToSurface();
+    const int x = 192 + label.GetWidth() / 2;
+    const int y = 564 + label.GetHeight() / 2;
+    EXPECT_EQ(ranked.at(x, y), labelPixels.at(label.GetWidth() / 2, label.GetHeight() / 2));
+    EXPECT_NE(ranked.at(x, y), plain.at(x, y));
+    EXPECT_EQ(ranked.at(100, 100), plain.at(100, 100));
 }
 
 }  // namespace

@@ -11,13 +11,21 @@
 #include <vector>
 
 #include "card_harness.h"
+#include "creature_fixture.h"
 #include "common/card_data.h"
+#include "drag_hand.h"
 #include "duel_bot.h"
 #include "common/card_names.h"
 #include "game/cards/card_factory.h"
 #include "common/random.h"
 #include "engine_cards.h"
 #include "game/duel/card_face.h"
+#include "game/duel/creature_bar.h"
+#include "game/duel/creature_card_bar.h"
+#include "game/duel/creature_button.h"
+#include "game/duel/duel_hand.h"
+#include "game/duel/game_board.h"
+#include "game/duel/minion_picture.h"
 #include "game/duel/mage_dlg.h"
 #include "game/duel/small_card.h"
 #include "game/duel/targeting_box.h"
@@ -516,6 +524,149 @@ TEST_F(HandTest, TheTargetingBoxCastsCancelsAndRefuses) {
     EXPECT_FALSE(hand.IsOnCastList(&other.GetSpell()));
     EXPECT_EQ(other.GetHighlight(), 0);
     CDialogChooseRecruit::SetBarMaker({});
+}
+
+// The headless player finds every square where the board shows it.
+TEST_F(HandTest, TheDragHandReachesEverySquareOfTheBoard) {
+    CGameBoard board;
+    board.SetGrid(dlg->GetGrid());
+    CDragHand drag(*dlg);
+    drag.SetBoard(&board);
+    int squares = 0;
+    dlg->GetGrid()->ForEachCanonical([&](CSquare* square, int, int) {
+        ++squares;
+        EXPECT_EQ(drag.SquareAtPoint(drag.SquarePoint(square)), square) << square->GetX() << "," << square->GetY();
+    });
+    EXPECT_EQ(squares, CSquareGrid::kBoardSquares);
+    EXPECT_EQ(GetHandHost(), &drag);
+}
+
+// The box with the duel's own creature bar: the copy dragged onto a creature's button.
+class HandBoxTest : public creature_test::CreatureUiTest {
+protected:
+    void SetUp() override {
+        CreatureUiTest::SetUp();
+        SetPieceServices(&cards);
+        hand.window = &host;
+        hand.dlg = dlg.get();
+        duelBar = std::make_unique<CCreatureCardBar>(panels->GetBar());
+        SetHandHost(&hand);
+        CSmallCard::SetButtonMaker({});
+    }
+    void TearDown() override {
+        if (hand.IsOnCastList(held.Get())) hand.Refund(held.Get());
+        small.reset();
+        held.Release();
+        SetHandHost(nullptr);
+        duelBar.reset();
+        CreatureUiTest::TearDown();
+    }
+    // The test host's bar stands for the duel window's.
+    class CHost : public CTestHand {
+    public:
+        CCardBar* bar = nullptr;
+        CCardBar* GetCreatureBar() override { return bar; }
+    };
+
+    CTestPieces cards;
+    CHost hand;
+    std::unique_ptr<CCreatureCardBar> duelBar;
+    CSpellRef held;
+    std::unique_ptr<CSmallCard> small;
+};
+
+TEST_F(HandBoxTest, TheCopyDraggedOntoACreatureOfTheBoxCastsTheCard) {
+    CGroup* group = Recruits(First(), 5, 5, "wwa");
+    hand.bar = duelBar.get();
+    panels->GetBar().SetSquare(At(5, 5), true);
+    const auto members = group->GetMembers();
+    held.Assign(cards.CreateSpell(900200 + kTargetRecruit, First()));
+    small = std::make_unique<CSmallCard>(*held.Get());
+    small->Draw(&host, CPlayer::kHandLeft, CPlayer::kHandTop, 1, 0);
+    auto* button = dynamic_cast<CSpellButton*>(small->GetButton());
+    ASSERT_NE(button, nullptr);
+
+    bool dragged = false;
+    responder::act(CDialogChooseRecruit::kTemplateId, [&](plat::Dialog& d) {
+        auto& box = dynamic_cast<CDialogChooseRecruit&>(d);
+        auto* copy = dynamic_cast<CSpellButton*>(d.child(CSpellButton::kControlId));
+        ASSERT_NE(copy, nullptr);
+        ASSERT_NE(box.GetPanelBar(), nullptr);
+        plat::Window* target = box.GetPanelBar()->GetCreatureButton(members[2]);
+        ASSERT_NE(target, nullptr);
+        EXPECT_TRUE(target->isDescendantOf(&d));
+        Save(d, "duel_targeting_box_bar.png");
+        const plat::Rect r = target->screenRect();
+        const plat::Point to = d.screenToClient({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        headless::drag(d, Mid(copy->rect()), to);
+        dragged = d.ended();
+    });
+    headless::drag(host, Mid(button->rect()), SquarePoint(5, 5));
+    EXPECT_TRUE(dragged);
+    EXPECT_TRUE(hand.IsOnCastList(held.Get()));
+    EXPECT_EQ(held->GetTarget(), members[2]);
+    // The duel window's bar has the group's pictures back.
+    for (CCreature* m : members) {
+        auto* picture = dynamic_cast<CMinionPicture*>(m->GetPicture());
+        ASSERT_NE(picture, nullptr);
+        ASSERT_NE(picture->GetButton(), nullptr);
+        EXPECT_EQ(picture->GetButton()->parent(), &panels->GetBar());
+    }
+}
+
+// The duel window's hand: the card placed at its hand place, dragged onto a square where the
+// board shows it, and onto a creature of the window's creature bar.
+TEST_F(HandBoxTest, TheDuelHandCastsOnTheBoardAndTheBar) {
+    SetHandHost(nullptr);
+    CGameBoard board;
+    board.SetGrid(dlg->GetGrid());
+    CDuelHand duel(host, *dlg, &board, &panels->GetBar());
+    CSpell* opened = nullptr;
+    duel.SetInfoPanel([&](plat::Window*, CSpell* spell) { opened = spell; });
+    EXPECT_EQ(GetHandHost(), &duel);
+    CGroup* group = Recruits(First(), 5, 5, "ww");
+    panels->GetBar().SetSquare(At(5, 5), true);
+
+    CSpellRef terrain(cards.CreateSpell(900200 + kTargetTerrain, First()));
+    CSpellRef recruit(cards.CreateSpell(900200 + kTargetRecruit, First()));
+    duel.PlaceCardPicture(terrain.Get(), CPlayer::kHandLeft, CPlayer::kHandTop);
+    duel.PlaceCardPicture(recruit.Get(), CPlayer::kHandLeft + CPlayer::kHandStep, CPlayer::kHandTop);
+    auto* small = dynamic_cast<CSmallCard*>(terrain->GetPicture());
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(small->GetButton(), nullptr);
+    EXPECT_EQ(small->GetButton()->rect().topLeft(), (plat::Point{CPlayer::kHandLeft, CPlayer::kHandTop}));
+
+    // Onto the square (4, 6) where the board shows it.
+    CSquare* target = At(4, 6);
+    const plat::Point corner = board.SquareToPoint(target);
+    const plat::Point mid{corner.x + 40, corner.y + 20};
+    ASSERT_EQ(board.SquareAtPoint(mid.x, mid.y), target);
+    headless::drag(host, Mid(small->GetButton()->rect()), mid);
+    EXPECT_TRUE(duel.IsOnCastList(terrain.Get()));
+    EXPECT_EQ(terrain->GetTargetSquare(), target);
+    EXPECT_EQ(board.GetSelectedSquare(), target);
+
+    // Onto the second creature of the window's bar.
+    CCreature* second = group->GetMemberAt(1);
+    auto* picture = dynamic_cast<CMinionPicture*>(second->GetPicture());
+    ASSERT_NE(picture, nullptr);
+    const plat::Rect r = picture->GetButton()->screenRect();
+    auto* card = dynamic_cast<CSmallCard*>(recruit->GetPicture());
+    ASSERT_NE(card, nullptr);
+    headless::drag(host, Mid(card->GetButton()->rect()), host.screenToClient({(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
+    EXPECT_TRUE(duel.IsOnCastList(recruit.Get()));
+    EXPECT_EQ(recruit->GetTarget(), second);
+    duel.MarkCardCast(recruit.Get(), true);
+    EXPECT_TRUE(card->IsCast());
+
+    // A double click opens the card's information.
+    headless::doubleClick(host, Mid(card->GetButton()->rect()) + plat::Point{10, 10});
+    EXPECT_EQ(opened, recruit.Get());
+    for (CSpell* spell : {terrain.Get(), recruit.Get()})
+        if (duel.IsOnCastList(spell)) duel.Refund(spell);
+    // The cards' buttons go before the window does.
+    terrain->DeletePicture();
+    recruit->DeletePicture();
 }
 
 // The headless player casts by dragging its cards from the hand onto the board.

@@ -17,7 +17,7 @@
 #include "common/log.h"
 #include "common/registry.h"
 #include "common/config_download.h"
-#include "game/duel/deck_chooser_dlg.h"
+#include "common/deck_chooser_dlg.h"
 #include "game/duel/duel_state.h"
 #include "game/duel/mage_window.h"
 #include "game/lobby/chat_agent.h"

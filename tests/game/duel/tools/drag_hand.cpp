@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/duel/game_board.h"
 #include "game/duel/mage_dlg.h"
 #include "game/duel/small_card.h"
 #include "game/rules/creature.h"
@@ -59,7 +60,8 @@ CDragHand::CDragHand(CMageDlg& dlg) : m_dlg(dlg), m_previous(GetHandHost()) {
     plat::CreateParams p;
     p.kind = plat::WindowKind::Frame;
     p.rect = plat::Rect::fromXywh(0, 0, 1024, 768);
-    p.visible = true;
+    // Shown only while a card is dragged, so that it never covers a duel window.
+    p.visible = false;
     m_window.create(p);
     m_bar = std::make_unique<CBar>(m_window);
     SetHandHost(this);
@@ -93,13 +95,22 @@ void CDragHand::ShowHand() {
 
 bool CDragHand::DragTo(CSpell* spell, plat::Point to) {
     auto it = std::find_if(m_cards.begin(), m_cards.end(), [spell](const auto& c) { return c.first == spell; });
-    if (it == m_cards.end() || !it->second->GetButton()) return false;
+    if (it == m_cards.end() || !it->second->GetButton() || to.x < 0) return false;
     const plat::Rect r = it->second->GetButton()->rect();
+    m_window.show();
+    m_window.bringToTop();
     plat::headless::drag(m_window, {(r.left + r.right) / 2, (r.top + r.bottom) / 2}, to);
+    m_window.hide();
     return IsOnCastList(spell);
 }
 
 plat::Point CDragHand::SquarePoint(CSquare* square) const {
+    if (m_board) {
+        // The middle of the square's diamond.
+        const plat::Point corner = m_board->SquareToPoint(square);
+        const plat::Point mid{corner.x + 40, corner.y + 20};
+        return m_board->SquareAtPoint(mid.x, mid.y) == square ? mid : plat::Point{-1, -1};
+    }
     const plat::Point local = CSquareGrid::ToLocalView(square->GetX(), square->GetY());
     return {kBoardLeft + local.x * kCell + kCell / 2, kBoardTop + local.y * kCell + kCell / 2};
 }
@@ -115,6 +126,7 @@ plat::Point CDragHand::MemberPoint(CCreature* member) {
 CCardBar* CDragHand::GetCreatureBar() { return m_bar.get(); }
 
 CSquare* CDragHand::SquareAtPoint(plat::Point p) {
+    if (m_board) return m_board->SquareAtPoint(p.x, p.y);
     if (p.x < kBoardLeft || p.y < kBoardTop || !m_dlg.GetGrid()) return nullptr;
     const int x = (p.x - kBoardLeft) / kCell;
     const int y = (p.y - kBoardTop) / kCell;

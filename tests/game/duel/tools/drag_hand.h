@@ -1,5 +1,5 @@
 #pragma once
-// The hand of a headless player: a window of the duel window's size with the local hand as
+// The hand of a headless player: a window of its own with the local hand as
 // spell buttons at their places, a plain board of square cells and a creature bar of plain
 // buttons. Cards are cast by dragging their buttons, as a player would.
 #include <memory>
@@ -8,6 +8,7 @@
 #include "common/card_data.h"
 #include "game/duel/spell_button.h"
 
+class CGameBoard;
 class CMageDlg;
 class CSmallCard;
 
@@ -18,13 +19,15 @@ public:
     explicit CDragHand(CMageDlg& dlg);
     ~CDragHand() override;
 
+    // Squares where this board shows them (none: a plain grid of cells).
+    void SetBoard(CGameBoard* board) { m_board = board; }
     // The local hand as buttons at their places (the cards of the last turn go).
     void ShowHand();
     // Forgets the buttons (before the turn resolves and the cards leave the hand).
     void ClearHand();
     // Drags the card to a point of the window; true when it is on the cast list then.
     bool DragTo(CSpell* spell, plat::Point to);
-    // The middle of a board square, of the world corner, of a member's creature button
+    // The middle of a board square ((-1, -1) when no point shows it), of the world corner, of a member's creature button
     // (the bar then shows the member's group).
     plat::Point SquarePoint(CSquare* square) const;
     static plat::Point WorldPoint() { return {700, 200}; }
@@ -42,6 +45,7 @@ public:
 private:
     class CBar;
     CMageDlg& m_dlg;
+    CGameBoard* m_board = nullptr;
     CHandHost* m_previous;
     plat::Window m_window;
     CSpellSelection m_selection;

@@ -146,6 +146,7 @@ std::string CDuelBot::PlayTurn(CMageDlg& dlg) {
     }
     if (m_drag) {
         if (!m_hand) m_hand = std::make_unique<CDragHand>(dlg);
+        m_hand->SetBoard(m_board);
         m_hand->ShowHand();
     }
     for (CSpell* spell : hand) {
@@ -362,6 +363,7 @@ int RunTrainingDuel(const TrainingRun& run, std::string& error,
     auto input = std::make_unique<CBoardInput>(*dlg, *board);
     CDuelBot bot(run.botSeed);
     bot.SetInput(input.get());
+    bot.SetBoard(board.get());
     bot.SetDragCasts(run.dragCasts);
     CScriptPlayer script;
     script.SetInput(input.get());

@@ -10,8 +10,9 @@
 
 #include "common/random.h"
 
-class CBoardInput;
 class CDragHand;
+class CBoardInput;
+class CGameBoard;
 class CMageDlg;
 class CStructure;
 struct CBotScreen;
@@ -26,10 +27,12 @@ public:
     // The local player's orders of this turn; a line of what was ordered, for the log.
     std::string PlayTurn(CMageDlg& dlg);
     void SetRecruits(bool on) { m_recruits = on; }
-    // Groups are moved by dragging them on the board, as a player does.
-    void SetInput(CBoardInput* input) { m_input = input; }
     // Cards are cast by dragging their spell buttons (the default), or by direct calls.
     void SetDragCasts(bool on) { m_drag = on; }
+    // Groups are moved by dragging them on the board, as a player does.
+    void SetInput(CBoardInput* input) { m_input = input; }
+    // Cards are dropped where this board shows their squares.
+    void SetBoard(CGameBoard* board) { m_board = board; }
 
 private:
     // 0 .. n.
@@ -39,11 +42,12 @@ private:
 
     CRandom m_rng;
     bool m_recruits = true;
-    CBoardInput* m_input = nullptr;
-    // Shared with the mana chooser the duel window keeps.
-    std::shared_ptr<CBotScreen> m_screen;
     bool m_drag = true;
     std::unique_ptr<CDragHand> m_hand;
+    CBoardInput* m_input = nullptr;
+    CGameBoard* m_board = nullptr;
+    // Shared with the mana chooser the duel window keeps.
+    std::shared_ptr<CBotScreen> m_screen;
 };
 
 // Orders from a script, one block of lines per turn ended by "end"; '#' starts a comment.

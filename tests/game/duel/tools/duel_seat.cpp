@@ -154,15 +154,11 @@ int main(int argc, char** argv) {
     CGameAgent* agent = nullptr;
     bool resultTold = false;
     // The duel from the seed; the agent reports every turn.
-    // The bot moves its groups by dragging them on a board of the seat's own.
-    auto board = std::make_unique<CGameBoard>();
-    auto input = std::make_unique<CBoardInput>(*dlg, *board);
     const auto startDuel = [&](int duelSeed, CDispatcher& through) {
         // The server's seed is a time: the counter starts from its low digits.
         if (viaServer) castClock = duelSeed % 100000 * 1000 + seat;
         if (onWindow ? !windowSeat.Start(duelSeed) : !dlg->StartDirect(duelSeed, house, house, seat, deck, &through))
             return false;
-        board->SetGrid(dlg->GetGrid());
         // Logged in and joined: nothing left waits on the server with a time-out, so the
         // board's animations may run fast.
         if (viaServer) plat::setClockMode(plat::ClockMode::Scaled, 25.0);
@@ -206,7 +202,19 @@ int main(int argc, char** argv) {
     }
     CDuelBot bot(botSeed);
     bot.SetRecruits(recruits != 0);
-    bot.SetInput(input.get());
+    // The bot drags its groups: on the window's board, or on a board of the seat's own.
+    std::unique_ptr<CGameBoard> ownBoard;
+    std::unique_ptr<CBoardInput> ownInput;
+    const auto dragInput = [&]() -> CBoardInput* {
+        if (onWindow) return windowSeat.Window() ? windowSeat.Window()->GetBoardInput() : nullptr;
+        if (!ownBoard) ownBoard = std::make_unique<CGameBoard>();
+        if (ownBoard->GetGrid() != dlg->GetGrid()) {
+            ownInput.reset();
+            ownBoard->SetGrid(dlg->GetGrid());
+        }
+        if (!ownInput) ownInput = std::make_unique<CBoardInput>(*dlg, *ownBoard);
+        return ownInput.get();
+    };
 
     std::string pending;
     for (;;) {
@@ -240,6 +248,9 @@ int main(int argc, char** argv) {
             Out(agent ? "TOLD the duel window has gone" : "TOLD the duel has not started");
         } else if (line == "GO") {
             const int turn = agent->GetCurrentTurn();
+            CBoardInput* input = dragInput();
+            bot.SetInput(input);
+            bot.SetBoard(input ? &input->GetBoard() : nullptr);
             Out("BOT " + bot.PlayTurn(*dlg));
             if (onWindow ? !windowSeat.PressEndTurn() : !dlg->EndTurn()) {
                 Out("TOLD END TURN refused");
@@ -259,10 +270,13 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    input.reset();
-    board.reset();
     if (live()) dlg->SetCastTimeSource({});
-    if (!onWindow) ReleaseMageDlg();
+    ownInput.reset();
+    ownBoard.reset();
+    if (onWindow)
+        windowSeat.Close();
+    else
+        ReleaseMageDlg();
     viaLobby.reset();
     SetPieceServices(nullptr);
     return 0;

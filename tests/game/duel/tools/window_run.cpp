@@ -145,8 +145,12 @@ private:
 
 CWindowSeat::CWindowSeat() = default;
 
-CWindowSeat::~CWindowSeat() {
-    if (m_app) m_app->ExitInstance();
+CWindowSeat::~CWindowSeat() { Close(); }
+
+void CWindowSeat::Close() {
+    m_window = nullptr;
+    if (!m_app) return;
+    m_app->ExitInstance();
     m_app.reset();
     SetMageDlgMaker({}, {});
     SetDuelSetUp(nullptr);

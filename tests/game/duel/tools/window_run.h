@@ -38,6 +38,8 @@ public:
     bool PressEndTurn();
     // The window while it is on screen; null once it has gone back to the lobby.
     CMageWindow* Window() const;
+    // The program ends (the window with its duel first); before the piece services go.
+    void Close();
 
 private:
     std::unique_ptr<CVelmoraApp> m_app;

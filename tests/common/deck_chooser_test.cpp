@@ -1,7 +1,7 @@
-// The duel's deck chooser and the missing-cards dialog: the lines of the list, which files
-// are offered, the check against the collection, and that a refused deck never reaches the
-// duel's deck.
-#include "game/duel/deck_chooser_dlg.h"
+// The deck chooser and the missing-cards dialog: the lines of the list, which files are
+// offered, the check against the collection, and that a refused deck never reaches the
+// duel's deck. The deck editor's use of the chooser is tested with the editor.
+#include "common/deck_chooser_dlg.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,8 +16,8 @@
 #include "common/collection.h"
 #include "common/deck.h"
 #include "common/deck_files.h"
+#include "common/missing_cards_dlg.h"
 #include "common/modal_box.h"
-#include "game/duel/missing_cards_dlg.h"
 #include "platform/core/keys.h"
 #include "platform/gfx/png.h"
 #include "platform/ui/button.h"

@@ -1,4 +1,4 @@
-#include "game/duel/missing_cards_dlg.h"
+#include "common/missing_cards_dlg.h"
 
 #include "common/card_data.h"
 #include "common/card_list.h"

@@ -1,9 +1,10 @@
 #pragma once
-// CChooseDeckDlg: the modal dialog in which the player picks the deck for a duel from the
-// deck files of the player's deck folder (the folder the deck editor saves to), or has one
-// built from the collection. The chosen deck is checked against the collection (offering to
-// go on without the cards the player does not own) before it reaches the caller's deck: a
-// refused or unreadable deck never does.
+// CChooseDeckDlg: the modal dialog in which the player picks a deck from the deck files of
+// the player's deck folder (the folder the deck editor saves to), or has one built from the
+// collection: the game program runs it in play mode for a duel, the deck editor in editing
+// mode to load a deck. The chosen deck is checked against the collection (offering to go on
+// without the cards the player does not own) before it reaches the caller's deck: a refused
+// or unreadable deck never does.
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -42,7 +43,7 @@ public:
     static constexpr const char* kListError = "Error reading file ";
 
     // target receives the chosen deck, chosenFile (may be null) its path. Play mode checks
-    // the 30-card minimum too. The deck folder is the collection player's.
+    // the 30-card minimum too and hides Cancel. The deck folder is the collection player's.
     CChooseDeckDlg(CDeck& target, CQmCollection& collection, std::string* chosenFile, bool editing,
                    plat::Window* parent);
 

@@ -1,4 +1,4 @@
-#include "game/duel/deck_chooser_dlg.h"
+#include "common/deck_chooser_dlg.h"
 
 #include "common/card_list.h"
 #include "common/collection.h"
@@ -6,9 +6,9 @@
 #include "common/file_errors.h"
 #include "common/log.h"
 #include "common/misc_utils.h"
+#include "common/missing_cards_dlg.h"
 #include "common/resources.h"
 #include "common/web_pages.h"
-#include "game/duel/missing_cards_dlg.h"
 #include "platform/core/keys.h"
 #include "platform/ui/button.h"
 #include "platform/ui/cursors.h"
