@@ -37,6 +37,7 @@ public:
     // The window's creature bars, which the board tells of selections, clicks and the
     // combat panel's closing (none: the duel services are told of selections).
     void SetCreaturePart(CCreatureWindowPart* creatures) { m_creatures = creatures; }
+    CCreatureWindowPart* GetCreaturePart() const { return m_creatures; }
     // The bar a structure of the local player opens (the castles' and towns' panel).
     using StructurePanelSource = std::function<CSidebar*(CStructure*)>;
     static void SetStructurePanelSource(StructurePanelSource source);

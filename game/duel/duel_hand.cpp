@@ -1,9 +1,12 @@
 #include "game/duel/duel_hand.h"
 
+#include "game/duel/board_window_part.h"
 #include "game/duel/creature_bar.h"
+#include "game/duel/creature_window_part.h"
 #include "game/duel/creature_button.h"
 #include "game/duel/game_board.h"
 #include "game/duel/mage_dlg.h"
+#include "game/duel/mage_window.h"
 #include "game/duel/minion_picture.h"
 #include "game/duel/small_card.h"
 #include "game/rules/creature.h"
@@ -88,4 +91,43 @@ int CDuelHand::CastSpell(CSpell* spell) { return m_duel.CastSpell(spell); }
 
 bool CDuelHand::GlobalAdmits(CSpell* spell) {
     return spell && spell->GetTargetKind() == kTargetGlobal && m_duel.GetGlobalSpells()->CanAddSpell(false, spell);
+}
+
+// ---- The duel window's hand side ----
+
+void CMageWindow::CreateHand() {
+    auto* board = dynamic_cast<CBoardWindowPart*>(m_boardView.get());
+    CCreatureWindowPart* creatures = board ? board->GetCreaturePart() : nullptr;
+    m_hand = std::make_unique<CDuelHand>(*this, *this, board ? &board->Board() : nullptr,
+                                         creatures ? &creatures->Bar() : nullptr);
+    m_hand->SetInfoPanel([board](plat::Window*, CSpell* spell) {
+        if (board) board->OpenInfoPanel(spell);
+    });
+    m_hand->SetBoxWatcher([this](CSpellDropPanel* box) {
+        m_openBox = box;
+        // The game may have ended while the box was open: leave now.
+        if (!box && IsGameEnded()) ReturnToLobby();
+    });
+}
+
+std::unique_ptr<CPicture> CMageWindow::MakeSmallCard(CSpell* spell) {
+    return m_hand ? m_hand->MakeSmallCard(spell) : nullptr;
+}
+
+void CMageWindow::PlaceCardPicture(CSpell* spell, int x, int y) {
+    if (m_hand) m_hand->PlaceCardPicture(spell, x, y);
+}
+
+void CMageWindow::MarkCardCast(CSpell* spell) {
+    if (m_hand) m_hand->MarkCardCast(spell, true);
+}
+
+void CMageWindow::ClearCastMark(CSpell* spell) {
+    if (m_hand) m_hand->MarkCardCast(spell, false);
+}
+
+bool CMageWindow::IsCastingAllowed() { return m_hand && m_hand->IsCastingAllowed(); }
+
+void CMageWindow::RemovePendingDiscard() {
+    if (m_hand) m_hand->GetSelection().RemovePending();
 }

@@ -230,6 +230,9 @@ protected:
     virtual void TurnStarted() {}
     // The resolution stopped because the game ended meanwhile (the window then leaves).
     virtual void ResolutionStopped() {}
+    // The card the player marked for discarding this turn leaves the hand (the window's hand
+    // holds the mark).
+    virtual void RemovePendingDiscard() {}
 
 private:
     // Admission, placement and the cast of ExecuteSpell; quiet copies of a group spell

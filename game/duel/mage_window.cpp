@@ -4,6 +4,7 @@
 
 #include "common/card_data.h"
 #include "common/collection.h"
+#include "common/deck_chooser_dlg.h"
 #include "common/directories.h"
 #include "common/log.h"
 #include "common/misc_utils.h"
@@ -12,8 +13,9 @@
 #include "common/resources.h"
 #include "common/random.h"
 #include "common/spell_cost.h"
+#include "game/duel/card_face.h"
 #include "game/duel/card_info.h"
-#include "common/deck_chooser_dlg.h"
+#include "game/duel/duel_hand.h"
 #include "game/duel/game_result.h"
 #include "game/duel/menu_dlg.h"
 #include "game/duel/order_agents.h"
@@ -242,6 +244,7 @@ bool CMageWindow::onInitDialog() {
     CVelmoraDialog::onInitDialog();
     g_closing = false;
     ShowWaitDialog();
+    BuildCardNameRows();
     m_boink.Load("WAV_BOINK", 1);
     int x = 0;
     int y = 0;
@@ -267,6 +270,7 @@ bool CMageWindow::onInitDialog() {
     }
     PlaceControls();
     CreateSidePanels();
+    CreateHand();
     if (GetMode() == kModeDuel) {
         if (!GetDuelSetUp().JoinGame(*this, *m_network)) {
             ReturnToLobby();
@@ -577,6 +581,7 @@ void CMageWindow::onTimer(std::uintptr_t id) {
 }
 
 void CMageWindow::onLButtonDown(plat::Point p, unsigned keys) {
+    if (m_openBox) return;
     ForEachPart([&](CDuelWindowPart& part) { return part.OnLButtonDown(p, keys); });
 }
 
@@ -765,6 +770,9 @@ void CMageWindow::onDestroy() {
     QM_Misc::Log("About ClearSpells() in CMageDlg::OnDestroy()", 7);
     DestroyDuel();
     QM_Misc::Log("Cleared Factories in CMageDlg::OnDestroy()", 7);
+    // The cards' buttons went with the spells; the hand goes before the bars it uses.
+    m_openBox = nullptr;
+    m_hand.reset();
     m_panels.clear();
     QM_Misc::Log("About to delete StratMap in CMageDlg::OnDestroy()", 7);
     m_boardView.reset();

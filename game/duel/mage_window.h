@@ -25,6 +25,8 @@
 #include "platform/ui/button.h"
 
 class CBoardInput;
+class CDuelHand;
+class CSpellDropPanel;
 class CDispatcher;
 class CMageWindow;
 class CQmCollection;
@@ -169,6 +171,8 @@ public:
     void OnSpellListDblClk();
     // The board's mouse input, for players that drag without a mouse (board_window_part.cpp).
     CBoardInput* GetBoardInput();
+    // The hand of cards (duel_hand.cpp); null before the side panels are made.
+    CDuelHand* GetHand() { return m_hand.get(); }
     // The concession of a network duel (result 42).
     void SendConcede();
     // The in-game menu's run: its result code (127 concede, 125 help, 123 closed). Tests
@@ -221,6 +225,11 @@ public:
     bool PumpForWait() override;
     CSquare* GetSelectedSquare() override;
     void ClearSelectedSquare() override;
+    // The hand's side of the duel services (duel_hand.cpp).
+    std::unique_ptr<CPicture> MakeSmallCard(CSpell* spell) override;
+    void PlaceCardPicture(CSpell* spell, int x, int y) override;
+    void ClearCastMark(CSpell* spell) override;
+    bool IsCastingAllowed() override;
 
 protected:
     bool onInitDialog() override;
@@ -242,6 +251,9 @@ protected:
     virtual void CreateBoardView();
     // The creature bar and the other side panels (step 10; board_window_part.cpp).
     virtual void CreateSidePanels();
+    // The hand of cards over the board and the creature bar (duel_hand.cpp), after the
+    // side panels.
+    void CreateHand();
     // Draws the board: the board picture at (0, 0) and the advantage marker, then the parts.
     virtual void PaintBoard(plat::Dc& dc);
 
@@ -252,11 +264,16 @@ protected:
     void EdgeChanged() override;
     void TurnStarted() override;
     void ResolutionStopped() override;
+    void MarkCardCast(CSpell* spell) override;
+    void RemovePendingDiscard() override;
 
     void OnReturnToLobby();
 
     std::unique_ptr<CDuelWindowPart> m_boardView;
     std::vector<std::unique_ptr<CDuelWindowPart>> m_panels;
+    std::unique_ptr<CDuelHand> m_hand;
+    // The recruit targeting box while it is open: the board takes no clicks then.
+    CSpellDropPanel* m_openBox = nullptr;
 
 private:
     void LoadPictures();

@@ -167,6 +167,7 @@ void CMageDlg::DoSpellsAndMoves(bool spellsReady, bool movesReady) {
 }
 
 void CMageDlg::ResolveSpells(CSpellList* list) {
+    RemovePendingDiscard();
     // The counts keep each spell while the list goes; a spell no host took goes with them.
     std::vector<CSpellRef> spells;
     for (CSpellList* n = list; n; n = n->GetNext()) {

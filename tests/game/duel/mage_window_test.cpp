@@ -13,6 +13,7 @@
 #include "common/random.h"
 #include "game/duel/card_help_dlg.h"
 #include "game/duel/card_info.h"
+#include "game/duel/duel_hand.h"
 #include "game/duel/game_result.h"
 #include "game/duel/mage_window.h"
 #include "game/duel/menu_dlg.h"
@@ -380,6 +381,32 @@ TEST_F(MageWindowTest, AClickOnTheOwnCastleOpensItsBar) {
     EXPECT_EQ(window->GetOpenStructurePanel(), nullptr);
 }
 
+TEST_F(MageWindowTest, TheHandIsOnTheWindowAndADiscardedCardLeavesWhenTheTurnResolves) {
+    CMageWindow* window = StartTraining();
+    ASSERT_NE(window, nullptr);
+    Settle();
+    ASSERT_NE(window->GetHand(), nullptr);
+    CPlayer* me = window->GetLocalPlayer();
+    ASSERT_NE(me->GetHand(), nullptr);
+    // Held, so that a card made later cannot take its address.
+    CSpellRef card(me->GetHand()->GetSpell());
+    const auto inHand = [&] {
+        for (CSpellList* n = me->GetHand(); n; n = n->GetNext()) {
+            if (n->GetSpell() == card.Get()) return true;
+        }
+        return false;
+    };
+    // The first card's button at the hand's first place, dropped on the vortex corner.
+    plat::headless::drag(*window, {233 + 55, 6 + 75}, {785, 515});
+    Settle();
+    EXPECT_EQ(window->GetHand()->GetSelection().GetPending(), card.Get());
+    EXPECT_TRUE(inHand());
+    window->OnEndTurn();
+    Settle();
+    EXPECT_EQ(window->GetHand()->GetSelection().GetPending(), nullptr);
+    EXPECT_FALSE(inHand());
+}
+
 TEST_F(MageWindowTest, Snapshots) {
     CMageWindow* window = StartTraining();
     ASSERT_NE(window, nullptr);
@@ -391,7 +418,8 @@ TEST_F(MageWindowTest, Snapshots) {
     std::string error;
     EXPECT_TRUE(plat::savePng(shot, (kStartDir / "duel_window_training.png").string(), &error)) << error;
     EXPECT_EQ(shot.at(5, 5), boardPixels.at(5, 5));
-    EXPECT_EQ(shot.at(400, 100), boardPixels.at(400, 100));
+    // Below the hand and left of the board, the board picture shows.
+    EXPECT_EQ(shot.at(100, 400), boardPixels.at(100, 400));
 
     CDIB foeRed;
     CDIB foeBlue;
