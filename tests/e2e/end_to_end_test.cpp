@@ -36,7 +36,7 @@
 #include "deckeditor/deck_editor_wnd.h"
 #include "deckeditor/deck_house_dlg.h"
 #include "duel_bot.h"
-#include "game/duel/deck_chooser_dlg.h"
+#include "common/deck_chooser_dlg.h"
 #include "game/duel/game_result.h"
 #include "game/duel/mage_window.h"
 #include "game/duel/menu_dlg.h"
