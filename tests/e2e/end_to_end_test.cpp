@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -66,6 +67,7 @@ namespace fs = std::filesystem;
 constexpr const char* kDeckName = "Road Deck";
 // A duel the bots have not ended by then is conceded by the challenger: still a result.
 constexpr int kMostTurns = 90;
+constexpr double kClockScale = 10.0;
 
 plat::Point Mid(const plat::Rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
@@ -239,8 +241,10 @@ int PlayGame(const Player& p) {
     if (!PumpUntil([&] { return window() && window()->GetGameAgent() && window()->GetChatAgent(); }, 40000)) return 9;
     say("seed", std::to_string(window()->GetChatAgent()->GetSeed()));
     say("deck", window()->GetDuelDeck().GetName());
-    // The boards' animations run fast; the game agent's patience is scaled with them.
-    plat::setClockMode(plat::ClockMode::Scaled, 10.0);
+    // The boards' animations run fast; the patience with a slow peer stays what it is in
+    // real time (a slow build must not read as a peer that has gone).
+    plat::setClockMode(plat::ClockMode::Scaled, kClockScale);
+    window()->GetGameAgent()->SetStallMs(static_cast<std::int64_t>(CGameAgent::kStallMs * kClockScale));
 
     // The result as the window shows it.
     GameResult result = kResultNone;
