@@ -1,12 +1,13 @@
 // bench_board_repaint [--turns N] [--rounds R] [--seed S] [--deck FILE] [--save PREFIX]: the
 // duel board of a mid-game position (a training duel after N turns of the bot) repainted
-// whole through the duel window's board - the background, every square through the square
-// painter back to front with its neighbour work and the board edges, every group's sprite,
-// the mana display - against a memcpy of the 800 x 600 frame and against blits of the same
+// whole through the duel window's board - the background, the board edges and every square
+// through the square painter back to front, every group's sprite, the mana display - against
+// a memcpy of the 800 x 600 frame and against blits of the same
 // pictures (the background, each square's composed picture, each group's frame, colour-keyed)
-// through SDL's software blitter and through our own. A plain back-to-front pass of the same
-// board is timed too and compared pixel for pixel. CPU time; the rounds are interleaved and
-// the medians compared. --save writes the repainted frame and the blitted one as PNG files.
+// through SDL's software blitter and through our own. The same repaint with every square drawn
+// in full (with the neighbour work of a single square's redraw, as the board was once drawn) is
+// timed too and compared pixel for pixel. CPU time; the rounds are interleaved and the medians
+// compared. --save writes the repainted frame and the blitted one as PNG files.
 #include <SDL.h>
 
 #include <algorithm>
@@ -197,10 +198,9 @@ int main(int argc, char** argv) {
         [&] {
             for (const Placed& p : flat) Draw(p, board);
         },
-        [&] {  // the repaint without the neighbour work a single square's redraw needs
+        [&] {  // the repaint with each square's neighbour work, as a single redraw does it
             restore();
-            for (CSquare* square : order) board.Painter().DrawBoardEdges(square);
-            for (CSquare* square : order) board.Painter().Draw(square, 0);
+            for (CSquare* square : order) board.Painter().Draw(square, kDrawFull);
             for (CSquare* square : order) {
                 CGroup* group = square->GetGroup();
                 if (!group || !group->GetFirstMember()) continue;
@@ -235,12 +235,13 @@ int main(int argc, char** argv) {
     std::printf("  memcpy of the frame                  %9.1f us\n", t[1] * 1e6);
     std::printf("  SDL software blit, same pictures     %9.1f us\n", t[2] * 1e6);
     std::printf("  our blit, same pictures              %9.1f us\n", t[3] * 1e6);
-    std::printf("  plain back-to-front pass             %9.1f us  (%s picture)\n", t[4] * 1e6,
+    std::printf("  each square drawn in full            %9.1f us  (%s picture)\n", t[4] * 1e6,
                 same ? "the same" : "NOT the same");
     std::printf("  ratio repaint / memcpy                   = %.1f\n", t[1] > 0 ? t[0] / t[1] : 0);
     std::printf("  ratio repaint / SDL blit                 = %.2f\n", t[2] > 0 ? t[0] / t[2] : 0);
     std::printf("  ratio our blit / SDL blit                = %.2f\n", t[2] > 0 ? t[3] / t[2] : 0);
-    std::printf("  ratio plain pass / SDL blit              = %.2f\n", t[2] > 0 ? t[4] / t[2] : 0);
+    std::printf("  ratio squares in full / SDL blit         = %.2f\n", t[2] > 0 ? t[4] / t[2] : 0);
+    std::printf("  ratio squares in full / repaint          = %.2f\n", t[0] > 0 ? t[4] / t[0] : 0);
     std::printf("memory: resident, with the board's pictures loaded and drawn\n");
     std::printf("  before the duel      VmRSS %7.1f MB\n", before.rssKb / 1024.0);
     std::printf("  board drawn          VmRSS %7.1f MB  VmHWM %7.1f MB\n", drawn.rssKb / 1024.0,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "common/directories.h"
 #include "game/duel/square_animator.h"
@@ -42,6 +43,9 @@ constexpr std::array<CastlePiece, 5> kCastlePieces{{
     {16, 80, -1, true},
     {15, 80, 40, false},
 }};
+
+// The three squares behind a square, in the order a full redraw repaints them.
+constexpr std::array<std::pair<int, int>, 3> kBehind{{{-1, 0}, {-1, -1}, {0, -1}}};
 
 bool Animated(TerrainType type) {
     return type == kTerrainForest || type == kTerrainWater || type == kTerrainVolcano || type == kTerrainSwamp ||
@@ -309,7 +313,7 @@ void CSquarePainter::Draw(CSquare* square, int flags) {
 }
 
 void CSquarePainter::RedrawSquaresBehind(CSquare* square) {
-    for (auto [dx, dy] : {std::pair{-1, 0}, std::pair{-1, -1}, std::pair{0, -1}}) {
+    for (auto [dx, dy] : kBehind) {
         if (CSquare* behind = NeighbourOf(square, dx, dy)) Draw(behind, 0);
     }
 }
@@ -372,13 +376,41 @@ void CSquarePainter::DrawBoardEdges(CSquare* square) {
 }
 
 void CSquarePainter::DrawBoard(CSquareGrid& grid) {
-    // Back to front: rows of equal x + y lie side by side on the screen.
+    // Drawing every square in full, back to front (rows of equal x + y lie side by side on
+    // the screen), draws each square several times: the squares in front repaint the squares
+    // behind them. Only a square's last draw shows, so the same picture comes from the board
+    // edges where they fall and each square drawn once where its last draw falls - a third
+    // of the work.
+    struct Step {
+        CSquare* square;
+        bool edges;
+    };
+    std::vector<Step> steps;
+    std::array<std::size_t, CSquareGrid::kSize * CSquareGrid::kSize> last{};
+    const auto cell = [](const CSquare* square) {
+        return static_cast<std::size_t>(square->GetX() * CSquareGrid::kSize + square->GetY());
+    };
+    const auto drawn = [&](CSquare* square) {
+        last[cell(square)] = steps.size();
+        steps.push_back({square, false});
+    };
     for (int sum = 0; sum <= 2 * (CSquareGrid::kSize - 1); ++sum) {
         for (int x = 0; x < CSquareGrid::kSize; ++x) {
-            const int y = sum - x;
-            if (y < 0 || y >= CSquareGrid::kSize) continue;
-            CSquare* square = grid.GetSquare(x, y);
-            if (square && square->IsOnBoard()) Draw(square, kDrawFull);
+            CSquare* square = grid.GetSquare(x, sum - x);
+            if (!square || !square->IsOnBoard()) continue;
+            steps.push_back({square, true});
+            for (auto [dx, dy] : kBehind) {
+                if (CSquare* behind = NeighbourOf(square, dx, dy)) drawn(behind);
+            }
+            drawn(square);
+        }
+    }
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        CSquare* square = steps[i].square;
+        if (steps[i].edges) {
+            DrawBoardEdges(square);
+        } else if (last[cell(square)] == i) {
+            Draw(square, 0);
         }
     }
 }

@@ -83,7 +83,8 @@ public:
     void Draw(CSquare* square, int flags);
     // Only composes the square's layers into a picture of the square's size.
     void Compose(CSquare* square, int flags, CDIB& picture);
-    // Every square of the grid, back to front, with the board edges.
+    // Every square of the grid with the board edges: the picture of drawing each square in
+    // full, back to front, with each square drawn once.
     void DrawBoard(CSquareGrid& grid);
 
     static bool DrawsOverNeighbours(CSquare* square, bool countPending);
