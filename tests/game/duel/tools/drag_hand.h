@@ -7,6 +7,7 @@
 
 #include "common/card_data.h"
 #include "game/duel/spell_button.h"
+#include "platform/core/window.h"
 
 class CGameBoard;
 class CMageDlg;
@@ -44,7 +45,14 @@ public:
 
 private:
     class CBar;
+    // The duel (and its window, when it has one) is still there.
+    bool IsDuelAlive() const;
+    // The card is still in the local hand of a running duel; compares pointers only, so a
+    // freed spell is never read.
+    bool IsInHand(const CSpell* spell) const;
+
     CMageDlg& m_dlg;
+    plat::WindowHandle m_duelWindow = 0;
     CGameBoard* m_board = nullptr;
     CHandHost* m_previous;
     plat::Window m_window;

@@ -145,7 +145,10 @@ std::string CDuelBot::PlayTurn(CMageDlg& dlg) {
         if (!n->IsMarked() && n->GetSpell()) hand.push_back(n->GetSpell());
     }
     if (m_drag) {
-        if (!m_hand) m_hand = std::make_unique<CDragHand>(dlg);
+        // A hand of this turn's duel window only: it goes at the end of the turn, with the
+        // buttons of its cards.
+        m_hand.reset();
+        m_hand = std::make_unique<CDragHand>(dlg);
         m_hand->SetBoard(m_board);
         m_hand->ShowHand();
     }
@@ -224,8 +227,9 @@ std::string CDuelBot::PlayTurn(CMageDlg& dlg) {
         ++moves;
     }
     if (!m_input) me->SetMovingGroups(moving);
-    // The cards leave the hand when the turn resolves: their buttons go first.
-    if (m_hand) m_hand->ClearHand();
+    // The cards leave the hand when the turn resolves: their buttons go first, and the
+    // window hands the cards back to the duel window's own hand.
+    m_hand.reset();
     return "casts " + std::to_string(casts) + castIds + " recruits" + recruits + " moves " +
            std::to_string(moves);
 }
