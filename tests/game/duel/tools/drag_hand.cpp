@@ -99,14 +99,45 @@ void CDragHand::ShowHand() {
     }
 }
 
-bool CDragHand::IsDuelAlive() const {
-    return m_duelWindow == 0 || plat::Window::fromHandle(m_duelWindow) != nullptr;
+plat::WindowHandle CDragHand::WindowOf(CMageDlg& dlg) {
+    auto* window = dynamic_cast<plat::Window*>(&dlg);
+    return window ? window->handle() : 0;
 }
 
+bool CDragHand::IsDuelRunning(CMageDlg& dlg, plat::WindowHandle duelWindow) {
+    return (duelWindow == 0 || plat::Window::fromHandle(duelWindow) != nullptr) && !dlg.IsGameEnded() &&
+           dlg.GetLocalPlayer();
+}
+
+bool CDragHand::Drag(plat::Window& window, plat::Point from, plat::Point to, const std::function<bool()>& running,
+                     const std::function<void()>& stop) {
+    // What is pending runs first: it may end the duel.
+    plat::pumpPending();
+    if (!running()) {
+        stop();
+        return false;
+    }
+    constexpr int kSteps = 4;
+    bool held = true;
+    plat::headless::mouseDown(window, from);
+    for (int i = 1; i <= kSteps && held; ++i) {
+        held = running();
+        if (held) {
+            plat::headless::mouseMove(
+                window, {from.x + (to.x - from.x) * i / kSteps, from.y + (to.y - from.y) * i / kSteps});
+        }
+    }
+    held = held && running();
+    if (!held) stop();
+    plat::headless::mouseUp(window, held ? to : from);
+    return held;
+}
+
+bool CDragHand::IsDuelAlive() const { return m_duelWindow == 0 || plat::Window::fromHandle(m_duelWindow) != nullptr; }
+
 bool CDragHand::IsInHand(const CSpell* spell) const {
-    if (!spell || !IsDuelAlive() || m_dlg.IsGameEnded()) return false;
-    CPlayer* me = m_dlg.GetLocalPlayer();
-    for (CSpellList* n = me ? me->GetHand() : nullptr; n; n = n->GetNext()) {
+    if (!spell || !IsDuelRunning(m_dlg, m_duelWindow)) return false;
+    for (CSpellList* n = m_dlg.GetLocalPlayer()->GetHand(); n; n = n->GetNext()) {
         if (n->GetSpell() == spell) return true;
     }
     return false;
@@ -116,36 +147,19 @@ bool CDragHand::DragTo(CSpell* spell, plat::Point to) {
     auto it = std::find_if(m_cards.begin(), m_cards.end(), [spell](const auto& c) { return c.first == spell; });
     if (it == m_cards.end() || !it->second->GetButton() || to.x < 0) return false;
     const plat::Rect r = it->second->GetButton()->rect();
-    const plat::Point from{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    // What is pending runs first: it may end the duel and take the cards with it.
-    plat::pumpPending();
-    if (!IsInHand(spell)) {
-        ClearHand();
-        return false;
-    }
     m_window.show();
     m_window.bringToTop();
     // Step by step, so that the buttons go the moment their spells go: a button left
     // behind would read its freed spell on the next move.
-    constexpr int kSteps = 4;
-    bool held = true;
-    plat::headless::mouseDown(m_window, from);
-    for (int i = 1; i <= kSteps && held; ++i) {
-        held = IsInHand(spell);
-        if (held) {
-            plat::headless::mouseMove(
-                m_window, {from.x + (to.x - from.x) * i / kSteps, from.y + (to.y - from.y) * i / kSteps});
-        }
-    }
-    held = held && IsInHand(spell);
-    if (!held) ClearHand();
-    plat::headless::mouseUp(m_window, held ? to : from);
+    const bool dropped = Drag(
+        m_window, {(r.left + r.right) / 2, (r.top + r.bottom) / 2}, to, [&] { return IsInHand(spell); },
+        [this] { ClearHand(); });
     m_window.hide();
-    if (!IsDuelAlive() || m_dlg.IsGameEnded()) {
+    if (!IsDuelRunning(m_dlg, m_duelWindow)) {
         ClearHand();
         return false;
     }
-    return IsOnCastList(spell);
+    return dropped && IsOnCastList(spell);
 }
 
 plat::Point CDragHand::SquarePoint(CSquare* square) const {
