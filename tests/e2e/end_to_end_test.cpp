@@ -279,6 +279,9 @@ int PlayGame(const Player& p) {
             continue;
         }
         const std::string line = bot.PlayTurn(*w);
+        // The duel may have ended while the bot played (a concede that came meanwhile).
+        w = window();
+        if (!w || w->IsLeaving() || !w->GetGameAgent()) continue;
         if (line.rfind("casts 0 ", 0) != 0) ++casting;
         if (line.find(" recruit ") != std::string::npos) ++recruiting;
         if (line.size() < 8 || line.compare(line.size() - 8, 8, " moves 0") != 0) ++moving;

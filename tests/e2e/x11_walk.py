@@ -76,7 +76,26 @@ class Screen:
             x11.XSync(self.d, 0)
             time.sleep(0.03)
 
-    def shot(self, path):
+    def drag(self, x0, y0, x1, y1, steps=10):
+        """Presses at one window point, moves in steps to another and releases there."""
+        xtst.XTestFakeMotionEvent(self.d, -1, self.ox + x0, self.oy + y0, 0)
+        x11.XSync(self.d, 0)
+        time.sleep(0.2)
+        xtst.XTestFakeButtonEvent(self.d, 1, 1, 0)
+        x11.XSync(self.d, 0)
+        time.sleep(0.15)
+        for i in range(1, steps + 1):
+            xtst.XTestFakeMotionEvent(self.d, -1, self.ox + x0 + (x1 - x0) * i // steps,
+                                      self.oy + y0 + (y1 - y0) * i // steps, 0)
+            x11.XSync(self.d, 0)
+            time.sleep(0.05)
+        time.sleep(0.3)
+        xtst.XTestFakeButtonEvent(self.d, 1, 0, 0)
+        x11.XSync(self.d, 0)
+        time.sleep(0.5)
+
+    def grab(self):
+        """The whole screen as rows of RGB bytes."""
         x11.XSync(self.d, 0)
         img = ctypes.cast(x11.XGetImage(self.d, self.root, 0, 0, self.w, self.h, 0xFFFFFFFF, 2),
                           ctypes.POINTER(XImage)).contents
@@ -87,16 +106,27 @@ class Screen:
             for x in range(img.width):
                 b, g, r = row[4 * x], row[4 * x + 1], row[4 * x + 2]
                 out += bytes((r, g, b))
-        rows = b"".join(b"\0" + bytes(out[y * img.width * 3:(y + 1) * img.width * 3]) for y in range(img.height))
+        return bytes(out)
+
+    def pixel(self, picture, x, y):
+        """The colour at a window point of a picture from grab()."""
+        at = 3 * ((self.oy + y) * self.w + self.ox + x)
+        return tuple(picture[at:at + 3])
+
+    def shot(self, path):
+        """Saves the screen as a PNG picture and returns it as grab() does."""
+        out = self.grab()
+        rows = b"".join(b"\0" + out[y * self.w * 3:(y + 1) * self.w * 3] for y in range(self.h))
 
         def chunk(kind, data):
             return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
         with open(path, "wb") as f:
             f.write(b"\x89PNG\r\n\x1a\n")
-            f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", img.width, img.height, 8, 2, 0, 0, 0)))
+            f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", self.w, self.h, 8, 2, 0, 0, 0)))
             f.write(chunk(b"IDAT", zlib.compress(rows, 6)))
             f.write(chunk(b"IEND", b""))
+        return out
 
 
 def main():

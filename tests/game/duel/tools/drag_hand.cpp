@@ -15,6 +15,8 @@
 #include "game/rules/square_grid.h"
 #include "platform/backend/headless/headless.h"
 #include "platform/core/display.h"
+#include "platform/core/event_loop.h"
+#include "platform/core/window.h"
 
 namespace {
 constexpr int kBoardLeft = 232;
@@ -59,10 +61,13 @@ CDragHand::CDragHand(CMageDlg& dlg) : m_dlg(dlg), m_previous(GetHandHost()) {
     if (!plat::display()) plat::headless::install({1024, 768});
     plat::CreateParams p;
     p.kind = plat::WindowKind::Frame;
-    p.rect = plat::Rect::fromXywh(0, 0, 1024, 768);
-    // Shown only while a card is dragged, so that it never covers a duel window.
+    // The board's points and the bar's buttons need no more than 800 x 602 from the corner:
+    // the buttons of a duel window in the middle of the screen stay clear, and the window
+    // shows only while a card is dragged.
+    p.rect = plat::Rect::fromXywh(0, 0, 800, 602);
     p.visible = false;
     m_window.create(p);
+    if (auto* duel = dynamic_cast<plat::Window*>(&dlg)) m_duelWindow = duel->handle();
     m_bar = std::make_unique<CBar>(m_window);
     SetHandHost(this);
 }
@@ -71,7 +76,8 @@ CDragHand::~CDragHand() {
     ClearHand();
     m_bar.reset();
     m_window.destroy();
-    SetHandHost(m_previous);
+    // The previous host belonged to the duel window: gone with it, nothing is restored.
+    if (GetHandHost() == this) SetHandHost(IsDuelAlive() ? m_previous : nullptr);
 }
 
 void CDragHand::ClearHand() {
@@ -93,15 +99,67 @@ void CDragHand::ShowHand() {
     }
 }
 
+plat::WindowHandle CDragHand::WindowOf(CMageDlg& dlg) {
+    auto* window = dynamic_cast<plat::Window*>(&dlg);
+    return window ? window->handle() : 0;
+}
+
+bool CDragHand::IsDuelRunning(CMageDlg& dlg, plat::WindowHandle duelWindow) {
+    return (duelWindow == 0 || plat::Window::fromHandle(duelWindow) != nullptr) && !dlg.IsGameEnded() &&
+           dlg.GetLocalPlayer();
+}
+
+bool CDragHand::Drag(plat::Window& window, plat::Point from, plat::Point to, const std::function<bool()>& running,
+                     const std::function<void()>& stop) {
+    // What is pending runs first: it may end the duel.
+    plat::pumpPending();
+    if (!running()) {
+        stop();
+        return false;
+    }
+    constexpr int kSteps = 4;
+    bool held = true;
+    plat::headless::mouseDown(window, from);
+    for (int i = 1; i <= kSteps && held; ++i) {
+        held = running();
+        if (held) {
+            plat::headless::mouseMove(
+                window, {from.x + (to.x - from.x) * i / kSteps, from.y + (to.y - from.y) * i / kSteps});
+        }
+    }
+    held = held && running();
+    if (!held) stop();
+    plat::headless::mouseUp(window, held ? to : from);
+    return held;
+}
+
+bool CDragHand::IsDuelAlive() const { return m_duelWindow == 0 || plat::Window::fromHandle(m_duelWindow) != nullptr; }
+
+bool CDragHand::IsInHand(const CSpell* spell) const {
+    if (!spell || !IsDuelRunning(m_dlg, m_duelWindow)) return false;
+    for (CSpellList* n = m_dlg.GetLocalPlayer()->GetHand(); n; n = n->GetNext()) {
+        if (n->GetSpell() == spell) return true;
+    }
+    return false;
+}
+
 bool CDragHand::DragTo(CSpell* spell, plat::Point to) {
     auto it = std::find_if(m_cards.begin(), m_cards.end(), [spell](const auto& c) { return c.first == spell; });
     if (it == m_cards.end() || !it->second->GetButton() || to.x < 0) return false;
     const plat::Rect r = it->second->GetButton()->rect();
     m_window.show();
     m_window.bringToTop();
-    plat::headless::drag(m_window, {(r.left + r.right) / 2, (r.top + r.bottom) / 2}, to);
+    // Step by step, so that the buttons go the moment their spells go: a button left
+    // behind would read its freed spell on the next move.
+    const bool dropped = Drag(
+        m_window, {(r.left + r.right) / 2, (r.top + r.bottom) / 2}, to, [&] { return IsInHand(spell); },
+        [this] { ClearHand(); });
     m_window.hide();
-    return IsOnCastList(spell);
+    if (!IsDuelRunning(m_dlg, m_duelWindow)) {
+        ClearHand();
+        return false;
+    }
+    return dropped && IsOnCastList(spell);
 }
 
 plat::Point CDragHand::SquarePoint(CSquare* square) const {

@@ -2,11 +2,13 @@
 // The hand of a headless player: a window of its own with the local hand as
 // spell buttons at their places, a plain board of square cells and a creature bar of plain
 // buttons. Cards are cast by dragging their buttons, as a player would.
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "common/card_data.h"
 #include "game/duel/spell_button.h"
+#include "platform/core/window.h"
 
 class CGameBoard;
 class CMageDlg;
@@ -33,6 +35,16 @@ public:
     static plat::Point WorldPoint() { return {700, 200}; }
     plat::Point MemberPoint(CCreature* member);
 
+    // The duel still runs: its window (when it has one) is there and the game has not ended.
+    // A button that points into the duel must go the moment this turns false.
+    static bool IsDuelRunning(CMageDlg& dlg, plat::WindowHandle duelWindow);
+    static plat::WindowHandle WindowOf(CMageDlg& dlg);
+    // Presses at from, moves in steps and releases at to, while running() holds; once it
+    // fails, stop() runs (the caller's buttons go) before the mouse is let go at from.
+    // True when the drag went through; the caller checks the duel again after the drop.
+    static bool Drag(plat::Window& window, plat::Point from, plat::Point to, const std::function<bool()>& running,
+                     const std::function<void()>& stop);
+
     plat::Window* GetPanelWindow() override { return &m_window; }
     CSpellSelection& GetSelection() override { return m_selection; }
     CCardBar* GetCreatureBar() override;
@@ -44,7 +56,14 @@ public:
 
 private:
     class CBar;
+    // The duel's window (when it has one) is still there.
+    bool IsDuelAlive() const;
+    // The card is still in the local hand of a running duel; compares pointers only, so a
+    // freed spell is never read.
+    bool IsInHand(const CSpell* spell) const;
+
     CMageDlg& m_dlg;
+    plat::WindowHandle m_duelWindow = 0;
     CGameBoard* m_board = nullptr;
     CHandHost* m_previous;
     plat::Window m_window;

@@ -29,6 +29,7 @@
 #include "game/rules/structure.h"
 #include "platform/backend/headless/headless.h"
 #include "platform/core/display.h"
+#include "platform/core/event_loop.h"
 #include "platform/core/window.h"
 #include "platform/ui/button.h"
 #include "platform/ui/responder.h"
@@ -74,7 +75,7 @@ std::string CDuelBot::DragOffer(CStructure& structure) {
     }
     if (!offer) return {};
     auto button = CRecruitButton::Make(m_screen->window, &structure, offer->GetNation(), *m_screen);
-    if (!button) return {};
+    if (!button || !m_screen->dlg) return {};
     struct Shown {
         plat::Window& window;
         explicit Shown(plat::Window& w) : window(w) { window.show(); }
@@ -86,6 +87,22 @@ std::string CDuelBot::DragOffer(CStructure& structure) {
     const plat::Point from{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     // A press away from where the drag started, so that it is no double click.
     const plat::Point press = from + plat::Point{10, 10};
+    // The button points at the structure: it goes the moment the duel ends under a drag.
+    CMageDlg& dlg = *m_screen->dlg;
+    const plat::WindowHandle duelWindow = CDragHand::WindowOf(dlg);
+    const auto running = [&] { return CDragHand::IsDuelRunning(dlg, duelWindow); };
+    const auto drag = [&](plat::Point to) {
+        return CDragHand::Drag(m_screen->window, from, to, running, [&] { button.reset(); });
+    };
+    const auto click = [&] {
+        plat::pumpPending();
+        if (!running()) {
+            button.reset();
+            return false;
+        }
+        plat::headless::click(m_screen->window, press);
+        return running();
+    };
     const bool town = structure.GetSquare()->GetStructureKind() == kStructureTown;
     const int drop = town ? kTownSlotDrop : 0;
     const plat::Point archer{kArcherSlot.left + 20, kArcherSlot.top + 10 + drop};
@@ -96,23 +113,20 @@ std::string CDuelBot::DragOffer(CStructure& structure) {
         const int bit = Draw(1) ? bar->GetFirstKind() : bar->GetSecondKind();
         for (const ManaBox& box : kManaBoxes) {
             if (box.bit != bit) continue;
-            plat::headless::drag(m_screen->window, from, {box.rect.left + 5, box.rect.top + 5});
+            if (!drag({box.rect.left + 5, box.rect.top + 5})) return {};
         }
-        if (button->GetState() != CRecruitButton::State::kMana) return {};
+        if (!running() || button->GetState() != CRecruitButton::State::kMana) return {};
         // Given back now and then.
-        if (Draw(3) == 0) {
-            plat::headless::click(m_screen->window, press);
-            return " mana-back";
-        }
+        if (Draw(3) == 0) return click() ? " mana-back" : "";
         return " mana";
     }
-    plat::headless::drag(m_screen->window, from, Draw(1) ? archer : warrior);
+    if (!drag(Draw(1) ? archer : warrior) || !running()) return {};
     if (button->GetState() != CRecruitButton::State::kRecruit) return {};
     // Taken back now and then, and sometimes dragged again.
     if (Draw(3) == 0) {
-        plat::headless::click(m_screen->window, press);
+        if (!click()) return {};
         if (Draw(1) == 0) return " undo";
-        plat::headless::drag(m_screen->window, from, Draw(1) ? archer : warrior);
+        if (!drag(Draw(1) ? archer : warrior) || !running()) return {};
         return button->GetState() == CRecruitButton::State::kRecruit ? " redo" : " undo";
     }
     return " recruit";
@@ -138,6 +152,14 @@ std::string CDuelBot::PlayTurn(CMageDlg& dlg) {
     });
     int casts = 0, moves = 0;
     std::string castIds, recruits;
+    // The duel may end under a drag (a concede that came meanwhile): then nothing of it is
+    // touched again.
+    const plat::WindowHandle duelWindow = CDragHand::WindowOf(dlg);
+    const auto running = [&] { return CDragHand::IsDuelRunning(dlg, duelWindow); };
+    const auto ended = [&] {
+        m_hand.reset();
+        return "casts " + std::to_string(casts) + castIds + " recruits" + recruits + " ended";
+    };
 
     // Cards: about one in three of the hand, each tried on a few targets.
     std::vector<CSpell*> hand;
@@ -145,11 +167,15 @@ std::string CDuelBot::PlayTurn(CMageDlg& dlg) {
         if (!n->IsMarked() && n->GetSpell()) hand.push_back(n->GetSpell());
     }
     if (m_drag) {
-        if (!m_hand) m_hand = std::make_unique<CDragHand>(dlg);
+        // A hand of this turn's duel window only: it goes at the end of the turn, with the
+        // buttons of its cards.
+        m_hand.reset();
+        m_hand = std::make_unique<CDragHand>(dlg);
         m_hand->SetBoard(m_board);
         m_hand->ShowHand();
     }
     for (CSpell* spell : hand) {
+        if (!running()) return ended();
         if (Draw(2) != 0) continue;
         const std::int32_t kind = spell->GetTargetKind();
         for (int attempt = 0; attempt < 4; ++attempt) {
@@ -190,6 +216,7 @@ std::string CDuelBot::PlayTurn(CMageDlg& dlg) {
     // Recruits from the offers of the own structures, into a group with room.
     if (m_recruits) {
         for (CSquare* square : std::vector<CSquare*>(me->GetStructures())) {
+            if (!running()) return ended();
             CStructure* structure = square->HasStructureObject() ? square->GetStructure() : nullptr;
             if (!structure || structure->GetOwner() != me || structure->GetOfferCount() == 0)
                 continue;
@@ -201,9 +228,11 @@ std::string CDuelBot::PlayTurn(CMageDlg& dlg) {
         }
     }
 
+    if (!running()) return ended();
     // Moves: about half the own groups take one orthogonal step onto the board.
     std::vector<CGroup*> moving;
     for (CGroup* group : groups) {
+        if (!running()) return ended();
         if (group->GetOwner() != me || Draw(1) != 0) continue;
         CSquare* from = group->GetSquare();
         static constexpr int kSteps[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
@@ -224,8 +253,9 @@ std::string CDuelBot::PlayTurn(CMageDlg& dlg) {
         ++moves;
     }
     if (!m_input) me->SetMovingGroups(moving);
-    // The cards leave the hand when the turn resolves: their buttons go first.
-    if (m_hand) m_hand->ClearHand();
+    // The cards leave the hand when the turn resolves: their buttons go first, and the
+    // window hands the cards back to the duel window's own hand.
+    m_hand.reset();
     return "casts " + std::to_string(casts) + castIds + " recruits" + recruits + " moves " +
            std::to_string(moves);
 }
