@@ -116,6 +116,8 @@ TEST(DuelLockstepServer, SeatsThroughTheGameChannel) {
             ASSERT_TRUE(a.Pump([&] { return !a.Verdicts().empty(); }));
             EXPECT_EQ(a.Verdicts(), std::vector<int>{70});
         }
+        EXPECT_EQ(a.Finish(), "");
+        EXPECT_EQ(b.Finish(), "");
     }
     EXPECT_EQ(server.Stop(), 0);
 }

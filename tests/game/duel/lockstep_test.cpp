@@ -167,6 +167,11 @@ public:
         }
         return m_turns;
     }
+    // Ends both seats; what went wrong with either (see Seat::Finish), empty when both ended cleanly.
+    std::string Finish() {
+        const std::string a = m_a.Finish(), b = m_b.Finish();
+        return a.empty() || b.empty() ? a + b : a + "; " + b;
+    }
 
 private:
     int Fail(std::string& failure, const std::string& text) {
@@ -225,7 +230,10 @@ TEST(DuelLockstep, SeedsUnderEveryRelayPolicy) {
             std::string failure;
             const std::filesystem::path home =
                 root / (std::to_string(seed) + "-" + std::to_string(static_cast<int>(policy)));
-            const int played = Referee(seed, policy, turns, home).Run(failure);
+            Referee referee(seed, policy, turns, home);
+            const int played = referee.Run(failure);
+            const std::string ending = referee.Finish();
+            EXPECT_EQ(ending, "") << "seed " << seed << ", policy " << name;
             if (played < 0) {
                 ADD_FAILURE() << "seed " << seed << ", policy " << name << ": " << failure;
                 ok = false;
@@ -257,7 +265,10 @@ TEST(DuelLockstep, TheDuelWindowInEachSeat) {
             std::string failure;
             const std::filesystem::path home =
                 root / (std::to_string(seed) + "-" + std::to_string(static_cast<int>(policy)));
-            const int played = Referee(seed, policy, turns, home, true).Run(failure);
+            Referee referee(seed, policy, turns, home, true);
+            const int played = referee.Run(failure);
+            const std::string ending = referee.Finish();
+            EXPECT_EQ(ending, "") << "seed " << seed << ", policy " << name;
             if (played < 0)
                 ADD_FAILURE() << "seed " << seed << ", policy " << name << ": " << failure;
             else if (policy == Policy::InOrder)

@@ -1,6 +1,7 @@
 #pragma once
 // One seat of a lockstep duel as a duel_seat process, seen by the referee: its lines read
 // into turn reports, sent turns, what it told its player, and its game lines as messages.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -37,9 +40,10 @@ struct TurnReport {
 
 class Seat {
 public:
-    // Starts duel_seat with the arguments (after the program's name) and ORVALIS_HOME at `home`.
+    // Starts duel_seat with the arguments (after the program's name) and ORVALIS_HOME at `home`;
+    // its standard error goes to a file there, read by Finish.
     Seat(int seat, const std::vector<std::string>& args, const std::filesystem::path& home)
-        : m_seat(seat) {
+        : m_seat(seat), m_errPath(home / "seat.stderr") {
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return;
         std::filesystem::create_directories(home);
@@ -52,6 +56,8 @@ public:
             dup2(out[1], 1);
             close(in[1]);
             close(out[0]);
+            const int err = open(m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (err >= 0) dup2(err, 2);
             setenv("ORVALIS_HOME", home.c_str(), 1);
             execv(ORV_DUEL_SEAT, argv.data());
             _exit(127);
@@ -61,20 +67,43 @@ public:
         m_to = in[1];
         m_from = out[0];
     }
-    ~Seat() {
+    ~Seat() { Finish(); }
+    // Sends QUIT and waits for the process to end. Returns what went wrong: an exit other than
+    // 0 (unless Kill ended it), no end in time, or a sanitizer's report on its standard error
+    // (shown whole); empty when it ended cleanly.
+    std::string Finish() {
         if (m_to >= 0) {
             Write("QUIT");
             close(m_to);
+            m_to = -1;
         }
         if (m_from >= 0) close(m_from);
-        if (m_pid > 0) {
-            for (int i = 0; i < 200; ++i) {
-                if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) return;
-                usleep(10000);
-            }
+        m_from = -1;
+        if (m_pid <= 0) return {};
+        std::string problem;
+        int status = 0;
+        bool ended = false;
+        // Room for the leak check, which takes a while in an instrumented build.
+        for (int i = 0; i < kTimeoutMs / 10 && !ended; ++i) {
+            ended = waitpid(m_pid, &status, WNOHANG) == m_pid;
+            if (!ended) usleep(10000);
+        }
+        if (!ended) {
             kill(m_pid, SIGKILL);
             waitpid(m_pid, nullptr, 0);
+            problem = "did not end after QUIT";
+        } else if (!m_killed && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+            problem = WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                        : "ended by signal " + std::to_string(WTERMSIG(status));
         }
+        m_pid = -1;
+        std::ifstream in(m_errPath);
+        const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!err.empty()) std::fprintf(stderr, "seat %d standard error:\n%s", m_seat, err.c_str());
+        for (const char* mark : {"ERROR: LeakSanitizer", "ERROR: AddressSanitizer", "runtime error:"}) {
+            if (err.find(mark) != std::string::npos) problem += (problem.empty() ? "" : ", ") + std::string(mark);
+        }
+        return problem.empty() ? problem : "seat " + std::to_string(m_seat) + ": " + problem;
     }
     bool Started() const { return m_pid > 0; }
     void Write(const std::string& line) {
@@ -135,6 +164,7 @@ public:
     // Ends the process at once, as a crash would.
     void Kill() {
         if (m_pid > 0) kill(m_pid, SIGKILL);
+        m_killed = true;
     }
     int Number() const { return m_seat; }
 
@@ -204,7 +234,9 @@ private:
     }
 
     int m_seat;
+    std::filesystem::path m_errPath;
     pid_t m_pid = -1;
+    bool m_killed = false;
     int m_to = -1, m_from = -1;
     std::string m_buffer;
     std::deque<Message> m_outbox;
