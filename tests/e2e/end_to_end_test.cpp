@@ -47,6 +47,7 @@
 #include "game/shell/lobby_screen.h"
 #include "game/shell/network_duels.h"
 #include "game/shell/velmora_app.h"
+#include "tests/game/shell/lobby_walk.h"
 #include "game/shell/velmora_doc.h"
 #include "platform/backend/headless/headless.h"
 #include "platform/core/clock.h"
@@ -181,24 +182,8 @@ int PlayGame(const Player& p) {
     CMageWindow::Install(app);
     InstallNetworkDuels();
     if (!app.InitInstance()) return 1;
-    const auto click = [&](int screen, int id) {
-        CSwitchableView* v = app.GetSlot(screen);
-        plat::Window* button = v && v->GetWnd() ? v->GetWnd()->child(id) : nullptr;
-        if (!button) return false;
-        plat::headless::click(*button, {10, 10});
-        plat::pumpPending();
-        return true;
-    };
-    if (!click(kSplashScreen, 1045) || app.GetCurrentIndex() != kLoginScreen) return 2;
-    plat::headless::typeText(p.name);
-    auto* login = dynamic_cast<CLobbyLoginView*>(app.GetSlot(kLoginScreen)->GetWnd());
-    if (!login) return 3;
-    login->focusItem(*login->item<plat::Edit>(CLobbyLoginView::IDC_PASSWORD));
-    plat::headless::typeText(p.password);
-    login->focusItem(*login->item<plat::Edit>(CLobbyLoginView::IDC_BILLBOARD));
-    plat::headless::typeText(p.name + " plays any time");
-    if (!click(kLoginScreen, CLobbyLoginView::IDC_CONTINUE) || app.GetCurrentIndex() != kContentsScreen) return 4;
-    if (!click(kContentsScreen, 112) || app.GetCurrentIndex() != kLobbyScreen) return 5;
+    const auto click = [&](int screen, int id) { return lobbywalk::ClickControl(app, screen, id); };
+    if (const int failed = lobbywalk::WalkIntoLobby(app, p.name, p.password)) return failed;
     const auto lobby = [&] {
         CSwitchableView* slot = app.GetSlot(kLobbyScreen);
         return slot ? dynamic_cast<CLobbyScreen*>(slot->GetWnd()) : nullptr;

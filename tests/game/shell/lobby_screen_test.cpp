@@ -26,6 +26,7 @@
 #include "game/shell/main_frame.h"
 #include "game/shell/network_duels.h"
 #include "game/shell/velmora_app.h"
+#include "tests/game/shell/lobby_walk.h"
 #include "game/shell/velmora_doc.h"
 #include "platform/core/keys.h"
 #include "platform/gfx/png.h"
@@ -244,25 +245,9 @@ int RunPlayer(const PlayerScript& s) {
         return LaunchNetworkDuel(doc);
     });
     if (!app.InitInstance()) return 1;
-    auto click = [&](int screen, int id) {
-        CSwitchableView* v = app.GetSlot(screen);
-        plat::Window* button = v && v->GetWnd() ? v->GetWnd()->child(id) : nullptr;
-        if (!button) return false;
-        plat::headless::click(*button, {10, 10});
-        plat::pumpPending();
-        return true;
-    };
+    const auto click = [&](int screen, int id) { return lobbywalk::ClickControl(app, screen, id); };
     // Splash, login (typed), contents, then DUEL into the lobby.
-    if (!click(kSplashScreen, 1045) || app.GetCurrentIndex() != kLoginScreen) return 2;
-    plat::headless::typeText(s.name);
-    auto* login = dynamic_cast<CLobbyLoginView*>(app.GetSlot(kLoginScreen)->GetWnd());
-    if (!login) return 3;
-    login->focusItem(*login->item<plat::Edit>(CLobbyLoginView::IDC_PASSWORD));
-    plat::headless::typeText(s.password);
-    login->focusItem(*login->item<plat::Edit>(CLobbyLoginView::IDC_BILLBOARD));
-    plat::headless::typeText(s.name + " plays any time");
-    if (!click(kLoginScreen, CLobbyLoginView::IDC_CONTINUE) || app.GetCurrentIndex() != kContentsScreen) return 4;
-    if (!click(kContentsScreen, 112) || app.GetCurrentIndex() != kLobbyScreen) return 5;
+    if (const int failed = lobbywalk::WalkIntoLobby(app, s.name, s.password)) return failed;
     auto* lobby = dynamic_cast<CLobbyScreen*>(app.GetSlot(kLobbyScreen)->GetWnd());
     if (!lobby) return 6;
     if (!PumpUntil([&] { return lobby->GetConnection()->GetState() == CLobbyConnection::kIdle; }, 20000)) return 7;

@@ -370,15 +370,20 @@ void CScriptPlayer::PlayTurn(CMageDlg& dlg, std::vector<int>& refused) {
     ++m_next;
 }
 
+bool LoadRunDeck(const TrainingRun& run, CDeck& deck, std::string& error) {
+    try {
+        deck.LoadFromFile(run.deckPath);
+        return true;
+    } catch (const std::exception& e) {
+        error = "cannot read the deck " + run.deckPath + ": " + e.what();
+        return false;
+    }
+}
+
 int RunTrainingDuel(const TrainingRun& run, std::string& error,
                     const std::function<void(const std::string&)>& out) {
     CDeck deck;
-    try {
-        deck.LoadFromFile(run.deckPath);
-    } catch (const std::exception& e) {
-        error = "cannot read the deck " + run.deckPath + ": " + e.what();
-        return -1;
-    }
+    if (!LoadRunDeck(run, deck, error)) return -1;
     CMageDlg* dlg = GetMageDlg();
     int castClock = run.seed;
     dlg->SetCastTimeSource([&castClock] { return ++castClock; });

@@ -13,6 +13,7 @@
 class CDragHand;
 class CBoardInput;
 class CGameBoard;
+class CDeck;
 class CMageDlg;
 class CStructure;
 struct CBotScreen;
@@ -89,5 +90,7 @@ struct TrainingRun {
     bool dragCasts = true;    // the bot casts by dragging its cards
     bool botLines = false;    // also "bot <orders>" after each turn's orders
 };
+// The run's deck file into `deck`; false with `error` when it cannot be read.
+bool LoadRunDeck(const TrainingRun& run, CDeck& deck, std::string& error);
 int RunTrainingDuel(const TrainingRun& run, std::string& error,
                     const std::function<void(const std::string&)>& out);

@@ -54,12 +54,7 @@ void Settle() {
 int RunWindowTrainingDuel(const TrainingRun& run, std::string& error,
                           const std::function<void(const std::string&)>& out) {
     CDeck deck;
-    try {
-        deck.LoadFromFile(run.deckPath);
-    } catch (const std::exception& e) {
-        error = "cannot read the deck " + run.deckPath + ": " + e.what();
-        return -1;
-    }
+    if (!LoadRunDeck(run, deck, error)) return -1;
     SetDuelSetUp(std::make_unique<RunSetUp>(deck, run.seed));
     SeedLocalRandom(static_cast<std::uint32_t>(run.seed));
     int played = -1;
