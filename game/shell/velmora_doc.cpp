@@ -55,6 +55,11 @@ bool CVelmoraDoc::InitLobby() {
     return connect();
 }
 
+bool CVelmoraDoc::IsGameWindowOpen() {
+    CVelmoraApp* app = CVelmoraApp::Get();
+    return app && app->GetView(kDuelScreen, false);
+}
+
 bool CVelmoraDoc::CanCloseFrame(CVMMainFrame&) {
     CVelmoraApp* app = CVelmoraApp::Get();
     return !app || app->CanLeaveCurrent();

@@ -43,6 +43,10 @@ public:
     using LobbyConnector = std::function<bool()>;
     void SetLobbyConnector(LobbyConnector connector) { m_lobbyConnector = std::move(connector); }
 
+    // True when the program can give the duel window object (screen 4), which is made
+    // without its window when it does not exist yet.
+    bool IsGameWindowOpen();
+
     // False while the current screen refuses to be left, so the program stays open.
     bool CanCloseFrame(CVMMainFrame& frame);
 

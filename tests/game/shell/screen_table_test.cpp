@@ -414,3 +414,17 @@ TEST_F(ScreenTableTest, TheHiddenTrainerCommandStartsATrainingGame) {
 }
 
 }  // namespace
+
+TEST_F(ScreenTableTest, TheDocumentAsksForTheDuelWindowWithoutShowingIt) {
+    ASSERT_NE(app->GetDocument(), nullptr);
+    EXPECT_TRUE(app->GetDocument()->IsGameWindowOpen());
+    EXPECT_NE(app->GetSlot(kDuelScreen), nullptr);
+    EXPECT_EQ(app->GetCurrentIndex(), kSplashScreen);
+    EXPECT_TRUE(app->GetDocument()->IsGameWindowOpen());
+
+    app->DestroyView(kDuelScreen);
+    Settle();
+    app->SetScreenFactory(kDuelScreen, [] { return nullptr; });
+    EXPECT_FALSE(app->GetDocument()->IsGameWindowOpen());
+    EXPECT_EQ(app->GetSlot(kDuelScreen), nullptr);
+}
