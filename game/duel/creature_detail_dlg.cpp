@@ -257,12 +257,22 @@ bool CRecruitDlg::onInitDialog() {
     if (!path.empty() && buffer.Load(path, false)) {
         resize({IM_SizeX(buffer.GetId()) + 2, IM_SizeY(buffer.GetId()) + 2});
         m_viewer.DefineView(this, &buffer, nullptr, CImageViewer::kDefaultOptions);
+        IM_SetViewPaintCB(m_viewer.GetViewId(), &CRecruitDlg::OnKitPaint, this);
     }
     centerOnParent();
     PlaceLabels(labels, m_font);
     show();
     setFocus();
     return false;
+}
+
+void CRecruitDlg::OnKitPaint(void* user, plat::Dc&, const plat::Rect&, const plat::Rect&) {
+    auto* dialog = static_cast<CRecruitDlg*>(user);
+    if (!dialog) return;
+    for (CTransparentStatic* label : {&dialog->m_hand, &dialog->m_missile, &dialog->m_level, &dialog->m_maxHp,
+                                      &dialog->m_currentHp, &dialog->m_armor, &dialog->m_details}) {
+        if (label->exists()) label->invalidate(false);
+    }
 }
 
 void CRecruitDlg::onPaint(plat::Dc& dc) {

@@ -97,6 +97,10 @@ public:
     CRecruitDlg(int nation, plat::Window* parent);
     ~CRecruitDlg() override;
 
+    // Called after each paint of the portrait's view (user = the dialog): the labels are
+    // painted again so they stay over the portrait.
+    static void OnKitPaint(void* user, plat::Dc& dc, const plat::Rect& view, const plat::Rect& clip);
+
 protected:
     bool onInitDialog() override;
     void onPaint(plat::Dc& dc) override;
