@@ -16,6 +16,7 @@
 #include "deckeditor/card_texts.h"
 #include "deckeditor/deck_house_dlg.h"
 #include "deckeditor/delete_deck_dlg.h"
+#include "deckeditor/sound_system.h"
 #include "deckeditor/spell_card_help.h"
 #include "platform/core/cursor.h"
 #include "platform/core/event_loop.h"
@@ -219,6 +220,9 @@ bool CDeckEditorWnd::onCreate() {
         }
         m_tabTips[static_cast<std::size_t>(tab)] = std::move(tip);
     }
+    // The editor runs on without sound.
+    m_sound = std::make_unique<CSoundSystem>();
+    if (!m_sound->Init(this)) QM_Misc::Log("Unable to initialize direct sound", 3);
     m_slotTip = std::make_unique<plat::ToolTip>();
     if (m_slotTip->create(*this)) {
         for (int i = 0; i < kSlots; ++i) m_slotTip->addTool(*this, kSlotToolId + i, CollectionSlot(i), "Undefined");
@@ -227,6 +231,8 @@ bool CDeckEditorWnd::onCreate() {
     LoadSpellHelp();
     return true;
 }
+
+void CDeckEditorWnd::onDestroy() { m_sound.reset(); }
 
 void CDeckEditorWnd::RelayToTips(plat::MsgId id, plat::Point p) {
     if (m_slotTip && m_slotTip->exists()) m_slotTip->relayEvent(*this, id, p);

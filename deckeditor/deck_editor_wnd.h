@@ -25,6 +25,7 @@ class ToolTip;
 
 class CDeck;
 class CQmCollection;
+class CSoundSystem;
 class CCollectionEntry;
 
 class CDeckEditorWnd : public plat::Window {
@@ -101,6 +102,8 @@ public:
     int GetCurrentTab() const { return m_tab; }
     CSpriteSlider& CollectionSlider() { return m_collectionSlider; }
     CSpriteSlider& DeckSlider() { return m_deckSlider; }
+    // The sound device holder; null before the window is made and after it is destroyed.
+    const CSoundSystem* GetSoundSystem() const { return m_sound.get(); }
     std::array<bool, 6>& ManaFlags() { return m_mana; }
     std::array<bool, 12>& HouseFlags() { return m_houses; }
     std::array<bool, 4>& KindFlags() { return m_kinds; }
@@ -140,6 +143,7 @@ public:
 
 protected:
     bool onCreate() override;
+    void onDestroy() override;
     void onPaint(plat::Dc& dc) override;
     bool onEraseBackground(plat::Dc& dc) override;
     void onClose() override;
@@ -180,6 +184,7 @@ private:
     // One tool tip per filter tab (only the current one active) and one for the slots.
     std::array<std::unique_ptr<plat::ToolTip>, 4> m_tabTips;
     std::unique_ptr<plat::ToolTip> m_slotTip;
+    std::unique_ptr<CSoundSystem> m_sound;
     CCardList m_list;
     std::string m_fileName;
     std::string m_lastChosen;

@@ -168,13 +168,20 @@ std::string envValue(const char* name) {
     return v ? v : "";
 }
 
+std::string& failureSlot() {
+    static std::string failure;
+    return failure;
+}
+
 std::unique_ptr<AudioDevice> chooseDevice() {
+    failureSlot().clear();
     std::string sound = envValue("ORVALIS_SOUND");
     bool wantNull = sound == "null" || (sound != "sdl" && envValue("ORVALIS_VIDEO") == "headless");
     if (wantNull) return std::make_unique<NullAudioDevice>();
     std::string error;
     if (auto mixer = openMixerAudio(&error)) return mixer;
     sysLog("No sound device (" + error + "); sound is off");
+    failureSlot() = error.empty() ? "no sound device" : error;
     return std::make_unique<NullAudioDevice>();
 }
 
@@ -298,9 +305,15 @@ AudioDevice& audio() {
 
 NullAudioDevice* nullAudio() { return dynamic_cast<NullAudioDevice*>(&audio()); }
 
+std::string audioFailure() {
+    std::lock_guard<std::mutex> lock(audioMutex());
+    return audioSlot() ? failureSlot() : std::string();
+}
+
 void closeAudio() {
     std::lock_guard<std::mutex> lock(audioMutex());
     audioSlot().reset();
+    failureSlot().clear();
 }
 
 }  // namespace plat

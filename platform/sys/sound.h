@@ -113,6 +113,9 @@ private:
 AudioDevice& audio();
 // The process-wide device when it is the null one, else null.
 NullAudioDevice* nullAudio();
+// Why the sound card did not open when audio() fell back to the null device; empty when
+// the card opened, when the null device was asked for, or before the first audio().
+std::string audioFailure();
 // Releases the process-wide device; sounds still alive keep the mixer open until freed.
 void closeAudio();
 

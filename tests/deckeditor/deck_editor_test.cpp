@@ -33,6 +33,7 @@
 #include "common/url_file.h"
 #include "deckeditor/deck_house_dlg.h"
 #include "deckeditor/delete_deck_dlg.h"
+#include "deckeditor/sound_system.h"
 #include "deckeditor/login_dlg.h"
 #include "deckeditor/spell_card_help.h"
 #include "deckeditor/spell_catalog.h"
@@ -239,6 +240,9 @@ TEST_F(CardwrightTest, StartsForTheGamesPlayerLogsInAndLoadsTheCollection) {
     plat::Window& wnd = app.GetMainWnd();
     ASSERT_EQ(app.mainWindow(), &wnd);
     EXPECT_EQ(wnd.kind(), plat::WindowKind::Frame);
+    // The window holds the sound device for its run.
+    ASSERT_NE(app.GetMainWnd().GetSoundSystem(), nullptr);
+    EXPECT_EQ(app.GetMainWnd().GetSoundSystem()->GetWindow(), &wnd);
     EXPECT_EQ(wnd.rect(), plat::Rect::fromXywh(112, 84, 800, 600));
     EXPECT_EQ(wnd.text(), "Orvalis Cardwright");
     const plat::Surface shot = plat::headless::snapshot(wnd);
@@ -455,14 +459,17 @@ TEST_F(CardwrightTest, OneRunningCopyAndTheLoginDialog) {
     EXPECT_TRUE(plat::InstanceLock(kInstanceLockName).held());
 }
 
-// The program itself, headless: it starts from the cache and stays with its window; a
-// second copy ends at once without touching the first one's log.
+// The program itself, headless: it starts from the cache and stays with its window, also
+// when no sound device opens; a second copy ends at once without touching the first
+// one's log.
 TEST_F(CardwrightTest, TheProgramRunsAndASecondCopyEndsAtOnce) {
     WriteCaches();
     SetMachine(kLocalLoadValue, "1");
     SetMachine(kLocalUserValue, "alice");
     SetMachine(kLocalConnectValue, "0");
     m_env.push_back(std::make_unique<ScopedEnv>("ORVALIS_VIDEO", "headless"));
+    m_env.push_back(std::make_unique<ScopedEnv>("ORVALIS_SOUND", "sdl"));
+    m_env.push_back(std::make_unique<ScopedEnv>("SDL_AUDIODRIVER", "no-such-driver"));
     UseServer(orv_test::DeadAddress());
     const fs::path log = m_home->path() / "orvalis_db_log0.txt";
 
@@ -470,11 +477,12 @@ TEST_F(CardwrightTest, TheProgramRunsAndASecondCopyEndsAtOnce) {
     auto first = plat::startProcess({ORV_CARDWRIGHT_PROGRAM}, {}, &error);
     ASSERT_TRUE(first) << error;
     std::string text;
-    for (int i = 0; i < 200 && text.find("Collection of alice: 2 cards") == std::string::npos; ++i) {
+    for (int i = 0; i < 200 && text.find("Unable to initialize direct sound") == std::string::npos; ++i) {
         ::usleep(50000);
         text = plat::readFile(log).value_or("");
     }
     EXPECT_NE(text.find("Collection of alice: 2 cards, 1 different"), std::string::npos) << text;
+    EXPECT_NE(text.find("Unable to initialize direct sound"), std::string::npos) << text;
 
     auto second = plat::startProcess({ORV_CARDWRIGHT_PROGRAM, "bob"}, {}, &error);
     ASSERT_TRUE(second) << error;
