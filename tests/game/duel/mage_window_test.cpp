@@ -295,6 +295,30 @@ TEST_F(MageWindowTest, MenuConcession) {
     EXPECT_NE(app->GetCurrentIndex(), kDuelScreen);
 }
 
+// Ctrl+M minimises the duel window while it is current; anywhere else, and M alone, do
+// nothing.
+TEST_F(MageWindowTest, CtrlMMinimisesOnlyTheDuelWindow) {
+    auto ctrlM = [] {
+        plat::headless::keyDown(plat::key::Control);
+        plat::headless::pressKey('M');
+        plat::headless::keyUp(plat::key::Control);
+        Settle();
+    };
+    ctrlM();  // the splash screen
+    EXPECT_FALSE(app->mainWindow()->isMinimized());
+
+    CMageWindow* window = StartTraining();
+    ASSERT_NE(window, nullptr);
+    Settle();
+    plat::headless::pressKey('M');
+    Settle();
+    EXPECT_FALSE(window->isMinimized());
+    ctrlM();
+    EXPECT_TRUE(window->isMinimized());
+    EXPECT_FALSE(app->mainWindow()->isMinimized());
+    EXPECT_EQ(app->GetCurrentIndex(), kDuelScreen);
+}
+
 // Pixels of the window: the board picture at (0, 0), the advantage marker for each seat and
 // training (the first seat is red everywhere), END TURN shut and open.
 // The middle of a square's base in the window (the board not pushed aside).
