@@ -176,6 +176,26 @@ TEST_F(InstallationTree, PicturesHaveTheSizesTheCodeUses) {
     }
 }
 
+// The lobby's panel texts run up to the edges of their rows (the name line right-aligned
+// against the realm box, the others from the left): each row's middle line lies on the
+// light parchment from edge to edge, never on a frame.
+TEST_F(InstallationTree, LobbyPanelRowsLieOnParchment) {
+    const plat::Surface s = decodeBitmap(read("bin/bitmaps/intrface/lobby/LobbyDlg.bmp"));
+    ASSERT_FALSE(s.empty());
+    const plat::Rect rows[] = {
+        {8, 9, 211, 27},     {10, 358, 292, 378}, {503, 498, 730, 520},
+        {503, 515, 730, 537}, {15, 38, 448, 75},  {15, 439, 447, 495},
+    };
+    for (const plat::Rect& r : rows) {
+        const int y = (r.top + r.bottom) / 2;
+        for (int x = r.left; x < r.right; ++x) {
+            const plat::Pixel555 p = s.at(x, y);
+            ASSERT_GT(plat::red555(p) + plat::green555(p) + plat::blue555(p), 300)
+                << "row at " << r.left << ", " << r.top << ": column " << x;
+        }
+    }
+}
+
 TEST_F(InstallationTree, StripsHoldWholeFramesThatFitASquare) {
     for (const ManifestEntry& e : installationManifest()) {
         const bool terrainStrip = e.path.find("/squares/animate/") != std::string::npos;
