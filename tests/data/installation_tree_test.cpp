@@ -149,7 +149,7 @@ TEST_F(InstallationTree, PicturesHaveTheSizesTheCodeUses) {
         {"bin/bitmaps/cards/CardNames.bmp", 110, 23 * 238},
         {"bin/bitmaps/cards/small_cards/blank.bmp", 110, 150},
         {"bin/bitmaps/cards/big_cards/background.bmp", 232, 440},
-        {"bin/bitmaps/sidebars/terrain/plains.BMP", 234, 439},
+        {"bin/bitmaps/sidebars/terrain/plains.BMP", 222, 433},
         {"bin/bitmaps/sidebars/castles/FortressBar.bmp", 234, 439},
         {"bin/bitmaps/sidebars/towns/TownBar.bmp", 234, 439},
         {"bin/bitmaps/nations/tile.bmp", 98, 81},

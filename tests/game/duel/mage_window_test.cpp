@@ -3,6 +3,7 @@
 // with its deferrals, the tear-down, the in-game menu's concession, and snapshots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "common/random.h"
 #include "game/duel/card_help_dlg.h"
 #include "game/duel/card_info.h"
+#include "game/duel/creature_panels.h"
 #include "game/duel/duel_hand.h"
 #include "game/duel/game_result.h"
 #include "game/duel/mage_window.h"
@@ -379,6 +381,25 @@ TEST_F(MageWindowTest, TheBoardTakesGroupDragsAndDoubleClicks) {
     Settle();
     EXPECT_EQ(group->GetSquare(), step);
     EXPECT_FALSE(window->IsResolving());
+}
+
+// The creature bar's picture at the left stops short of the board: the board's frame from
+// x 232 and the advantage marker at (224, 462) look the same once the bar shows a square.
+TEST_F(MageWindowTest, TheCreatureBarLeavesTheBoardEdgeAndTheMarkerInView) {
+    CMageWindow* window = StartTraining();
+    ASSERT_NE(window, nullptr);
+    Settle();
+    const plat::Surface before = plat::headless::snapshot(*window);
+    // The opponent's castle: selected, shown on the bar, no structure bar opens.
+    plat::headless::click(*window, centre(window->GetGrid()->GetCanonicalSquare(3, 2)));
+    Settle();
+    CCreatureBar& bar = window->GetCreaturePanels()->GetBar();
+    ASSERT_TRUE(bar.GetPicture().IsValid());
+    ASSERT_NE(bar.GetGroup(), nullptr);
+    const plat::Surface after = plat::headless::snapshot(*window);
+    for (int y = bar.rect().top; y < std::min(bar.rect().bottom, after.height()); ++y) {
+        for (int x = 228; x < 240; ++x) ASSERT_EQ(after.at(x, y), before.at(x, y)) << x << ", " << y;
+    }
 }
 
 // A click on the own castle opens its bar at the right (over the board: the castle lies on
