@@ -196,6 +196,27 @@ TEST_F(InstallationTree, LobbyPanelRowsLieOnParchment) {
     }
 }
 
+// The creature bar's pictures name what they show above the cells: a plain bar's first row
+// starts at y 14, a combat panel's at 11 of the picture (laid at (6, 3)); the name drawn
+// lower would be hidden under the first creatures.
+TEST_F(InstallationTree, CreatureBarNamesLieAboveTheCells) {
+    for (const char* name : {"plains.BMP", "forest.bmp", "swamp.bmp", "vortex.bmp", "world.bmp"}) {
+        SCOPED_TRACE(name);
+        const plat::Surface s = decodeBitmap(read(std::string("bin/bitmaps/sidebars/terrain/") + name));
+        ASSERT_FALSE(s.empty());
+        const plat::Pixel555 ink = plat::toPixel555(255, 250, 230);
+        int above = 0;
+        for (int y = 0; y < s.height(); ++y) {
+            for (int x = 0; x < s.width(); ++x) {
+                if (s.at(x, y) != ink) continue;
+                ASSERT_LT(y, 11) << x << ", " << y;
+                ++above;
+            }
+        }
+        EXPECT_GT(above, 20);
+    }
+}
+
 TEST_F(InstallationTree, StripsHoldWholeFramesThatFitASquare) {
     for (const ManifestEntry& e : installationManifest()) {
         const bool terrainStrip = e.path.find("/squares/animate/") != std::string::npos;
