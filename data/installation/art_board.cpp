@@ -394,7 +394,6 @@ void paintSidebarTerrain(Surface& s, int view) {
     if (view == 8) {
         fillGradient(s, s.bounds(), ink(40, 24, 64), ink(16, 8, 30));
         vortex(s, {W / 2, 190}, 90);
-        heading(s, {0, 6, W, 30}, "Vortex", 20, ink(230, 210, 255));
     } else if (view == 9) {
         fillGradient(s, s.bounds(), ink(20, 30, 70), ink(8, 12, 34));
         for (int k = 0; k < 80; ++k) {
@@ -402,7 +401,6 @@ void paintSidebarTerrain(Surface& s, int view) {
             s.set(static_cast<int>(h % static_cast<std::uint32_t>(W)), static_cast<int>((h >> 10) % 360), ink(240, 240, 250));
         }
         globe(s, {W / 2 - 80, 110, W / 2 + 80, 270}, ink(80, 170, 80));
-        heading(s, {0, 6, W, 30}, "World", 20, ink(220, 236, 255));
     } else {
         const TerrainInfo& t = terrain(view);
         fillGradient(s, {0, 0, W, 120}, view == 6 ? ink(20, 10, 40) : ink(150, 190, 230), view == 6 ? ink(50, 20, 80) : ink(220, 230, 240));
@@ -422,11 +420,15 @@ void paintSidebarTerrain(Surface& s, int view) {
                 fillPolygon(s, crown, t.feature);
             }
         }
-        heading(s, {0, 6, W, 30}, t.name, 20, ink(255, 250, 230));
     }
     // The cells stand on a darker band so their tiles read; the list at the bottom.
     fillRect(s, {0, H - 62, W, H}, ink(20, 18, 16));
     frameRect(s, s.bounds(), ink(90, 70, 40), 2);
+    // The name on a strip above the first row of cells (y 14 in a plain bar, 11 of the
+    // picture in a combat panel), where no creature covers it.
+    const char* name = view == 8 ? "Vortex" : view == 9 ? "World" : terrain(view).name;
+    fillRect(s, {2, 0, W - 2, 11}, ink(40, 30, 20));
+    heading(s, {2, 0, W - 2, 11}, name, 11, ink(255, 250, 230));
 }
 
 void paintTownBar(Surface& s) {

@@ -239,7 +239,7 @@ void paintScreen(Surface& s, std::string_view which) {
             well(s, r);
             parchment(s, r.inflate(-2, -2), seed);
         };
-        sheet({6, 6, 212, 30}, 21);                // name and realm line
+        sheet({6, 6, 459, 30}, 21);                // the name line; the realm box sits on its right part
         sheet({8, 36, 455, 78}, 22);               // status
         well(s, {8, 83, 455, 349});                // user list
         sheet({8, 355, 294, 381}, 23);             // selected user

@@ -188,7 +188,9 @@ void sidebars(Builder& b) {
                     {"volcano.BMP", 5}, {"void.bmp", 6},  {"swamp.bmp", 7}, {"vortex.bmp", 8},   {"world.bmp", 9}};
     for (const auto& t : terrains) {
         const int view = t.view;
-        b.picture(sb + "terrain/" + t.file, 234, 439, [view](Surface& s) { paintSidebarTerrain(s, view); });
+        // Inside the 234 x 439 bar with a margin: a combat panel lays it at (6, 3) over the
+        // mirrored board, and the left bar at (6, 162) must stop short of the board at 232.
+        b.picture(sb + "terrain/" + t.file, 222, 433, [view](Surface& s) { paintSidebarTerrain(s, view); });
     }
     b.picture(sb + "towns/TownBar.bmp", 234, 439, paintTownBar);
     for (int k = 1; k <= 7; ++k)

@@ -523,6 +523,10 @@ bool CMageWindow::onCommand(int controlId, int code, plat::WindowHandle sender) 
         OnSpellListDblClk();
         return true;
     }
+    if (controlId == ID_MINIMIZE_DUEL) {
+        OnMinimize();
+        return true;
+    }
     return CVelmoraDialog::onCommand(controlId, code, sender);
 }
 
@@ -532,6 +536,8 @@ void CMageWindow::OnEndTurn() {
     if (!EndTurn()) QM_Misc::Log("END TURN refused", 6);
     if (plat::Button* end = GetEndTurnButton(); end && exists()) end->enable(IsEndTurnAllowed() && !IsLeaving());
 }
+
+void CMageWindow::OnMinimize() { minimize(); }
 
 void CMageWindow::OnMenu() {
     if (IsGameOver() || IsLeaving()) return;

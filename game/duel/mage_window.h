@@ -167,6 +167,8 @@ public:
     void OnEndTurn();
     // The MENU button: the in-game menu and the concession.
     void OnMenu();
+    // The accelerator's command (Ctrl+M): the window goes to the task bar.
+    void OnMinimize();
     // A double click on the spell list (board_window_part.cpp).
     void OnSpellListDblClk();
     // The board's mouse input, for players that drag without a mouse (board_window_part.cpp).

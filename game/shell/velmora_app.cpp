@@ -24,6 +24,7 @@
 #include "game/shell/splash_view.h"
 #include "game/shell/velmora_doc.h"
 #include "platform/core/event_loop.h"
+#include "platform/core/input.h"
 #include "platform/core/keys.h"
 #include "platform/core/window.h"
 #include "platform/ui/control.h"
@@ -342,6 +343,19 @@ bool CVelmoraApp::RouteScreenKey(const plat::Message& m) {
     return true;
 }
 
+bool CVelmoraApp::RouteAccelerator(const plat::Message& m) {
+    if (static_cast<int>(m.wParam) != 'M' || !plat::isKeyDown(plat::key::Control)) return false;
+    if (m_currentIndex != kDuelScreen || plat::currentModalWindow()) return false;
+    CSwitchableView* current = GetCurrentView();
+    plat::Window* duel = current ? current->GetWnd() : nullptr;
+    if (!duel || !duel->exists()) return false;
+    // Only keys meant for the duel window's own top-level window.
+    plat::Window* target = plat::Window::fromHandle(m.window);
+    if (target && target->topLevel() != duel->topLevel()) return false;
+    plat::sendMessage(duel, plat::msg::Command, plat::packCommand(ID_MINIMIZE_DUEL, 1), 0);
+    return true;
+}
+
 bool CVelmoraApp::PreTranslateMessage(plat::Message& m) {
     if (m.id == plat::msg::KeyUp && static_cast<int>(m.wParam) == plat::key::F12 && QM_Misc::GetModalBoxCount() == 0) {
         if (plat::Window* main = mainWindow()) main->minimize();
@@ -353,7 +367,7 @@ bool CVelmoraApp::PreTranslateMessage(plat::Message& m) {
             return true;
         }
     }
-    if (m.id == plat::msg::KeyDown && RouteScreenKey(m)) return true;
+    if (m.id == plat::msg::KeyDown && (RouteScreenKey(m) || RouteAccelerator(m))) return true;
     return plat::App::preTranslateMessage(m);
 }
 

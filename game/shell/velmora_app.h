@@ -1,7 +1,7 @@
 #pragma once
 // The game program's application object: start-up, the table of the five screens,
 // switching between them, the deferred destruction of released screens, the routing of
-// Enter, Escape and F12, and the program's message boxes.
+// Enter, Escape, F12 and the accelerator, and the program's message boxes.
 //
 // Screen table: 0 splash, 1 login, 2 contents, 3 lobby, 4 duel window. A slot holds the
 // screen's interface from its first GetView until the WM_DESTROYVIEW that follows its
@@ -37,6 +37,9 @@ constexpr int kNoScreen = 6;
 // String table ids of the application's own texts.
 constexpr int IDS_CANT_CREATE_VIEW = 5;
 constexpr int IDS_SOCKETS_INIT_FAILED = 103;
+
+// The program's accelerator: Ctrl+M minimises the duel window.
+constexpr int ID_MINIMIZE_DUEL = 32771;
 
 class CVelmoraApp : public plat::App {
 public:
@@ -99,6 +102,8 @@ protected:
 private:
     bool CreateMainWindows();
     bool RouteScreenKey(const plat::Message& m);
+    // Ctrl+M becomes the duel window's command while it is current; elsewhere it is passed on.
+    bool RouteAccelerator(const plat::Message& m);
     // The game box when it takes the box, else the standard one (owner: the active window
     // when none is given; caption: the application title when none is given).
     int ShowBox(plat::Window* owner, const std::string& text, const std::string& caption, unsigned type);

@@ -149,7 +149,7 @@ TEST_F(InstallationTree, PicturesHaveTheSizesTheCodeUses) {
         {"bin/bitmaps/cards/CardNames.bmp", 110, 23 * 238},
         {"bin/bitmaps/cards/small_cards/blank.bmp", 110, 150},
         {"bin/bitmaps/cards/big_cards/background.bmp", 232, 440},
-        {"bin/bitmaps/sidebars/terrain/plains.BMP", 234, 439},
+        {"bin/bitmaps/sidebars/terrain/plains.BMP", 222, 433},
         {"bin/bitmaps/sidebars/castles/FortressBar.bmp", 234, 439},
         {"bin/bitmaps/sidebars/towns/TownBar.bmp", 234, 439},
         {"bin/bitmaps/nations/tile.bmp", 98, 81},
@@ -173,6 +173,47 @@ TEST_F(InstallationTree, PicturesHaveTheSizesTheCodeUses) {
         const BitmapInfo info = bitmap("bin/bitmaps/cards/small_cards/" + std::to_string(card.id) + ".bmp");
         EXPECT_LE(info.width, 105);
         EXPECT_LE(info.height, 150);
+    }
+}
+
+// The lobby's panel texts run up to the edges of their rows (the name line right-aligned
+// against the realm box, the others from the left): each row's middle line lies on the
+// light parchment from edge to edge, never on a frame.
+TEST_F(InstallationTree, LobbyPanelRowsLieOnParchment) {
+    const plat::Surface s = decodeBitmap(read("bin/bitmaps/intrface/lobby/LobbyDlg.bmp"));
+    ASSERT_FALSE(s.empty());
+    const plat::Rect rows[] = {
+        {8, 9, 211, 27},     {10, 358, 292, 378}, {503, 498, 730, 520},
+        {503, 515, 730, 537}, {15, 38, 448, 75},  {15, 439, 447, 495},
+    };
+    for (const plat::Rect& r : rows) {
+        const int y = (r.top + r.bottom) / 2;
+        for (int x = r.left; x < r.right; ++x) {
+            const plat::Pixel555 p = s.at(x, y);
+            ASSERT_GT(plat::red555(p) + plat::green555(p) + plat::blue555(p), 300)
+                << "row at " << r.left << ", " << r.top << ": column " << x;
+        }
+    }
+}
+
+// The creature bar's pictures name what they show above the cells: a plain bar's first row
+// starts at y 14, a combat panel's at 11 of the picture (laid at (6, 3)); the name drawn
+// lower would be hidden under the first creatures.
+TEST_F(InstallationTree, CreatureBarNamesLieAboveTheCells) {
+    for (const char* name : {"plains.BMP", "forest.bmp", "swamp.bmp", "vortex.bmp", "world.bmp"}) {
+        SCOPED_TRACE(name);
+        const plat::Surface s = decodeBitmap(read(std::string("bin/bitmaps/sidebars/terrain/") + name));
+        ASSERT_FALSE(s.empty());
+        const plat::Pixel555 ink = plat::toPixel555(255, 250, 230);
+        int above = 0;
+        for (int y = 0; y < s.height(); ++y) {
+            for (int x = 0; x < s.width(); ++x) {
+                if (s.at(x, y) != ink) continue;
+                ASSERT_LT(y, 11) << x << ", " << y;
+                ++above;
+            }
+        }
+        EXPECT_GT(above, 20);
     }
 }
 

@@ -3,6 +3,7 @@
 // with its deferrals, the tear-down, the in-game menu's concession, and snapshots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "common/random.h"
 #include "game/duel/card_help_dlg.h"
 #include "game/duel/card_info.h"
+#include "game/duel/creature_panels.h"
 #include "game/duel/duel_hand.h"
 #include "game/duel/game_result.h"
 #include "game/duel/mage_window.h"
@@ -295,6 +297,30 @@ TEST_F(MageWindowTest, MenuConcession) {
     EXPECT_NE(app->GetCurrentIndex(), kDuelScreen);
 }
 
+// Ctrl+M minimises the duel window while it is current; anywhere else, and M alone, do
+// nothing.
+TEST_F(MageWindowTest, CtrlMMinimisesOnlyTheDuelWindow) {
+    auto ctrlM = [] {
+        plat::headless::keyDown(plat::key::Control);
+        plat::headless::pressKey('M');
+        plat::headless::keyUp(plat::key::Control);
+        Settle();
+    };
+    ctrlM();  // the splash screen
+    EXPECT_FALSE(app->mainWindow()->isMinimized());
+
+    CMageWindow* window = StartTraining();
+    ASSERT_NE(window, nullptr);
+    Settle();
+    plat::headless::pressKey('M');
+    Settle();
+    EXPECT_FALSE(window->isMinimized());
+    ctrlM();
+    EXPECT_TRUE(window->isMinimized());
+    EXPECT_FALSE(app->mainWindow()->isMinimized());
+    EXPECT_EQ(app->GetCurrentIndex(), kDuelScreen);
+}
+
 // Pixels of the window: the board picture at (0, 0), the advantage marker for each seat and
 // training (the first seat is red everywhere), END TURN shut and open.
 // The middle of a square's base in the window (the board not pushed aside).
@@ -355,6 +381,25 @@ TEST_F(MageWindowTest, TheBoardTakesGroupDragsAndDoubleClicks) {
     Settle();
     EXPECT_EQ(group->GetSquare(), step);
     EXPECT_FALSE(window->IsResolving());
+}
+
+// The creature bar's picture at the left stops short of the board: the board's frame from
+// x 232 and the advantage marker at (224, 462) look the same once the bar shows a square.
+TEST_F(MageWindowTest, TheCreatureBarLeavesTheBoardEdgeAndTheMarkerInView) {
+    CMageWindow* window = StartTraining();
+    ASSERT_NE(window, nullptr);
+    Settle();
+    const plat::Surface before = plat::headless::snapshot(*window);
+    // The opponent's castle: selected, shown on the bar, no structure bar opens.
+    plat::headless::click(*window, centre(window->GetGrid()->GetCanonicalSquare(3, 2)));
+    Settle();
+    CCreatureBar& bar = window->GetCreaturePanels()->GetBar();
+    ASSERT_TRUE(bar.GetPicture().IsValid());
+    ASSERT_NE(bar.GetGroup(), nullptr);
+    const plat::Surface after = plat::headless::snapshot(*window);
+    for (int y = bar.rect().top; y < std::min(bar.rect().bottom, after.height()); ++y) {
+        for (int x = 228; x < 240; ++x) ASSERT_EQ(after.at(x, y), before.at(x, y)) << x << ", " << y;
+    }
 }
 
 // A click on the own castle opens its bar at the right (over the board: the castle lies on
