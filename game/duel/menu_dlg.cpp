@@ -5,6 +5,7 @@
 #include "common/registry.h"
 #include "common/resources.h"
 #include "common/web_pages.h"
+#include "game/shell/velmora_app.h"
 #include "platform/core/app.h"
 #include "platform/ui/message_box.h"
 
@@ -88,8 +89,11 @@ bool CMenuDlg::onCommand(int controlId, int code, plat::WindowHandle sender) {
     switch (controlId) {
         case IDC_CONCEDE: Finish(kConcede); return true;
         case IDC_MINIMIZE: {
-            plat::App* app = plat::App::instance();
-            if (plat::Window* main = app ? app->mainWindow() : nullptr) main->minimize();
+            if (CVelmoraApp* app = CVelmoraApp::Get()) {
+                app->MinimizeMainWindow();
+            } else if (plat::App* plain = plat::App::instance(); plain && plain->mainWindow()) {
+                plain->mainWindow()->minimize();
+            }
             Finish(kClosed);
             return true;
         }

@@ -277,6 +277,11 @@ plat::Window* CVelmoraApp::GetActiveWindow() {
     return mainWindow();
 }
 
+void CVelmoraApp::MinimizeMainWindow() {
+    if (plat::Window* active = GetActiveWindow(); active && active != mainWindow()) active->minimize();
+    if (plat::Window* main = mainWindow()) main->minimize();
+}
+
 CVelmoraDoc* CVelmoraApp::GetDocument() {
     CSwitchableView* splash = m_views[kSplashScreen];
     return splash ? splash->GetDocument() : nullptr;
@@ -358,7 +363,7 @@ bool CVelmoraApp::RouteAccelerator(const plat::Message& m) {
 
 bool CVelmoraApp::PreTranslateMessage(plat::Message& m) {
     if (m.id == plat::msg::KeyUp && static_cast<int>(m.wParam) == plat::key::F12 && QM_Misc::GetModalBoxCount() == 0) {
-        if (plat::Window* main = mainWindow()) main->minimize();
+        MinimizeMainWindow();
     }
     if (m.id == WM_DESTROYVIEW) {
         plat::Window* main = mainWindow();

@@ -71,6 +71,9 @@ public:
     // The duel window while it is current, else the main window: the default parent of
     // the program's dialogs.
     plat::Window* GetActiveWindow();
+    // Minimises the program: its main window, and the duel window that stands for the
+    // hidden main window while a duel is current.
+    void MinimizeMainWindow();
     CVelmoraDoc* GetDocument();
     void ReleaseView(int index);
     void DestroyView(int index);

@@ -321,6 +321,18 @@ TEST_F(MageWindowTest, CtrlMMinimisesOnlyTheDuelWindow) {
     EXPECT_EQ(app->GetCurrentIndex(), kDuelScreen);
 }
 
+// F12 minimises the program; in a duel the duel window stands for the hidden main window.
+TEST_F(MageWindowTest, F12MinimisesTheDuelWindowWithTheProgram) {
+    CMageWindow* window = StartTraining();
+    ASSERT_NE(window, nullptr);
+    Settle();
+    plat::headless::keyDown(plat::key::F12);
+    plat::headless::keyUp(plat::key::F12);
+    Settle();
+    EXPECT_TRUE(window->isMinimized());
+    EXPECT_TRUE(app->mainWindow()->isMinimized());
+}
+
 // Pixels of the window: the board picture at (0, 0), the advantage marker for each seat and
 // training (the first seat is red everywhere), END TURN shut and open.
 // The middle of a square's base in the window (the board not pushed aside).
