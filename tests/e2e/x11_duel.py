@@ -21,7 +21,11 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import x11_walk  # noqa: E402
+try:
+    import x11_walk  # noqa: E402
+except OSError as e:
+    print("the X client libraries are missing (%s): skipped" % e)
+    sys.exit(77)
 from x11_walk import CASTLE, CONCEDE, END_TURN, MENU, NEXT_SQUARE, SKIP, YES, Failed, area_change  # noqa: E402
 
 DECK = "Road Deck"
@@ -57,6 +61,10 @@ LOST = [((400, 20), (49, 32, 90)), ((400, 575), (24, 24, 16))]
 WON = [((400, 20), (74, 115, 197)), ((400, 575), (24, 24, 16))]
 
 STEP_SECONDS = 30
+# For a sanitizer build: what system libraries (display, sound, bus, fonts) keep for the life
+# of the process is not ours to mend; the same list the test binaries carry.
+SYSTEM_LEAKS = ["libfontconfig", "libSDL2", "libX11", "libxcb", "libdbus", "libasound", "libpulse", "libglib",
+                "libgobject", "libgio", "libsecret"]
 BEGAN = time.time()
 
 
@@ -94,19 +102,26 @@ class Player:
         self.display = display
         self.screen = x11_walk.Screen(display)
         self.program = None
+        self.output = None
         self.pictures = []
 
     def start(self, bindir, web):
+        suppressions = os.path.join(self.outdir, "system_leaks.supp")
+        with open(suppressions, "w") as f:
+            f.write("".join("leak:%s\n" % lib for lib in SYSTEM_LEAKS))
+        lsan = os.environ.get("LSAN_OPTIONS", "")
+        # The password stays in the process: no desktop keyring is asked or written.
         env = dict(os.environ, DISPLAY=self.display, ORVALIS_HOME=self.home, ORVALIS_VIDEO="sdl",
                    ORVALIS_WEB_SERVER=web, ORVALIS_SECRETS="memory",
-                   SDL_AUDIODRIVER=os.environ.get("SDL_AUDIODRIVER", "dummy"))
+                   SDL_AUDIODRIVER=os.environ.get("SDL_AUDIODRIVER", "dummy"),
+                   LSAN_OPTIONS=(lsan + ":" if lsan else "") + "suppressions=" + suppressions)
         self.output = open(os.path.join(self.outdir, self.name + "_output.txt"), "w")
         self.program = subprocess.Popen([os.path.join(bindir, "orvalis")], env=env, stdout=self.output,
                                         stderr=subprocess.STDOUT)
 
     def alive(self):
         if self.program.poll() is not None:
-            raise Failed("%s's program ended (%d)" % (self.name, self.program.returncode))
+            raise Failed("%s's program ended (%d); see %s" % (self.name, self.program.returncode, self.output.name))
         return True
 
     def shot(self, step):
@@ -320,23 +335,37 @@ def main():
         walk(*players, password)
         for p in players:
             check_files(p, password)
+        server.terminate()
+        try:
+            server.wait(15)
+        except subprocess.TimeoutExpired:
+            raise Failed("the server did not end on SIGTERM")
+        server_output = os.path.join(outdir, "server_output.txt")
+        if server.returncode != 0:
+            raise Failed("the server ended with %d; see %s" % (server.returncode, server_output))
+        with open(server_output) as f:
+            if not re.search(r"duel \d+ won \(bob\)", f.read()):
+                raise Failed("the server did not record bob's win; see " + server_output)
         print("x11 duel walk done in %.1f s; pictures and logs in %s" % (time.time() - BEGAN, outdir))
-    except Failed as e:
-        print("x11 duel walk FAILED after %.1f s: %s" % (time.time() - BEGAN, e))
+    except Exception as e:
+        what = str(e) if isinstance(e, Failed) else "%s: %s" % (type(e).__name__, e)
+        print("x11 duel walk FAILED after %.1f s at: %s" % (time.time() - BEGAN, what))
         for p in players:
             try:
                 p.shot("failed")
             except Exception:
                 pass
             print("%s: pictures %s; log folder %s; output %s" %
-                  (p.name, " ".join(os.path.basename(x) for x in p.pictures), p.home, p.output.name
-                   if hasattr(p, "output") else "-"))
+                  (p.name, " ".join(os.path.basename(x) for x in p.pictures), p.home,
+                   p.output.name if p.output else "-"))
         print("pictures and logs stay in " + outdir)
         sys.exit(1)
     finally:
         for p in players:
             if p.program:
                 x11_walk.stop(p.program)
+            if p.output:
+                p.output.close()
             p.screen.close()
         x11_walk.stop(server)
         for _, proc in xvfbs:
