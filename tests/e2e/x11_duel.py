@@ -20,6 +20,8 @@ import subprocess
 import sys
 import time
 
+# The source tree stays as it is: no bytecode beside the helpers.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 try:
     import x11_walk  # noqa: E402

@@ -15,6 +15,8 @@ import sys
 import tempfile
 import time
 
+# The source tree stays as it is: no bytecode beside the helpers.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import x11_walk  # noqa: E402
 from x11_walk import (CASTLE, CONCEDE, END_TURN, MENU, NEXT_SQUARE, SKIP, YES, area_change,  # noqa: E402
