@@ -15,73 +15,18 @@ import sys
 import tempfile
 import time
 
+# The source tree stays as it is: no bytecode beside the helpers.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import x11_walk  # noqa: E402
+from x11_walk import (CASTLE, CONCEDE, END_TURN, MENU, NEXT_SQUARE, SKIP, YES, area_change,  # noqa: E402
+                      log_text, near, wait_for)
 
-SKIP = 77
-
-# Window points (the window's client area).
-CASTLE = (472, 481)         # the centre of the own castle's square
-NEXT_SQUARE = (512, 461)    # its neighbour toward the foe on the right
-END_TURN = (740, 550)
-MENU = (740, 586)
-CONCEDE = (401, 231)        # first button of the menu
-YES = (328, 339)            # the question's Yes
 EXIT = (692, 520)           # the splash screen's Exit
 
 
 def first_card():
     return 233 + 55, 6 + 75
-
-
-def start_xvfb():
-    if not shutil.which("Xvfb"):
-        print("Xvfb is missing: skipped")
-        sys.exit(SKIP)
-    n = 80
-    while os.path.exists("/tmp/.X11-unix/X%d" % n) or os.path.exists("/tmp/.X%d-lock" % n):
-        n += 1
-    proc = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for _ in range(100):
-        if os.path.exists("/tmp/.X11-unix/X%d" % n):
-            return ":%d" % n, proc
-        time.sleep(0.1)
-    proc.kill()
-    print("Xvfb did not start: skipped")
-    sys.exit(SKIP)
-
-
-def wait_for(what, test, seconds):
-    end = time.time() + seconds
-    while time.time() < end:
-        if test():
-            return
-        time.sleep(0.25)
-    raise SystemExit("timed out waiting for " + what)
-
-
-def near(colour, want, slack=40):
-    return all(abs(a - b) <= slack for a, b in zip(colour, want))
-
-
-def area_change(s, before, after, centre, half=30):
-    cx, cy = centre
-    changed = 0
-    for y in range(cy - half, cy + half):
-        for x in range(cx - half, cx + half):
-            if s.pixel(before, x, y) != s.pixel(after, x, y):
-                changed += 1
-    return changed
-
-
-def log_text(home):
-    text = ""
-    for name in sorted(os.listdir(home)):
-        if name.startswith("orvalis_log") and name.endswith(".txt"):
-            with open(os.path.join(home, name), errors="replace") as f:
-                text += f.read()
-    return text
 
 
 def walk(s, home, outdir, program):
@@ -142,7 +87,11 @@ def main():
     xvfb = None
     display = sys.argv[3] if len(sys.argv) > 3 else None
     if not display:
-        display, xvfb = start_xvfb()
+        started = x11_walk.start_xvfb()
+        if not started:
+            print("Xvfb is missing or does not start: skipped")
+            sys.exit(SKIP)
+        display, xvfb = started
     home = tempfile.mkdtemp(prefix="orvalis-x11-")
     program = None
     try:
@@ -156,13 +105,13 @@ def main():
         program = subprocess.Popen([os.path.join(bindir, "orvalis"), "--training"], env=env)
         walk(x11_walk.Screen(display), home, outdir, program)
         print("training walk done; pictures in " + outdir)
+    except x11_walk.Failed as e:
+        raise SystemExit("training walk: %s; pictures in %s" % (e, outdir))
     finally:
         if program and program.poll() is None:
             program.kill()
             program.wait()
-        if xvfb:
-            xvfb.kill()
-            xvfb.wait()
+        x11_walk.stop(xvfb)
         shutil.rmtree(home, ignore_errors=True)
 
 

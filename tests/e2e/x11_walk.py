@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 """Walks the game program in a real window on an X server (Xvfb): input comes from the X
-server through XTest, pictures of the screen are taken with XGetImage. Used by hand:
+server through XTest, pictures of the screen are taken with XGetImage. Also the helpers the
+other X11 walks share. Used by hand:
 
   x11_walk.py DISPLAY OUTDIR name password
 
 The program must be running on DISPLAY at the splash screen; its main window is expected
 at the screen's centre (no window manager under Xvfb)."""
 import ctypes
-import ctypes.util
+import os
+import select
+import shutil
 import struct
+import subprocess
 import sys
 import time
 import zlib
@@ -17,6 +21,7 @@ x11 = ctypes.CDLL("libX11.so.6")
 xtst = ctypes.CDLL("libXtst.so.6")
 x11.XOpenDisplay.restype = ctypes.c_void_p
 x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
 x11.XDefaultRootWindow.restype = ctypes.c_ulong
 x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
 x11.XFlush.argtypes = [ctypes.c_void_p]
@@ -28,9 +33,34 @@ x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 x11.XGetImage.restype = ctypes.c_void_p
 x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
                           ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+x11.XDestroyImage.argtypes = [ctypes.c_void_p]
 xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
 xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+
+SKIP = 77
+
+# Window points of the first screens (the main window's client area).
+SPLASH_LOGIN = (692, 300)
+LOGIN_NAME, LOGIN_PASSWORD, LOGIN_BILLBOARD = (693, 66), (693, 145), (693, 232)
+LOGIN_CONTINUE = (693, 372)
+CONTENTS_DUEL = (706, 141)
+# The duel window.
+CASTLE = (472, 481)         # the centre of the own castle's square
+NEXT_SQUARE = (512, 461)    # its neighbour toward the foe on the right
+END_TURN = (740, 550)
+MENU = (740, 586)
+CONCEDE = (401, 231)        # first button of the menu
+YES = (328, 339)            # a one-line question's Yes
+# What tells the screens apart: solid colours where nothing else of the road has them.
+SPLASH_LOOK = [((692, 299), (57, 90, 148))]                               # blue Log In
+LOGIN_LOOK = [((620, 372), (57, 106, 49))]                                # green Continue
+CONTENTS_LOOK = [((692, 61), (123, 82, 41)), ((692, 141), (148, 41, 41))]  # Build Deck, Duel
+LOBBY_LOOK = [((638, 216), (205, 156, 32)), ((500, 300), (205, 156, 32))]  # the chat display
+
+
+class Failed(Exception):
+    """A step of a walk that did not come about."""
 
 
 class XImage(ctypes.Structure):
@@ -44,11 +74,16 @@ class Screen:
     def __init__(self, name, width=1024, height=768):
         self.d = x11.XOpenDisplay(name.encode())
         if not self.d:
-            raise SystemExit("cannot open display " + name)
+            raise Failed("cannot open display " + name)
         self.root = x11.XDefaultRootWindow(self.d)
         self.w, self.h = width, height
         # The program's 800 x 600 window, centred.
         self.ox, self.oy = (width - 800) // 2, (height - 600) // 2
+
+    def close(self):
+        if self.d:
+            x11.XCloseDisplay(self.d)
+            self.d = None
 
     def click(self, x, y):
         xtst.XTestFakeMotionEvent(self.d, -1, self.ox + x, self.oy + y, 0)
@@ -62,11 +97,14 @@ class Screen:
         time.sleep(0.3)
 
     def type(self, text):
+        shift_code = x11.XKeysymToKeycode(self.d, x11.XStringToKeysym(b"Shift_L"))
         for ch in text:
             sym = {" ": "space", "\n": "Return", "-": "minus", "_": "underscore", ".": "period"}.get(ch, ch)
             shift = ch.isupper() or ch == "_"
             code = x11.XKeysymToKeycode(self.d, x11.XStringToKeysym(sym.encode()))
-            shift_code = x11.XKeysymToKeycode(self.d, x11.XStringToKeysym(b"Shift_L"))
+            if not code:
+                # Not the character itself: the text may be a password.
+                raise Failed("a character of the text has no key")
             if shift:
                 xtst.XTestFakeKeyEvent(self.d, shift_code, 1, 0)
             xtst.XTestFakeKeyEvent(self.d, code, 1, 0)
@@ -97,21 +135,31 @@ class Screen:
     def grab(self):
         """The whole screen as rows of RGB bytes."""
         x11.XSync(self.d, 0)
-        img = ctypes.cast(x11.XGetImage(self.d, self.root, 0, 0, self.w, self.h, 0xFFFFFFFF, 2),
-                          ctypes.POINTER(XImage)).contents
-        raw = ctypes.string_at(img.data, img.bytes_per_line * img.height)
-        out = bytearray()
-        for y in range(img.height):
-            row = raw[y * img.bytes_per_line:(y + 1) * img.bytes_per_line]
-            for x in range(img.width):
-                b, g, r = row[4 * x], row[4 * x + 1], row[4 * x + 2]
-                out += bytes((r, g, b))
-        return bytes(out)
+        handle = x11.XGetImage(self.d, self.root, 0, 0, self.w, self.h, 0xFFFFFFFF, 2)
+        if not handle:
+            raise Failed("the screen could not be read")
+        img = ctypes.cast(handle, ctypes.POINTER(XImage)).contents
+        try:
+            raw = ctypes.string_at(img.data, img.bytes_per_line * img.height)
+            if img.bits_per_pixel != 32:
+                raise Failed("a screen of %d bits a pixel" % img.bits_per_pixel)
+            if img.bytes_per_line != 4 * self.w:
+                raw = b"".join(raw[y * img.bytes_per_line:y * img.bytes_per_line + 4 * self.w]
+                               for y in range(self.h))
+            out = bytearray(3 * self.w * self.h)
+            out[0::3], out[1::3], out[2::3] = raw[2::4], raw[1::4], raw[0::4]
+            return bytes(out)
+        finally:
+            x11.XDestroyImage(handle)
 
     def pixel(self, picture, x, y):
         """The colour at a window point of a picture from grab()."""
         at = 3 * ((self.oy + y) * self.w + self.ox + x)
         return tuple(picture[at:at + 3])
+
+    def looks(self, picture, points, slack=24):
+        """True when every (window point, colour) of `points` is in the picture."""
+        return all(near(self.pixel(picture, x, y), colour, slack) for (x, y), colour in points)
 
     def shot(self, path):
         """Saves the screen as a PNG picture and returns it as grab() does."""
@@ -129,26 +177,115 @@ class Screen:
         return out
 
 
+def near(colour, want, slack=40):
+    return all(abs(a - b) <= slack for a, b in zip(colour, want))
+
+
+def area_change(s, before, after, centre, half=30):
+    """How many pixels of the square around a window point differ between two pictures."""
+    cx, cy = centre
+    changed = 0
+    for y in range(cy - half, cy + half):
+        for x in range(cx - half, cx + half):
+            if s.pixel(before, x, y) != s.pixel(after, x, y):
+                changed += 1
+    return changed
+
+
+def wait_for(what, test, seconds):
+    end = time.time() + seconds
+    while True:
+        if test():
+            return
+        if time.time() >= end:
+            raise Failed("timed out waiting for " + what)
+        time.sleep(0.2)
+
+
+def start_xvfb(width=1024, height=768):
+    """A private Xvfb on a display it finds free itself: (display name, process), or None
+    when there is no Xvfb or it does not start."""
+    if not shutil.which("Xvfb"):
+        return None
+    rfd, wfd = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "%dx%dx24" % (width, height),
+                             "-nolisten", "tcp"], pass_fds=(wfd,),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(wfd)
+    number = b""
+    end = time.time() + 15
+    while not number.endswith(b"\n") and time.time() < end:
+        if select.select([rfd], [], [], 0.2)[0]:
+            part = os.read(rfd, 16)
+            if not part:
+                break
+            number += part
+    os.close(rfd)
+    if not number.strip().isdigit():
+        proc.kill()
+        proc.wait()
+        return None
+    return ":" + number.strip().decode(), proc
+
+
+def stop(proc, seconds=10):
+    """Ends a child: SIGTERM, then SIGKILL when it does not end in time."""
+    if proc is None or proc.poll() is not None:
+        return
+    proc.terminate()
+    try:
+        proc.wait(seconds)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
+def log_text(home):
+    """The program's logs in its per-user folder, oldest first."""
+    text = ""
+    names = [n for n in os.listdir(home) if n.startswith("orvalis_log") and n.endswith(".txt")]
+    for name in sorted(names, key=lambda n: (len(n), n)):
+        with open(os.path.join(home, name), errors="replace") as f:
+            text += f.read()
+    return text
+
+
+def walk_into_lobby(s, name, password, shot, wait_screen):
+    """From the splash screen into the lobby by clicks and typing. shot(step) takes a picture;
+    wait_screen(what, look) waits until the screen shows the colours of `look`."""
+    wait_screen("the splash screen", SPLASH_LOOK)
+    shot("splash")
+    s.click(*SPLASH_LOGIN)
+    wait_screen("the login screen", LOGIN_LOOK)
+    s.click(*LOGIN_NAME)
+    s.type(name)
+    s.click(*LOGIN_PASSWORD)
+    s.type(password)
+    s.click(*LOGIN_BILLBOARD)
+    s.type(name + " plays any time")
+    shot("login")
+    s.click(*LOGIN_CONTINUE)
+    wait_screen("the contents screen", CONTENTS_LOOK)
+    shot("contents")
+    s.click(*CONTENTS_DUEL)
+    wait_screen("the lobby", LOBBY_LOOK)
+    shot("lobby")
+
+
 def main():
     display, outdir, name, password = sys.argv[1:5]
     s = Screen(display)
-    time.sleep(2)
-    s.shot(outdir + "/x11_1_splash.png")
-    s.click(612 + 80, 260 + 40)      # LOGIN
-    time.sleep(1.5)
-    s.click(615 + 78, 54 + 12)       # the login field
-    s.type(name)
-    s.click(615 + 78, 133 + 12)      # the password field
-    s.type(password)
-    s.click(615 + 78, 212 + 20)      # the billboard
-    s.type(name + " plays any time")
-    s.shot(outdir + "/x11_2_login.png")
-    s.click(613 + 80, 349 + 23)      # CONTINUE
-    time.sleep(2)
-    s.shot(outdir + "/x11_3_contents.png")
-    s.click(612 + 94, 115 + 26)      # DUEL
-    time.sleep(4)
-    s.shot(outdir + "/x11_4_lobby.png")
+    count = [0]
+
+    def shot(step):
+        count[0] += 1
+        s.shot(os.path.join(outdir, "x11_%d_%s.png" % (count[0], step)))
+
+    def wait_screen(what, look):
+        wait_for(what, lambda: s.looks(s.grab(), look), 30)
+        time.sleep(0.5)
+
+    walk_into_lobby(s, name, password, shot, wait_screen)
 
 
 if __name__ == "__main__":

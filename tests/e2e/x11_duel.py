@@ -1,0 +1,378 @@
+#!/usr/bin/env python3
+"""Two players duel through the server, each game program in a real window on an X server
+of its own, every input through XTest: the reference server on free loopback ports; alice
+and bob log in by typing, meet in the lobby, alice says hello and bob's chat shows it, alice
+challenges bob from the user list, bob accepts in the question, both choose their deck in
+the chooser, each moves a group and ends the turn, alice concedes by MENU -> Concede -> Yes,
+both see the result and come back into the lobby, then leave by Return and Exit. A picture
+of each screen of each program goes to OUTDIR; the players' folders (logs) stay there too.
+
+  x11_duel.py BINDIR OUTDIR
+
+BINDIR holds orvalis and orvalis-server; the installation data is found beside it
+(../share/orvalis). Without Xvfb the walk is skipped (exit 77)."""
+import collections
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import time
+
+# The source tree stays as it is: no bytecode beside the helpers.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+try:
+    import x11_walk  # noqa: E402
+except OSError as e:
+    print("the X client libraries are missing (%s): skipped" % e)
+    sys.exit(77)
+from x11_walk import CASTLE, CONCEDE, END_TURN, MENU, NEXT_SQUARE, SKIP, YES, Failed, area_change  # noqa: E402
+
+DECK = "Road Deck"
+
+# Window points of the lobby, the questions, the deck chooser and the results.
+FIRST_USER = (46, 101)       # the user list's first icon: the one who came in last
+SECOND_USER = (121, 101)
+CHAT_INPUT = (635, 465)
+CHALLENGE = (151, 515)
+CHALLENGED_YES = (328, 398)  # the two-line question of a challenge
+DECK_LINE = (388, 181)       # the chooser's first deck
+DECK_OK = (528, 456)
+CONCEDED_OK = (499, 339)
+RESULT = (400, 300)          # anywhere on the result picture
+LOBBY_RETURN = (430, 515)
+CONTENTS_EXIT = (692, 538)
+
+ICON = (230, 123, 41)
+GOLD = (205, 156, 32)
+GREEN = (57, 106, 49)
+PARCHMENT = (230, 213, 164)
+BOTH_USERS = [(FIRST_USER, ICON), (SECOND_USER, ICON)]
+CHALLENGE_ON = [((20, 515), (205, 189, 98))]
+QUESTION = [((300, 339), GREEN), ((220, 300), PARCHMENT)]
+CHALLENGED = [((300, 398), GREEN), ((220, 300), PARCHMENT)]
+CHOOSER = [((480, 456), GREEN), (DECK_LINE, (0, 0, 131))]
+END_TURN_ON = [((720, 540), (148, 41, 41))]
+END_TURN_OFF = [((720, 540), (74, 16, 16))]
+MENU_OPEN = [(CONCEDE, (115, 41, 32))]
+CONCEDED = [((445, 339), (123, 82, 41)), ((220, 300), PARCHMENT)]
+# The result pictures: their skies, and the band that says "Click to continue".
+LOST = [((400, 20), (49, 32, 90)), ((400, 575), (24, 24, 16))]
+WON = [((400, 20), (74, 115, 197)), ((400, 575), (24, 24, 16))]
+
+STEP_SECONDS = 30
+# For a sanitizer build: what system libraries (display, sound, bus, fonts) keep for the life
+# of the process is not ours to mend; the same list the test binaries carry.
+SYSTEM_LEAKS = ["libfontconfig", "libSDL2", "libX11", "libxcb", "libdbus", "libasound", "libpulse", "libglib",
+                "libgobject", "libgio", "libsecret"]
+BEGAN = time.time()
+
+
+def write_deck(seed, player, path):
+    """A deck of the player's own collection, the cheapest cards first, as the deck editor
+    saves it."""
+    costs = {}
+    with open(os.path.join(seed, "costs.txt")) as f:
+        for line in f:
+            if line.strip() and not line.startswith("*"):
+                card, first, _, house = (int(x) for x in line.split(":"))
+                costs[card] = (first, house)
+    cards = []
+    with open(os.path.join(seed, "collections", player + ".txt")) as f:
+        for line in f:
+            if line.strip() and not line.startswith("*"):
+                card, copies = (int(x) for x in line.split(":"))
+                cards += [card] * copies
+    cards = sorted(cards, key=lambda c: (costs.get(c, (99, 0))[0], c))[:40]
+    house = collections.Counter(costs[c][1] for c in cards if c in costs).most_common(1)[0][0]
+
+    def text(t):
+        t = t.encode()
+        return (bytes([len(t)]) if len(t) < 0xFF else b"\xff" + struct.pack("<H", len(t))) + t
+
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(struct.pack("<i", 10) + text(DECK) + struct.pack("<iii", 0, house, len(cards)) +
+                text("".join("%d\t" % c for c in cards)))
+
+
+class Player:
+    def __init__(self, name, peer, display, home, outdir):
+        self.name, self.peer, self.home, self.outdir = name, peer, home, outdir
+        self.display = display
+        self.screen = x11_walk.Screen(display)
+        self.program = None
+        self.output = None
+        self.pictures = []
+
+    def start(self, bindir, web):
+        suppressions = os.path.join(self.outdir, "system_leaks.supp")
+        with open(suppressions, "w") as f:
+            f.write("".join("leak:%s\n" % lib for lib in SYSTEM_LEAKS))
+        lsan = os.environ.get("LSAN_OPTIONS", "")
+        # The password stays in the process: no desktop keyring is asked or written.
+        env = dict(os.environ, DISPLAY=self.display, ORVALIS_HOME=self.home, ORVALIS_VIDEO="sdl",
+                   ORVALIS_WEB_SERVER=web, ORVALIS_SECRETS="memory",
+                   SDL_AUDIODRIVER=os.environ.get("SDL_AUDIODRIVER", "dummy"),
+                   LSAN_OPTIONS=(lsan + ":" if lsan else "") + "suppressions=" + suppressions)
+        self.output = open(os.path.join(self.outdir, self.name + "_output.txt"), "w")
+        self.program = subprocess.Popen([os.path.join(bindir, "orvalis")], env=env, stdout=self.output,
+                                        stderr=subprocess.STDOUT)
+
+    def alive(self):
+        if self.program.poll() is not None:
+            raise Failed("%s's program ended (%d); see %s" % (self.name, self.program.returncode, self.output.name))
+        return True
+
+    def shot(self, step):
+        self.alive()
+        path = os.path.join(self.outdir, "%s_%02d_%s.png" % (self.name, len(self.pictures) + 1, step))
+        self.pictures.append(path)
+        print("%6.1f s  %s" % (time.time() - BEGAN, os.path.basename(path)), flush=True)
+        return self.screen.shot(path)
+
+    def shows(self, look):
+        return self.alive() and self.screen.looks(self.screen.grab(), look)
+
+    def wait_screen(self, what, look, seconds=STEP_SECONDS):
+        x11_walk.wait_for("%s: %s" % (self.name, what), lambda: self.shows(look), seconds)
+        self.settle()
+
+    def settle(self, seconds=2.0):
+        """Waits until the screen stops changing (an animation may never stop: then no more
+        than `seconds`)."""
+        end = time.time() + seconds
+        last = self.screen.grab()
+        while time.time() < end:
+            time.sleep(0.15)
+            now = self.screen.grab()
+            if now == last:
+                return
+            last = now
+
+    def log(self):
+        return x11_walk.log_text(self.home)
+
+    def wait_log(self, what, pattern, count=1, seconds=STEP_SECONDS):
+        x11_walk.wait_for("%s: %s" % (self.name, what),
+                          lambda: self.alive() and len(re.findall(pattern, self.log())) >= count, seconds)
+
+    def chat_ink(self):
+        """Pixels of the chat display's first line that are not its background."""
+        picture = self.screen.grab()
+        return sum(1 for y in range(12, 28) for x in range(487, 640)
+                   if not x11_walk.near(self.screen.pixel(picture, x, y), GOLD, 30))
+
+
+def joined(name, channel="#Unranked"):
+    return r":%s!\S+ JOIN %s" % (re.escape(name), channel)
+
+
+def walk(alice, bob, password):
+    players = (alice, bob)
+    # One after the other: alice is in the lobby before bob comes, so bob is the first icon
+    # of her user list.
+    for p in players:
+        x11_walk.walk_into_lobby(p.screen, p.name, password, p.shot, p.wait_screen)
+        p.wait_log("the own entry into the lobby", joined(p.name))
+    for p in players:
+        p.wait_screen("both players in the user list", BOTH_USERS)
+        p.shot("lobby_both")
+
+    alice.screen.click(*CHAT_INPUT)
+    alice.screen.type("hello bob\n")
+    bob.wait_log("alice's chat line", r"PRIVMSG #Unranked :CHAT_hello_bob")
+    for p in players:
+        x11_walk.wait_for(p.name + ": the chat line shown", lambda: p.alive() and p.chat_ink() >= 40, STEP_SECONDS)
+        p.settle()
+        p.shot("chat")
+
+    alice.screen.click(*FIRST_USER)
+    alice.wait_screen("the challenge button for the selected user", CHALLENGE_ON)
+    alice.shot("bob_selected")
+    alice.screen.click(*CHALLENGE)
+    alice.wait_screen("the question whether to challenge", QUESTION)
+    alice.shot("challenge_question")
+    alice.screen.click(*YES)
+    alice.wait_log("the challenge sent to bob", r"PRIVMSG #Unranked :CHAL_bob\b")
+    bob.wait_screen("the challenge question", CHALLENGED)
+    bob.shot("challenged")
+    bob.screen.click(*CHALLENGED_YES)
+
+    for p in players:
+        p.wait_screen("the deck chooser", CHOOSER)
+        p.shot("deck_chooser")
+        p.screen.click(*DECK_LINE)
+        p.screen.click(*DECK_OK)
+    for p in players:
+        p.wait_screen("the duel window", END_TURN_ON)
+        # The peer is in the duel once its greeting has come.
+        p.wait_log("the peer in the duel", r":%s!\S+ PRIVMSG #\S+ :G_\d+_\d+__Connected\+to\+%s" % (p.peer, p.peer))
+        p.settle()
+    starts = [p.shot("duel") for p in players]
+
+    # Each moves its castle's group a square and ends the turn.
+    for p, start in zip(players, starts):
+        p.screen.drag(*CASTLE, *NEXT_SQUARE)
+        ordered = p.shot("move_ordered")
+        if area_change(p.screen, start, ordered, CASTLE) < 200:
+            raise Failed(p.name + ": the drag left no mark on the board")
+        p.screen.click(*END_TURN)
+        if p is alice:
+            # Shut until bob's orders have come as well.
+            p.wait_screen("END TURN shut until the turn is played", END_TURN_OFF)
+            p.shot("turn_ended")
+    for p, start in zip(players, starts):
+        p.wait_log("the first turn played", r"COMPLETED spells, moves, and combat +for turn 0")
+        p.wait_screen("END TURN open for the next turn", END_TURN_ON)
+        x11_walk.wait_for(p.name + ": the group on its new square",
+                          lambda: p.alive() and area_change(p.screen, start, p.screen.grab(),
+                                                            (NEXT_SQUARE[0], NEXT_SQUARE[1] - 20)) >= 200,
+                          STEP_SECONDS)
+        p.settle()
+        p.shot("turn_played")
+
+    alice.screen.click(*MENU)
+    alice.wait_screen("the menu", MENU_OPEN)
+    alice.shot("menu")
+    alice.screen.click(*CONCEDE)
+    alice.wait_screen("the question whether to concede", QUESTION)
+    alice.shot("concede_question")
+    alice.screen.click(*YES)
+    alice.wait_screen("the lost duel's picture", LOST)
+    alice.shot("lost")
+    bob.wait_screen("the word that alice has conceded", CONCEDED)
+    bob.shot("alice_conceded")
+    bob.screen.click(*CONCEDED_OK)
+    bob.wait_screen("the won duel's picture", WON)
+    bob.shot("won")
+    alice.wait_log("the lost duel", r"Local player has lost")
+    bob.wait_log("the won duel", r"Local player has won")
+
+    for p in players:
+        p.screen.click(*RESULT)
+    for p in players:
+        p.wait_screen("the lobby again", x11_walk.LOBBY_LOOK)
+        p.wait_log("the entry into the lobby again", joined(p.name), count=2)
+    for p in players:
+        p.wait_screen("both players in the user list again", BOTH_USERS)
+        p.shot("lobby_again")
+
+    for p in players:
+        p.screen.click(*LOBBY_RETURN)
+        p.wait_screen("the contents screen again", x11_walk.CONTENTS_LOOK)
+        p.screen.click(*CONTENTS_EXIT)
+    for p in players:
+        try:
+            p.program.wait(15)
+        except subprocess.TimeoutExpired:
+            raise Failed(p.name + ": Exit did not end the program")
+        if p.program.returncode != 0:
+            raise Failed("%s's program ended with %d" % (p.name, p.program.returncode))
+
+
+def check_files(p, password):
+    """No glitch in the logs, and the password in no file of the player's folder."""
+    if "GLITCH" in p.log():
+        raise Failed(p.name + "'s log holds a GLITCH line")
+    for folder, _, names in os.walk(p.home):
+        for name in names:
+            with open(os.path.join(folder, name), "rb") as f:
+                if password.encode() in f.read():
+                    raise Failed("%s's file %s holds the password" % (p.name, os.path.join(folder, name)))
+
+
+def start_server(bindir, data, seed, outdir):
+    output = os.path.join(outdir, "server_output.txt")
+    with open(output, "w") as out:
+        server = subprocess.Popen([os.path.join(bindir, "orvalis-server"), "--port", "0", "--lobby-port", "0",
+                                   "--game-port", "0", "--data", data, "--seed", seed,
+                                   "--challenge-seconds", "60"], stdout=out, stderr=subprocess.STDOUT)
+    port = []
+
+    def listening():
+        if server.poll() is not None:
+            raise Failed("the server ended (%d); see %s" % (server.returncode, output))
+        with open(output) as f:
+            m = re.search(r"web on \S+ port (\d+)", f.read())
+        if m:
+            port.append(m.group(1))
+        return bool(port)
+
+    try:
+        x11_walk.wait_for("the server's web port", listening, STEP_SECONDS)
+    except Failed:
+        x11_walk.stop(server)
+        raise
+    return server, "127.0.0.1:" + port[0]
+
+
+def main():
+    if len(sys.argv) < 3:
+        raise SystemExit(__doc__)
+    bindir, outdir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    shutil.rmtree(outdir, ignore_errors=True)
+    os.makedirs(outdir)
+    seed = os.path.join(bindir, "..", "share", "orvalis", "server")
+    with open(os.path.join(seed, "demo_password.txt")) as f:
+        password = next(line.strip() for line in f if line.strip() and not line.startswith("*"))
+
+    xvfbs, players, server = [], [], None
+    try:
+        for _ in range(2):
+            started = x11_walk.start_xvfb()
+            if not started:
+                print("Xvfb is missing or does not start: skipped")
+                sys.exit(SKIP)
+            xvfbs.append(started)
+        server, web = start_server(bindir, os.path.join(outdir, "server"), seed, outdir)
+        for (name, peer), (display, _) in zip((("alice", "bob"), ("bob", "alice")), xvfbs):
+            home = os.path.join(outdir, name)
+            write_deck(seed, name, os.path.join(home, "Decks", name, DECK + ".dck"))
+            players.append(Player(name, peer, display, home, outdir))
+        for p in players:
+            p.start(bindir, web)
+        walk(*players, password)
+        for p in players:
+            check_files(p, password)
+        server.terminate()
+        try:
+            server.wait(15)
+        except subprocess.TimeoutExpired:
+            raise Failed("the server did not end on SIGTERM")
+        server_output = os.path.join(outdir, "server_output.txt")
+        if server.returncode != 0:
+            raise Failed("the server ended with %d; see %s" % (server.returncode, server_output))
+        with open(server_output) as f:
+            if not re.search(r"duel \d+ won \(bob\)", f.read()):
+                raise Failed("the server did not record bob's win; see " + server_output)
+        print("x11 duel walk done in %.1f s; pictures and logs in %s" % (time.time() - BEGAN, outdir))
+    except Exception as e:
+        what = str(e) if isinstance(e, Failed) else "%s: %s" % (type(e).__name__, e)
+        print("x11 duel walk FAILED after %.1f s at: %s" % (time.time() - BEGAN, what))
+        for p in players:
+            try:
+                p.shot("failed")
+            except Exception:
+                pass
+            print("%s: pictures %s; log folder %s; output %s" %
+                  (p.name, " ".join(os.path.basename(x) for x in p.pictures), p.home,
+                   p.output.name if p.output else "-"))
+        print("pictures and logs stay in " + outdir)
+        sys.exit(1)
+    finally:
+        for p in players:
+            if p.program:
+                x11_walk.stop(p.program)
+            if p.output:
+                p.output.close()
+            p.screen.close()
+        x11_walk.stop(server)
+        for _, proc in xvfbs:
+            x11_walk.stop(proc)
+
+
+if __name__ == "__main__":
+    main()
