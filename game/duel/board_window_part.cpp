@@ -36,10 +36,8 @@ CBoardWindowPart::CBoardWindowPart(CMageWindow& window)
               label.setText(text);
               label.show(shown);
           },
-          [&window] {
-              CPlayer* opponent = window.GetRemotePlayer();
-              return opponent ? opponent->GetName() : std::string();
-          }) {
+          // The document names the opponent in every kind of duel ("TRAINER" in training).
+          [&window] { return window.OpponentName(); }) {
     m_board.SetHost(this);
     m_board.View().SetGameWindow(&window);
     m_counter.SetWindow(&window);

@@ -321,6 +321,26 @@ TEST_F(MageWindowTest, CtrlMMinimisesOnlyTheDuelWindow) {
     EXPECT_EQ(app->GetCurrentIndex(), kDuelScreen);
 }
 
+// When the opponent's orders come first, the label counts the seconds under the name the
+// document gives the opponent.
+TEST_F(MageWindowTest, TheWaitLabelNamesTheOpponent) {
+    CMageWindow* window = StartNetwork(1);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->StartNetworkGame(11, 1, 2));
+    CGameMsgPack pack;
+    pack.m_turn = 0;
+    pack.m_spells = std::make_unique<CSpellMsg>();
+    pack.m_moves = std::make_unique<CMoveMsg>();
+    pack.m_recruits = std::make_unique<CFactoryMsg>();
+    window->GetGameAgent()->OnMessage(&pack, 1);
+    ASSERT_EQ(plat::pumpUntil([&] { return window->GetWaitLabel().text().find(": 1") != std::string::npos; }, 5000),
+              plat::PumpResult::Done)
+        << "the counter did not run: '" << window->GetWaitLabel().text() << "'";
+    EXPECT_EQ(window->GetWaitLabel().text(), "bob has moved: 1");
+    window->ReturnToLobby();
+    Settle();
+}
+
 // F12 minimises the program; in a duel the duel window stands for the hidden main window.
 TEST_F(MageWindowTest, F12MinimisesTheDuelWindowWithTheProgram) {
     CMageWindow* window = StartTraining();
