@@ -71,7 +71,7 @@ void paintMainBoard(Surface& s) {
     globe(s, {720, 176, 780, 236}, ink(80, 170, 80));
     std::vector<Point> tri = {{690, 523}, {795, 523}, {795, 470}};
     fillPolygon(s, tri, ink(48, 30, 70));
-    vortex(s, {768, 506}, 22);
+    vortex(s, {772, 502}, 19);
     // Chat output and input, the END TURN and MENU places.
     well(s, {233, 530, 673, 571});
     well(s, {233, 579, 673, 595});
@@ -80,7 +80,8 @@ void paintMainBoard(Surface& s) {
     t.height = 11;
     t.colour = ink(200, 190, 170);
     drawText(s, {696, 256, 792, 270}, "World", t);
-    drawText(s, {720, 524, 800, 536}, "Discard", t);
+    // Beside the vortex: END TURN covers everything below y 526.
+    drawText(s, {712, 510, 752, 522}, "Discard", t);
 }
 
 void paintBoardEdge(Surface& s, int which) {
