@@ -156,7 +156,9 @@ void paintScreen(Surface& s, std::string_view which) {
     } else if (which == "ChooseDeckDlg" || which == "DeleteDeckDlg") {
         dialogBase(s, which == "DeleteDeckDlg" ? 6 : 7);
         well(s, {51, 59, 53 + 368 + 2, 61 + 255 + 2});
-        for (int x : {52, 181, 310}) plate(s, Rect::fromXywh(x, 331, 111, 28));
+        // No plate under Cancel (x 181): outside editing it is hidden, and its face covers
+        // the place when it shows.
+        for (int x : {52, 310}) plate(s, Rect::fromXywh(x, 331, 111, 28));
         if (which == "ChooseDeckDlg") plate(s, Rect::fromXywh(289, 19, 132, 28));
     } else if (which == "ChooseDeckEditTxt") {
         labelPicture(s, "Edit a Deck", ink(150, 110, 60), kTitleGold);
