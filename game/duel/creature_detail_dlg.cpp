@@ -269,9 +269,9 @@ bool CRecruitDlg::onInitDialog() {
 void CRecruitDlg::OnKitPaint(void* user, plat::Dc&, const plat::Rect&, const plat::Rect&) {
     auto* dialog = static_cast<CRecruitDlg*>(user);
     if (!dialog) return;
-    for (CTransparentStatic* label : {&dialog->m_hand, &dialog->m_missile, &dialog->m_level, &dialog->m_maxHp,
-                                      &dialog->m_currentHp, &dialog->m_armor, &dialog->m_details}) {
-        if (label->exists()) label->invalidate(false);
+    for (int id : kLabelIds) {
+        auto& label = const_cast<CTransparentStatic&>(dialog->Label(id));
+        if (label.exists()) label.invalidate(false);
     }
 }
 

@@ -6,7 +6,6 @@
 #include "common/resources.h"
 #include "common/web_pages.h"
 #include "game/shell/velmora_app.h"
-#include "platform/core/app.h"
 #include "platform/ui/message_box.h"
 
 namespace {
@@ -89,11 +88,7 @@ bool CMenuDlg::onCommand(int controlId, int code, plat::WindowHandle sender) {
     switch (controlId) {
         case IDC_CONCEDE: Finish(kConcede); return true;
         case IDC_MINIMIZE: {
-            if (CVelmoraApp* app = CVelmoraApp::Get()) {
-                app->MinimizeMainWindow();
-            } else if (plat::App* plain = plat::App::instance(); plain && plain->mainWindow()) {
-                plain->mainWindow()->minimize();
-            }
+            if (CVelmoraApp* app = CVelmoraApp::Get()) app->MinimizeMainWindow();
             Finish(kClosed);
             return true;
         }

@@ -36,6 +36,14 @@ constexpr int kMinScreenHeight = 600;
 
 bool ValidIndex(int index) { return index >= 0 && index < kScreenCount; }
 
+// Whether a key message goes to the screen: no modal window takes it first, and it was
+// meant for the screen's own top-level window.
+bool KeyIsForScreen(const plat::Message& m, plat::Window* screen) {
+    if (plat::currentModalWindow()) return false;
+    plat::Window* target = plat::Window::fromHandle(m.window);
+    return !target || !screen || !screen->exists() || target->topLevel() == screen->topLevel();
+}
+
 std::string Format(const char* pattern, int value) {
     char buf[256];
     std::snprintf(buf, sizeof buf, pattern, value);
@@ -330,12 +338,9 @@ bool CVelmoraApp::RouteScreenKey(const plat::Message& m) {
     const int key = static_cast<int>(m.wParam);
     if (key != plat::key::Escape && key != plat::key::Return) return false;
     CSwitchableView* current = GetCurrentView();
-    if (!current) return false;
     // An open modal dialog or message box takes its own Enter and Escape.
-    if (plat::currentModalWindow()) return false;
+    if (!current || !KeyIsForScreen(m, current->GetWnd())) return false;
     plat::Window* target = plat::Window::fromHandle(m.window);
-    plat::Window* screen = current->GetWnd();
-    if (target && screen && screen->exists() && target->topLevel() != screen->topLevel()) return false;
     if (key == plat::key::Escape) {
         current->OnEscape();
         return true;
@@ -350,13 +355,10 @@ bool CVelmoraApp::RouteScreenKey(const plat::Message& m) {
 
 bool CVelmoraApp::RouteAccelerator(const plat::Message& m) {
     if (static_cast<int>(m.wParam) != 'M' || !plat::isKeyDown(plat::key::Control)) return false;
-    if (m_currentIndex != kDuelScreen || plat::currentModalWindow()) return false;
+    if (m_currentIndex != kDuelScreen) return false;
     CSwitchableView* current = GetCurrentView();
     plat::Window* duel = current ? current->GetWnd() : nullptr;
-    if (!duel || !duel->exists()) return false;
-    // Only keys meant for the duel window's own top-level window.
-    plat::Window* target = plat::Window::fromHandle(m.window);
-    if (target && target->topLevel() != duel->topLevel()) return false;
+    if (!duel || !duel->exists() || !KeyIsForScreen(m, duel)) return false;
     plat::sendMessage(duel, plat::msg::Command, plat::packCommand(ID_MINIMIZE_DUEL, 1), 0);
     return true;
 }
