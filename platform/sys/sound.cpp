@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <map>
 #include <mutex>
 
@@ -283,7 +284,30 @@ void NullAudioDevice::finishAll() {
     for (auto& [_, voices] : state_->busy) std::fill(voices.begin(), voices.end(), false);
 }
 
+namespace {
+
+// ALSA's library prints every step of a failed device search to standard error (a dozen
+// lines on a machine without a sound card); the failure itself reaches our log, so its
+// own report is silenced. The library is the one SDL loads itself, found at run time, so
+// nothing links against it.
+void quietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void quietAlsa() {
+    static const bool done = [] {
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return true;
+        auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(lib, "snd_lib_error_set_handler"));
+        if (setHandler) setHandler(&quietAlsaError);
+        return true;  // the library stays loaded: the handler must outlive every ALSA call
+    }();
+    (void)done;
+}
+
+}  // namespace
+
 std::unique_ptr<AudioDevice> openMixerAudio(std::string* error) {
+    quietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         if (error) *error = SDL_GetError();
         return nullptr;

@@ -2,7 +2,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/backend/sdl/x11_connection.h"
@@ -10,6 +14,7 @@
 #include "platform/core/input.h"
 #include "platform/core/keys.h"
 #include "platform/core/window.h"
+#include "platform/sys/instance_lock.h"
 #include "platform/ui/clipboard.h"
 
 namespace plat::sdl {
@@ -70,9 +75,9 @@ SdlDisplay* g_current = nullptr;
 // loaded at start while their blocks are still in use.
 class SdlDisplay : public Display {
 public:
-    SdlDisplay(SDL_Window* w, SDL_Renderer* r, SDL_Texture* t, Size s)
+    SdlDisplay(SDL_Window* w, SDL_Renderer* r, SDL_Texture* t, Size s, std::unique_ptr<InstanceLock> place)
         : window_(w), renderer_(r), texture_(t), size_(s), screen_(s.cx, s.cy), x11_(x11Display(w)),
-          eventFd_(x11ConnectionFd(x11_)) {
+          eventFd_(x11ConnectionFd(x11_)), place_(std::move(place)) {
         g_current = this;
         // Copy and paste reach the desktop's clipboard while a real window is up.
         setClipboardProvider({[] {
@@ -280,8 +285,38 @@ private:
     WindowHandle iconOf_ = 0;  // the main window whose icon the real window shows
     void* x11_;
     int eventFd_;
+    std::unique_ptr<InstanceLock> place_;  // this window's place on the desktop, while it lives
     std::map<const Cursor*, std::pair<CursorPtr, SDL_Cursor*>> cursors_;
 };
+
+// Two programs started on one desktop (two players, or the game and the deck editor) would
+// both open centred, one hiding the other. Each window takes the first free place of a short
+// cascade on its X display, held by a lock for as long as the window lives; the first one
+// stays centred.
+constexpr int kWindowPlaces = 8;
+constexpr int kCascadeStep = 40;
+
+std::unique_ptr<InstanceLock> takeWindowPlace(int& place) {
+    const char* display = std::getenv("DISPLAY");
+    const std::string prefix = std::string("window-place-") + (display ? display : "") + "-";
+    for (place = 0; place < kWindowPlaces; ++place) {
+        auto lock = std::make_unique<InstanceLock>(prefix + std::to_string(place));
+        if (lock->held()) return lock;
+        if (lock->state() == InstanceLock::State::Failed) break;  // no lock folder: stay centred
+    }
+    place = 0;
+    return nullptr;
+}
+
+Point windowPosition(int place, Size size) {
+    if (place == 0) return {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED};
+    SDL_Rect area{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &area) != 0 || area.w <= 0 || area.h <= 0)
+        return {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED};
+    const int x = area.x + std::max(0, (area.w - size.cx) / 2) + place * kCascadeStep;
+    const int y = area.y + std::max(0, (area.h - size.cy) / 2) + place * kCascadeStep;
+    return {std::min(x, area.x + std::max(0, area.w - size.cx)), std::min(y, area.y + std::max(0, area.h - size.cy))};
+}
 
 }  // namespace
 
@@ -298,7 +333,10 @@ std::unique_ptr<Display> createDisplay(std::string& error) {
         return nullptr;
     }
     const Size size = screenSizeFromEnvironment({800, 600});
-    SDL_Window* w = SDL_CreateWindow("Orvalis", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.cx, size.cy, SDL_WINDOW_SHOWN);
+    int place = 0;
+    auto placeLock = takeWindowPlace(place);
+    const Point at = windowPosition(place, size);
+    SDL_Window* w = SDL_CreateWindow("Orvalis", at.x, at.y, size.cx, size.cy, SDL_WINDOW_SHOWN);
     if (!w) {
         error = SDL_GetError();
         return nullptr;
@@ -317,7 +355,7 @@ std::unique_ptr<Display> createDisplay(std::string& error) {
     SDL_RenderSetLogicalSize(r, size.cx, size.cy);
     SDL_ShowCursor(SDL_ENABLE);
     SDL_StartTextInput();
-    return std::make_unique<SdlDisplay>(w, r, t, size);
+    return std::make_unique<SdlDisplay>(w, r, t, size, std::move(placeLock));
 }
 
 bool readBack(Surface& out) { return g_current && g_current->readBack(out); }

@@ -126,6 +126,38 @@ TEST(SdlDisplay, DrawsClicksAndReadsBackThroughARealWindow) {
     installDisplay(nullptr);
 }
 
+Point windowPositionOf(SDL_Window* w) {
+    Point p{-1, -1};
+    if (w) SDL_GetWindowPosition(w, &p.x, &p.y);
+    return p;
+}
+
+// Two programs on one desktop do not open one on top of the other: the first window is
+// centred, the next takes the following place of a cascade, and a place is free again once
+// its window is gone.
+TEST(SdlDisplay, SecondWindowOnTheSameDesktopOpensBesideTheFirst) {
+    const char* d = std::getenv("DISPLAY");
+    if (!d || !*d) GTEST_SKIP() << "DISPLAY is not set; no X server to open a window on";
+    unsetenv("ORVALIS_SCREEN");
+    std::string error;
+    auto first = sdl::createDisplay(error);
+    ASSERT_TRUE(first) << error;
+    const Point a = windowPositionOf(sdl::currentWindow());
+    SDL_Rect area{};
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &area), 0) << SDL_GetError();
+    EXPECT_EQ(a, (Point{area.x + (area.w - 800) / 2, area.y + (area.h - 600) / 2}));
+
+    auto second = sdl::createDisplay(error);
+    ASSERT_TRUE(second) << error;
+    const Point b = windowPositionOf(sdl::currentWindow());
+    EXPECT_EQ(b, (Point{a.x + 40, a.y + 40}));
+
+    second.reset();
+    auto third = sdl::createDisplay(error);
+    ASSERT_TRUE(third) << error;
+    EXPECT_EQ(windowPositionOf(sdl::currentWindow()), b);
+}
+
 bool glDriverLoaded() {
     std::ifstream maps("/proc/self/maps");
     std::string line;

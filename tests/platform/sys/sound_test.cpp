@@ -218,6 +218,21 @@ TEST(AudioDevice, HeadlessOrNullSettingChoosesTheRecorder) {
     plat::closeAudio();
 }
 
+// Opening ALSA where it finds no sound card makes its library print a dozen lines to
+// standard error; the program reports the missing device once in its own log instead.
+TEST(MixerAudio, AlsaWithoutACardPrintsNothing) {
+    ScopedEnv driver("SDL_AUDIODRIVER", "alsa");
+    ScopedEnv card("ALSA_CARD", "orvalis-no-such-card");
+    testing::internal::CaptureStderr();
+    std::string error;
+    auto dev = plat::openMixerAudio(&error);
+    std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed.find("ALSA lib"), std::string::npos) << printed;
+    if (!dev) {
+        EXPECT_FALSE(error.empty());
+    }
+}
+
 // The real mixer on SDL's silent "dummy" driver: voices of several sounds play at once on
 // channels of their own, loop until stopped, and freeing a playing sound is safe.
 TEST(MixerAudio, PlaysVoicesOnTheDummyDriver) {
