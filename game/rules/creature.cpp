@@ -478,6 +478,12 @@ RuleAnswer CCreature::Update(bool checkRules) {
             if (!spell || n->IsMarked()) continue;
             n->SetMark(true);
             if (CPlayer* caster = spell->GetOwner()) duel.MarkSpellRemoved(caster, spell);
+            // Effects riding on a card leave with it, whichever way its creature went: a
+            // death without the death question asks no card to let them go.
+            if (!duel.IsDuelEnding()) {
+                const CSpellRef keep(spell);
+                spell->ClearAttached();
+            }
             spell->SetTarget(nullptr);
         }
     }

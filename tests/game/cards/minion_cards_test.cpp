@@ -20,6 +20,7 @@
 #include "game/cards/minion_cards_2.h"
 #include "game/rules/engine_effects.h"
 #include "cases/minion_table.h"
+#include "cases/rider_cases.h"
 #include "glitch_log.h"
 
 namespace cards_test {
@@ -45,6 +46,32 @@ TEST(MinionTable, EveryCaseFromBothSeatsWithoutGlitches) {
         const std::vector<std::string> glitches = log.Glitches();
         EXPECT_TRUE(glitches.empty()) << glitches.front();
     }
+}
+
+// Every card whose effects ride on its creature's group, the creature taken out of play
+// every way the kit knows (with and without the death question, and merged into another
+// group first), from both seats: no copy of the effect outlives the creature.
+TEST(RiderTable, EveryRiderCardByEveryWayOfLeaving) {
+    int cases = 0;
+    for (const card_harness::RiderCard& card : card_harness::kRiderCards) {
+        for (card_harness::Death way : card_harness::kEveryDeath) {
+            if (!card_harness::RiderCanDie(card, way)) continue;
+            const std::string name =
+                "rider_" + std::to_string(card.id) + "_" + card_harness::DeathWord(way);
+            SCOPED_TRACE(name);
+            const card_harness::CaseMaker* maker = card_harness::FindCase(name);
+            ASSERT_NE(maker, nullptr);
+            GlitchLog log("rider");
+            const card_harness::CaseReport report = card_harness::RunBothSeats((*maker)());
+            EXPECT_TRUE(report.ok()) << report.Text();
+            ASSERT_EQ(report.runs.size(), 2u);
+            EXPECT_EQ(report.runs[0].hashes, report.runs[1].hashes);
+            const std::vector<std::string> glitches = log.Glitches();
+            EXPECT_TRUE(glitches.empty()) << glitches.front();
+            ++cases;
+        }
+    }
+    EXPECT_EQ(cases, 40);
 }
 
 // A card that pauses a battle restarts the strikes it stopped: every pause that found the
