@@ -64,7 +64,7 @@ MemberSpec Archer(int missile = 2, int hitPoints = 7, int armor = 0, int level =
 //                   (the first seat's for a neutral member) steps in from a free orthogonal
 //                   neighbour; its opening shot is a kill for the first member it can kill
 //                   at once, so the member must be the only one that weak. The archer has
-//                   1 hit point.
+//                   4 hit points.
 //   CardDamage      Lightning Bolts of the member's owner, as many as its hit points need.
 //   Drowning        the square turns to water under the group (the other members spared).
 //   Void            the member's owner casts a Void on a free orthogonal neighbour, and
@@ -126,13 +126,14 @@ public:
 
     // ---- Ways of leaving play ----
     // Takes the member at (cx, cy, memberIndex) out of play the given way, through the
-    // rules' own code, and ends the turn (see Death). Checks that the member went (merged,
-    // for MergeAway) and the others stayed. Returns the canonical square where the group
-    // stands now (the one it walked or merged into).
+    // rules' own code, and ends the turn (see Death). With `expectGone` it checks that the
+    // member went (merged, for MergeAway) and the others stayed; without, a card that keeps
+    // the member alive is no failure. Returns the canonical square where the group stands
+    // now (the one it walked or merged into).
     struct Spot {
         int x, y;
     };
-    Spot Kill(Death way, int cx, int cy, int memberIndex);
+    Spot Kill(Death way, int cx, int cy, int memberIndex, bool expectGone = true);
     // Gives the other members of the group what they need to outlive the way (a ward that
     // crosses water and flies, for drowning and the Void), so that only the member goes.
     // Kill does it too; a case calls it first to read the survivors' values with the ward.
