@@ -154,6 +154,16 @@ void CheckBoard(CardDuel& d) {
     d.Check(first == DumpDuelState(d.Dlg()), "a second dump differs from the first");
 }
 
+// Two turns played on, the board checked after each.
+void TwoMoreTurns(CardCase& c) {
+    for (int turn = 0; turn < 2; ++turn) {
+        c.Step("one more turn", [](CardDuel& d) {
+            d.EndTurn();
+            CheckBoard(d);
+        });
+    }
+}
+
 CardCase SweepCase(const CCardListEntry& card) {
     const int id = card.id;
     const int kind = card.targetKind;
@@ -201,12 +211,7 @@ CardCase SweepCase(const CCardListEntry& card) {
         d.EndTurn();
         CheckBoard(d);
     });
-    for (int turn = 0; turn < 2; ++turn) {
-        c.Step("one more turn", [](CardDuel& d) {
-            d.EndTurn();
-            CheckBoard(d);
-        });
-    }
+    TwoMoreTurns(c);
     return c;
 }
 
@@ -263,12 +268,7 @@ CardCase DeathSweepCase(const CCardListEntry& card, Death way) {
         }
         CheckBoard(d);
     });
-    for (int turn = 0; turn < 2; ++turn) {
-        c.Step("one more turn", [](CardDuel& d) {
-            d.EndTurn();
-            CheckBoard(d);
-        });
-    }
+    TwoMoreTurns(c);
     return c;
 }
 

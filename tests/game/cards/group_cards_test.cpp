@@ -20,6 +20,7 @@
 #include "game/rules/spell.h"
 #include "game/rules/square.h"
 #include "game/rules/square_grid.h"
+#include "glitch_log.h"
 
 namespace card_harness {
 namespace {
@@ -312,29 +313,16 @@ TEST(GroupCards, LiennasSigilKeepsMonstersOff) {
     }
 }
 
-// A named case from both seats: the probes hold, the dumps agree, no GLITCH line.
-void ExpectNamedCase(const std::string& name) {
-    SCOPED_TRACE(name);
-    const CaseMaker* maker = FindCase(name);
-    ASSERT_NE(maker, nullptr);
-    std::string glitches;
-    const CaseReport report = RunWatchingLog((*maker)(), glitches);
-    EXPECT_TRUE(report.ok()) << report.Text();
-    ASSERT_EQ(report.runs.size(), 2u);
-    EXPECT_EQ(report.runs[0].hashes, report.runs[1].hashes);
-    EXPECT_EQ(glitches, "");
-}
-
 // Zana's Blessing: every copy knows the recruits, so they die after the battle also when the
 // member whose copy made them fell in it.
 TEST(GroupCards, ZanasRecruitsDieAfterTheBattleWhoeverFell) {
-    ExpectNamedCase("zanas_blessing_first_member_shot");
+    cards_test::ExpectCaseHoldsOnBothSeats("zanas_blessing_first_member_shot");
 }
 
 // Dracha's Sphere: arrows bounce off its members without arming them against the blows
 // that follow.
 TEST(GroupCards, DrachasSphereBouncesArrowsWithoutArmingTheMember) {
-    ExpectNamedCase("drachas_sphere_arrows");
+    cards_test::ExpectCaseHoldsOnBothSeats("drachas_sphere_arrows");
 }
 
 // Looping sounds still sounding: a loop sounds from its first looping play until its sound

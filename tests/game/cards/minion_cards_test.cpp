@@ -56,18 +56,8 @@ TEST(RiderTable, EveryRiderCardByEveryWayOfLeaving) {
     for (const card_harness::RiderCard& card : card_harness::kRiderCards) {
         for (card_harness::Death way : card_harness::kEveryDeath) {
             if (!card_harness::RiderCanDie(card, way)) continue;
-            const std::string name =
-                "rider_" + std::to_string(card.id) + "_" + card_harness::DeathWord(way);
-            SCOPED_TRACE(name);
-            const card_harness::CaseMaker* maker = card_harness::FindCase(name);
-            ASSERT_NE(maker, nullptr);
-            GlitchLog log("rider");
-            const card_harness::CaseReport report = card_harness::RunBothSeats((*maker)());
-            EXPECT_TRUE(report.ok()) << report.Text();
-            ASSERT_EQ(report.runs.size(), 2u);
-            EXPECT_EQ(report.runs[0].hashes, report.runs[1].hashes);
-            const std::vector<std::string> glitches = log.Glitches();
-            EXPECT_TRUE(glitches.empty()) << glitches.front();
+            ExpectCaseHoldsOnBothSeats("rider_" + std::to_string(card.id) + "_" +
+                                       card_harness::DeathWord(way));
             ++cases;
         }
     }

@@ -426,14 +426,7 @@ TEST_F(StructureCardsTest, ChangeOfHeartAndIllWinds) {
 // Ill Winds takes along only its own effects still in force: another card's effect on a
 // square they share stays, from both seats.
 TEST(IllWinds, LeavesAnotherCardsEffectOnASharedSquare) {
-    const card_harness::CaseMaker* maker = card_harness::FindCase("ill_winds_shared_square");
-    ASSERT_NE(maker, nullptr);
-    GlitchLog log("ill_winds");
-    const card_harness::CaseReport report = card_harness::RunBothSeats((*maker)());
-    EXPECT_TRUE(report.ok()) << report.Text();
-    ASSERT_EQ(report.runs.size(), 2u);
-    EXPECT_EQ(report.runs[0].hashes, report.runs[1].hashes);
-    EXPECT_TRUE(log.Glitches().empty());
+    ExpectCaseHoldsOnBothSeats("ill_winds_shared_square");
 }
 
 // Valiant Stand and Bolstering Spirit show themselves once, at the first battle opening,
