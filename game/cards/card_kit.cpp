@@ -86,6 +86,14 @@ bool HoldsSpellInForce(CSquare* square, int id) {
     return head && head->FindById(id) != nullptr;
 }
 
+bool HoldsThisSpellInForce(CSquare* square, const CSpell* spell) {
+    if (!square || !spell) return false;
+    for (CSpellList* n = square->GetAttachedSpells(); n; n = n->GetNext()) {
+        if (!n->IsMarked() && n->GetSpell() == spell) return true;
+    }
+    return false;
+}
+
 bool CastOrDrop(CSpell& creator, CSpell* spell, bool allowOccupied, bool allowStructure,
                 bool shown, bool animate) {
     if (!spell) return false;

@@ -107,6 +107,8 @@ void KillEveryMember(CGroup* group);
 // Whether an unmarked spell with the id is attached to the square (a spell that has left
 // play no longer counts).
 bool HoldsSpellInForce(CSquare* square, int id);
+// Whether this very spell is attached to the square and has not left play.
+bool HoldsThisSpellInForce(CSquare* square, const CSpell* spell);
 // Casts a spell that a card made (CastHelperSpell with the card as creator); a refused spell
 // is dropped. True when it was cast.
 bool CastOrDrop(CSpell& creator, CSpell* spell, bool allowOccupied, bool allowStructure,

@@ -233,8 +233,6 @@ public:
             if (group->GetMemberAt(i)) continue;
             CCreature* recruit = CreateRecruit(owner, square, i < 4 ? 1 : 2, 2048, nullptr, -1);
             if (!recruit) continue;
-            // The copies share the one list; whichever goes last frees it.
-            if (!m_recruits) m_recruits = std::make_shared<std::vector<CCreature*>>();
             m_recruits->push_back(recruit);
             made = true;
         }
@@ -250,13 +248,11 @@ public:
     }
     void OnBattleEnd() override {
         const CSpellRef keep = CSpellRef::WhileHeld(this);
-        if (m_recruits) {
-            // Only recruits that still stand somewhere count; the list holds no others.
-            for (CCreature* recruit : std::vector<CCreature*>(*m_recruits)) {
-                if (recruit->IsAlive()) recruit->Update(false);
-            }
-            m_recruits->clear();
+        // Only recruits that still stand somewhere count; the list holds no others.
+        for (CCreature* recruit : std::vector<CCreature*>(*m_recruits)) {
+            if (recruit->IsAlive()) recruit->Update(false);
         }
+        m_recruits->clear();
         RemoveFromPlay();
     }
     CSpell* Clone() override {
@@ -265,7 +261,11 @@ public:
     }
 
 private:
-    std::shared_ptr<std::vector<CCreature*>> m_recruits;
+    // Made with the card, so every copy shares it, also the copies that the recruits' own
+    // arrival makes before the first one is listed; whichever copy hears the battle's end
+    // knows them all.
+    std::shared_ptr<std::vector<CCreature*>> m_recruits =
+        std::make_shared<std::vector<CCreature*>>();
 };
 
 // ---- Cards that change one value of every member ----

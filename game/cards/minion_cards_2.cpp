@@ -113,6 +113,8 @@ RuleAnswer CWhippingBoy::AllowShare(CCreature* /*creature*/, CGroup* other) {
 }
 
 void CEffect12::DamageChange(int& damage, int& damageMode) {
+    // Nothing to pass on for a blow of 0 or less (the boy would be healed or armed), and no
+    // boy to take it once he is dead: the member takes the blow itself then.
     if (OnCardCreature() || !IsStrike(damageMode) || damage <= 0) return;
     CSpell* card = GetCarrier();
     CCreature* boy = GetCardCreature();

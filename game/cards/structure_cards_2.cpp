@@ -248,7 +248,9 @@ void CIllWinds::ClearAttached() {
     effects.swap(m_effects);
     if (GetDuelServices().IsDuelEnding()) return;
     for (const CSpellRef& effect : effects) {
-        if (HoldsSpellInForce(effect->GetTargetSquare(), CEffect28::kId)) effect->RemoveFromPlay();
+        // Only its own effects still in force: one that already left, beside another card's
+        // effect on the same square, is not taken out a second time.
+        if (HoldsThisSpellInForce(effect->GetTargetSquare(), effect.Get())) effect->RemoveFromPlay();
     }
 }
 

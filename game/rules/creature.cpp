@@ -479,6 +479,13 @@ RuleAnswer CCreature::Update(bool checkRules) {
             n->SetMark(true);
             if (CPlayer* caster = spell->GetOwner()) duel.MarkSpellRemoved(caster, spell);
             spell->SetTarget(nullptr);
+            // Effects riding on a card leave with it, whichever way its creature went: a
+            // death without the death question asks no card to let them go. The card has
+            // no creature by then, as when the sweep takes it off later.
+            if (!duel.IsDuelEnding()) {
+                const CSpellRef keep(spell);
+                spell->ClearAttached();
+            }
         }
     }
     CPlayer* owner = GetOwner();

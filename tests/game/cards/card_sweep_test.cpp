@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
+#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
@@ -117,6 +119,26 @@ void CheckBoard(CardDuel& d) {
             }
         },
         false);
+    // An effect riding on a card is in force only while the card is, on a live creature.
+    d.Dlg().GetGrid()->ForEachCanonical(
+        [&d](CSquare* square, int, int) {
+            for (CGroup* group : square->GetGroups()) {
+                for (CCreature* member : group->GetMembers()) {
+                    for (CSpellList* node = member->GetAttachedSpells(); node;
+                         node = node->Next(true)) {
+                        auto* rider = dynamic_cast<CAttachedSpell*>(node->GetSpell());
+                        if (!rider || node->IsMarked()) continue;
+                        CSpell* card = rider->GetCarrier();
+                        CCreature* carrierCreature = card ? card->GetTarget() : nullptr;
+                        d.Check(card && (!IsCreatureTargetKind(card->GetTargetKind()) ||
+                                         (carrierCreature && carrierCreature->IsAlive())),
+                                "effect " + std::to_string(rider->GetId()) +
+                                    " outlives its card");
+                    }
+                }
+            }
+        },
+        false);
     // A minion card in force in a player's list is on a live creature.
     for (Seat seat : {Seat::Neutral, Seat::First, Seat::Second}) {
         for (CSpellList* node = d.Player(seat)->GetActiveSpells(); node; node = node->Next(true)) {
@@ -130,6 +152,16 @@ void CheckBoard(CardDuel& d) {
     }
     const std::string first = DumpDuelState(d.Dlg());
     d.Check(first == DumpDuelState(d.Dlg()), "a second dump differs from the first");
+}
+
+// Two turns played on, the board checked after each.
+void TwoMoreTurns(CardCase& c) {
+    for (int turn = 0; turn < 2; ++turn) {
+        c.Step("one more turn", [](CardDuel& d) {
+            d.EndTurn();
+            CheckBoard(d);
+        });
+    }
 }
 
 CardCase SweepCase(const CCardListEntry& card) {
@@ -179,12 +211,64 @@ CardCase SweepCase(const CCardListEntry& card) {
         d.EndTurn();
         CheckBoard(d);
     });
-    for (int turn = 0; turn < 2; ++turn) {
-        c.Step("one more turn", [](CardDuel& d) {
-            d.EndTurn();
-            CheckBoard(d);
-        });
-    }
+    TwoMoreTurns(c);
+    return c;
+}
+
+// The cards that stay on a creature, cast on two members of a group (a warrior and an
+// archer), the warrior then taken out of play one way of the kit's; the monster cards on a
+// monster group. Two turns are played on; the board's invariants hold after every step.
+bool AimsAtCreatures(int kind) { return IsCreatureTargetKind(kind); }
+bool AimsAtMonstersOnly(int kind) { return kind == kTargetMonster || kind == kTargetMonsterGroup; }
+
+// What the death sweep's runs did, for its report line.
+struct DeathSweepFigures {
+    int runs = 0;
+    int taken = 0;  // local casts the rules took
+    int gone[std::size(kEveryDeath)] = {};  // runs whose first member left (or merged away)
+};
+DeathSweepFigures& Figures() {
+    static DeathSweepFigures figures;
+    return figures;
+}
+
+CardCase DeathSweepCase(const CCardListEntry& card, Death way) {
+    const int id = card.id;
+    const bool monsters = AimsAtMonstersOnly(card.targetKind);
+    const int cx = monsters ? 2 : 5;
+    const int cy = monsters ? 7 : 6;
+    CardCase c("death sweep " + std::to_string(id) + " " + card.name + ", " + DeathName(way));
+    c.Step("board", [](CardDuel& d) {
+        d.Group(Seat::First, 5, 6, {Warrior(2, 9, 1), Archer(3, 7, 0), Warrior(4, 30, 3)});
+        d.Group(Seat::Second, 5, 3, {Warrior(2, 9, 1), Archer()});
+        Monsters(d, 2, 7, 3);
+        CheckBoard(d);
+    });
+    c.Step("cast on two members", [id, cx, cy](CardDuel& d) {
+        d.Cast(Seat::First, id, cx, cy, 0, 1000 + id);
+        Figures().taken += d.LastLocalCast() == 1 ? 1 : 0;
+        d.Cast(Seat::First, id, cx, cy, 1, 2000 + id);
+        Figures().taken += d.LastLocalCast() == 1 ? 1 : 0;
+        d.EndTurn();
+        CheckBoard(d);
+    });
+    c.Step(std::string("the first member leaves: ") + DeathName(way), [way, cx, cy](CardDuel& d) {
+        ++Figures().runs;
+        CCreature* first = d.Member(cx, cy, 0);
+        if (!first) return;
+        const CardDuel::Spot at = d.Kill(way, cx, cy, 0, false);
+        CGroup* group = d.GroupAt(at.x, at.y);
+        bool stays = false;
+        for (CCreature* m = group ? group->GetFirstMember() : nullptr; m; m = m->GetNext()) {
+            stays = stays || m == first;
+        }
+        const bool moved = at.x != cx || at.y != cy;
+        if (way == Death::MergeAway ? stays && moved : !stays) {
+            ++Figures().gone[static_cast<std::size_t>(way)];
+        }
+        CheckBoard(d);
+    });
+    TwoMoreTurns(c);
     return c;
 }
 
@@ -206,6 +290,39 @@ TEST_P(CardSweep, EveryCardOfTheRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Range, CardSweep, ::testing::Range(0, kRanges));
+
+// Every card that stays on a creature, by every way of leaving play of the kit.
+class CardDeathSweep : public ::testing::TestWithParam<int> {};
+
+TEST_P(CardDeathSweep, EveryCreatureCardOfTheRangeByEveryWay) {
+    std::vector<const CCardListEntry*> cards;
+    for (const CCardListEntry& card : GetCardList()) {
+        if (AimsAtCreatures(card.targetKind)) cards.push_back(&card);
+    }
+    const std::size_t per = (cards.size() + kRanges - 1) / kRanges;
+    const std::size_t from = per * static_cast<std::size_t>(GetParam());
+    for (std::size_t i = from; i < cards.size() && i < from + per; ++i) {
+        const CCardListEntry& card = *cards[i];
+        for (Death way : kEveryDeath) {
+            SCOPED_TRACE(std::to_string(card.id) + " " + card.name + ", " + DeathName(way));
+            cards_test::GlitchLog log("death_sweep_" + std::to_string(card.id));
+            const CaseReport report = RunBothSeats(DeathSweepCase(card, way));
+            EXPECT_TRUE(report.ok()) << report.Text();
+            const std::vector<std::string> glitches = log.Glitches();
+            EXPECT_TRUE(glitches.empty()) << glitches.front();
+        }
+    }
+    const DeathSweepFigures& f = Figures();
+    std::string line = "death sweep so far: " + std::to_string(f.runs) + " seat runs, " +
+                       std::to_string(f.taken) + " casts taken; the member went by";
+    for (Death way : kEveryDeath) {
+        line += std::string(" ") + DeathName(way) + " " +
+                std::to_string(f.gone[static_cast<std::size_t>(way)]);
+    }
+    std::printf("%s\n", line.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Range, CardDeathSweep, ::testing::Range(0, kRanges));
 
 }  // namespace
 }  // namespace card_harness

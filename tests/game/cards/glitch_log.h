@@ -1,6 +1,6 @@
 #pragma once
 // The log's lines while a GlitchLog lives (written up to the given level meanwhile), in a
-// folder of its own that goes with it.
+// folder of its own that goes with it; and a named case checked with it from both seats.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -8,6 +8,9 @@
 
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include "card_harness.h"
 #include "common/log.h"
 
 namespace cards_test {
@@ -49,5 +52,20 @@ private:
     std::filesystem::path m_dir;
     int m_level;
 };
+
+// Plays the named harness case from both seats: every probe holds, the seats' state hashes
+// agree step by step, and no GLITCH line is logged.
+inline void ExpectCaseHoldsOnBothSeats(const std::string& name) {
+    SCOPED_TRACE(name);
+    const card_harness::CaseMaker* maker = card_harness::FindCase(name);
+    ASSERT_NE(maker, nullptr);
+    GlitchLog log(name);
+    const card_harness::CaseReport report = card_harness::RunBothSeats((*maker)());
+    EXPECT_TRUE(report.ok()) << report.Text();
+    ASSERT_EQ(report.runs.size(), 2u);
+    EXPECT_EQ(report.runs[0].hashes, report.runs[1].hashes);
+    const std::vector<std::string> glitches = log.Glitches();
+    EXPECT_TRUE(glitches.empty()) << glitches.front();
+}
 
 }  // namespace cards_test

@@ -3,7 +3,9 @@
 // the cards whose leaving play does something still in force.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "game/rules/spell.h"
 #include "game/rules/square.h"
 #include "game/rules/square_grid.h"
+#include "glitch_log.h"
 
 namespace card_harness {
 namespace {
@@ -307,6 +310,156 @@ TEST(GroupCards, LiennasSigilKeepsMonstersOff) {
         const CaseReport report = RunWatchingLog(c, glitches);
         EXPECT_TRUE(report.ok()) << report.Text();
         EXPECT_EQ(glitches, "");
+    }
+}
+
+// Zana's Blessing: every copy knows the recruits, so they die after the battle also when the
+// member whose copy made them fell in it.
+TEST(GroupCards, ZanasRecruitsDieAfterTheBattleWhoeverFell) {
+    cards_test::ExpectCaseHoldsOnBothSeats("zanas_blessing_first_member_shot");
+}
+
+// Dracha's Sphere: arrows bounce off its members without arming them against the blows
+// that follow.
+TEST(GroupCards, DrachasSphereBouncesArrowsWithoutArmingTheMember) {
+    cards_test::ExpectCaseHoldsOnBothSeats("drachas_sphere_arrows");
+}
+
+// Looping sounds still sounding: a loop sounds from its first looping play until its sound
+// is freed.
+int g_loopsSounding = 0;
+int g_loopsStarted = 0;
+
+class CLoopCountingSound final : public CGameSound {
+public:
+    ~CLoopCountingSound() override {
+        if (m_looping) --g_loopsSounding;
+    }
+    bool Play(int /*pan*/, int flags) override {
+        if ((flags & 1) && !m_looping) {
+            m_looping = true;
+            ++g_loopsSounding;
+            ++g_loopsStarted;
+        }
+        return true;
+    }
+
+private:
+    bool m_looping = false;
+};
+
+// A mark whose creature's battle opens after the pipes began: it reads how many loops
+// still sound then.
+int g_loopsAtProbe = -1;
+constexpr int kLoopProbe = 900301;
+class CLoopProbe final : public CMinionSpell {
+public:
+    explicit CLoopProbe(CPlayer* owner) : CMinionSpell(kKindAlteration, owner, kTargetMinion) {
+        SetName("Loop Probe");
+    }
+    int GetId() override { return kLoopProbe; }
+    RuleAnswer AllowBattleRound() override {
+        if (g_loopsStarted > 0) g_loopsAtProbe = std::max(g_loopsAtProbe, g_loopsSounding);
+        return kRuleNoObjection;
+    }
+};
+
+// The duel object with sounds that count their loops.
+class CLoopCountingDlg final : public CMageDlg {
+public:
+    std::unique_ptr<CGameSound> LoadSound(const std::string& /*name*/, int /*voices*/,
+                                          int /*flags*/) override {
+        return std::make_unique<CLoopCountingSound>();
+    }
+};
+
+// The harness's duel objects count their loops for the length of the scope.
+class CountLoops {
+public:
+    CountLoops() {
+        ReleaseMageDlg();
+        SetMageDlgMaker(
+            [] {
+                Dlg() = std::make_unique<CLoopCountingDlg>();
+                AnnounceMageDlg(Dlg().get());
+            },
+            [] {
+                if (!Dlg()) return;
+                Dlg()->DestroyDuel();
+                WithdrawMageDlg(Dlg().get());
+                Dlg().reset();
+            });
+    }
+    ~CountLoops() {
+        ReleaseMageDlg();
+        SetMageDlgMaker(nullptr, nullptr);
+    }
+
+private:
+    static std::unique_ptr<CLoopCountingDlg>& Dlg() {
+        static std::unique_ptr<CLoopCountingDlg> dlg;
+        return dlg;
+    }
+};
+
+// Elven Piper: the pipes loop (on the computer that does not own the pipers) while the
+// battle runs, and stop when it ends, also when the piper that started them fell in it, and
+// when every piper fell. Nothing waits for the next turn's sweep.
+TEST(GroupCards, ElvenPiperStopsAtTheBattlesEndAndTheLastPipersDeath) {
+    const CountLoops counting;
+    struct Row {
+        const char* what;
+        std::vector<MemberSpec> pipers;
+        std::vector<MemberSpec> enemies;
+        int survivors;
+    };
+    const Row rows[] = {
+        {"the first piper falls to the opening volley",
+         {Warrior(1, 1, 0), Warrior(2, 20, 1)},
+         {Archer(2, 3, 0)},
+         1},
+        {"every piper falls", {Warrior(1, 1, 0), Warrior(1, 2, 0)}, {Warrior(9, 30, 5)}, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CardCase c(row.what);
+        c.cards = [](int id, CPlayer* owner) -> CSpell* {
+            return id == kLoopProbe ? new CLoopProbe(owner) : nullptr;
+        };
+        c.Step("board", [row](CardDuel& d) {
+            g_loopsSounding = 0;
+            g_loopsStarted = 0;
+            g_loopsAtProbe = -1;
+            d.Group(Seat::First, 5, 6, row.pipers);
+            d.Group(Seat::Second, 5, 4, row.enemies);
+            // A second battle of the same turn, after the pipers'.
+            d.Group(Seat::First, 8, 6, {Warrior(2, 20, 1)});
+            d.Group(Seat::Second, 8, 4, {Warrior(1, 2, 0)});
+        });
+        c.Step("piped", [](CardDuel& d) {
+            d.Cast(Seat::First, 672, 5, 6);
+            d.Cast(Seat::First, kLoopProbe, 8, 6, 0);
+            d.EndTurn();
+        });
+        c.Step("into battle", [row](CardDuel& d) {
+            d.Move(Seat::First, 5, 6, 5, 5);
+            d.Move(Seat::First, 8, 6, 8, 5);
+            d.EndTurn();
+            CGroup* group = d.GroupAt(5, 5);
+            d.Check((group ? group->CountMembers() : 0) == row.survivors, "the pipers that fell");
+            d.Check(g_loopsSounding == 0, "the pipes stopped with the battle");
+            // Only the computer that does not own the pipers loops them.
+            if (d.LocalSeat() == 2) {
+                d.Check(g_loopsStarted > 0, "the pipes looped");
+                d.Check(g_loopsAtProbe == 0, "no pipes in the turn's next battle");
+            }
+        });
+        c.Step("one more turn", [](CardDuel& d) { d.EndTurn(); });
+        std::string glitches;
+        const CaseReport report = RunWatchingLog(c, glitches);
+        EXPECT_TRUE(report.ok()) << report.Text();
+        EXPECT_EQ(glitches, "");
+        EXPECT_EQ(g_loopsSounding, 0);
     }
 }
 

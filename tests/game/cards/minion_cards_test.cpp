@@ -20,6 +20,7 @@
 #include "game/cards/minion_cards_2.h"
 #include "game/rules/engine_effects.h"
 #include "cases/minion_table.h"
+#include "cases/rider_cases.h"
 #include "glitch_log.h"
 
 namespace cards_test {
@@ -45,6 +46,22 @@ TEST(MinionTable, EveryCaseFromBothSeatsWithoutGlitches) {
         const std::vector<std::string> glitches = log.Glitches();
         EXPECT_TRUE(glitches.empty()) << glitches.front();
     }
+}
+
+// Every card whose effects ride on its creature's group, the creature taken out of play
+// every way the kit knows (with and without the death question, and merged into another
+// group first), from both seats: no copy of the effect outlives the creature.
+TEST(RiderTable, EveryRiderCardByEveryWayOfLeaving) {
+    int cases = 0;
+    for (const card_harness::RiderCard& card : card_harness::kRiderCards) {
+        for (card_harness::Death way : card_harness::kEveryDeath) {
+            if (!card_harness::RiderCanDie(card, way)) continue;
+            ExpectCaseHoldsOnBothSeats("rider_" + std::to_string(card.id) + "_" +
+                                       card_harness::DeathWord(way));
+            ++cases;
+        }
+    }
+    EXPECT_EQ(cases, 40);
 }
 
 // A card that pauses a battle restarts the strikes it stopped: every pause that found the

@@ -14,6 +14,7 @@
 #include "game/cards/structure_cards.h"
 #include "game/rules/engine_effects.h"
 #include "game/rules/structure.h"
+#include "glitch_log.h"
 
 namespace cards_test {
 namespace {
@@ -420,6 +421,12 @@ TEST_F(StructureCardsTest, ChangeOfHeartAndIllWinds) {
     for (CSpell* effect : effects) EXPECT_TRUE(OnSquare(effect, effect->GetTargetSquare()));
     winds->RemoveFromPlay();
     for (CSpell* effect : effects) EXPECT_FALSE(OnSquare(effect, effect->GetTargetSquare()));
+}
+
+// Ill Winds takes along only its own effects still in force: another card's effect on a
+// square they share stays, from both seats.
+TEST(IllWinds, LeavesAnotherCardsEffectOnASharedSquare) {
+    ExpectCaseHoldsOnBothSeats("ill_winds_shared_square");
 }
 
 // Valiant Stand and Bolstering Spirit show themselves once, at the first battle opening,

@@ -1,4 +1,6 @@
 // Cases of the group cards, played through the turn resolution from both seats.
+#include <vector>
+
 #include "card_harness.h"
 #include "game/duel/mage_dlg.h"
 #include "game/rules/creature.h"
@@ -140,6 +142,66 @@ CARD_CASE(zanas_blessing) {
         CGroup* group = d.GroupAt(5, 5) ? d.GroupAt(5, 5) : d.GroupAt(5, 6);
         d.Check(group && group->CountMembers() == 5, "the blessed recruits died after the battle");
         d.Check(d.GroupAt(5, 4) == nullptr, "the enemy fell");
+    });
+    return c;
+}
+
+// Zana's Blessing on a group of seven: its weak first member, whose copy made the recruit,
+// falls to the opening volley. The copies that hear the battle's end know the recruit, and
+// it dies after the battle all the same.
+CARD_CASE(zanas_blessing_first_member_shot) {
+    CardCase c("zanas_blessing_first_member_shot");
+    c.Step("board", [](CardDuel& d) {
+        std::vector<MemberSpec> members{Warrior(2, 1, 0)};
+        for (int i = 0; i < 6; ++i) members.push_back(Warrior(2, 30, 3));
+        d.Group(Seat::First, 5, 6, members);
+        d.Group(Seat::Second, 5, 4, {Archer(2, 12, 0)});
+    });
+    c.Step("blessed", [](CardDuel& d) {
+        d.Cast(Seat::First, 27, 5, 6);
+        d.EndTurn();
+        d.Check(d.GroupAt(5, 6)->CountMembers() == 7, "seven before the battle");
+    });
+    c.Step("the archer attacks", [](CardDuel& d) {
+        CCreature* weak = d.Member(5, 6, 0);
+        d.Move(Seat::Second, 5, 4, 5, 5);
+        d.EndTurn();
+        CGroup* group = d.GroupAt(5, 6);
+        d.Check(d.GroupAt(5, 5) == nullptr, "the archer fell");
+        d.Check(group && group->GetFirstMember() != weak, "the first member fell");
+        d.Check(group && group->CountMembers() == 6, "six after the battle");
+        for (CCreature* m : group ? group->GetMembers() : std::vector<CCreature*>{}) {
+            d.Check(m->GetNation() != 2048, "no blessed recruit lives on");
+        }
+    });
+    c.Step("two more turns", [](CardDuel& d) { d.EndTurns(2); });
+    return c;
+}
+
+// Dracha's Sphere turns an arrow's damage to -1000: the arrow bounces, and the member's
+// battle armor stays as it was (no 1000 points of armor against the next blows); a blow
+// struck by hand still lands.
+CARD_CASE(drachas_sphere_arrows) {
+    CardCase c("drachas_sphere_arrows");
+    c.Step("board", [](CardDuel& d) { d.Group(Seat::First, 5, 6, {Warrior(2, 9, 1)}); });
+    c.Step("the sphere", [](CardDuel& d) {
+        d.Cast(Seat::First, 131, 5, 6);
+        d.EndTurn();
+    });
+    c.Step("an arrow, then a blow", [](CardDuel& d) {
+        CCreature* member = d.Member(5, 6, 0);
+        if (!member) {
+            d.Check(false, "the member");
+            return;
+        }
+        member->RefreshBattleValues();
+        d.Check(member->TakeDamage(nullptr, 5, false, kDamageMissile) == kDamageBounced,
+                "the arrow bounces");
+        d.Check(member->GetBattleArmor() == 1, "the battle armor is as it was");
+        d.Check(member->GetHitPoints() == 9, "no hit point lost");
+        d.Check(member->TakeDamage(nullptr, 4, false, kDamageMelee) == kDamageDealt,
+                "the blow lands");
+        d.Check(member->GetHitPoints() == 6, "through the armor of 1");
     });
     return c;
 }

@@ -4,6 +4,7 @@
 #include "game/rules/creature.h"
 #include "game/rules/group.h"
 #include "game/rules/player.h"
+#include "game/rules/spell_list.h"
 #include "game/rules/square.h"
 #include "game/rules/structure.h"
 
@@ -17,7 +18,75 @@ int Members(CardDuel& d, int cx, int cy) {
     return group ? group->CountMembers() : 0;
 }
 
+// The first unmarked spell with the id on the square, or null; how many there are.
+CSpell* InForce(CardDuel& d, int cx, int cy, int id, int* count = nullptr) {
+    CSpell* first = nullptr;
+    int n = 0;
+    for (CSpellList* node = d.At(cx, cy)->GetAttachedSpells(); node; node = node->GetNext()) {
+        if (node->IsMarked() || !node->GetSpell() || node->GetSpell()->GetId() != id) continue;
+        if (!first) first = node->GetSpell();
+        ++n;
+    }
+    if (count) *count = n;
+    return first;
+}
+
+int WindsOn(CardDuel& d, int cx, int cy) {
+    int count = 0;
+    InForce(d, cx, cy, 2000000028, &count);
+    return count;
+}
+
 }  // namespace
+
+// Ill Winds on two towns with a square between them: the first one's effect there leaves on
+// its own, and the second one blows there instead (one wind to a square). When the first
+// card goes it takes only its own effects still in force: the second one's stays, and the
+// archer on the square still cannot shoot until the second card goes too.
+CARD_CASE(ill_winds_shared_square) {
+    CardCase c("ill_winds_shared_square");
+    c.Step("board", [](CardDuel& d) {
+        d.Town(5, 6, Seat::First);
+        d.Town(5, 4, Seat::First);
+        d.Group(Seat::First, 5, 5, {Archer(3)});
+    });
+    c.Step("the first wind", [](CardDuel& d) {
+        d.Cast(Seat::First, 209, 5, 6);
+        d.EndTurn();
+        d.Check(WindsOn(d, 5, 5) == 1, "it blows on the square between");
+        d.Check(d.Member(5, 5, 0)->GetMissileDamage() == 0, "the archer cannot shoot");
+    });
+    c.Step("its effect there leaves; the second wind", [](CardDuel& d) {
+        if (CSpell* effect = InForce(d, 5, 5, 2000000028)) {
+            const CSpellRef keep(effect);
+            effect->RemoveFromPlay();
+        }
+        d.Check(WindsOn(d, 5, 5) == 0, "the first one's effect left");
+        d.Cast(Seat::First, 209, 5, 4);
+        d.EndTurn();
+        d.Check(WindsOn(d, 5, 5) == 1, "the second one blows there");
+    });
+    c.Step("the first card leaves", [](CardDuel& d) {
+        if (CSpell* card = InForce(d, 5, 6, 209)) {
+            const CSpellRef keep(card);
+            card->RemoveFromPlay();
+        }
+        d.Check(WindsOn(d, 5, 5) == 1, "the second one's effect stays");
+        d.Check(d.Member(5, 5, 0)->GetMissileDamage() == 0, "the archer still cannot shoot");
+        d.EndTurn();
+        d.Check(WindsOn(d, 5, 5) == 1, "and stays over the turn");
+    });
+    c.Step("the second card leaves", [](CardDuel& d) {
+        if (CSpell* card = InForce(d, 5, 4, 209)) {
+            const CSpellRef keep(card);
+            card->RemoveFromPlay();
+        }
+        d.Check(WindsOn(d, 5, 5) == 0, "no wind is left");
+        d.Check(d.Member(5, 5, 0)->GetMissileDamage() == 3, "the archer shoots again");
+        d.EndTurn();
+    });
+    return c;
+}
 
 // Altar of Blood on the first seat's town: the cast sacrifices (2 Will and 2 Strife at the
 // next turn start), then every second refused offer does; both computers pay alike.

@@ -16,6 +16,7 @@
 #include "game/rules/square_grid.h"
 #include "game/rules/structure.h"
 #include "game/rules/terrain.h"
+#include "game/rules/board_types.h"
 #include "platform/core/app.h"
 #include "platform/core/clock.h"
 #include "platform/core/event_loop.h"
@@ -77,6 +78,35 @@ private:
     std::int64_t m_start = 0;
     std::string m_reason;
 };
+
+// The kit's ward for the members a way of dying spares: it crosses water and flies.
+constexpr int kKitWard = 900201;
+class CKitWard final : public CMinionSpell {
+public:
+    explicit CKitWard(CPlayer* owner) : CMinionSpell(kKindAlteration, owner, kTargetMinion) {
+        SetName("Kit Ward");
+        SetVisible(false);
+    }
+    int GetId() override { return kKitWard; }
+    void WaterCrossing(int& value) override { value = 1; }
+    void Flight(int& value) override { value = 1; }
+    CSpell* Clone() override { return new CKitWard(GetOwner()); }
+};
+
+bool CarriesInForce(CCreature* creature, int id) {
+    CSpellList::WalkGuard guard;
+    for (CSpellList* n = creature->GetAttachedSpells(); n; n = n->GetNext()) {
+        if (!n->IsMarked() && n->GetSpell() && n->GetSpell()->GetId() == id) return true;
+    }
+    return false;
+}
+
+bool Holds(CGroup* group, const CCreature* creature) {
+    for (CCreature* m = group ? group->GetFirstMember() : nullptr; m; m = m->GetNext()) {
+        if (m == creature) return true;
+    }
+    return false;
+}
 
 std::map<std::string, CaseMaker>& Registry() {
     static std::map<std::string, CaseMaker> cases;
@@ -284,6 +314,123 @@ void CardDuel::EndTurn() {
 
 void CardDuel::EndTurns(int count) {
     for (int i = 0; i < count; ++i) EndTurn();
+}
+
+// ---- Ways of leaving play ----
+
+const char* DeathName(Death way) {
+    switch (way) {
+        case Death::Battle:
+            return "battle";
+        case Death::CardDamage:
+            return "card damage";
+        case Death::Drowning:
+            return "drowning";
+        case Death::Void:
+            return "the Void";
+        case Death::Disintegration:
+            return "disintegration";
+        case Death::MergeAway:
+            return "merge away";
+    }
+    return "?";
+}
+
+void CardDuel::Spare(Death way, int cx, int cy, int memberIndex) {
+    if (way != Death::Drowning && way != Death::Void) return;
+    CGroup* group = GroupAt(cx, cy);
+    CCreature* dying = Member(cx, cy, memberIndex);
+    if (!group) return;
+    for (CCreature* member : group->GetMembers()) {
+        if (member == dying || CarriesInForce(member, kKitWard)) continue;
+        auto* ward = new CKitWard(member->GetOwner());
+        ward->SetTarget(member);
+        ward->SetTargetSquare(At(cx, cy));
+        if (!Dlg().CastHelperSpell(nullptr, ward, true, true, false, false)) {
+            DiscardSpell(ward);
+            Check(false, "a ward refused at " + std::to_string(cx) + "," + std::to_string(cy));
+        }
+    }
+}
+
+CardDuel::Spot CardDuel::Kill(Death way, int cx, int cy, int memberIndex, bool expectGone) {
+    const std::string what = std::string(DeathName(way)) + " of member " +
+                             std::to_string(memberIndex) + " at " + std::to_string(cx) + "," +
+                             std::to_string(cy);
+    CCreature* target = Member(cx, cy, memberIndex);
+    if (!target) {
+        Check(false, what + ": no member");
+        return {cx, cy};
+    }
+    Seat owner = Seat::Neutral;
+    for (Seat seat : {Seat::First, Seat::Second}) {
+        if (target->GetOwner() == Player(seat)) owner = seat;
+    }
+    const Seat caster = owner == Seat::Neutral ? Seat::First : owner;
+    // A free orthogonal neighbour: on the board, plain, without group or structure.
+    int nx = -1, ny = -1;
+    for (const auto& [dx, dy] : {std::pair{0, -1}, {1, 0}, {0, 1}, {-1, 0}}) {
+        CSquare* square = At(cx + dx, cy + dy);
+        if (square && square->IsOnBoard() && !square->HasGroup() &&
+            !square->HasStructureObject() && square->GetTerrainType() == kTerrainPlain) {
+            nx = cx + dx;
+            ny = cy + dy;
+            break;
+        }
+    }
+    if ((way == Death::Battle || way == Death::Void || way == Death::MergeAway) && nx < 0) {
+        Check(false, what + ": no free neighbour");
+        return {cx, cy};
+    }
+    Spare(way, cx, cy, memberIndex);
+    const int before = GroupAt(cx, cy)->CountMembers();
+    switch (way) {
+        case Death::Battle: {
+            target->SetHitPoints(1);
+            const Seat enemy = caster == Seat::First ? Seat::Second : Seat::First;
+            // The opening volley strikes one weaker, and misses a creature of a higher level.
+            Group(enemy, nx, ny, {Archer(2 + target->GetArmor(), 4, 0, target->GetLevel())});
+            Move(enemy, nx, ny, cx, cy);
+            break;
+        }
+        case Death::CardDamage:
+            // Lightning Bolt: 5 damage, armor ignored; the last one kills.
+            for (int left = target->GetHitPoints(); left > 0; left -= 5) {
+                Cast(caster, 75, cx, cy, memberIndex);
+            }
+            break;
+        case Death::Drowning:
+            Terrain(cx, cy, kChanceWater);
+            break;
+        case Death::Void:
+            // A Void is refused on a square with a group: the group steps in.
+            Cast(caster, 91, nx, ny);
+            EndTurn();
+            Check(At(nx, ny)->GetTerrainType() == kTerrainVoid, what + ": the Void is made");
+            Move(owner, cx, cy, nx, ny);
+            break;
+        case Death::Disintegration:
+            Cast(caster, 73, cx, cy, memberIndex);
+            break;
+        case Death::MergeAway:
+            Group(owner, nx, ny, {Warrior()});
+            Move(owner, cx, cy, nx, ny);
+            break;
+    }
+    EndTurn();
+    if (way == Death::MergeAway) {
+        CGroup* merged = GroupAt(nx, ny);
+        Check(!expectGone || (!GroupAt(cx, cy) && merged &&
+                              merged->CountMembers() == before + 1 && Holds(merged, target)),
+              what + ": the group merged into the waiting one");
+        return {nx, ny};
+    }
+    const Spot now = way == Death::Void ? Spot{nx, ny} : Spot{cx, cy};
+    CGroup* group = GroupAt(now.x, now.y);
+    Check(!expectGone || !Holds(group, target), what + ": the member left play");
+    Check(!expectGone || (group ? group->CountMembers() : 0) == before - 1,
+          what + ": the others live");
+    return now;
 }
 
 void CardDuel::Check(bool condition, const std::string& what) {

@@ -58,6 +58,28 @@ struct MemberSpec {
 MemberSpec Warrior(int hand = 2, int hitPoints = 9, int armor = 1, int level = 1);
 MemberSpec Archer(int missile = 2, int hitPoints = 7, int armor = 0, int level = 1);
 
+// The ways a creature leaves play, for the cards that ride on a creature or last "until it
+// dies". Each goes through the rules' own path:
+//   Battle          the member's hit points become 1 and an enemy archer of the other seat
+//                   (the first seat's for a neutral member) steps in from a free orthogonal
+//                   neighbour; its opening shot is a kill for the first member it can kill
+//                   at once, so the member must be the only one that weak. The archer has
+//                   4 hit points.
+//   CardDamage      Lightning Bolts of the member's owner, as many as its hit points need.
+//   Drowning        the square turns to water under the group (the other members spared).
+//   Void            the member's owner casts a Void on a free orthogonal neighbour, and
+//                   the group steps into it the next turn (the others spared).
+//   Disintegration  the member's owner casts Disintegrate on it.
+//   MergeAway       the group steps onto a free orthogonal neighbour where a warrior of
+//                   its owner waits and merges into that group; the member stays in play,
+//                   in the other group.
+// Drowning and the Void kill without the death question, the others ask it.
+enum class Death { Battle, CardDamage, Drowning, Void, Disintegration, MergeAway };
+inline constexpr Death kEveryDeath[] = {Death::Battle,   Death::CardDamage,
+                                        Death::Drowning, Death::Void,
+                                        Death::Disintegration, Death::MergeAway};
+const char* DeathName(Death way);
+
 // The duel of one run, as a step sees it. Everything is named in canonical coordinates and
 // by seat, whichever seat is local in this run.
 class CardDuel {
@@ -101,6 +123,21 @@ public:
     void EndTurn();
     // Turn starts without orders.
     void EndTurns(int count);
+
+    // ---- Ways of leaving play ----
+    // Takes the member at (cx, cy, memberIndex) out of play the given way, through the
+    // rules' own code, and ends the turn (see Death). With `expectGone` it checks that the
+    // member went (merged, for MergeAway) and the others stayed; without, a card that keeps
+    // the member alive is no failure. Returns the canonical square where the group stands
+    // now (the one it walked or merged into).
+    struct Spot {
+        int x, y;
+    };
+    Spot Kill(Death way, int cx, int cy, int memberIndex, bool expectGone = true);
+    // Gives the other members of the group what they need to outlive the way (a ward that
+    // crosses water and flies, for drowning and the Void), so that only the member goes.
+    // Kill does it too; a case calls it first to read the survivors' values with the ward.
+    void Spare(Death way, int cx, int cy, int memberIndex);
 
     // ---- Probes ----
     // Records a failure (with the seat) when the condition does not hold.
