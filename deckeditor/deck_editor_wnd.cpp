@@ -380,6 +380,7 @@ bool CDeckEditorWnd::SaveOrDiscard() {
 }
 
 bool CDeckEditorWnd::SaveDeck() {
+    PutBackHeldCard();
     if (m_modified == kUnchanged) return true;
     if (m_list.GetCount() == 0) return true;
     CDeck deck = *m_deck;  // the editor's deck changes only once the file is written
@@ -438,6 +439,7 @@ bool CDeckEditorWnd::SaveDeck() {
 
 bool CDeckEditorWnd::LoadDeck() {
     if (!m_collection) return false;
+    PutBackHeldCard();
     // The chooser reads into a deck of its own: a deck refused, unreadable or given up
     // leaves the editor's deck alone.
     CDeck chosen;
@@ -502,6 +504,7 @@ bool CDeckEditorWnd::LoadDeck(const CDeck& source, const fs::path& file) {
 }
 
 void CDeckEditorWnd::NewDeck() {
+    PutBackHeldCard();
     if (!SaveOrDiscard()) return;
     m_houseChosen = false;
     ResetDeck();
@@ -552,6 +555,8 @@ void CDeckEditorWnd::UpdateCollection() {
 }
 
 bool CDeckEditorWnd::Exit(int exitCode) {
+    // A card held in a drag belongs to the deck that is saved.
+    PutBackHeldCard();
     if (!SaveOrDiscard()) return false;
     plat::postQuitMessage(exitCode);
     return true;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -820,6 +821,107 @@ TEST_F(CardwrightSessionTest, NoMoreCopiesThanOwnedAndTheFilters) {
     EXPECT_EQ(wnd.CollectionSlider().GetPosition(), 0);
     plat::headless::click(wnd, Mid(CDeckEditorWnd::kCollectionRight));
     EXPECT_EQ(wnd.CollectionSlider().GetPosition(), 1);
+}
+
+// A card held in a drag (pressed on, not yet released) when the player leaves or starts
+// over belongs to the deck that is saved on the way.
+TEST_F(CardwrightSessionTest, EveryWayOutWithACardHeldSavesEveryCard) {
+    struct Way {
+        const char* what;
+        std::function<void(CDeckEditorWnd&)> leave;
+        bool quits;
+    };
+    const Way ways[] = {
+        {"Escape", [](CDeckEditorWnd&) { plat::headless::pressKey(plat::key::Escape); }, true},
+        {"closing the window",
+         [](CDeckEditorWnd& w) {
+             plat::postMessage(&w, plat::msg::Close);
+             plat::pumpPending();
+         },
+         true},
+        {"Exit", [](CDeckEditorWnd& w) { plat::headless::click(w, Mid(CDeckEditorWnd::kExitButton)); }, true},
+        {"New Deck", [](CDeckEditorWnd& w) { plat::headless::click(w, Mid(CDeckEditorWnd::kNewButton)); }, false},
+        {"Load Deck",
+         [](CDeckEditorWnd& w) {
+             plat::responder::answer(CChooseDeckDlg::kTemplateId, plat::id::Cancel);
+             plat::headless::click(w, Mid(CDeckEditorWnd::kLoadButton));
+         },
+         false},
+    };
+    int n = 0;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        plat::responder::reset();
+        CDeckEditorWnd& wnd = Start();
+        Fill(wnd, 31);
+        ASSERT_EQ(wnd.GetDeckList().GetCount(), 31);
+        const std::vector<int> built = [&] {
+            CDeck d;
+            wnd.GetDeckList().ToDeck(d);
+            return d.GetCardIds();
+        }();
+        // Pressed on the deck's first card and held there.
+        plat::headless::mouseDown(wnd, Mid(CDeckEditorWnd::DeckCell(0, 0)));
+        plat::headless::mouseMove(wnd, {300, 200});
+        ASSERT_EQ(wnd.GetDeckList().GetCount(), 30);
+        const std::string name = "Held " + std::to_string(++n);
+        plat::responder::answerText(CDeckEditorWnd::kSaveQuestion, plat::id::Yes);
+        ScriptHouse(name, 11);
+        way.leave(wnd);
+        const fs::path file = Folder() / (name + ".dck");
+        ASSERT_TRUE(fs::exists(file)) << LogText();
+        CDeck saved;
+        saved.LoadFromFile(file);
+        std::vector<int> ids = saved.GetCardIds();
+        std::vector<int> expected = built;
+        std::sort(ids.begin(), ids.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(ids, expected);
+        EXPECT_EQ(plat::quitPending(), way.quits);
+        if (!way.quits) ExpectCountsAgree(Collection(), wnd);
+        plat::headless::mouseUp(wnd, {300, 200});
+        EndApp();
+    }
+}
+
+// Deck files are one file whatever the letter case of their names: saving asks before it
+// replaces one, and the chooser lists ".DCK" files too.
+TEST_F(CardwrightSessionTest, ANameInOtherLetterCaseIsTheSameDeckFile) {
+    CDeckEditorWnd& wnd = Start();
+    Fill(wnd, 30);
+    ScriptHouse("Fire Deck", 11);
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kSaveButton));
+    ASSERT_TRUE(fs::exists(Folder() / "Fire Deck.dck"));
+
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kNewButton));
+    Fill(wnd, 31);
+    plat::responder::reset();
+    ScriptHouse("FIRE deck", 4);
+    plat::responder::answerText(CDeckEditorWnd::kReplaceQuestion, CGameMessageBox::kYesButton);
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kSaveButton));
+    const std::vector<std::string> boxes = Boxes();
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), std::string(CDeckEditorWnd::kReplaceQuestion)), 1);
+    EXPECT_EQ(wnd.GetModified(), CDeckEditorWnd::kUnchanged);
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(Folder())) files.push_back(e.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"Fire Deck.dck"});
+    CDeck saved;
+    saved.LoadFromFile(Folder() / "Fire Deck.dck");
+    EXPECT_EQ(saved.GetCardCount(), 31);
+    EXPECT_EQ(saved.GetName(), "FIRE deck");
+
+    // A file named in capitals from elsewhere is listed and loads.
+    CDeck other = saved;
+    other.SetName("Shouted");
+    other.SaveToFile(Folder() / "SHOUTED.DCK");
+    plat::responder::act(CChooseDeckDlg::kTemplateId, [](plat::Dialog& d) {
+        auto* list = d.item<plat::ListBox>(CChooseDeckDlg::kList);
+        EXPECT_EQ(list->count(), 2);
+        ChooseLine(d, CChooseDeckDlg::kList, "Shouted");
+    });
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kLoadButton));
+    EXPECT_EQ(wnd.GetDeck().GetName(), "Shouted");
+    EXPECT_EQ(wnd.GetDeckFileName(), (Folder() / "SHOUTED.DCK").string());
 }
 
 TEST_F(CardwrightSessionTest, AnUnsavedDeckIsNeverLost) {
