@@ -11,7 +11,7 @@
 #include "common/server_config.h"
 #include "common/text_utils.h"
 #include "common/web_pages.h"
-#include "game/lobby/connections_dlg.h"
+#include "common/connections_dlg.h"
 #include "game/shell/contents_view.h"
 #include "game/shell/main_frame.h"
 #include "game/shell/velmora_app.h"

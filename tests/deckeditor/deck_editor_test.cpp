@@ -9,6 +9,8 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -20,6 +22,7 @@
 #include "common/card_data.h"
 #include "common/collection.h"
 #include "common/config_download.h"
+#include "common/connections_dlg.h"
 #include "common/current_player.h"
 #include "common/deck_chooser_dlg.h"
 #include "common/dib.h"
@@ -338,6 +341,67 @@ TEST_F(CardwrightTest, WhoThePlayerIsAndWhetherItDownloads) {
             const int expected = k.network ? 4 : std::string(k.player) == "alice" ? 2 : 1;
             EXPECT_EQ(app.GetCollection()->GetTotalCards(), expected);
             EXPECT_NE(app.mainWindow(), nullptr);
+        }
+        EndApp();
+    }
+}
+
+// While the costs and the collection download, the connections picture with the server
+// stands over everything; reading the cache shows none.
+TEST_F(CardwrightTest, TheServerPictureStandsWhileTheCollectionDownloads) {
+    CannedServer server([&](const std::string& target) {
+        if (target.rfind("/config/servers", 0) == 0) return CannedServer::Answer(200, "www " + server.address() + "\n");
+        if (target.find("/costs?") != std::string::npos) return CannedServer::Answer(200, "12:1:1:3\n40:2:0:11\n");
+        if (target.find("/coll?") != std::string::npos) {
+            // Slow enough for the picture to be seen.
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            return CannedServer::Answer(200, "12:3\n40:1\n");
+        }
+        return CannedServer::Answer(404, "");
+    });
+    UseServer(server.address());
+    WriteCaches();
+    // Looks at the screen's windows every few milliseconds while the program waits.
+    int seen = 0;
+    plat::Window watcher;
+    plat::CreateParams params;
+    params.kind = plat::WindowKind::Popup;
+    params.rect = plat::Rect::fromXywh(0, 0, 1, 1);
+    ASSERT_TRUE(watcher.create(params));
+    const auto pictures = [] {
+        std::vector<CConnectionsDlg*> out;
+        for (plat::Window* w : plat::topLevelWindows())
+            if (auto* d = dynamic_cast<CConnectionsDlg*>(w); d && d->isVisible()) out.push_back(d);
+        return out;
+    };
+    watcher.setTimer(1, 20, [&](std::uintptr_t) {
+        const auto shown = pictures();
+        if (shown.size() != 1 || shown[0]->GetEndpoint() != CConnectionsDlg::kServer || !shown[0]->IsOverlayLoaded())
+            return;
+        if (seen++ == 0) SaveSnapshot(plat::headless::screenshot(), "cardwright_download.png");
+    });
+
+    struct Case {
+        const char* what;
+        int answer;
+        bool downloads;
+    };
+    for (const Case& k : {Case{"updating", CGameMessageBox::kYesButton, true},
+                          Case{"the cache", CGameMessageBox::kNoButton, false}}) {
+        SCOPED_TRACE(k.what);
+        seen = 0;
+        plat::responder::reset();
+        plat::responder::answerText("Would you like to update it now?", k.answer);
+        CDeckEditorApp& app = NewApp({"alice"});
+        ASSERT_TRUE(app.InitInstance()) << LogText();
+        EXPECT_EQ(seen > 0, k.downloads);
+        EXPECT_TRUE(pictures().empty());
+        if (k.downloads) {
+            // The update button downloads again behind the same picture.
+            seen = 0;
+            plat::headless::click(app.GetMainWnd(), {740, 50});
+            EXPECT_GT(seen, 0);
+            EXPECT_TRUE(pictures().empty());
         }
         EndApp();
     }
