@@ -441,6 +441,8 @@ void CLobbyScreen::OnChallenge() {
         ShowMessage(kNoRealm, "");
     } else {
         const std::string nick = selected->name;
+        // The panel names the one asked about while the question is open.
+        m_connection->SetPartner(nick);
         const std::weak_ptr<bool> alive = m_alive;
         const int answer = AppMessageBox("Do you wish to challenge " + nick + "?", plat::mb::YesNo);
         if (alive.expired() || !*alive.lock() || !m_connection) return;
@@ -450,6 +452,7 @@ void CLobbyScreen::OnChallenge() {
     if (sent) {
         Redraw();
     } else if (m_connection->GetState() == CLobbyConnection::kChallenging) {
+        m_connection->SetPartner({});
         m_connection->SetState(CLobbyConnection::kIdle);
     }
 }

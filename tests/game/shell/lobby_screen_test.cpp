@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -50,6 +51,11 @@ CRealmUser User(const std::string& name, int rating = 1000, int flags = 0) {
     u.icon = 136;
     u.info = name + " plays any time";
     return u;
+}
+
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+    plat::pumpUntil(done, ms);
+    return done();
 }
 
 class LobbyScreenTest : public ShellTest {
@@ -200,6 +206,167 @@ TEST_F(LobbyScreenTest, TheChallengeQuestionIsAskedLaterAndCanBeClosedFromOutsid
     EXPECT_TRUE(plat::responder::records().empty());
 }
 
+// ---- Chat through the reference server ----
+
+// Another player in this process: a lobby connection whose view only records.
+class PeerView : public CLobbyView {
+public:
+    explicit PeerView(const std::string& name) : local(name) { password = orv_test::DemoPassword(); }
+    void Redraw() override {}
+    void ShowMessage(const std::string&, const std::string&) override {}
+    void OnChallengeReceived() override {}
+    void CloseChallengeQuestion() override {}
+    void SetWaitCursor(bool) override {}
+    void SetLaunchTimer(int) override {}
+    void KillLaunchTimer() override {}
+    void PlayBell() override {}
+    void BringToTop() override {}
+    void CloseMainWindow() override {}
+    void SwitchToScreen(int) override {}
+    void Post(std::function<void()>) override {}
+    bool IsWhisperMode() const override { return whisper; }
+    std::string GetSelectedUser() const override { return selected; }
+    bool IsMuted(const std::string&) const override { return false; }
+    void ShowRealms(const std::vector<RealmEntry>& list, int) override { realms = list.size(); }
+    void ClearUsers() override {}
+    void AddUser(const CRealmUser&) override {}
+    void RemoveUser(const std::string&) override {}
+    void AddChat(const std::string&, const std::string&, bool, int) override {}
+    CRealmUser* GetLocalUser() override { return &local; }
+    std::string GetPassword() override { return password; }
+    bool SetupNetworkGame(const std::string&, int, const std::string&, int, const std::string&, int) override {
+        return false;
+    }
+    bool StartNetworkGame() override { return false; }
+
+    CRealmUser local;
+    std::string password;
+    bool whisper = false;
+    std::string selected;
+    std::size_t realms = 0;
+};
+
+class LobbyChatTest : public ShellTest {};
+
+// alice mutes bob with the mute button; then bob (muted) and bo (not muted) send every
+// kind of line through the server. Who spoke is the nick the server gave: nothing of bob's
+// shows, and nothing of bo's reads as bob's.
+TEST_F(LobbyChatTest, MutedNicksAreNotHeardAndNoLineReadsAsAnothersNick) {
+    plat::setClockMode(plat::ClockMode::Real);
+    // The demo accounts and a player named "bo".
+    orv::test::TempDir seed("chat_seed");
+    fs::copy(orv_test::SeedDir(), seed.path(), fs::copy_options::recursive);
+    std::ofstream(seed.path() / "accounts.txt", std::ios::app) << "bo\n";
+    fs::copy_file(seed.path() / "collections" / "bob.txt", seed.path() / "collections" / "bo.txt");
+    orv::test::TempDir data("chat_data");
+    orv_test::ServerProcess server({"--port", "0", "--data", data.path().string(), "--seed", seed.path().string()});
+    ASSERT_GT(server.port(), 0) << server.output();
+    ScopedEnv web("ORVALIS_WEB_SERVER", ("127.0.0.1:" + std::to_string(server.port())).c_str());
+    QM_Misc::ResetConfig();
+
+    CVelmoraApp app;
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_EQ(lobbywalk::WalkIntoLobby(app, "alice", orv_test::DemoPassword()), 0);
+    auto* lobby = dynamic_cast<CLobbyScreen*>(app.GetSlot(kLobbyScreen)->GetWnd());
+    ASSERT_NE(lobby, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return lobby->GetConnection()->GetState() == CLobbyConnection::kIdle; }, 20000));
+
+    std::map<std::string, std::pair<std::unique_ptr<PeerView>, std::unique_ptr<CLobbyConnection>>> peers;
+    for (const char* name : {"bob", "bo"}) {
+        auto& [view, conn] = peers[name];
+        view = std::make_unique<PeerView>(name);
+        conn = std::make_unique<CLobbyConnection>(view.get());
+        int result = 0;
+        ASSERT_TRUE(conn->ConnectTo({"127.0.0.1", server.PortOf("lobby")}, 20, result)) << name;
+        ASSERT_TRUE(PumpUntil([&] { return view->realms > 0; }, 10000)) << name;
+        conn->JoinRealmNamed("#Unranked");
+        ASSERT_TRUE(PumpUntil([&] { return conn->GetState() == CLobbyConnection::kIdle; }, 10000)) << name;
+    }
+    CUserListCtrl& list = lobby->GetUserList();
+    ASSERT_TRUE(PumpUntil([&] { return list.FindUser("bob") && list.FindUser("bo"); }, 10000));
+
+    // The mute button on bob.
+    const auto& items = list.Model().Items();
+    int bobItem = -1;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].user.name == "bob") bobItem = static_cast<int>(i);
+    const plat::Rect at = list.itemRect(bobItem);
+    plat::headless::click(list, {(at.left + at.right) / 2, at.top + 10});
+    plat::pumpPending();
+    ASSERT_EQ(lobby->GetSelectedUser(), "bob");
+    ASSERT_TRUE(lobbywalk::ClickControl(app, kLobbyScreen, CLobbyScreen::IDC_MUTEON));
+    ASSERT_TRUE(lobby->IsMuted("bob"));
+
+    struct Line {
+        const char* sender;
+        const char* text;
+        bool whisper;
+        const char* shown;  // what alice reads; null: nothing
+    };
+    const Line lines[] = {
+        {"bob", "plain words", false, nullptr},
+        {"bob", "/e's sword glows", false, nullptr},
+        {"bob", "/n", false, nullptr},
+        {"bob", "/n to all", false, nullptr},
+        {"bob", "//joined text", false, nullptr},
+        {"bob", "a secret", true, nullptr},
+        {"bo", "plain words", false, "bo: plain words"},
+        {"bo", "/e's sword glows", false, "bo's sword glows"},
+        {"bo", "/eb: hello", false, "bo b: hello"},
+        {"bo", "/n", false, "bo nods"},
+        {"bo", "/n to all", false, "bo nods:  to all"},
+        {"bo", "//joined text", false, "bo//joined text"},
+        {"bo", "a secret", true, "bo whispers: a secret"},
+        {"bo", "the end", false, "bo: the end"},
+    };
+    for (const Line& l : lines) {
+        auto& [view, conn] = peers[l.sender];
+        view->whisper = l.whisper;
+        view->selected = l.whisper ? "alice" : "";
+        conn->SendChat(l.text);
+        plat::pumpUntil(nullptr, 30);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return lobby->GetChatDisplay().text().find("bo: the end") != std::string::npos; },
+                          10000))
+        << lobby->GetChatDisplay().text();
+    const std::string chat = lobby->GetChatDisplay().text();
+    for (const Line& l : lines) {
+        SCOPED_TRACE(std::string(l.sender) + " " + l.text);
+        if (l.shown) {
+            EXPECT_NE(chat.find(l.shown), std::string::npos) << chat;
+        }
+    }
+    // Nothing of bob's, and no line that reads as bob's.
+    EXPECT_EQ(chat.find("bob"), std::string::npos) << chat;
+
+    // The challenge question names the one challenged while it is open.
+    int boItem = -1;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].user.name == "bo") boItem = static_cast<int>(i);
+    const plat::Rect boAt = list.itemRect(boItem);
+    plat::headless::click(list, {(boAt.left + boAt.right) / 2, boAt.top + 10});
+    plat::pumpPending();
+    std::string statusWhileAsked;
+    plat::responder::actText("Do you wish to challenge bo?", [&](plat::Dialog& d) {
+        statusWhileAsked = lobby->GetPanel().status;
+        d.endDialog(plat::id::No);
+    });
+    ASSERT_TRUE(lobbywalk::ClickControl(app, kLobbyScreen, CLobbyScreen::IDC_CHALLENGE));
+    EXPECT_EQ(statusWhileAsked, "Challenging bo...");
+    EXPECT_EQ(lobby->GetConnection()->GetState(), CLobbyConnection::kIdle);
+
+    // A line typed and not yet sent, as the player sees it.
+    lobby->focusItem(lobby->GetChatInput());
+    plat::headless::typeText("good luck, bo");
+    plat::pumpUntil(nullptr, 100);
+    std::string error;
+    EXPECT_TRUE(plat::savePng(plat::headless::snapshot(*app.GetMainFrame()), (kStartDir / "lobby_chat_typed.png").string(),
+                              &error))
+        << error;
+    peers.clear();
+    EXPECT_EQ(server.Stop(), 0);
+}
+
 // ---- Two programs through the reference server ----
 
 // What one player's program does, in a child process: exit status 0 when every step
@@ -212,11 +379,6 @@ struct PlayerScript {
     fs::path out;      // the duel's details, one "key=value" a line
     fs::path peerOut;  // the other player's
 };
-
-bool PumpUntil(const std::function<bool()>& done, int ms) {
-    plat::pumpUntil(done, ms);
-    return done();
-}
 
 int RunPlayer(const PlayerScript& s) {
     plat::headless::install({1024, 768});
