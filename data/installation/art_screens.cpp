@@ -258,7 +258,8 @@ void paintScreen(Surface& s, std::string_view which) {
         sheet({13, 437, 449, 497}, 31);            // billboard
         sheet({476, 496, 733, 538}, 32);           // whisper and mute toggles with their rows
         well(s, {484, 11, 792, 428});              // chat
-        well(s, {484, 434, 787, 496});             // chat input
+        well(s, {484, 434, 787, 496});             // chat input, framed in gold: the one place to type
+        frameRect(s, {483, 433, 788, 497}, kTitleGold, 1);
         // Advertising links along the bottom.
         bevel(s, {6, 537, 229, 592}, ink(120, 60, 40), 2, false);
         bevel(s, {240, 537, 463, 592}, ink(60, 80, 130), 2, false);

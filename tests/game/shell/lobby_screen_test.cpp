@@ -171,6 +171,39 @@ TEST_F(LobbyScreenTest, MutedPlayersChatIsLeftOutAndTheMuteOutlivesTheScreen) {
     EXPECT_FALSE(lobby->IsMuted("bob"));
 }
 
+// The chat input is typed in gold on black; the realm box opens to at most 120 pixels.
+TEST_F(LobbyScreenTest, TheChatInputIsReadableAndTheRealmBoxKeepsItsHeight) {
+    app->SwitchToView(kLobbyScreen, true);
+    Settle();
+    CChatEdit& input = lobby->GetChatInput();
+    EXPECT_EQ(input.rect(), plat::Rect::fromXywh(485, 435, 301, 60));
+    lobby->focusItem(input);
+    plat::headless::typeText("good luck");
+    Settle();
+    const plat::Surface shot = plat::headless::snapshot(input);
+    int gold = 0;
+    const plat::Pixel555 black = plat::toPixel555(plat::rgb(0, 0, 0));
+    const plat::Pixel555 ink = plat::toPixel555(CChatEdit::kTextColour);
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) gold += shot.at(x, y) == ink;
+    EXPECT_GT(gold, 40);
+    EXPECT_EQ(shot.at(shot.width() - 3, shot.height() - 3), black);
+
+    plat::DropDown* box = lobby->GetRealmBox();
+    ASSERT_NE(box, nullptr);
+    for (int i = 0; i < 20; ++i) box->addString("Realm " + std::to_string(i));
+    const plat::Rect field = box->screenRect();
+    EXPECT_EQ(field.height(), 22);
+    plat::headless::click(*box, {field.width() - 8, 10});
+    ASSERT_TRUE(box->isDroppedDown());
+    int listBottom = -1;
+    for (plat::Window* w : plat::topLevelWindows())
+        if (w->isVisible() && w->screenRect().top == field.bottom) listBottom = w->screenRect().bottom;
+    EXPECT_GT(listBottom - field.top, 90);
+    EXPECT_LE(listBottom - field.top, 120);
+    box->showDropDown(false);
+}
+
 TEST_F(LobbyScreenTest, NoRealmsSendThePlayerBackToTheContents) {
     lobby->ShowRealms({}, -1);
     Settle();
@@ -336,8 +369,10 @@ TEST_F(LobbyChatTest, MutedNicksAreNotHeardAndNoLineReadsAsAnothersNick) {
             EXPECT_NE(chat.find(l.shown), std::string::npos) << chat;
         }
     }
-    // Nothing of bob's, and no line that reads as bob's.
+    // Nothing of bob's, and no line that reads as bob's; an action line takes one line.
     EXPECT_EQ(chat.find("bob"), std::string::npos) << chat;
+    EXPECT_EQ(chat.find("\n\r\n"), std::string::npos) << chat;
+    EXPECT_EQ(chat.find("\n\n"), std::string::npos) << chat;
 
     // The challenge question names the one challenged while it is open.
     int boItem = -1;
