@@ -148,7 +148,7 @@ void CLobbyScreen::InstallConnectionPopups() {
     });
     CContentsView::SetDeckEditorPopup([]() -> plat::WindowHandle {
         auto* popup = new CConnectionsDlg(CConnectionsDlg::kDeckEditor, true);
-        if (!popup->Show(0, true, nullptr)) {
+        if (!popup->Show(3, true, nullptr)) {
             delete popup;
             return 0;
         }

@@ -299,10 +299,13 @@ TEST_F(LobbyChatTest, MutedNicksAreNotHeardAndNoLineReadsAsAnothersNick) {
 
     CVelmoraApp app;
     ASSERT_TRUE(app.InitInstance());
+    // The window bears the product's name from the first screen on.
+    EXPECT_EQ(app.GetMainFrame()->text(), "Orvalis");
     ASSERT_EQ(lobbywalk::WalkIntoLobby(app, "alice", orv_test::DemoPassword()), 0);
     auto* lobby = dynamic_cast<CLobbyScreen*>(app.GetSlot(kLobbyScreen)->GetWnd());
     ASSERT_NE(lobby, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return lobby->GetConnection()->GetState() == CLobbyConnection::kIdle; }, 20000));
+    EXPECT_EQ(app.GetMainFrame()->text(), "Orvalis: Open Realm (as alice)");
 
     std::map<std::string, std::pair<std::unique_ptr<PeerView>, std::unique_ptr<CLobbyConnection>>> peers;
     for (const char* name : {"bob", "bo"}) {
