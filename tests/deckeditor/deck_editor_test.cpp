@@ -45,6 +45,7 @@
 #include "platform/core/event_loop.h"
 #include "platform/core/keys.h"
 #include "platform/gfx/png.h"
+#include "platform/gfx/text.h"
 #include "platform/sys/files.h"
 #include "platform/sys/process.h"
 #include "platform/sys/secrets.h"
@@ -974,6 +975,14 @@ TEST_F(CardwrightSessionTest, ANameInOtherLetterCaseIsTheSameDeckFile) {
     EXPECT_EQ(saved.GetCardCount(), 31);
     EXPECT_EQ(saved.GetName(), "FIRE deck");
 
+    // Once saved, the house button sits lower.
+    plat::responder::reset();
+    plat::responder::answer(CDeckHouseDlg::kTemplateId, plat::id::Cancel);
+    plat::headless::click(wnd, {720, 314});
+    int houseDialogs = 0;
+    for (const auto& r : plat::responder::records()) houseDialogs += r.dialogId == CDeckHouseDlg::kTemplateId;
+    EXPECT_EQ(houseDialogs, 1);
+
     // A file named in capitals from elsewhere is listed and loads.
     CDeck other = saved;
     other.SetName("Shouted");
@@ -986,6 +995,23 @@ TEST_F(CardwrightSessionTest, ANameInOtherLetterCaseIsTheSameDeckFile) {
     plat::headless::click(wnd, Mid(CDeckEditorWnd::kLoadButton));
     EXPECT_EQ(wnd.GetDeck().GetName(), "Shouted");
     EXPECT_EQ(wnd.GetDeckFileName(), (Folder() / "SHOUTED.DCK").string());
+}
+
+// Every card's name is drawn whole in its card, however long; New Deck forgets the text
+// of the card last described.
+TEST_F(CardwrightSessionTest, NamesFitTheirCardsAndNewDeckClearsTheDescription) {
+    CDeckEditorWnd& wnd = Start();
+    for (const SpellCatalogCard& card : SpellCatalog()) {
+        for (int width : {CDeckEditorWnd::kDeckNameWidth, CDeckEditorWnd::kCollectionNameWidth})
+            EXPECT_LE(plat::textExtent(wnd.NameFont(card.name, width), card.name).cx, width) << card.name;
+    }
+    Fill(wnd, 3);
+    plat::headless::mouseMove(wnd, Mid(CDeckEditorWnd::DeckCell(0, 0)));
+    EXPECT_FALSE(wnd.GetDescription().empty());
+    plat::responder::answerText(CDeckEditorWnd::kSaveQuestion, plat::id::No);
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kNewButton));
+    EXPECT_EQ(wnd.GetDeckList().GetCount(), 0);
+    EXPECT_EQ(wnd.GetDescription(), "");
 }
 
 TEST_F(CardwrightSessionTest, AnUnsavedDeckIsNeverLost) {
