@@ -10,9 +10,7 @@ deck is saved through the house dialog. A picture of each step goes to OUTDIR.
 BINDIR holds orvalis, cardwright and orvalis-server; the installation data is found beside
 it (../share/orvalis). Without Xvfb the walk is skipped (exit 77)."""
 import os
-import re
 import shutil
-import struct
 import subprocess
 import sys
 import time
@@ -25,7 +23,7 @@ try:
 except OSError as e:
     print("the X client libraries are missing (%s): skipped" % e)
     sys.exit(77)
-from x11_walk import SKIP, Failed, near, wait_for, walk_into_lobby, x11, xtst  # noqa: E402
+from x11_walk import SKIP, Failed, near, start_server, wait_for, walk_into_lobby, x11, xtst  # noqa: E402
 
 STEP_SECONDS = 30
 CHAT_INPUT = (635, 465)
@@ -42,31 +40,6 @@ SAVE_DECK = (318, 581)
 HOUSE_NAME, HOUSE_WAR, HOUSE_OK = (671, 502), (583, 150), (672, 540)
 SAVED_OK = (499, 338)
 DECK = "Walk Deck"
-
-
-def start_server(bindir, data, seed, outdir):
-    output = os.path.join(outdir, "server_output.txt")
-    with open(output, "w") as out:
-        server = subprocess.Popen([os.path.join(bindir, "orvalis-server"), "--port", "0", "--lobby-port", "0",
-                                   "--game-port", "0", "--data", data, "--seed", seed],
-                                  stdout=out, stderr=subprocess.STDOUT)
-    port = []
-
-    def listening():
-        if server.poll() is not None:
-            raise Failed("the server ended (%d); see %s" % (server.returncode, output))
-        with open(output) as f:
-            m = re.search(r"web on \S+ port (\d+)", f.read())
-        if m:
-            port.append(m.group(1))
-        return bool(port)
-
-    try:
-        wait_for("the server's web port", listening, STEP_SECONDS)
-    except Failed:
-        x11_walk.stop(server)
-        raise
-    return server, "127.0.0.1:" + port[0]
 
 
 def double_click(s, x, y):

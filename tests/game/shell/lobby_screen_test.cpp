@@ -27,6 +27,7 @@
 #include "game/shell/main_frame.h"
 #include "game/shell/network_duels.h"
 #include "game/shell/velmora_app.h"
+#include "tests/game/lobby/lobby_server_fixture.h"
 #include "tests/game/shell/lobby_walk.h"
 #include "game/shell/velmora_doc.h"
 #include "platform/core/keys.h"
@@ -241,44 +242,6 @@ TEST_F(LobbyScreenTest, TheChallengeQuestionIsAskedLaterAndCanBeClosedFromOutsid
 
 // ---- Chat through the reference server ----
 
-// Another player in this process: a lobby connection whose view only records.
-class PeerView : public CLobbyView {
-public:
-    explicit PeerView(const std::string& name) : local(name) { password = orv_test::DemoPassword(); }
-    void Redraw() override {}
-    void ShowMessage(const std::string&, const std::string&) override {}
-    void OnChallengeReceived() override {}
-    void CloseChallengeQuestion() override {}
-    void SetWaitCursor(bool) override {}
-    void SetLaunchTimer(int) override {}
-    void KillLaunchTimer() override {}
-    void PlayBell() override {}
-    void BringToTop() override {}
-    void CloseMainWindow() override {}
-    void SwitchToScreen(int) override {}
-    void Post(std::function<void()>) override {}
-    bool IsWhisperMode() const override { return whisper; }
-    std::string GetSelectedUser() const override { return selected; }
-    bool IsMuted(const std::string&) const override { return false; }
-    void ShowRealms(const std::vector<RealmEntry>& list, int) override { realms = list.size(); }
-    void ClearUsers() override {}
-    void AddUser(const CRealmUser&) override {}
-    void RemoveUser(const std::string&) override {}
-    void AddChat(const std::string&, const std::string&, bool, int) override {}
-    CRealmUser* GetLocalUser() override { return &local; }
-    std::string GetPassword() override { return password; }
-    bool SetupNetworkGame(const std::string&, int, const std::string&, int, const std::string&, int) override {
-        return false;
-    }
-    bool StartNetworkGame() override { return false; }
-
-    CRealmUser local;
-    std::string password;
-    bool whisper = false;
-    std::string selected;
-    std::size_t realms = 0;
-};
-
 class LobbyChatTest : public ShellTest {};
 
 // alice mutes bob with the mute button; then bob (muted) and bo (not muted) send every
@@ -307,29 +270,36 @@ TEST_F(LobbyChatTest, MutedNicksAreNotHeardAndNoLineReadsAsAnothersNick) {
     ASSERT_TRUE(PumpUntil([&] { return lobby->GetConnection()->GetState() == CLobbyConnection::kIdle; }, 20000));
     EXPECT_EQ(app.GetMainFrame()->text(), "Orvalis: Open Realm (as alice)");
 
-    std::map<std::string, std::pair<std::unique_ptr<PeerView>, std::unique_ptr<CLobbyConnection>>> peers;
+    // The other players: lobby connections of this process whose views only record.
+    std::map<std::string, std::pair<std::unique_ptr<FakeView>, std::unique_ptr<CLobbyConnection>>> peers;
     for (const char* name : {"bob", "bo"}) {
         auto& [view, conn] = peers[name];
-        view = std::make_unique<PeerView>(name);
+        view = std::make_unique<FakeView>();
+        view->local = CRealmUser(name);
+        view->password = orv_test::DemoPassword();
         conn = std::make_unique<CLobbyConnection>(view.get());
         int result = 0;
         ASSERT_TRUE(conn->ConnectTo({"127.0.0.1", server.PortOf("lobby")}, 20, result)) << name;
-        ASSERT_TRUE(PumpUntil([&] { return view->realms > 0; }, 10000)) << name;
+        ASSERT_TRUE(PumpUntil([&] { return !view->realms.empty(); }, 10000)) << name;
         conn->JoinRealmNamed("#Unranked");
         ASSERT_TRUE(PumpUntil([&] { return conn->GetState() == CLobbyConnection::kIdle; }, 10000)) << name;
     }
     CUserListCtrl& list = lobby->GetUserList();
     ASSERT_TRUE(PumpUntil([&] { return list.FindUser("bob") && list.FindUser("bo"); }, 10000));
 
+    // A click on a user's icon selects it.
+    const auto clickUser = [&](const std::string& nick) {
+        const auto& items = list.Model().Items();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i].user.name != nick) continue;
+            const plat::Rect at = list.itemRect(static_cast<int>(i));
+            plat::headless::click(list, {(at.left + at.right) / 2, at.top + 10});
+        }
+        plat::pumpPending();
+        return lobby->GetSelectedUser() == nick;
+    };
     // The mute button on bob.
-    const auto& items = list.Model().Items();
-    int bobItem = -1;
-    for (std::size_t i = 0; i < items.size(); ++i)
-        if (items[i].user.name == "bob") bobItem = static_cast<int>(i);
-    const plat::Rect at = list.itemRect(bobItem);
-    plat::headless::click(list, {(at.left + at.right) / 2, at.top + 10});
-    plat::pumpPending();
-    ASSERT_EQ(lobby->GetSelectedUser(), "bob");
+    ASSERT_TRUE(clickUser("bob"));
     ASSERT_TRUE(lobbywalk::ClickControl(app, kLobbyScreen, CLobbyScreen::IDC_MUTEON));
     ASSERT_TRUE(lobby->IsMuted("bob"));
 
@@ -378,12 +348,7 @@ TEST_F(LobbyChatTest, MutedNicksAreNotHeardAndNoLineReadsAsAnothersNick) {
     EXPECT_EQ(chat.find("\n\n"), std::string::npos) << chat;
 
     // The challenge question names the one challenged while it is open.
-    int boItem = -1;
-    for (std::size_t i = 0; i < items.size(); ++i)
-        if (items[i].user.name == "bo") boItem = static_cast<int>(i);
-    const plat::Rect boAt = list.itemRect(boItem);
-    plat::headless::click(list, {(boAt.left + boAt.right) / 2, boAt.top + 10});
-    plat::pumpPending();
+    ASSERT_TRUE(clickUser("bo"));
     std::string statusWhileAsked;
     plat::responder::actText("Do you wish to challenge bo?", [&](plat::Dialog& d) {
         statusWhileAsked = lobby->GetPanel().status;
