@@ -10,7 +10,6 @@ deck is saved through the house dialog. A picture of each step goes to OUTDIR.
 BINDIR holds orvalis, cardwright and orvalis-server; the installation data is found beside
 it (../share/orvalis). Without Xvfb the walk is skipped (exit 77)."""
 import os
-import shutil
 import subprocess
 import sys
 import time
@@ -64,14 +63,7 @@ def press(s, keysym, times=1):
 
 
 def main():
-    if len(sys.argv) < 3:
-        raise SystemExit(__doc__)
-    bindir, outdir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    shutil.rmtree(outdir, ignore_errors=True)
-    os.makedirs(outdir)
-    seed = os.path.join(bindir, "..", "share", "orvalis", "server")
-    with open(os.path.join(seed, "demo_password.txt")) as f:
-        password = next(line.strip() for line in f if line.strip() and not line.startswith("*"))
+    bindir, outdir, seed, password = x11_walk.walk_arguments(sys.argv, __doc__)
     started = x11_walk.start_xvfb()
     if not started:
         print("Xvfb is missing or does not start: skipped")

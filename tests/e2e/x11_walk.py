@@ -241,6 +241,20 @@ def stop(proc, seconds=10):
         proc.wait()
 
 
+def walk_arguments(argv, doc):
+    """BINDIR and OUTDIR of a walk's command line (OUTDIR made empty), the server's seed
+    beside BINDIR and the demo accounts' password: (bindir, outdir, seed, password)."""
+    if len(argv) < 3:
+        raise SystemExit(doc)
+    bindir, outdir = os.path.abspath(argv[1]), os.path.abspath(argv[2])
+    shutil.rmtree(outdir, ignore_errors=True)
+    os.makedirs(outdir)
+    seed = os.path.join(bindir, "..", "share", "orvalis", "server")
+    with open(os.path.join(seed, "demo_password.txt")) as f:
+        password = next(line.strip() for line in f if line.strip() and not line.startswith("*"))
+    return bindir, outdir, seed, password
+
+
 def start_server(bindir, data, seed, outdir, extra=()):
     """The reference server on free loopback ports, its output in OUTDIR/server_output.txt:
     (process, "127.0.0.1:<web port>")."""
