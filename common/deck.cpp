@@ -205,7 +205,10 @@ std::optional<std::filesystem::path> DeckFolder(const std::filesystem::path& use
 
 std::optional<std::filesystem::path> DeckFilePath(const std::filesystem::path& folder, std::string_view deckName) {
     if (!IsSafeFileNamePart(deckName)) return std::nullopt;
-    return folder / (std::string(deckName) + ".dck");
+    // "Fire.DCK" and "fire.dck" name one deck: the file that exists is the one meant.
+    std::filesystem::path p = plat::resolvePath(folder, std::string(deckName) + ".dck");
+    if (p.empty()) return std::nullopt;
+    return p;
 }
 
 std::optional<std::filesystem::path> PlayerDeckFolder(std::string_view player) {

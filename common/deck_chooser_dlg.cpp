@@ -10,6 +10,7 @@
 #include "common/resources.h"
 #include "common/web_pages.h"
 #include "platform/core/keys.h"
+#include "platform/sys/paths.h"
 #include "platform/ui/button.h"
 #include "platform/ui/cursors.h"
 #include "platform/ui/list_box.h"
@@ -171,7 +172,8 @@ void CChooseDeckDlg::onOK() {
 void CChooseDeckDlg::OnBuildDeck() {
     std::unique_ptr<CDeck> built = m_collection.AutoBuildDeck();
     if (!built || !m_folder) return;
-    const fs::path file = *m_folder / kAutoDeckFile;
+    const fs::path file = plat::resolvePath(*m_folder, kAutoDeckFile);
+    if (file.empty()) return;
     try {
         built->SaveToFile(file);
     } catch (const CFileException& e) {

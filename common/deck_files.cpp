@@ -41,7 +41,7 @@ std::vector<fs::path> ListDeckFiles(const fs::path& folder) {
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& p = it->path();
         const std::string name = p.filename().string();
-        if (name.empty() || name.front() == '.' || p.extension() != ".dck") continue;
+        if (name.empty() || name.front() == '.' || !plat::equalsNoCase(p.extension().string(), ".dck")) continue;
         std::error_code sec;
         if (!it->is_regular_file(sec)) continue;
         if (::access(p.c_str(), W_OK) != 0) continue;

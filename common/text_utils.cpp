@@ -137,6 +137,9 @@ const Emote kEmotes[] = {
     {'z', " snores"},
 };
 
+// A character that may stand in a nick.
+bool IsNickCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-'; }
+
 }  // namespace
 
 void ApplyEmote(bool whisper, const std::string& sender, const std::string& text, bool& complete,
@@ -156,7 +159,11 @@ void ApplyEmote(bool whisper, const std::string& sender, const std::string& text
     const char c = text[1];
     if (c == '/') return;
     if (c == 'e') {
-        prefix += text.substr(2);
+        // The sender's nick must end where the action begins: "bo" acting "b: hi" would
+        // otherwise read as "bob: hi".
+        const std::string action = text.substr(2);
+        if (!action.empty() && IsNickCharacter(action.front())) prefix += ' ';
+        prefix += action;
         complete = true;
         prefix += "\r\n";
         return;

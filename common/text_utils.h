@@ -62,7 +62,8 @@ std::string FilterWords(const std::string& text);
 
 // Splits a chat line into what is shown for the sender and the text:
 //  - whispered: prefix "<sender> whispers: ", rest the text;
-//  - "/e<action>": one complete line "<sender><action>\r\n";
+//  - "/e<action>": one complete line "<sender><action>\r\n", with a blank before an action
+//    that begins with a letter, digit, "_" or "-", so the line never reads as another nick's;
 //  - "/<letter>" of the emote table: "<sender> <action>", complete with "\r\n" when that is
 //    all, else followed by ": " with the rest of the text after the two characters;
 //  - "//...": the bare sender and the whole text;

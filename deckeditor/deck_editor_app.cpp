@@ -8,6 +8,7 @@
 
 #include "common/card_data.h"
 #include "common/collection.h"
+#include "common/connections_dlg.h"
 #include "common/current_player.h"
 #include "common/deck.h"
 #include "common/dib.h"
@@ -206,7 +207,19 @@ bool CDeckEditorApp::AskAboutDownload(bool& connect) {
 }
 
 bool CDeckEditorApp::LoadCostsAndCollection(bool connect) {
-    if (connect) QM_Misc::Log("Connecting to the collection server", 4);
+    // The server picture stands while the downloads run.
+    std::unique_ptr<CConnectionsDlg> picture;
+    if (connect) {
+        QM_Misc::Log("Connecting to the collection server", 4);
+        picture = std::make_unique<CConnectionsDlg>(CConnectionsDlg::kServer, false);
+        if (!picture->Show(0, false, mainWindow())) picture.reset();
+    }
+    const bool loaded = LoadCostsAndCollectionNow(connect);
+    if (picture && picture->exists()) picture->destroy();
+    return loaded;
+}
+
+bool CDeckEditorApp::LoadCostsAndCollectionNow(bool connect) {
     BuildSpellCatalog(GetSpellHelpTable());
     if (!LoadSpellCosts(m_playerName, m_password, true, connect)) {
         QM_Misc::Log("No spell costs", 1);

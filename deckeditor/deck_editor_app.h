@@ -65,6 +65,8 @@ private:
     bool Stop(const std::string& logLine, int level, const std::string& box = {});
     bool FindPlayer(bool& connect, bool& fromStarter);
     bool AskAboutDownload(bool& connect);
+    // The spell catalogue, the costs and the collection, behind no picture.
+    bool LoadCostsAndCollectionNow(bool connect);
     bool CreateMainWindow();
     void TearDown();
 

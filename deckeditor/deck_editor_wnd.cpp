@@ -380,6 +380,7 @@ bool CDeckEditorWnd::SaveOrDiscard() {
 }
 
 bool CDeckEditorWnd::SaveDeck() {
+    PutBackHeldCard();
     if (m_modified == kUnchanged) return true;
     if (m_list.GetCount() == 0) return true;
     CDeck deck = *m_deck;  // the editor's deck changes only once the file is written
@@ -427,6 +428,7 @@ bool CDeckEditorWnd::SaveDeck() {
     }
     *m_deck = deck;
     m_houseChosen = true;
+    m_savedOnce = true;
     m_modified = kUnchanged;
     m_fileName = path.string();
     // An update of the collection takes the saved deck up again.
@@ -438,6 +440,7 @@ bool CDeckEditorWnd::SaveDeck() {
 
 bool CDeckEditorWnd::LoadDeck() {
     if (!m_collection) return false;
+    PutBackHeldCard();
     // The chooser reads into a deck of its own: a deck refused, unreadable or given up
     // leaves the editor's deck alone.
     CDeck chosen;
@@ -502,9 +505,13 @@ bool CDeckEditorWnd::LoadDeck(const CDeck& source, const fs::path& file) {
 }
 
 void CDeckEditorWnd::NewDeck() {
+    PutBackHeldCard();
     if (!SaveOrDiscard()) return;
     m_houseChosen = false;
     ResetDeck();
+    // Nothing is under the mouse of a deck that is not there any more.
+    m_description.clear();
+    m_describedSlot = -1;
     invalidate();
 }
 
@@ -552,6 +559,8 @@ void CDeckEditorWnd::UpdateCollection() {
 }
 
 bool CDeckEditorWnd::Exit(int exitCode) {
+    // A card held in a drag belongs to the deck that is saved.
+    PutBackHeldCard();
     if (!SaveOrDiscard()) return false;
     plat::postQuitMessage(exitCode);
     return true;
@@ -839,6 +848,19 @@ void CDeckEditorWnd::DrawManaIcons(plat::Dc& dc, int id, int x, int y) {
     }
 }
 
+const plat::Font& CDeckEditorWnd::NameFont(const std::string& name, int width) const {
+    for (const plat::Font* font : {&m_nameFont, &m_narrowNameFont, &m_smallNameFont})
+        if (plat::textExtent(*font, name).cx <= width) return *font;
+    return m_smallNameFont;
+}
+
+void CDeckEditorWnd::DrawName(plat::Dc& dc, const std::string& name, const plat::Rect& box) const {
+    // A long name takes a smaller letter rather than losing its first letters.
+    dc.setFont(&NameFont(name, box.width()));
+    plat::drawText(dc, name, box, plat::DT_RIGHT | plat::DT_SINGLELINE | plat::DT_NOPREFIX | plat::DT_END_ELLIPSIS);
+    dc.setFont(&m_nameFont);
+}
+
 void CDeckEditorWnd::DrawCard(plat::Dc& dc, int id, int x, int y, bool collection) {
     const CSpellHelpEntry* info = GetSpellHelp(id);
     CCollectionEntry* entry = m_collection ? m_collection->FindEntry(id) : nullptr;
@@ -851,8 +873,7 @@ void CDeckEditorWnd::DrawCard(plat::Dc& dc, int id, int x, int y, bool collectio
             m_sprites->cardBack.Draw(dc, x + 6, y - 15, plat::Rop::SrcCopy);
             DrawManaIcons(dc, id, x + 6, y - 5);
             entry->picture->Draw(dc, x + 18, y, plat::Rop::SrcCopy);
-            plat::drawText(dc, name, plat::Rect{x + 18, y - 15, x + 108, y + 20},
-                           plat::DT_RIGHT | plat::DT_SINGLELINE | plat::DT_NOPREFIX);
+            DrawName(dc, name, plat::Rect{x + 18, y - 15, x + 18 + kCollectionNameWidth, y + 20});
         } else {
             plat::drawText(dc, name, plat::Rect{x, y, x + 88, y + 123},
                            plat::DT_CENTER | plat::DT_WORDBREAK | plat::DT_NOPREFIX);
@@ -862,7 +883,7 @@ void CDeckEditorWnd::DrawCard(plat::Dc& dc, int id, int x, int y, bool collectio
     m_sprites->cardBack.Draw(dc, x, y, plat::Rop::SrcCopy);
     DrawManaIcons(dc, id, x, y + 10);
     if (entry && entry->picture) entry->picture->Draw(dc, x + 12, y + 12, plat::Rop::SrcCopy);
-    plat::drawText(dc, name, plat::Rect{x, y, x + 105, y + 20}, plat::DT_RIGHT | plat::DT_SINGLELINE | plat::DT_NOPREFIX);
+    DrawName(dc, name, plat::Rect{x, y, x + kDeckNameWidth, y + 20});
 }
 
 void CDeckEditorWnd::onPaint(plat::Dc& dc) {
@@ -924,9 +945,12 @@ void CDeckEditorWnd::onPaint(plat::Dc& dc) {
         DrawCard(dc, deck[i], cell.left, cell.top, false);
         const int house = GetSpellCost(deck[i]).GetHouse();
         dc.setTextColor(kHouseColours[IsHouse(house) ? house : 0]);
-        plat::drawText(dc, "(" + std::to_string(m_list.CountOf(deck[i])) + ")",
-                       plat::Rect{cell.left + 120, cell.top, cell.left + 152, cell.top + 14},
-                       plat::DT_LEFT | plat::DT_SINGLELINE | plat::DT_NOPREFIX);
+        const std::string copies = "(" + std::to_string(m_list.CountOf(deck[i])) + ")";
+        plat::Rect countRect{cell.left + 120, cell.top, cell.left + 152, cell.top + 14};
+        // The last column's count stays inside the deck's panel, short of the description's.
+        const int overhang = countRect.left + plat::textExtent(dc, copies).cx - kDeckPanelRight;
+        if (overhang > 0) countRect = countRect.offset(-overhang, 0);
+        plat::drawText(dc, copies, countRect, plat::DT_LEFT | plat::DT_SINGLELINE | plat::DT_NOPREFIX);
     }
     int distinct = 0;
     for (int i = 0; i < m_list.GetCount(); ++i) distinct += i == 0 || m_list.GetAt(i) != m_list.GetAt(i - 1);

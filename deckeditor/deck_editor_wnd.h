@@ -113,6 +113,8 @@ public:
     // The deck's distinct cards in the cells they are drawn in, column by column.
     std::vector<int> ShownDeck() const;
     std::filesystem::path DeckFolderPath() const;
+    // The font in which a card's name fits `width` (the smallest when none does).
+    const plat::Font& NameFont(const std::string& name, int width) const;
 
     // Regions of the window.
     static plat::Rect CollectionSlot(int i);
@@ -133,6 +135,14 @@ public:
     static constexpr plat::Rect kDeckSliderRect{25, 550, 519, 563};
     static constexpr plat::Rect kHouseLarge{547, 258, 792, 306};
     static constexpr plat::Rect kHouseSmall{647, 282, 792, 306};
+    // Once a deck has been saved in this run the house button sits 12 pixels lower.
+    static constexpr plat::Rect kHouseLargeAfterSave{547, 270, 792, 318};
+    static constexpr plat::Rect kHouseSmallAfterSave{647, 294, 792, 318};
+    // Names of deck cards: right-aligned in this width from the card's left.
+    static constexpr int kDeckNameWidth = 105;
+    static constexpr int kCollectionNameWidth = 90;
+    // The right edge of the deck's panel in the background picture.
+    static constexpr int kDeckPanelRight = 545;
     static constexpr plat::Rect kNewButton{6, 569, 126, 594};
     static constexpr plat::Rect kLoadButton{131, 569, 252, 594};
     static constexpr plat::Rect kSaveButton{257, 569, 379, 594};
@@ -173,7 +183,11 @@ private:
     void ShowCardHelp(int id);
     void DrawCard(plat::Dc& dc, int id, int x, int y, bool collection);
     void DrawManaIcons(plat::Dc& dc, int id, int x, int y);
-    plat::Rect HouseButtonRect() const { return m_houseChosen ? kHouseSmall : kHouseLarge; }
+    plat::Rect HouseButtonRect() const {
+        if (m_savedOnce) return m_houseChosen ? kHouseSmallAfterSave : kHouseLargeAfterSave;
+        return m_houseChosen ? kHouseSmall : kHouseLarge;
+    }
+    void DrawName(plat::Dc& dc, const std::string& name, const plat::Rect& box) const;
     int Box(const std::string& text, unsigned type);
 
     CQmCollection* m_collection = nullptr;
@@ -189,6 +203,7 @@ private:
     std::string m_fileName;
     std::string m_lastChosen;
     bool m_houseChosen = false;
+    bool m_savedOnce = false;
     int m_modified = kUnchanged;
     int m_tab = kManaTab;
     std::array<bool, 6> m_mana{true, true, true, true, true, true};
@@ -207,6 +222,8 @@ private:
     int m_describedSlot = -1;
     std::string m_description;
     plat::Font m_nameFont{"Arial", 12, plat::Font::kBold};
+    plat::Font m_narrowNameFont{"Arial", 11, plat::Font::kBold};
+    plat::Font m_smallNameFont{"Arial", 10, plat::Font::kNormal};
     plat::Font m_numberFont{"Arial", 16, plat::Font::kBold};
     plat::Font m_textFont{"Arial", 14};
 };

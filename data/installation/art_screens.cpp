@@ -258,7 +258,8 @@ void paintScreen(Surface& s, std::string_view which) {
         sheet({13, 437, 449, 497}, 31);            // billboard
         sheet({476, 496, 733, 538}, 32);           // whisper and mute toggles with their rows
         well(s, {484, 11, 792, 428});              // chat
-        well(s, {484, 434, 787, 496});             // chat input
+        well(s, {484, 434, 787, 496});             // chat input, framed in gold: the one place to type
+        frameRect(s, {483, 433, 788, 497}, kTitleGold, 1);
         // Advertising links along the bottom.
         bevel(s, {6, 537, 229, 592}, ink(120, 60, 40), 2, false);
         bevel(s, {240, 537, 463, 592}, ink(60, 80, 130), 2, false);
@@ -552,6 +553,12 @@ void toggle(Surface& s, std::string_view text, Pixel555 colour, bool on, int man
     t.weight = 700;
     t.colour = on ? ink(255, 252, 236) : ink(150, 150, 150);
     t.shadow = on ? darker(colour, 150) : kKey;
+    // A pale face (Order's) takes dark letters: light ones would not stand out on it.
+    const int luma = 2 * ((face >> 10) & 31) + 5 * ((face >> 5) & 31) + (face & 31);  // of 248
+    if (on && luma > 180) {
+        t.colour = ink(48, 40, 24);
+        t.shadow = kKey;
+    }
     drawText(s, {left, 0, s.width() - 2, s.height()}, text, t);
 }
 
@@ -589,7 +596,8 @@ void paintDeckEditor(Surface& s, int id) {
         arrows.colour = ink(250, 240, 200);
         drawText(s, Rect::fromXywh(6, 239, 14, 14), "<", arrows);
         drawText(s, Rect::fromXywh(777, 239, 15, 14), ">", arrows);
-        well(s, {10, 306, 540, 566});
+        // The deck's well reaches the description's: the fourth column's counts sit in it.
+        well(s, {10, 306, 547, 566});
         well(s, {25, 550, 519, 563});
         bevel(s, Rect::fromXywh(6, 549, 14, 14), ink(120, 90, 50), 1, false);
         bevel(s, Rect::fromXywh(523, 549, 14, 14), ink(120, 90, 50), 1, false);

@@ -37,8 +37,11 @@ bool QM_IRC_Dispatcher::Connect(const std::string& host, int port, const std::st
     // Nothing half-received in an earlier duel may join this duel's messages.
     m_assemblers.Clear();
     m_socket = new CDispatcherSocket(*this);
+    // The game server's login carries no real name (USER then sends one blank): the duel's
+    // other seat has no use for one, whatever the caller hands over.
+    (void)realName;
     const int result =
-        m_socket->Connect(ownName, ownName, realName, password, host, port, true, kConnectTimeoutSeconds);
+        m_socket->Connect(ownName, ownName, std::string(), password, host, port, true, kConnectTimeoutSeconds);
     if (result != QM_IRCSock::kConnectOk) {
         Close();
         return false;

@@ -394,7 +394,8 @@ void CLobbyConnection::LobbyLaunchTimeout() {
 }
 
 void CLobbyConnection::ShowChatLine(const std::string& sender, const std::string& text, bool whispered) {
-    if (!m_view) return;
+    // Who spoke is the nick the server gave, never what the line reads like.
+    if (!m_view || m_view->IsMuted(sender)) return;
     bool complete = false;
     std::string prefix, rest;
     QM_Misc::ApplyEmote(whispered, sender, text, complete, prefix, rest);

@@ -11,7 +11,7 @@
 #include "common/server_config.h"
 #include "common/text_utils.h"
 #include "common/web_pages.h"
-#include "game/lobby/connections_dlg.h"
+#include "common/connections_dlg.h"
 #include "game/shell/contents_view.h"
 #include "game/shell/main_frame.h"
 #include "game/shell/velmora_app.h"
@@ -34,6 +34,9 @@ constexpr int kHandCursorId = 222;
 constexpr int kChatFontHeight = 15;
 constexpr int kMaxSenderName = 49;
 constexpr plat::Point kVendorAt{469, 531};
+// The realm box is 120 high with its list open; the closed field takes the first 22.
+constexpr int kRealmBoxHeight = 120;
+constexpr int kRealmFieldHeight = 22;
 
 plat::DialogTemplate LobbyForm() {
     using K = plat::ControlKind;
@@ -41,7 +44,7 @@ plat::DialogTemplate LobbyForm() {
     plat::DialogTemplate t;
     t.id = CLobbyScreen::IDD;
     t.items = {
-        {CLobbyScreen::IDC_REALMS, K::DropDown, R::fromXywh(215, 7, 242, 22), 0, ""},
+        {CLobbyScreen::IDC_REALMS, K::DropDown, R::fromXywh(215, 7, 242, kRealmFieldHeight), 0, ""},
         {CLobbyScreen::IDC_USERLIST, K::ListView, R::fromXywh(9, 84, 445, 264), 0, ""},
         {CLobbyScreen::IDC_CHATDISPLAY, K::RichEdit, {485, 12, 791, 427}, plat::Control::VScroll, ""},
         {CLobbyScreen::IDC_CHATINPUT, K::Edit, R::fromXywh(485, 435, 301, 60), plat::Edit::Multiline, ""},
@@ -117,6 +120,13 @@ void CChatEdit::Send() {
     if (sender) sender(QM_Misc::FilterWords(input));
 }
 
+void CChatEdit::onCtlColor(plat::ControlColors& c) {
+    c.text = kTextColour;
+    c.bkMode = plat::BkMode::Opaque;
+    c.bkColor = plat::rgb(0, 0, 0);
+    c.brush = plat::rgb(0, 0, 0);
+}
+
 bool CChatEdit::wantsKey(int key) const { return key == plat::key::Return || CTransparentEdit::wantsKey(key); }
 
 bool CChatEdit::onChar(char32_t ch) {
@@ -138,7 +148,7 @@ void CLobbyScreen::InstallConnectionPopups() {
     });
     CContentsView::SetDeckEditorPopup([]() -> plat::WindowHandle {
         auto* popup = new CConnectionsDlg(CConnectionsDlg::kDeckEditor, true);
-        if (!popup->Show(0, true, nullptr)) {
+        if (!popup->Show(3, true, nullptr)) {
             delete popup;
             return 0;
         }
@@ -187,6 +197,8 @@ void CLobbyScreen::OnInitialUpdate() {
                                LoadInstalledPicture(ResourceBitmapPath("CHALLENGEX")));
     m_challengeButton.bringToTop();
     m_chatDisplay.SetDefaultFormat(kChatFontHeight, 0, kChatBackground);
+    if (plat::DropDown* realms = GetRealmBox())
+        realms->setVisibleLines((kRealmBoxHeight - kRealmFieldHeight - 2) / std::max(1, realms->font().metrics().height));
 
     const int vendor = std::clamp(QM_Misc::GetProfileInt(kSection, "VendorNum", 0), 0, 99);
     char vendorPath[64];
@@ -362,11 +374,7 @@ void CLobbyScreen::PaintHook(plat::Dc& dc) {
 
 void CLobbyScreen::ctlColor(plat::Control& child, plat::ControlColors& colors) {
     CVelmoraView::ctlColor(child, colors);
-    if (child.controlId() == IDC_CHATINPUT) {
-        colors.text = plat::rgb(255, 215, 50);
-        colors.bkColor = plat::rgb(0, 0, 0);
-        colors.brush = plat::rgb(0, 0, 0);
-    } else if (std::string_view(child.className()) == "Edit") {
+    if (std::string_view(child.className()) == "Edit") {
         colors.text = plat::rgb(255, 255, 255);
         colors.bkColor = plat::rgb(0, 0, 0);
         colors.brush = plat::rgb(0, 0, 0);
@@ -441,6 +449,8 @@ void CLobbyScreen::OnChallenge() {
         ShowMessage(kNoRealm, "");
     } else {
         const std::string nick = selected->name;
+        // The panel names the one asked about while the question is open.
+        m_connection->SetPartner(nick);
         const std::weak_ptr<bool> alive = m_alive;
         const int answer = AppMessageBox("Do you wish to challenge " + nick + "?", plat::mb::YesNo);
         if (alive.expired() || !*alive.lock() || !m_connection) return;
@@ -450,6 +460,7 @@ void CLobbyScreen::OnChallenge() {
     if (sent) {
         Redraw();
     } else if (m_connection->GetState() == CLobbyConnection::kChallenging) {
+        m_connection->SetPartner({});
         m_connection->SetState(CLobbyConnection::kIdle);
     }
 }
@@ -595,7 +606,8 @@ void CLobbyScreen::RemoveUser(const std::string& nick) {
 void CLobbyScreen::AddChat(const std::string& senderLine, const std::string& textLine, bool complete, int icon) {
     const int colour = icon >= 0 ? IconIndex(icon) : -1;
     AddToRTFChat(senderLine, true, colour);
-    AddToRTFChat(complete ? std::string() : textLine, false, colour);
+    // An action line is complete in itself: no empty text line after it.
+    if (!complete) AddToRTFChat(textLine, false, colour);
 }
 
 void CLobbyScreen::AddToRTFChat(const std::string& text, bool senderLine, int colourIndex) {

@@ -24,9 +24,10 @@ namespace plat {
 class DropDown;
 }
 
-// The chat input: Return sends its text.
+// The chat input: Return sends its text, typed in gold on black.
 class CChatEdit : public CTransparentEdit {
 public:
+    static constexpr plat::ColorRef kTextColour = plat::rgb(255, 215, 50);
     // Empties the input and sends its text, filtered; nothing for an empty text.
     void Send();
     std::function<void(const std::string&)> sender;
@@ -34,6 +35,7 @@ public:
 
 protected:
     bool onChar(char32_t ch) override;
+    void onCtlColor(plat::ControlColors& c) override;
 };
 
 class CLobbyScreen : public CVelmoraView, public CLobbyView {

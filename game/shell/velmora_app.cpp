@@ -114,7 +114,8 @@ bool CVelmoraApp::CreateMainWindows() {
     if (!m_document->OnNewDocument()) return false;
     m_frame = std::make_unique<CVMMainFrame>();
     m_frame->SetActiveDocument(m_document.get());
-    if (!m_frame->Create(m_appTitle)) {
+    // The window bears the product's name on every screen; the lobby adds the realm to it.
+    if (!m_frame->Create(QM_Misc::GetProductName())) {
         QM_Misc::Log("Couldn't create the main window", 0);
         return false;
     }

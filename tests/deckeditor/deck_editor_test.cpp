@@ -8,6 +8,9 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -19,6 +22,7 @@
 #include "common/card_data.h"
 #include "common/collection.h"
 #include "common/config_download.h"
+#include "common/connections_dlg.h"
 #include "common/current_player.h"
 #include "common/deck_chooser_dlg.h"
 #include "common/dib.h"
@@ -41,6 +45,7 @@
 #include "platform/core/event_loop.h"
 #include "platform/core/keys.h"
 #include "platform/gfx/png.h"
+#include "platform/gfx/text.h"
 #include "platform/sys/files.h"
 #include "platform/sys/process.h"
 #include "platform/sys/secrets.h"
@@ -337,6 +342,67 @@ TEST_F(CardwrightTest, WhoThePlayerIsAndWhetherItDownloads) {
             const int expected = k.network ? 4 : std::string(k.player) == "alice" ? 2 : 1;
             EXPECT_EQ(app.GetCollection()->GetTotalCards(), expected);
             EXPECT_NE(app.mainWindow(), nullptr);
+        }
+        EndApp();
+    }
+}
+
+// While the costs and the collection download, the connections picture with the server
+// stands over everything; reading the cache shows none.
+TEST_F(CardwrightTest, TheServerPictureStandsWhileTheCollectionDownloads) {
+    CannedServer server([&](const std::string& target) {
+        if (target.rfind("/config/servers", 0) == 0) return CannedServer::Answer(200, "www " + server.address() + "\n");
+        if (target.find("/costs?") != std::string::npos) return CannedServer::Answer(200, "12:1:1:3\n40:2:0:11\n");
+        if (target.find("/coll?") != std::string::npos) {
+            // Slow enough for the picture to be seen.
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            return CannedServer::Answer(200, "12:3\n40:1\n");
+        }
+        return CannedServer::Answer(404, "");
+    });
+    UseServer(server.address());
+    WriteCaches();
+    // Looks at the screen's windows every few milliseconds while the program waits.
+    int seen = 0;
+    plat::Window watcher;
+    plat::CreateParams params;
+    params.kind = plat::WindowKind::Popup;
+    params.rect = plat::Rect::fromXywh(0, 0, 1, 1);
+    ASSERT_TRUE(watcher.create(params));
+    const auto pictures = [] {
+        std::vector<CConnectionsDlg*> out;
+        for (plat::Window* w : plat::topLevelWindows())
+            if (auto* d = dynamic_cast<CConnectionsDlg*>(w); d && d->isVisible()) out.push_back(d);
+        return out;
+    };
+    watcher.setTimer(1, 20, [&](std::uintptr_t) {
+        const auto shown = pictures();
+        if (shown.size() != 1 || shown[0]->GetEndpoint() != CConnectionsDlg::kServer || !shown[0]->IsOverlayLoaded())
+            return;
+        if (seen++ == 0) SaveSnapshot(plat::headless::screenshot(), "cardwright_download.png");
+    });
+
+    struct Case {
+        const char* what;
+        int answer;
+        bool downloads;
+    };
+    for (const Case& k : {Case{"updating", CGameMessageBox::kYesButton, true},
+                          Case{"the cache", CGameMessageBox::kNoButton, false}}) {
+        SCOPED_TRACE(k.what);
+        seen = 0;
+        plat::responder::reset();
+        plat::responder::answerText("Would you like to update it now?", k.answer);
+        CDeckEditorApp& app = NewApp({"alice"});
+        ASSERT_TRUE(app.InitInstance()) << LogText();
+        EXPECT_EQ(seen > 0, k.downloads);
+        EXPECT_TRUE(pictures().empty());
+        if (k.downloads) {
+            // The update button downloads again behind the same picture.
+            seen = 0;
+            plat::headless::click(app.GetMainWnd(), {740, 50});
+            EXPECT_GT(seen, 0);
+            EXPECT_TRUE(pictures().empty());
         }
         EndApp();
     }
@@ -820,6 +886,132 @@ TEST_F(CardwrightSessionTest, NoMoreCopiesThanOwnedAndTheFilters) {
     EXPECT_EQ(wnd.CollectionSlider().GetPosition(), 0);
     plat::headless::click(wnd, Mid(CDeckEditorWnd::kCollectionRight));
     EXPECT_EQ(wnd.CollectionSlider().GetPosition(), 1);
+}
+
+// A card held in a drag (pressed on, not yet released) when the player leaves or starts
+// over belongs to the deck that is saved on the way.
+TEST_F(CardwrightSessionTest, EveryWayOutWithACardHeldSavesEveryCard) {
+    struct Way {
+        const char* what;
+        std::function<void(CDeckEditorWnd&)> leave;
+        bool quits;
+    };
+    const Way ways[] = {
+        {"Escape", [](CDeckEditorWnd&) { plat::headless::pressKey(plat::key::Escape); }, true},
+        {"closing the window",
+         [](CDeckEditorWnd& w) {
+             plat::postMessage(&w, plat::msg::Close);
+             plat::pumpPending();
+         },
+         true},
+        {"Exit", [](CDeckEditorWnd& w) { plat::headless::click(w, Mid(CDeckEditorWnd::kExitButton)); }, true},
+        {"New Deck", [](CDeckEditorWnd& w) { plat::headless::click(w, Mid(CDeckEditorWnd::kNewButton)); }, false},
+        {"Load Deck",
+         [](CDeckEditorWnd& w) {
+             plat::responder::answer(CChooseDeckDlg::kTemplateId, plat::id::Cancel);
+             plat::headless::click(w, Mid(CDeckEditorWnd::kLoadButton));
+         },
+         false},
+    };
+    int n = 0;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        plat::responder::reset();
+        CDeckEditorWnd& wnd = Start();
+        Fill(wnd, 31);
+        ASSERT_EQ(wnd.GetDeckList().GetCount(), 31);
+        const std::vector<int> built = [&] {
+            CDeck d;
+            wnd.GetDeckList().ToDeck(d);
+            return d.GetCardIds();
+        }();
+        // Pressed on the deck's first card and held there.
+        plat::headless::mouseDown(wnd, Mid(CDeckEditorWnd::DeckCell(0, 0)));
+        plat::headless::mouseMove(wnd, {300, 200});
+        ASSERT_EQ(wnd.GetDeckList().GetCount(), 30);
+        const std::string name = "Held " + std::to_string(++n);
+        plat::responder::answerText(CDeckEditorWnd::kSaveQuestion, plat::id::Yes);
+        ScriptHouse(name, 11);
+        way.leave(wnd);
+        const fs::path file = Folder() / (name + ".dck");
+        ASSERT_TRUE(fs::exists(file)) << LogText();
+        CDeck saved;
+        saved.LoadFromFile(file);
+        std::vector<int> ids = saved.GetCardIds();
+        std::vector<int> expected = built;
+        std::sort(ids.begin(), ids.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(ids, expected);
+        EXPECT_EQ(plat::quitPending(), way.quits);
+        if (!way.quits) ExpectCountsAgree(Collection(), wnd);
+        plat::headless::mouseUp(wnd, {300, 200});
+        EndApp();
+    }
+}
+
+// Deck files are one file whatever the letter case of their names: saving asks before it
+// replaces one, and the chooser lists ".DCK" files too.
+TEST_F(CardwrightSessionTest, ANameInOtherLetterCaseIsTheSameDeckFile) {
+    CDeckEditorWnd& wnd = Start();
+    Fill(wnd, 30);
+    ScriptHouse("Fire Deck", 11);
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kSaveButton));
+    ASSERT_TRUE(fs::exists(Folder() / "Fire Deck.dck"));
+
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kNewButton));
+    Fill(wnd, 31);
+    plat::responder::reset();
+    ScriptHouse("FIRE deck", 4);
+    plat::responder::answerText(CDeckEditorWnd::kReplaceQuestion, CGameMessageBox::kYesButton);
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kSaveButton));
+    const std::vector<std::string> boxes = Boxes();
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), std::string(CDeckEditorWnd::kReplaceQuestion)), 1);
+    EXPECT_EQ(wnd.GetModified(), CDeckEditorWnd::kUnchanged);
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(Folder())) files.push_back(e.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"Fire Deck.dck"});
+    CDeck saved;
+    saved.LoadFromFile(Folder() / "Fire Deck.dck");
+    EXPECT_EQ(saved.GetCardCount(), 31);
+    EXPECT_EQ(saved.GetName(), "FIRE deck");
+
+    // Once saved, the house button sits lower.
+    plat::responder::reset();
+    plat::responder::answer(CDeckHouseDlg::kTemplateId, plat::id::Cancel);
+    plat::headless::click(wnd, {720, 314});
+    int houseDialogs = 0;
+    for (const auto& r : plat::responder::records()) houseDialogs += r.dialogId == CDeckHouseDlg::kTemplateId;
+    EXPECT_EQ(houseDialogs, 1);
+
+    // A file named in capitals from elsewhere is listed and loads.
+    CDeck other = saved;
+    other.SetName("Shouted");
+    other.SaveToFile(Folder() / "SHOUTED.DCK");
+    plat::responder::act(CChooseDeckDlg::kTemplateId, [](plat::Dialog& d) {
+        auto* list = d.item<plat::ListBox>(CChooseDeckDlg::kList);
+        EXPECT_EQ(list->count(), 2);
+        ChooseLine(d, CChooseDeckDlg::kList, "Shouted");
+    });
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kLoadButton));
+    EXPECT_EQ(wnd.GetDeck().GetName(), "Shouted");
+    EXPECT_EQ(wnd.GetDeckFileName(), (Folder() / "SHOUTED.DCK").string());
+}
+
+// Every card's name is drawn whole in its card, however long; New Deck forgets the text
+// of the card last described.
+TEST_F(CardwrightSessionTest, NamesFitTheirCardsAndNewDeckClearsTheDescription) {
+    CDeckEditorWnd& wnd = Start();
+    for (const SpellCatalogCard& card : SpellCatalog()) {
+        for (int width : {CDeckEditorWnd::kDeckNameWidth, CDeckEditorWnd::kCollectionNameWidth})
+            EXPECT_LE(plat::textExtent(wnd.NameFont(card.name, width), card.name).cx, width) << card.name;
+    }
+    Fill(wnd, 3);
+    plat::headless::mouseMove(wnd, Mid(CDeckEditorWnd::DeckCell(0, 0)));
+    EXPECT_FALSE(wnd.GetDescription().empty());
+    plat::responder::answerText(CDeckEditorWnd::kSaveQuestion, plat::id::No);
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kNewButton));
+    EXPECT_EQ(wnd.GetDeckList().GetCount(), 0);
+    EXPECT_EQ(wnd.GetDescription(), "");
 }
 
 TEST_F(CardwrightSessionTest, AnUnsavedDeckIsNeverLost) {

@@ -9,6 +9,7 @@ The program must be running on DISPLAY at the splash screen; its main window is 
 at the screen's centre (no window manager under Xvfb)."""
 import ctypes
 import os
+import re
 import select
 import shutil
 import struct
@@ -238,6 +239,47 @@ def stop(proc, seconds=10):
     except subprocess.TimeoutExpired:
         proc.kill()
         proc.wait()
+
+
+def walk_arguments(argv, doc):
+    """BINDIR and OUTDIR of a walk's command line (OUTDIR made empty), the server's seed
+    beside BINDIR and the demo accounts' password: (bindir, outdir, seed, password)."""
+    if len(argv) < 3:
+        raise SystemExit(doc)
+    bindir, outdir = os.path.abspath(argv[1]), os.path.abspath(argv[2])
+    shutil.rmtree(outdir, ignore_errors=True)
+    os.makedirs(outdir)
+    seed = os.path.join(bindir, "..", "share", "orvalis", "server")
+    with open(os.path.join(seed, "demo_password.txt")) as f:
+        password = next(line.strip() for line in f if line.strip() and not line.startswith("*"))
+    return bindir, outdir, seed, password
+
+
+def start_server(bindir, data, seed, outdir, extra=()):
+    """The reference server on free loopback ports, its output in OUTDIR/server_output.txt:
+    (process, "127.0.0.1:<web port>")."""
+    output = os.path.join(outdir, "server_output.txt")
+    with open(output, "w") as out:
+        server = subprocess.Popen([os.path.join(bindir, "orvalis-server"), "--port", "0", "--lobby-port", "0",
+                                   "--game-port", "0", "--data", data, "--seed", seed] + list(extra),
+                                  stdout=out, stderr=subprocess.STDOUT)
+    port = []
+
+    def listening():
+        if server.poll() is not None:
+            raise Failed("the server ended (%d); see %s" % (server.returncode, output))
+        with open(output) as f:
+            m = re.search(r"web on \S+ port (\d+)", f.read())
+        if m:
+            port.append(m.group(1))
+        return bool(port)
+
+    try:
+        wait_for("the server's web port", listening, 30)
+    except Failed:
+        stop(server)
+        raise
+    return server, "127.0.0.1:" + port[0]
 
 
 def log_text(home):

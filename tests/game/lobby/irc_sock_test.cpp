@@ -20,6 +20,7 @@
 
 #include "common/cipher.h"
 #include "common/log.h"
+#include "game/lobby/game_dispatcher.h"
 #include "platform/backend/headless/headless.h"
 #include "platform/core/clock.h"
 #include "platform/core/event_loop.h"
@@ -274,6 +275,19 @@ TEST_F(LobbyLoginFakeServer, MisbehavingServersNeverGetThePassword) {
     EXPECT_NE(received.find(" : \n"), std::string::npos) << "an empty real name goes as one blank";
     EXPECT_NE(received.find("\nPONG :77\nQUIT\n"), std::string::npos) << received;
     EXPECT_EQ(ClientLog().find("sesame"), std::string::npos);
+}
+
+// The game channel's login carries no real name, whatever its caller hands over.
+TEST_F(LobbyLoginFakeServer, TheGameServerLoginSendsNoRealName) {
+    FakeServer game([](const std::string& ch) { return "PING :" + ServerPing(ch) + "\n:game 001 alice :Welcome\n"; });
+    QM_IRC_Dispatcher dispatcher;
+    ASSERT_TRUE(dispatcher.Connect("127.0.0.1", game.port(), "alice", "sesame", "#g1", "alice"));
+    dispatcher.Close();
+    const std::string received = game.Received();
+    const std::size_t user = received.find("\nUSER alice@hostname ");
+    ASSERT_NE(user, std::string::npos) << received;
+    const std::string line = received.substr(user + 1, received.find('\n', user + 1) - user - 1);
+    EXPECT_EQ(line.substr(line.size() - 2), ": ") << line;
 }
 
 // A socket whose line hook closes or deletes it, as the lobby's PLAY line does.

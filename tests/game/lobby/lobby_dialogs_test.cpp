@@ -9,7 +9,7 @@
 #include "common/dib.h"
 #include "game/lobby/challenge_button.h"
 #include "game/lobby/challenge_dlg.h"
-#include "game/lobby/connections_dlg.h"
+#include "common/connections_dlg.h"
 #include "platform/backend/headless/headless.h"
 #include "platform/core/clock.h"
 #include "platform/core/event_loop.h"

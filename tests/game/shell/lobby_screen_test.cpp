@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,6 +27,7 @@
 #include "game/shell/main_frame.h"
 #include "game/shell/network_duels.h"
 #include "game/shell/velmora_app.h"
+#include "tests/game/lobby/lobby_server_fixture.h"
 #include "tests/game/shell/lobby_walk.h"
 #include "game/shell/velmora_doc.h"
 #include "platform/core/keys.h"
@@ -50,6 +52,11 @@ CRealmUser User(const std::string& name, int rating = 1000, int flags = 0) {
     u.icon = 136;
     u.info = name + " plays any time";
     return u;
+}
+
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+    plat::pumpUntil(done, ms);
+    return done();
 }
 
 class LobbyScreenTest : public ShellTest {
@@ -165,6 +172,39 @@ TEST_F(LobbyScreenTest, MutedPlayersChatIsLeftOutAndTheMuteOutlivesTheScreen) {
     EXPECT_FALSE(lobby->IsMuted("bob"));
 }
 
+// The chat input is typed in gold on black; the realm box opens to at most 120 pixels.
+TEST_F(LobbyScreenTest, TheChatInputIsReadableAndTheRealmBoxKeepsItsHeight) {
+    app->SwitchToView(kLobbyScreen, true);
+    Settle();
+    CChatEdit& input = lobby->GetChatInput();
+    EXPECT_EQ(input.rect(), plat::Rect::fromXywh(485, 435, 301, 60));
+    lobby->focusItem(input);
+    plat::headless::typeText("good luck");
+    Settle();
+    const plat::Surface shot = plat::headless::snapshot(input);
+    int gold = 0;
+    const plat::Pixel555 black = plat::toPixel555(plat::rgb(0, 0, 0));
+    const plat::Pixel555 ink = plat::toPixel555(CChatEdit::kTextColour);
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) gold += shot.at(x, y) == ink;
+    EXPECT_GT(gold, 40);
+    EXPECT_EQ(shot.at(shot.width() - 3, shot.height() - 3), black);
+
+    plat::DropDown* box = lobby->GetRealmBox();
+    ASSERT_NE(box, nullptr);
+    for (int i = 0; i < 20; ++i) box->addString("Realm " + std::to_string(i));
+    const plat::Rect field = box->screenRect();
+    EXPECT_EQ(field.height(), 22);
+    plat::headless::click(*box, {field.width() - 8, 10});
+    ASSERT_TRUE(box->isDroppedDown());
+    int listBottom = -1;
+    for (plat::Window* w : plat::topLevelWindows())
+        if (w->isVisible() && w->screenRect().top == field.bottom) listBottom = w->screenRect().bottom;
+    EXPECT_GT(listBottom - field.top, 90);
+    EXPECT_LE(listBottom - field.top, 120);
+    box->showDropDown(false);
+}
+
 TEST_F(LobbyScreenTest, NoRealmsSendThePlayerBackToTheContents) {
     lobby->ShowRealms({}, -1);
     Settle();
@@ -200,6 +240,136 @@ TEST_F(LobbyScreenTest, TheChallengeQuestionIsAskedLaterAndCanBeClosedFromOutsid
     EXPECT_TRUE(plat::responder::records().empty());
 }
 
+// ---- Chat through the reference server ----
+
+class LobbyChatTest : public ShellTest {};
+
+// alice mutes bob with the mute button; then bob (muted) and bo (not muted) send every
+// kind of line through the server. Who spoke is the nick the server gave: nothing of bob's
+// shows, and nothing of bo's reads as bob's.
+TEST_F(LobbyChatTest, MutedNicksAreNotHeardAndNoLineReadsAsAnothersNick) {
+    plat::setClockMode(plat::ClockMode::Real);
+    // The demo accounts and a player named "bo".
+    orv::test::TempDir seed("chat_seed");
+    fs::copy(orv_test::SeedDir(), seed.path(), fs::copy_options::recursive);
+    std::ofstream(seed.path() / "accounts.txt", std::ios::app) << "bo\n";
+    fs::copy_file(seed.path() / "collections" / "bob.txt", seed.path() / "collections" / "bo.txt");
+    orv::test::TempDir data("chat_data");
+    orv_test::ServerProcess server({"--port", "0", "--data", data.path().string(), "--seed", seed.path().string()});
+    ASSERT_GT(server.port(), 0) << server.output();
+    ScopedEnv web("ORVALIS_WEB_SERVER", ("127.0.0.1:" + std::to_string(server.port())).c_str());
+    QM_Misc::ResetConfig();
+
+    CVelmoraApp app;
+    ASSERT_TRUE(app.InitInstance());
+    // The window bears the product's name from the first screen on.
+    EXPECT_EQ(app.GetMainFrame()->text(), "Orvalis");
+    ASSERT_EQ(lobbywalk::WalkIntoLobby(app, "alice", orv_test::DemoPassword()), 0);
+    auto* lobby = dynamic_cast<CLobbyScreen*>(app.GetSlot(kLobbyScreen)->GetWnd());
+    ASSERT_NE(lobby, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return lobby->GetConnection()->GetState() == CLobbyConnection::kIdle; }, 20000));
+    EXPECT_EQ(app.GetMainFrame()->text(), "Orvalis: Open Realm (as alice)");
+
+    // The other players: lobby connections of this process whose views only record.
+    std::map<std::string, std::pair<std::unique_ptr<FakeView>, std::unique_ptr<CLobbyConnection>>> peers;
+    for (const char* name : {"bob", "bo"}) {
+        auto& [view, conn] = peers[name];
+        view = std::make_unique<FakeView>();
+        view->local = CRealmUser(name);
+        view->password = orv_test::DemoPassword();
+        conn = std::make_unique<CLobbyConnection>(view.get());
+        int result = 0;
+        ASSERT_TRUE(conn->ConnectTo({"127.0.0.1", server.PortOf("lobby")}, 20, result)) << name;
+        ASSERT_TRUE(PumpUntil([&] { return !view->realms.empty(); }, 10000)) << name;
+        conn->JoinRealmNamed("#Unranked");
+        ASSERT_TRUE(PumpUntil([&] { return conn->GetState() == CLobbyConnection::kIdle; }, 10000)) << name;
+    }
+    CUserListCtrl& list = lobby->GetUserList();
+    ASSERT_TRUE(PumpUntil([&] { return list.FindUser("bob") && list.FindUser("bo"); }, 10000));
+
+    // A click on a user's icon selects it.
+    const auto clickUser = [&](const std::string& nick) {
+        const auto& items = list.Model().Items();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i].user.name != nick) continue;
+            const plat::Rect at = list.itemRect(static_cast<int>(i));
+            plat::headless::click(list, {(at.left + at.right) / 2, at.top + 10});
+        }
+        plat::pumpPending();
+        return lobby->GetSelectedUser() == nick;
+    };
+    // The mute button on bob.
+    ASSERT_TRUE(clickUser("bob"));
+    ASSERT_TRUE(lobbywalk::ClickControl(app, kLobbyScreen, CLobbyScreen::IDC_MUTEON));
+    ASSERT_TRUE(lobby->IsMuted("bob"));
+
+    struct Line {
+        const char* sender;
+        const char* text;
+        bool whisper;
+        const char* shown;  // what alice reads; null: nothing
+    };
+    const Line lines[] = {
+        {"bob", "plain words", false, nullptr},
+        {"bob", "/e's sword glows", false, nullptr},
+        {"bob", "/n", false, nullptr},
+        {"bob", "/n to all", false, nullptr},
+        {"bob", "//joined text", false, nullptr},
+        {"bob", "a secret", true, nullptr},
+        {"bo", "plain words", false, "bo: plain words"},
+        {"bo", "/e's sword glows", false, "bo's sword glows"},
+        {"bo", "/eb: hello", false, "bo b: hello"},
+        {"bo", "/n", false, "bo nods"},
+        {"bo", "/n to all", false, "bo nods:  to all"},
+        {"bo", "//joined text", false, "bo//joined text"},
+        {"bo", "a secret", true, "bo whispers: a secret"},
+        {"bo", "the end", false, "bo: the end"},
+    };
+    for (const Line& l : lines) {
+        auto& [view, conn] = peers[l.sender];
+        view->whisper = l.whisper;
+        view->selected = l.whisper ? "alice" : "";
+        conn->SendChat(l.text);
+        plat::pumpUntil(nullptr, 30);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return lobby->GetChatDisplay().text().find("bo: the end") != std::string::npos; },
+                          10000))
+        << lobby->GetChatDisplay().text();
+    const std::string chat = lobby->GetChatDisplay().text();
+    for (const Line& l : lines) {
+        SCOPED_TRACE(std::string(l.sender) + " " + l.text);
+        if (l.shown) {
+            EXPECT_NE(chat.find(l.shown), std::string::npos) << chat;
+        }
+    }
+    // Nothing of bob's, and no line that reads as bob's; an action line takes one line.
+    EXPECT_EQ(chat.find("bob"), std::string::npos) << chat;
+    EXPECT_EQ(chat.find("\n\r\n"), std::string::npos) << chat;
+    EXPECT_EQ(chat.find("\n\n"), std::string::npos) << chat;
+
+    // The challenge question names the one challenged while it is open.
+    ASSERT_TRUE(clickUser("bo"));
+    std::string statusWhileAsked;
+    plat::responder::actText("Do you wish to challenge bo?", [&](plat::Dialog& d) {
+        statusWhileAsked = lobby->GetPanel().status;
+        d.endDialog(plat::id::No);
+    });
+    ASSERT_TRUE(lobbywalk::ClickControl(app, kLobbyScreen, CLobbyScreen::IDC_CHALLENGE));
+    EXPECT_EQ(statusWhileAsked, "Challenging bo...");
+    EXPECT_EQ(lobby->GetConnection()->GetState(), CLobbyConnection::kIdle);
+
+    // A line typed and not yet sent, as the player sees it.
+    lobby->focusItem(lobby->GetChatInput());
+    plat::headless::typeText("good luck, bo");
+    plat::pumpUntil(nullptr, 100);
+    std::string error;
+    EXPECT_TRUE(plat::savePng(plat::headless::snapshot(*app.GetMainFrame()), (kStartDir / "lobby_chat_typed.png").string(),
+                              &error))
+        << error;
+    peers.clear();
+    EXPECT_EQ(server.Stop(), 0);
+}
+
 // ---- Two programs through the reference server ----
 
 // What one player's program does, in a child process: exit status 0 when every step
@@ -212,11 +382,6 @@ struct PlayerScript {
     fs::path out;      // the duel's details, one "key=value" a line
     fs::path peerOut;  // the other player's
 };
-
-bool PumpUntil(const std::function<bool()>& done, int ms) {
-    plat::pumpUntil(done, ms);
-    return done();
-}
 
 int RunPlayer(const PlayerScript& s) {
     plat::headless::install({1024, 768});

@@ -1,4 +1,4 @@
-#include "game/lobby/connections_dlg.h"
+#include "common/connections_dlg.h"
 
 #include <iterator>
 

@@ -1,0 +1,170 @@
+#!/usr/bin/env python3
+"""The lobby and the deck editor in real windows on an X server, every input through XTest:
+the reference server on free loopback ports; alice walks into the lobby and types a chat
+line; then the deck editor starts, alice logs in in its dialog, the collection downloads
+behind the connections picture, thirty cards go into the deck by double clicks, and the
+deck is saved through the house dialog. A picture of each step goes to OUTDIR.
+
+  x11_editor.py BINDIR OUTDIR
+
+BINDIR holds orvalis, cardwright and orvalis-server; the installation data is found beside
+it (../share/orvalis). Without Xvfb the walk is skipped (exit 77)."""
+import os
+import subprocess
+import sys
+import time
+
+# The source tree stays as it is: no bytecode beside the helpers.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+try:
+    import x11_walk  # noqa: E402
+except OSError as e:
+    print("the X client libraries are missing (%s): skipped" % e)
+    sys.exit(77)
+from x11_walk import SKIP, Failed, near, start_server, wait_for, walk_into_lobby, x11, xtst  # noqa: E402
+
+STEP_SECONDS = 30
+CHAT_INPUT = (635, 465)
+CHAT_LINE = "good luck to all"
+GOLD_INK = (255, 215, 50)
+# The deck editor's login dialog (window points; the dialog is centred on the screen).
+EDITOR_NAME, EDITOR_PASSWORD, EDITOR_OK = (385, 258), (385, 290), (528, 259)
+LOGIN_LOOK = [((288, 366), (195, 195, 195))]  # the dialog's grey face below the check box
+# The editor's window: the green Save Deck button.
+EDITOR_LOOK = [((300, 575), (57, 106, 49))]
+FIRST_SLOT = (61, 170)
+SAVE_DECK = (318, 581)
+# The house dialog (800 x 610, centred): the name edit, War, OK.
+HOUSE_NAME, HOUSE_WAR, HOUSE_OK = (671, 502), (583, 150), (672, 540)
+SAVED_OK = (499, 338)
+DECK = "Walk Deck"
+
+
+def double_click(s, x, y):
+    xtst.XTestFakeMotionEvent(s.d, -1, s.ox + x, s.oy + y, 0)
+    x11.XSync(s.d, 0)
+    time.sleep(0.05)
+    for _ in range(2):
+        xtst.XTestFakeButtonEvent(s.d, 1, 1, 0)
+        xtst.XTestFakeButtonEvent(s.d, 1, 0, 0)
+        x11.XSync(s.d, 0)
+        time.sleep(0.04)
+    time.sleep(0.15)
+
+
+def press(s, keysym, times=1):
+    code = x11.XKeysymToKeycode(s.d, x11.XStringToKeysym(keysym.encode()))
+    for _ in range(times):
+        xtst.XTestFakeKeyEvent(s.d, code, 1, 0)
+        xtst.XTestFakeKeyEvent(s.d, code, 0, 0)
+        x11.XSync(s.d, 0)
+        time.sleep(0.02)
+
+
+def main():
+    bindir, outdir, seed, password = x11_walk.walk_arguments(sys.argv, __doc__)
+    started = x11_walk.start_xvfb()
+    if not started:
+        print("Xvfb is missing or does not start: skipped")
+        sys.exit(SKIP)
+    display, xvfb = started
+    home = os.path.join(outdir, "alice")
+    os.makedirs(home)
+    server, programs, outputs = None, [], []
+    count = [0]
+    s = x11_walk.Screen(display)
+
+    def shot(step):
+        for p in programs:
+            if p.poll() is not None:
+                raise Failed("a program ended (%d)" % p.returncode)
+        count[0] += 1
+        path = os.path.join(outdir, "editor_walk_%02d_%s.png" % (count[0], step))
+        print(os.path.basename(path), flush=True)
+        return s.shot(path)
+
+    def wait_screen(what, look, seconds=STEP_SECONDS):
+        wait_for(what, lambda: s.looks(s.grab(), look), seconds)
+        time.sleep(0.5)
+
+    def start(name, args):
+        env = dict(os.environ, DISPLAY=display, ORVALIS_HOME=home, ORVALIS_VIDEO="sdl", ORVALIS_WEB_SERVER=web,
+                   ORVALIS_SECRETS="memory", SDL_AUDIODRIVER=os.environ.get("SDL_AUDIODRIVER", "dummy"))
+        out = open(os.path.join(outdir, name + "_output.txt"), "w")
+        outputs.append(out)
+        programs.append(subprocess.Popen([os.path.join(bindir, name)] + args, env=env, stdout=out,
+                                         stderr=subprocess.STDOUT))
+        return programs[-1]
+
+    try:
+        server, web = start_server(bindir, os.path.join(outdir, "server"), seed, outdir)
+        # The lobby with a chat line typed and not yet sent.
+        game = start("orvalis", [])
+        walk_into_lobby(s, "alice", password, shot, wait_screen)
+        s.click(*CHAT_INPUT)
+        s.type(CHAT_LINE)
+        time.sleep(0.5)
+        picture = shot("lobby_chat_typed")
+        gold = sum(1 for y in range(440, 460) for x in range(488, 620)
+                   if near(s.pixel(picture, x, y), GOLD_INK, 50))
+        if gold < 20:
+            raise Failed("the typed chat line is not gold on the input (%d pixels)" % gold)
+        x11_walk.stop(game)
+        programs.remove(game)
+
+        # The deck editor: its login, the download, a deck of thirty, the save.
+        start("cardwright", [])
+        wait_screen("the deck editor's login", LOGIN_LOOK)
+        shot("editor_login")
+        s.click(*EDITOR_NAME)
+        s.type("alice")
+        s.click(*EDITOR_PASSWORD)
+        s.type(password)
+        s.click(*EDITOR_OK)
+        wait_screen("the deck editor", EDITOR_LOOK)
+        shot("editor_start")
+        # Enough cards for all four of the deck's columns.
+        for _ in range(75):
+            double_click(s, *FIRST_SLOT)
+        shot("editor_deck")
+        s.click(*SAVE_DECK)
+        time.sleep(1)
+        shot("editor_house")
+        s.click(*HOUSE_WAR)
+        s.click(*HOUSE_NAME)
+        # The name the deck had ("No description") goes first.
+        press(s, "End")
+        press(s, "BackSpace", 20)
+        s.type(DECK)
+        shot("editor_house_named")
+        s.click(*HOUSE_OK)
+        time.sleep(1)
+        shot("editor_saved_box")
+        s.click(*SAVED_OK)
+        time.sleep(0.7)
+        shot("editor_after_save")
+        deck = os.path.join(home, "decks", "alice", DECK + ".dck")
+        found = [os.path.join(r, f) for r, _, fs in os.walk(home) for f in fs if f.lower() == DECK.lower() + ".dck"]
+        if not found:
+            raise Failed("no deck file " + deck)
+        print("saved " + found[0])
+        print("walk done; pictures in " + outdir)
+    except Failed as e:
+        try:
+            shot("failed")
+        except Exception:
+            pass
+        raise SystemExit("editor walk: %s; pictures in %s" % (e, outdir))
+    finally:
+        for p in programs:
+            x11_walk.stop(p)
+        x11_walk.stop(server)
+        for out in outputs:
+            out.close()
+        s.close()
+        x11_walk.stop(xvfb)
+
+
+if __name__ == "__main__":
+    main()
