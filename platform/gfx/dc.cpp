@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/gfx/pixel_rows.h"
+
 namespace plat {
 
 namespace {
@@ -85,23 +87,10 @@ void combine(Rop rop, Pixel555 pat, Pixel555* d, std::ptrdiff_t dStride, const P
     }
 }
 
-// Copies source pixels unless they equal key (compared on the colour bits),
-// as a select with an unconditional store.
+// Copies source pixels unless they equal key (compared on the colour bits).
 void keyedRows(Pixel555* d, std::ptrdiff_t dStride, const Pixel555* s, std::ptrdiff_t sStride, int w, int h,
                Pixel555 key) {
-    const PixelVec keyVec = splat(key);
-    for (int y = 0; y < h; ++y, d += dStride, s += sStride) {
-        int i = 0;
-        for (; i + kLanes <= w; i += kLanes) {
-            const PixelVec v = loadVec(s + i) & kColourBits;
-            const PixelVec keep = __builtin_convertvector(v == keyVec, PixelVec);  // all ones where v is the key
-            storeVec(d + i, (loadVec(d + i) & keep) | (v & ~keep));
-        }
-        for (; i < w; ++i) {
-            const auto v = static_cast<Pixel555>(s[i] & kColourBits);
-            d[i] = v == key ? d[i] : v;
-        }
-    }
+    for (int y = 0; y < h; ++y, d += dStride, s += sStride) keyedCopyRow(d, s, w, key, kColourBits);
 }
 
 bool overlaps(const Surface& a, const Surface& b) { return &a == &b; }
