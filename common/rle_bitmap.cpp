@@ -171,7 +171,8 @@ void CRunLengthPicture::DecodeInto(plat::Surface& target, int x, int y, int w, i
                     const int count = m_runs[at + 1];
                     const int lo = std::max(x, begin);
                     const int hi = std::min(x + count, end);
-                    if (index != skip && lo < hi) std::fill(out + (lo - begin), out + (hi - begin), m_palette[static_cast<std::size_t>(index)]);
+                    if (index != skip && lo < hi)
+                        std::fill(out + (lo - begin), out + (hi - begin), m_palette[static_cast<std::size_t>(index)]);
                     x += count;
                 }
             }
