@@ -80,8 +80,9 @@ public:
     bool onIdle(long count) override {
         if (!m_done) {
             m_done = true;
-            const plat::Surface screen = plat::headless::screenshot();
+            // Before the check's own screenshot, which is no part of the start.
             marks[kFrame] = bench::CpuSeconds();
+            const plat::Surface screen = plat::headless::screenshot();
             // A black screen means the splash pictures did not load.
             const bool drawn = std::any_of(screen.data(), screen.data() + screen.width() * screen.height(),
                                            [](plat::Pixel555 p) { return p != 0; });
