@@ -58,26 +58,25 @@ TEST(PixelRows, EveryKernelMatchesThePlainLoopAtEveryWidthAndAlignment) {
         std::function<void(Pixel555*, const Pixel555*, int)> kernel;
         std::function<void(Pixel555&, Pixel555)> reference;
     };
+    // What a keyed copy does to one pixel, comparing every bit or the colour bits only.
+    const auto everyBit = [](Pixel555& d, Pixel555 s) {
+        if (s != kKey) d = s;
+    };
+    const auto colourBits = [](Pixel555& d, Pixel555 s) {
+        if ((s & 0x7FFF) != kKey) d = static_cast<Pixel555>(s & 0x7FFF);
+    };
     const Case cases[] = {
         {"keyed, every bit", false, [](Pixel555* d, const Pixel555* s, int n) { keyedCopyRow(d, s, n, kKey, 0xFFFF); },
-         [](Pixel555& d, Pixel555 s) {
-             if (s != kKey) d = s;
-         }},
+         everyBit},
         {"keyed, colour bits", false,
          [](Pixel555* d, const Pixel555* s, int n) { keyedCopyRow(d, s, n, kKey, 0x7FFF); },
-         [](Pixel555& d, Pixel555 s) {
-             if ((s & 0x7FFF) != kKey) d = static_cast<Pixel555>(s & 0x7FFF);
-         }},
+         colourBits},
         {"keyed mirrored, every bit", true,
          [](Pixel555* d, const Pixel555* s, int n) { keyedCopyRowMirrored(d, s, n, kKey, 0xFFFF); },
-         [](Pixel555& d, Pixel555 s) {
-             if (s != kKey) d = s;
-         }},
+         everyBit},
         {"keyed mirrored, colour bits", true,
          [](Pixel555* d, const Pixel555* s, int n) { keyedCopyRowMirrored(d, s, n, kKey, 0x7FFF); },
-         [](Pixel555& d, Pixel555 s) {
-             if ((s & 0x7FFF) != kKey) d = static_cast<Pixel555>(s & 0x7FFF);
-         }},
+         colourBits},
         {"mirrored copy", true, [](Pixel555* d, const Pixel555* s, int n) { copyRowMirrored(d, s, n); },
          [](Pixel555& d, Pixel555 s) { d = s; }},
         {"key marked", false, [](Pixel555* d, const Pixel555* s, int n) { markKeyRow(d, s, n, kKey, 1023); },
