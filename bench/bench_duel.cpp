@@ -1,9 +1,10 @@
 // bench_duel [--turns N] [--rounds R] [--seed S] [--deck FILE]: a training duel on the virtual
 // clock, the bot giving orders each turn, against the same duel with empty turns, against one
 // state dump and hash per turn, and drawn on the duel window's board; CPU time per turn of
-// each, and the process's resident memory before the duel, after its set-up and after its
-// turns. The rounds are interleaved
-// and the medians compared, so that a busy machine slows both sides alike.
+// each, split into the bot's orders (cards and recruits dragged through its own window, as a
+// player gives them) and the engine's turn (END TURN resolving them), and the process's
+// resident memory before the duel, after its set-up and after its turns. The rounds are
+// interleaved and the medians compared, so that a busy machine slows both sides alike.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -23,7 +24,8 @@ namespace {
 
 struct DuelRun {
     int turns = 0;           // turns played (a result may end the duel early)
-    double turnCpu = 0;      // seconds of the turns, orders and END TURN
+    double ordersCpu = 0;    // seconds of the bot's orders, its drags included
+    double engineCpu = 0;    // seconds of END TURN: the engine resolving the turn
     double hashCpu = 0;      // seconds of the dumps and hashes, one a turn
     std::uint64_t game = 0;  // the turns' hashes folded in order: one game, one value
     bench::Memory afterSetUp;
@@ -52,12 +54,14 @@ bool PlayDuel(const CDeck& deck, int seed, int turns, Mode mode, DuelRun& run) {
     for (int i = 0; i < turns; ++i) {
         const double start = bench::CpuSeconds();
         if (mode != Mode::Empty) player.PlayTurn(*dlg);
+        const double ordered = bench::CpuSeconds();
         const bool ended = !dlg->EndTurn();
-        const double mid = bench::CpuSeconds();
+        const double resolved = bench::CpuSeconds();
         if (ended) break;
         run.game = run.game * 1099511628211ull ^ DuelStateHash(DumpDuelState(*dlg));
-        run.turnCpu += mid - start;
-        run.hashCpu += bench::CpuSeconds() - mid;
+        run.ordersCpu += ordered - start;
+        run.engineCpu += resolved - ordered;
+        run.hashCpu += bench::CpuSeconds() - resolved;
         ++run.turns;
         if (dlg->GetSentResult() != 0) break;
     }
@@ -90,7 +94,8 @@ int main(int argc, char** argv) {
     }
     const bench::Memory before = bench::ReadMemory();
 
-    std::vector<double> botTurn, boardTurn, emptyTurn, hash;
+    // Per turn: the bot's orders and the engine's turn, on the board and without one.
+    std::vector<double> boardOrders, boardEngine, botOrders, botEngine, emptyTurn, hash;
     DuelRun first;
     int played = 0;
     bool sameGame = true;
@@ -105,23 +110,31 @@ int main(int argc, char** argv) {
         // Drawing must not change the game.
         sameGame = sameGame && onBoard.game == withBot.game && onBoard.turns == withBot.turns;
         played = withBot.turns;
-        boardTurn.push_back(onBoard.turnCpu / onBoard.turns);
-        botTurn.push_back(withBot.turnCpu / withBot.turns);
+        boardOrders.push_back(onBoard.ordersCpu / onBoard.turns);
+        boardEngine.push_back(onBoard.engineCpu / onBoard.turns);
+        botOrders.push_back(withBot.ordersCpu / withBot.turns);
+        botEngine.push_back(withBot.engineCpu / withBot.turns);
         hash.push_back(withBot.hashCpu / withBot.turns);
-        emptyTurn.push_back(empty.turnCpu / empty.turns);
+        emptyTurn.push_back(empty.engineCpu / empty.turns);
     }
-    const double drawn = bench::Median(boardTurn);
-    const double bot = bench::Median(botTurn);
+    const double drawnOrders = bench::Median(boardOrders), drawnEngine = bench::Median(boardEngine);
+    const double orders = bench::Median(botOrders), engine = bench::Median(botEngine);
     const double none = bench::Median(emptyTurn);
     const double dump = bench::Median(hash);
-    std::printf("duel: %d turns with the bot (seed %d), medians of %d rounds, CPU time\n", played, seed, rounds);
-    std::printf("  turn on the duel board (drawn)  %9.1f us\n", drawn * 1e6);
-    std::printf("  turn with the bot's orders      %9.1f us\n", bot * 1e6);
-    std::printf("  empty turn                      %9.1f us\n", none * 1e6);
-    std::printf("  state dump + hash               %9.1f us\n", dump * 1e6);
-    std::printf("  ratio bot turn / empty turn           = %.2f\n", none > 0 ? bot / none : 0);
-    std::printf("  ratio bot turn / dump + hash          = %.2f\n", dump > 0 ? bot / dump : 0);
-    std::printf("  ratio drawn turn / bot turn           = %.2f\n", bot > 0 ? drawn / bot : 0);
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+    std::printf("duel: %d turns with the bot (seed %d), medians of %d rounds, CPU time per turn\n", played, seed,
+                rounds);
+    std::printf("                                     engine's turn   bot's orders\n");
+    std::printf("  with the bot, no board             %9.1f us   %9.1f us\n", engine * 1e6, orders * 1e6);
+    std::printf("  with the bot, on the duel board    %9.1f us   %9.1f us\n", drawnEngine * 1e6,
+                drawnOrders * 1e6);
+    std::printf("  empty turn                         %9.1f us\n", none * 1e6);
+    std::printf("  state dump + hash                  %9.1f us\n", dump * 1e6);
+    std::printf("  ratio engine's turn / empty turn      = %.2f\n", ratio(engine, none));
+    std::printf("  ratio engine's turn / dump + hash     = %.2f\n", ratio(engine, dump));
+    std::printf("  ratio bot's orders / engine's turn    = %.2f\n", ratio(orders, engine));
+    std::printf("  ratio drawn / no board, engine        = %.2f\n", ratio(drawnEngine, engine));
+    std::printf("  ratio drawn / no board, bot's orders  = %.2f\n", ratio(drawnOrders, orders));
     std::printf("  the drawn duel and the other one played %s\n", sameGame ? "the same game" : "DIFFERENT GAMES");
     std::printf("memory: resident, the first duel of the process (on the duel board)\n");
     std::printf("  before the duel      VmRSS %7.1f MB\n", Mb(before.rssKb));

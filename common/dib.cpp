@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <vector>
 
 #include "common/directories.h"
 #include "common/log.h"
+#include "platform/gfx/pixel_rows.h"
 #include "platform/sys/dirs.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
@@ -331,17 +333,29 @@ void CDIB::CopyPixels(CDIB& target, const plat::Pixel555* key, bool markKey, int
         snapshot = m_pixels;
         from = &snapshot;
     }
+    const bool mirrored = a.srcStep < 0;
+    const std::size_t bytes = sizeof(plat::Pixel555) * static_cast<std::size_t>(a.cols);
     for (int r = 0; r < a.rows; ++r) {
-        const plat::Pixel555* in = from->row(a.srcY + r);
+        const plat::Pixel555* in = from->row(a.srcY + r) + a.srcX;  // the first pixel read
         plat::Pixel555* out = to.row(a.ty + r) + a.tx;
-        int col = a.srcX;
-        for (int i = 0; i < a.cols; ++i, col += a.srcStep) {
-            const plat::Pixel555 p = in[col];
-            if (markKey) {
-                if (p == *key) out[i] = kTransparentMark;
-            } else if (!key || p != *key) {
-                out[i] = p;
+        if (markKey) {
+            if (mirrored) {
+                for (int i = 0; i < a.cols; ++i) {
+                    if (in[-i] == *key) out[i] = kTransparentMark;
+                }
+            } else {
+                plat::markKeyRow(out, in, a.cols, *key, kTransparentMark);
             }
+        } else if (key) {
+            // Every bit compared and copied, as the pictures hold them.
+            if (mirrored)
+                plat::keyedCopyRowMirrored(out, in, a.cols, *key, 0xFFFF);
+            else
+                plat::keyedCopyRow(out, in, a.cols, *key, 0xFFFF);
+        } else if (mirrored) {
+            plat::copyRowMirrored(out, in, a.cols);
+        } else {
+            std::memcpy(out, in, bytes);
         }
     }
 }

@@ -144,6 +144,41 @@ void CRunLengthPicture::DecodeInto(plat::Surface& target, int x, int y, int w, i
     const CPictureCopyArea a =
         ClipPictureCopy(x, y, w, h, sx, sy, m_width, m_height, target.width(), target.height());
     if (a.empty()) return;
+    if (a.srcStep > 0) {
+        // Straight from the runs: a run of the transparent index is skipped whole, a run of
+        // one colour is a fill, and the columns outside the region are stepped over.
+        const int begin = a.srcX;
+        const int end = a.srcX + a.cols;
+        const int skip = transparent ? m_topLeft : -1;
+        for (int r = 0; r < a.rows; ++r) {
+            plat::Pixel555* out = target.row(a.ty + r) + a.tx;  // source column begin
+            std::size_t at = m_rowStart[static_cast<std::size_t>(a.srcY + r)];
+            int x = 0;
+            while (x < end) {
+                const int n = m_runs[at++];
+                if (n <= 128) {
+                    const int hi = std::min(x + n, end);
+                    for (int c = std::max(x, begin); c < hi; ++c) {
+                        const int index = m_runs[at + static_cast<std::size_t>(c - x)];
+                        if (index != skip) out[c - begin] = m_palette[static_cast<std::size_t>(index)];
+                    }
+                    at += static_cast<std::size_t>(n);
+                    x += n;
+                    continue;
+                }
+                for (int p = 0; p < n - 128 && x < end; ++p, at += 2) {
+                    const int index = m_runs[at];
+                    const int count = m_runs[at + 1];
+                    const int lo = std::max(x, begin);
+                    const int hi = std::min(x + count, end);
+                    if (index != skip && lo < hi)
+                        std::fill(out + (lo - begin), out + (hi - begin), m_palette[static_cast<std::size_t>(index)]);
+                    x += count;
+                }
+            }
+        }
+        return;
+    }
     std::vector<std::uint8_t> row(static_cast<std::size_t>(m_width));
     for (int r = 0; r < a.rows; ++r) {
         DecodeRow(a.srcY + r, row.data());

@@ -1,6 +1,10 @@
 #include "game/duel/card_face.h"
 
 #include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "common/card_data.h"
 #include "common/dib.h"
@@ -74,10 +78,41 @@ bool DrawCostIcons(CDIB& target, const CSpellCost& cost, int x, int y) {
     return true;
 }
 
+namespace {
+
+// Every card's name in one picture, read again only when the file changes: each face takes
+// one row of it, and reading the whole file for every card of a hand shown was nearly all
+// of the hand's cost. Null when it cannot be read.
+const CDIB* NamesPicture() {
+    static constexpr const char* kFile = "bin\\bitmaps\\cards\\CardNames.bmp";
+    struct Held {
+        std::string path;
+        std::filesystem::file_time_type written;
+        std::uintmax_t size = 0;
+        CDIB picture;
+    };
+    static Held held;
+    const std::filesystem::path path = CDIB::ResolvePath(kFile);
+    std::error_code ec;
+    const auto written = std::filesystem::last_write_time(path, ec);
+    const std::uintmax_t size = ec ? 0 : std::filesystem::file_size(path, ec);
+    if (ec || held.path != path.string() || held.written != written || held.size != size || !held.picture.IsValid()) {
+        held.path.clear();
+        if (!held.picture.Load(kFile)) return nullptr;
+        held.path = path.string();
+        held.written = written;
+        held.size = size;
+    }
+    return &held.picture;
+}
+
+}  // namespace
+
 bool CopyNameStrip(CDIB& target, int cardId, int x, int y) {
-    CDIB names;
-    if (!target.IsValid() || !names.Load("bin\\bitmaps\\cards\\CardNames.bmp")) return false;
-    names.DrawTransparent(target, false, x, y, names.GetWidth(), kCardNameRowHeight, 0,
-                          kCardNameRowHeight * GetCardNameRow(cardId), false);
+    if (!target.IsValid()) return false;
+    const CDIB* names = NamesPicture();
+    if (!names) return false;
+    names->DrawTransparent(target, false, x, y, names->GetWidth(), kCardNameRowHeight, 0,
+                           kCardNameRowHeight * GetCardNameRow(cardId), false);
     return true;
 }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/gfx/pixel_rows.h"
+
 namespace plat {
 
 namespace {
@@ -30,32 +32,17 @@ Span64 offset64(const Rect& r, Point o) {
             std::int64_t{r.bottom} + o.y};
 }
 
-// Eight pixels at a time as a compiler vector: plain -O2 does not vectorise
-// the row loops by itself, and blits dominate the cost of a repaint.
-typedef std::uint16_t PixelVec __attribute__((vector_size(16)));
-constexpr int kLanes = static_cast<int>(sizeof(PixelVec) / sizeof(Pixel555));
-
-PixelVec loadVec(const Pixel555* p) {
-    PixelVec v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-void storeVec(Pixel555* p, PixelVec v) { std::memcpy(p, &v, sizeof v); }
-PixelVec splat(Pixel555 x) {
-    PixelVec v{};
-    return v + x;
-}
-
 // Runs op(source, destination, brush) over h rows of w pixels, on vectors and
 // then on the last few pixels of each row. The switch on the operation stays
 // outside, so the loops hold no branch and no call.
 template <class Op>
 void combineRows(Pixel555* d, std::ptrdiff_t dStride, const Pixel555* s, std::ptrdiff_t sStride, int w, int h,
                  Pixel555 pat, Op op) {
-    const PixelVec patVec = splat(pat);
+    const PixelVec patVec = splatPixel(pat);
     for (int y = 0; y < h; ++y, d += dStride, s += sStride) {
         int i = 0;
-        for (; i + kLanes <= w; i += kLanes) storeVec(d + i, op(loadVec(s + i), loadVec(d + i), patVec) & kColourBits);
+        for (; i + kPixelLanes <= w; i += kPixelLanes)
+            storePixels(d + i, op(loadPixels(s + i), loadPixels(d + i), patVec) & kColourBits);
         for (; i < w; ++i) d[i] = static_cast<Pixel555>(op(unsigned{s[i]}, unsigned{d[i]}, unsigned{pat}) & kColourBits);
     }
 }
@@ -85,23 +72,10 @@ void combine(Rop rop, Pixel555 pat, Pixel555* d, std::ptrdiff_t dStride, const P
     }
 }
 
-// Copies source pixels unless they equal key (compared on the colour bits),
-// as a select with an unconditional store.
+// Copies source pixels unless they equal key (compared on the colour bits).
 void keyedRows(Pixel555* d, std::ptrdiff_t dStride, const Pixel555* s, std::ptrdiff_t sStride, int w, int h,
                Pixel555 key) {
-    const PixelVec keyVec = splat(key);
-    for (int y = 0; y < h; ++y, d += dStride, s += sStride) {
-        int i = 0;
-        for (; i + kLanes <= w; i += kLanes) {
-            const PixelVec v = loadVec(s + i) & kColourBits;
-            const PixelVec keep = __builtin_convertvector(v == keyVec, PixelVec);  // all ones where v is the key
-            storeVec(d + i, (loadVec(d + i) & keep) | (v & ~keep));
-        }
-        for (; i < w; ++i) {
-            const auto v = static_cast<Pixel555>(s[i] & kColourBits);
-            d[i] = v == key ? d[i] : v;
-        }
-    }
+    for (int y = 0; y < h; ++y, d += dStride, s += sStride) keyedCopyRow(d, s, w, key, kColourBits);
 }
 
 bool overlaps(const Surface& a, const Surface& b) { return &a == &b; }

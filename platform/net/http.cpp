@@ -1,18 +1,86 @@
 #include "platform/net/http.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <poll.h>
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
+#include <type_traits>
 
 #include "platform/core/clock.h"
 #include "platform/core/event_loop.h"
 #include "platform/net/net_wait.h"
 
 namespace plat {
+
+namespace {
+
+// libcurl is loaded on the first request, not with the program: with the libraries it
+// brings (TLS, Kerberos, LDAP, SSH, ...) it was a third of the dynamic loader's work at
+// every start, and the start needs no HTTP.
+struct CurlLibrary {
+    bool loaded = false;
+    std::string error;
+    CURLcode (*global_init)(long) = nullptr;
+    CURL* (*easy_init)() = nullptr;
+    void (*easy_cleanup)(CURL*) = nullptr;
+    CURLcode (*easy_setopt)(CURL*, CURLoption, ...) = nullptr;
+    CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...) = nullptr;
+    const char* (*easy_strerror)(CURLcode) = nullptr;
+    CURLM* (*multi_init)() = nullptr;
+    CURLMcode (*multi_cleanup)(CURLM*) = nullptr;
+    CURLMcode (*multi_setopt)(CURLM*, CURLMoption, ...) = nullptr;
+    CURLMcode (*multi_add_handle)(CURLM*, CURL*) = nullptr;
+    CURLMcode (*multi_remove_handle)(CURLM*, CURL*) = nullptr;
+    CURLMsg* (*multi_info_read)(CURLM*, int*) = nullptr;
+    CURLMcode (*multi_socket_action)(CURLM*, curl_socket_t, int, int*) = nullptr;
+    curl_slist* (*slist_append)(curl_slist*, const char*) = nullptr;
+    void (*slist_free_all)(curl_slist*) = nullptr;
+};
+
+// Loaded once (the program's one thread makes the requests); `loaded` false, with the
+// reason, when the library or one of its functions is missing.
+const CurlLibrary& Curl() {
+    static const CurlLibrary library = [] {
+        CurlLibrary l;
+        void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* why = dlerror();
+            l.error = why ? why : "libcurl.so.4 not found";
+            return l;
+        }
+        bool all = true;
+        const auto get = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name));
+            if (!fn && all) l.error = std::string("libcurl has no ") + name;
+            all = all && fn;
+        };
+        get(l.global_init, "curl_global_init");
+        get(l.easy_init, "curl_easy_init");
+        get(l.easy_cleanup, "curl_easy_cleanup");
+        get(l.easy_setopt, "curl_easy_setopt");
+        get(l.easy_getinfo, "curl_easy_getinfo");
+        get(l.easy_strerror, "curl_easy_strerror");
+        get(l.multi_init, "curl_multi_init");
+        get(l.multi_cleanup, "curl_multi_cleanup");
+        get(l.multi_setopt, "curl_multi_setopt");
+        get(l.multi_add_handle, "curl_multi_add_handle");
+        get(l.multi_remove_handle, "curl_multi_remove_handle");
+        get(l.multi_info_read, "curl_multi_info_read");
+        get(l.multi_socket_action, "curl_multi_socket_action");
+        get(l.slist_append, "curl_slist_append");
+        get(l.slist_free_all, "curl_slist_free_all");
+        l.loaded = all;
+        return l;
+    }();
+    return library;
+}
+
+}  // namespace
 
 struct HttpRequest::Transfer {
     HttpRequest* owner = nullptr;
@@ -36,10 +104,10 @@ struct HttpRequest::Transfer {
         tearingDown = true;
         for (auto& [fd, id] : watches) unwatchFd(id);
         watches.clear();
-        if (multi && easy) curl_multi_remove_handle(multi, easy);
-        if (easy) curl_easy_cleanup(easy);
-        if (multi) curl_multi_cleanup(multi);
-        if (headers) curl_slist_free_all(headers);
+        if (multi && easy) Curl().multi_remove_handle(multi, easy);
+        if (easy) Curl().easy_cleanup(easy);
+        if (multi) Curl().multi_cleanup(multi);
+        if (headers) Curl().slist_free_all(headers);
     }
 };
 
@@ -48,7 +116,7 @@ struct HttpCallbacks {
     static void collectFinished(HttpRequest& r) {
         if (!r.transfer_) return;
         int pending = 0;
-        while (CURLMsg* m = curl_multi_info_read(r.transfer_->multi, &pending)) {
+        while (CURLMsg* m = Curl().multi_info_read(r.transfer_->multi, &pending)) {
             if (m->msg == CURLMSG_DONE) r.finishTransfer(m->data.result);
         }
     }
@@ -60,7 +128,7 @@ struct HttpCallbacks {
         if (revents & POLLOUT) mask |= CURL_CSELECT_OUT;
         if (revents & POLLERR) mask |= CURL_CSELECT_ERR;
         int running = 0;
-        curl_multi_socket_action(r.transfer_->multi, fd, mask, &running);
+        Curl().multi_socket_action(r.transfer_->multi, fd, mask, &running);
         collectFinished(r);
     }
 
@@ -113,7 +181,7 @@ struct HttpCallbacks {
         const bool blank = (n == 2 && data[0] == '\r' && data[1] == '\n') || (n == 1 && data[0] == '\n');
         if (blank) {
             long code = 0;
-            curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
+            Curl().easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
             if (code >= 200 || code < 100) {  // 1xx answers are interim
                 t->headersDone = true;
                 t->owner->status_ = code;
@@ -130,7 +198,7 @@ struct HttpCallbacks {
         t->lastActivity = nowMs();
         if (!t->headersDone) {
             long code = 0;
-            curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
+            Curl().easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
             t->headersDone = true;
             r.status_ = code;
         }
@@ -146,9 +214,12 @@ struct HttpCallbacks {
 
 namespace {
 
-void initCurlOnce() {
+// False when libcurl could not be loaded.
+bool initCurlOnce() {
+    if (!Curl().loaded) return false;
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] { Curl().global_init(CURL_GLOBAL_DEFAULT); });
+    return true;
 }
 
 bool startsWithNoCase(const std::string& s, const char* prefix) {
@@ -205,7 +276,11 @@ bool HttpRequest::open(const std::string& url, const HttpOptions& options) {
         finished_ = true;
         return false;
     }
-    initCurlOnce();
+    if (!initCurlOnce()) {
+        fail("the HTTP library could not be loaded: " + Curl().error);
+        finished_ = true;
+        return false;
+    }
     const int attempts = 1 + std::max(0, options_.retries);
     const auto alive = alive_;
     for (int attempt = 1;; ++attempt) {
@@ -233,40 +308,40 @@ bool HttpRequest::startAttempt() {
 
     auto t = std::make_unique<Transfer>();
     t->owner = this;
-    t->multi = curl_multi_init();
-    t->easy = curl_easy_init();
+    t->multi = Curl().multi_init();
+    t->easy = Curl().easy_init();
     if (!t->multi || !t->easy) {
         fail("the transfer could not be set up");
         finished_ = true;
         return false;
     }
-    t->headers = curl_slist_append(t->headers, "Cache-Control: no-cache");
-    t->headers = curl_slist_append(t->headers, "Pragma: no-cache");
+    t->headers = Curl().slist_append(t->headers, "Cache-Control: no-cache");
+    t->headers = Curl().slist_append(t->headers, "Pragma: no-cache");
     CURL* e = t->easy;
-    curl_easy_setopt(e, CURLOPT_URL, url_.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1, options_.connectTimeoutMs)));
-    if (!options_.userAgent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, options_.userAgent.c_str());
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
-    curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &HttpCallbacks::prereqFunction);
-    curl_easy_setopt(e, CURLOPT_PREREQDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpCallbacks::headerFunction);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpCallbacks::writeFunction);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-    curl_multi_setopt(t->multi, CURLMOPT_SOCKETFUNCTION, &HttpCallbacks::socketFunction);
-    curl_multi_setopt(t->multi, CURLMOPT_SOCKETDATA, t.get());
-    curl_multi_setopt(t->multi, CURLMOPT_TIMERFUNCTION, &HttpCallbacks::timerFunction);
-    curl_multi_setopt(t->multi, CURLMOPT_TIMERDATA, t.get());
+    Curl().easy_setopt(e, CURLOPT_URL, url_.c_str());
+    Curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    Curl().easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    Curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+    Curl().easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+    Curl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1, options_.connectTimeoutMs)));
+    if (!options_.userAgent.empty()) Curl().easy_setopt(e, CURLOPT_USERAGENT, options_.userAgent.c_str());
+    Curl().easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+    Curl().easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
+    Curl().easy_setopt(e, CURLOPT_PREREQFUNCTION, &HttpCallbacks::prereqFunction);
+    Curl().easy_setopt(e, CURLOPT_PREREQDATA, t.get());
+    Curl().easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpCallbacks::headerFunction);
+    Curl().easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+    Curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpCallbacks::writeFunction);
+    Curl().easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    Curl().multi_setopt(t->multi, CURLMOPT_SOCKETFUNCTION, &HttpCallbacks::socketFunction);
+    Curl().multi_setopt(t->multi, CURLMOPT_SOCKETDATA, t.get());
+    Curl().multi_setopt(t->multi, CURLMOPT_TIMERFUNCTION, &HttpCallbacks::timerFunction);
+    Curl().multi_setopt(t->multi, CURLMOPT_TIMERDATA, t.get());
     transfer_ = std::move(t);
-    if (curl_multi_add_handle(transfer_->multi, transfer_->easy) != CURLM_OK) {
+    if (Curl().multi_add_handle(transfer_->multi, transfer_->easy) != CURLM_OK) {
         fail("the transfer could not be started");
         finished_ = true;
         return false;
@@ -293,13 +368,13 @@ void HttpRequest::finishTransfer(int curlCode) {
         } else if (t.receiveTimedOut) {
             what = "no data from the server for " + std::to_string(options_.receiveTimeoutMs) + " ms";
         } else {
-            what = curl_easy_strerror(static_cast<CURLcode>(curlCode));
+            what = Curl().easy_strerror(static_cast<CURLcode>(curlCode));
             if (t.errorBuffer[0]) what += std::string(" (") + t.errorBuffer + ")";
         }
         fail(what);
     }
     // The connection goes now: nothing more is read or watched.
-    curl_multi_remove_handle(t.multi, t.easy);
+    Curl().multi_remove_handle(t.multi, t.easy);
 }
 
 bool HttpRequest::waitFor(bool (HttpRequest::*condition)() const) {
@@ -312,7 +387,7 @@ bool HttpRequest::waitFor(bool (HttpRequest::*condition)() const) {
         if (t.timerDue >= 0 && now >= t.timerDue) {
             t.timerDue = -1;
             int running = 0;
-            curl_multi_socket_action(t.multi, CURL_SOCKET_TIMEOUT, 0, &running);
+            Curl().multi_socket_action(t.multi, CURL_SOCKET_TIMEOUT, 0, &running);
             HttpCallbacks::collectFinished(*this);
             continue;
         }

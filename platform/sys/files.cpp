@@ -81,23 +81,36 @@ bool writeFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes, 
 std::optional<std::string> readFile(const fs::path& path, std::uint64_t maxBytes) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    std::string out;
-    char buf[65536];
+    // One buffer of the file's length (and a byte more, where the end shows), read into in
+    // place: growing the text chunk by chunk copied a picture's bytes several times over.
+    std::size_t capacity = 65536;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        capacity = static_cast<std::size_t>(st.st_size) + 1;
+    }
+    std::string out(capacity, '\0');
+    std::size_t size = 0;
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (size == out.size()) out.resize(out.size() * 2);  // the file grew, or has no length
+        ssize_t n = ::read(fd, out.data() + size, out.size() - size);
         if (n < 0) {
             if (errno == EINTR) continue;
             ::close(fd);
             return std::nullopt;
         }
         if (n == 0) break;
-        if (out.size() + static_cast<size_t>(n) > maxBytes) {
+        size += static_cast<std::size_t>(n);
+        if (size > maxBytes) {
             ::close(fd);
             return std::nullopt;
         }
-        out.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
+    out.resize(size);
     return out;
 }
 
