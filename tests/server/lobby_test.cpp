@@ -146,6 +146,8 @@ TEST_F(LobbyLoginServer, KeepAlivePingsAndClosesASilentPeer) {
     EXPECT_NE(in.find("ERROR :Closing link (ping timeout)"), std::string::npos) << in;
 }
 
+// Logins under way from one address are limited, and the oldest that has not sent its
+// password makes room for a new one: idle connections never lock their address out.
 TEST_F(LobbyLoginServer, UnregisteredConnectionsPerAddressAreLimited) {
     std::vector<std::unique_ptr<Peer>> idle;
     for (int i = 0; i < orv_server::LobbyLimits{}.maxUnregisteredPerAddress; ++i) {
@@ -155,9 +157,12 @@ TEST_F(LobbyLoginServer, UnregisteredConnectionsPerAddressAreLimited) {
     // Give the server time to take them all in.
     idle.back()->ReadUntil({}, 300);
     Peer extra(lobby);
-    const std::string reply = extra.ReadUntil({}, 3000);
-    EXPECT_TRUE(extra.closed());
-    EXPECT_NE(reply.find("too many logins under way from this address"), std::string::npos) << reply;
+    const std::string reply = idle.front()->ReadUntil({}, 3000);
+    EXPECT_TRUE(idle.front()->closed());
+    EXPECT_NE(reply.find("room made for a new connection"), std::string::npos) << reply;
+    extra.ReadUntil({}, 300);
+    EXPECT_FALSE(extra.closed()) << extra.received();
+    for (std::size_t i = 1; i < idle.size(); ++i) EXPECT_FALSE(idle[i]->closed()) << i;
 }
 
 TEST(LobbyLoginServerStart, RefusesToStartWithoutTheKeyPicture) {
