@@ -603,7 +603,7 @@ void LobbyServer::HandlePass(Connection& c, std::string_view params) {
     sodium_memzero(password.data(), password.size());
     if (!queued) {
         // A limit of this address, never of the account: the owner elsewhere is let in.
-        Send(c, std::string(":") + kServerName + " 900 :Too many attempts, wait " + std::to_string(std::max(wait, 1)) + " s");
+        Numeric(c, 900, c.nick, "Too many attempts, wait " + std::to_string(std::max(wait, 1)) + " s");
         StartClosing(c, "too many attempts from " + c.address);
         return;
     }

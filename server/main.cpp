@@ -123,6 +123,8 @@ int main(int argc, char** argv) {
     // on held ports leaves no trace.
     if (!lobby.Listen(options->host, options->lobbyPort, options->gamePort, error)) return Fail(error);
     if (!WebPortFree(options->host, options->port, error)) return Fail(error);
+    // The cipher's keys come from the key picture; without it no client could log in.
+    if (!Cipher::PrepareKeys(options->keyPicture, error)) return Fail(error);
 
     if (!plat::ensurePrivateDirectory(options->dataDir)) return Fail("cannot create " + options->dataDir.string());
     store = Store::Open(options->dataDir / "orvalis-server.db", error);
@@ -133,9 +135,6 @@ int main(int argc, char** argv) {
         if (!store->Seed(*seed, error)) return Fail("seeding the store: " + error);
         std::cerr << "orvalis-server: new store seeded with " << seed->accounts.size() << " demo accounts\n";
     }
-
-    // The cipher's keys come from the key picture; without it no client could log in.
-    if (!Cipher::PrepareKeys(options->keyPicture, error)) return Fail(error);
 
     lobby.SetStore(store.get());
     if (!options->realmsFile.empty()) {

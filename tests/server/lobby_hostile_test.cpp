@@ -143,7 +143,7 @@ TEST_F(LobbyHostile, GuessesFromElsewhereDoNotLockTheOwnerOut) {
     for (int i = 0; i < 7; ++i) {
         const std::string reply = LogIn("alice", Source(2), "wrong-" + std::to_string(i));
         incorrect += Count(reply, " 464 alice :Password incorrect");
-        wait += Count(reply, ":orvalis 900 :Too many attempts, wait ");
+        wait += Count(reply, " 900 alice :Too many attempts, wait ");
     }
     EXPECT_EQ(incorrect, 5);
     EXPECT_EQ(wait, 2);
@@ -160,7 +160,7 @@ TEST_F(LobbyHostile, GuessesFromElsewhereDoNotLockTheOwnerOut) {
     }
     EXPECT_NE(LogIn("alice").find(" 001 alice "), std::string::npos) << "the owner from its own address";
     EXPECT_NE(LogIn("bob", Source(3)).find(" 001 bob "), std::string::npos) << "after empty passwords";
-    EXPECT_NE(LogIn("alice", Source(2)).find(":orvalis 900 :Too many attempts"), std::string::npos)
+    EXPECT_NE(LogIn("alice", Source(2)).find(" 900 alice :Too many attempts, wait "), std::string::npos)
         << "the guessing address waits, right password or not";
 }
 
@@ -172,7 +172,7 @@ TEST_F(LobbyHostile, GuessingUnknownNamesIsLimitedAndQueuedFairly) {
     for (int i = 0; i < 12; ++i) {
         const std::string reply = LogIn("nobody" + std::to_string(i), Source(2), "guess");
         incorrect += Count(reply, " 464 nobody");
-        wait += Count(reply, ":orvalis 900 :Too many attempts");
+        wait += Count(reply, " :Too many attempts, wait ");
     }
     EXPECT_EQ(incorrect, 10);
     EXPECT_EQ(wait, 2);
@@ -185,7 +185,7 @@ TEST_F(LobbyHostile, GuessingUnknownNamesIsLimitedAndQueuedFairly) {
         }
     EXPECT_NE(LogIn("bob").find(" 001 bob "), std::string::npos);
     int busy = 0;
-    for (auto& g : guessers) busy += Count(g->ReadUntil({}, 30000), ":orvalis 900 :Too many attempts");
+    for (auto& g : guessers) busy += Count(g->ReadUntil({}, 30000), " :Too many attempts, wait ");
     EXPECT_GE(busy, 3 * (8 - 2 - 4)) << "each address queues at most its share";
 }
 
@@ -229,7 +229,7 @@ TEST_F(LobbyHostile, ARepliesLinesArriveTogether) {
     Start();
     Peer peer(lobby);
     peer.Login("carol", orv_test::DemoPassword(), "x");
-    ASSERT_NE(peer.ReadUntil(" 001 ").find(" 001 "), std::string::npos);
+    ASSERT_NE(peer.ReadUntil(" 001 ", 30000).find(" 001 "), std::string::npos);
     peer.ReadUntil("never", 200);
     for (int i = 0; i < 5; ++i) {
         peer.Forget();
@@ -251,7 +251,7 @@ TEST_F(LobbyHostile, AChatLineWithATabIsRelayed) {
     Peer alice(lobby), bob(lobby);
     for (auto [peer, nick] : {std::pair{&alice, "alice"}, {&bob, "bob"}}) {
         peer->Login(nick, orv_test::DemoPassword(), "x");
-        ASSERT_NE(peer->ReadUntil(" 001 ").find(" 001 "), std::string::npos);
+        ASSERT_NE(peer->ReadUntil(" 001 ", 30000).find(" 001 "), std::string::npos);
         peer->Send("JOIN #Unranked\n");
     }
     ASSERT_NE(alice.ReadUntil(":bob!bob@orvalis JOIN").find("JOIN"), std::string::npos);

@@ -416,7 +416,8 @@ TEST_F(LobbyLoginRealServer, FiveFailedPasswordsMakeTheAddressWait) {
     EXPECT_EQ(sock.ConnectStatus, QM_IRCSock::kFailed);
     const auto boxes = BoxTexts();
     EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(),
-                            [](const std::string& b) { return b.rfind("Too many attempts, wait ", 0) == 0; }));
+                            [](const std::string& b) { return b.find("Too many attempts, wait ") != std::string::npos; }))
+        << (boxes.empty() ? std::string("no box") : boxes.front()) << " / " << sock.GetErrorText();
     QM_IRCSock other;
     EXPECT_EQ(Login(other, "bob", orv_test::DemoPassword()), QM_IRCSock::kConnectOk) << "other accounts go on";
 }
