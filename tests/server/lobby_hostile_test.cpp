@@ -89,7 +89,7 @@ TEST_F(LobbyHostile, OversizedLinesAreLoggedOnceAndTheLogKeepsItsBudget) {
     }
     EXPECT_NE(LogIn("alice").find(" 001 alice "), std::string::npos) << "the lobby still serves";
     ASSERT_EQ(server->Stop(), 0);
-    const std::string& log = server->output();
+    const std::string log = server->output();
     server.reset();
     EXPECT_NE(log.find("lines are dropped until the next"), std::string::npos) << log.size();
     EXPECT_LT(log.size(), 6000u + 2000u) << "the log grew past its budget";
