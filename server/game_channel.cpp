@@ -10,8 +10,8 @@
 //   PRIVMSG #LaunchErr :<text> a program's report that its duel did not start; logged
 // The service judges the results: 40 with 41 and 43 with 43 are recorded, a lone 42 is the
 // sender's loss, any other pair gets 61 to both; a seat leaving a ready duel before its end
-// gives the other seat 70 and the duel is abandoned; a second seat that never joins aborts
-// the duel with a notice to the first. A game pack is held until its last line, and relayed
+// gives the other seat 70 and the duel is abandoned; a duel whose seats have not both joined
+// `--join-seconds` after PLAY is aborted, with a notice to a seat that came. A game pack is held until its last line, and relayed
 // only when every card it casts is in the sender's collection; otherwise both seats get 80
 // and the duel is abandoned by the sender.
 #include <algorithm>
@@ -41,6 +41,8 @@ void LobbyServer::AddDuel(long long id, const std::string& challenger, const std
     duel.channel = "#g" + std::to_string(id);
     duel.seats[0] = challenger;
     duel.seats[1] = challenged;
+    // Seats that never come would leave the duel under way for ever.
+    duel.joinBy = Clock::now() + std::chrono::seconds(m_limits.joinSeconds);
 }
 
 bool LobbyServer::AllowGameLine(Connection& c, Clock::time_point now) {
@@ -105,8 +107,6 @@ void LobbyServer::JoinGame(Connection& c, std::string_view params) {
     const std::string line = UserPrefix(c) + " JOIN " + duel.channel;
     for (const std::uint64_t member : duel.joined)
         if (Connection* m = member ? Find(member) : nullptr) Send(*m, line);
-    if (!duel.joined[1 - seat] && !duel.ready && !duel.joinBy)
-        duel.joinBy = Clock::now() + std::chrono::seconds(m_limits.joinSeconds);
     if (duel.joined[0] && duel.joined[1] && !duel.ready) {
         duel.ready = true;
         duel.joinBy.reset();

@@ -88,6 +88,12 @@ struct LobbyServer::Connection {
     std::string realName;
     Clock::time_point connectedAt;
     Clock::time_point lastHeard;
+    bool heardLine = false;    // a whole line came
+    int refusedLines = 0;      // lines dropped for their length
+    bool unflushed = false;    // in the server's list of output to write
+    // A password answer held back while its account is being guessed at: -1 none, 0 or 1.
+    int heldAnswer = -1;
+    Clock::time_point answerAt{};
     bool pingOutstanding = false;
     bool closing = false;
     Clock::time_point closeBy;

@@ -233,9 +233,14 @@ void LobbyServer::Who(Connection& c, std::string_view params) {
     const int realm = RealmIndex(SplitCommand(params).first);
     if (realm < 0) return;
     const std::string& name = m_realms[static_cast<std::size_t>(realm)].name;
-    for (Connection* m : Members(realm))
+    const std::vector<Connection*> members = Members(realm);
+    for (Connection* m : members)
         Send(c, std::string(":") + kServerName + " 352 " + c.nick + " " + name + " " + m->nick + " " + kServerName + " " +
                     kServerName + " " + m->nick + " H :0 " + UserInfo(*m));
+    // A long list costs more of the flood limit than the one line that asked for it.
+    if (m_limits.whoMembersPerLine > 0)
+        c.floodTokens -= std::min<double>(m_limits.floodBurst,
+                                          static_cast<double>(members.size() / static_cast<std::size_t>(m_limits.whoMembersPerLine)));
     Send(c, std::string(":") + kServerName + " 315 " + c.nick + " " + name + " :End of WHO list");
     if (!c.whoDone) {
         c.whoDone = true;
@@ -269,7 +274,13 @@ void LobbyServer::LeaveLobby(Connection& c, const std::string& reason) {
 void LobbyServer::HandlePrivmsg(Connection& c, std::string_view params) {
     const auto [target, rest] = SplitCommand(params);
     std::string text;
-    if (target.empty() || !TrailingParam(rest, text) || HasControls(text)) return;
+    if (target.empty() || !TrailingParam(rest, text)) return;
+    // A tab is a blank; any other control character is refused, and the sender told.
+    std::replace(text.begin(), text.end(), '\t', ' ');
+    if (HasControls(text)) {
+        ServiceNotice(c, "Your line held a control character and was not sent.");
+        return;
+    }
     const std::string keyword = text.substr(0, text.find('_'));
     const std::string body =
         text.size() > keyword.size() ? QM_Misc::Unescape(text.substr(keyword.size() + 1), QM_Misc::kKeywordEscape) : "";

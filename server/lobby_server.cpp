@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sodium.h>
 #include <sys/socket.h>
@@ -28,10 +29,14 @@ bool IsValidLobbyNick(std::string_view nick) {
 
 int ServerCipherRandom() { return static_cast<int>(randombytes_uniform(32768)); }
 
+// The checks wait by address and are taken one address after another, so that one
+// address's guesses never stand in front of everyone's logins.
 struct LobbyServer::Queues {
     std::mutex mutex;
     std::condition_variable ready;
-    std::deque<CheckJob> jobs;
+    std::map<std::string, std::deque<CheckJob>> waiting;  // by address
+    std::deque<std::string> turns;                         // addresses with waiting checks
+    std::size_t count = 0;
     std::deque<CheckResult> results;
     bool stop = false;
 };
@@ -45,17 +50,18 @@ LobbyServer::LobbyServer(PasswordCheck check, LobbyLimits limits, CipherRandom r
       m_queues(std::make_unique<Queues>()) {
     [[maybe_unused]] const int ready = sodium_init();  // also done by the store; safe twice
     if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) m_wake[0] = m_wake[1] = -1;
-    m_worker = std::thread([this] { WorkerLoop(); });
+    for (int i = 0; i < std::max(1, m_limits.hashWorkers); ++i) m_workers.emplace_back([this] { WorkerLoop(); });
 }
 
 LobbyServer::~LobbyServer() {
     {
         std::lock_guard lock(m_queues->mutex);
         m_queues->stop = true;
-        for (CheckJob& job : m_queues->jobs) sodium_memzero(job.password.data(), job.password.size());
+        for (auto& [address, jobs] : m_queues->waiting)
+            for (CheckJob& job : jobs) sodium_memzero(job.password.data(), job.password.size());
     }
     m_queues->ready.notify_all();
-    m_worker.join();
+    for (std::thread& worker : m_workers) worker.join();
     m_connections.clear();
     for (int& fd : m_listeners)
         if (fd >= 0) ::close(fd);
@@ -121,10 +127,16 @@ void LobbyServer::WorkerLoop() {
         CheckJob job;
         {
             std::unique_lock lock(m_queues->mutex);
-            m_queues->ready.wait(lock, [this] { return m_queues->stop || !m_queues->jobs.empty(); });
+            m_queues->ready.wait(lock, [this] { return m_queues->stop || !m_queues->turns.empty(); });
             if (m_queues->stop) return;
-            job = std::move(m_queues->jobs.front());
-            m_queues->jobs.pop_front();
+            const std::string address = std::move(m_queues->turns.front());
+            m_queues->turns.pop_front();
+            auto jobs = m_queues->waiting.find(address);
+            job = std::move(jobs->second.front());
+            jobs->second.pop_front();
+            --m_queues->count;
+            if (jobs->second.empty()) m_queues->waiting.erase(jobs);
+            else m_queues->turns.push_back(address);
         }
         const bool ok = m_check && m_check(job.account, job.password);
         sodium_memzero(job.password.data(), job.password.size());
@@ -141,11 +153,14 @@ void LobbyServer::Run() {
     std::vector<pollfd> fds;
     std::vector<std::uint64_t> ids;
     while (!m_stop) {
+        Flush();
         fds.clear();
         ids.clear();
+        // Out of descriptors the listeners rest a moment rather than wake the loop at once.
+        const bool accepting = Clock::now() >= m_acceptPausedUntil;
         fds.push_back({m_wake[0], POLLIN, 0});
-        fds.push_back({m_listeners[0], POLLIN, 0});
-        fds.push_back({m_listeners[1], POLLIN, 0});
+        fds.push_back({accepting ? m_listeners[0] : -1, POLLIN, 0});
+        fds.push_back({accepting ? m_listeners[1] : -1, POLLIN, 0});
         for (const auto& [id, c] : m_connections) {
             short events = POLLIN;
             if (!c->out.empty()) events |= POLLOUT;
@@ -193,8 +208,12 @@ void LobbyServer::Run() {
 
 int LobbyServer::NextTimeoutMs(Clock::time_point now) const {
     Clock::time_point next = now + std::chrono::seconds(1);
+    if (m_acceptPausedUntil > now) next = std::min(next, m_acceptPausedUntil);
     for (const auto& [id, c] : m_connections) {
         if (c->closing) next = std::min(next, c->closeBy);
+        else if (c->heldAnswer >= 0) next = std::min(next, c->answerAt);
+        else if (!c->Registered() && !c->heardLine)
+            next = std::min(next, c->connectedAt + std::chrono::seconds(m_limits.silentSeconds));
         else if (!c->Registered()) next = std::min(next, c->connectedAt + std::chrono::seconds(m_limits.registerSeconds));
         else if (!c->pingOutstanding) next = std::min(next, c->lastHeard + std::chrono::seconds(m_limits.pingSeconds));
         else next = std::min(next, c->lastHeard + std::chrono::seconds(m_limits.deadSeconds));
@@ -207,20 +226,33 @@ int LobbyServer::NextTimeoutMs(Clock::time_point now) const {
 }
 
 void LobbyServer::Tick(Clock::time_point now) {
-    // Failure records of accounts that have been quiet for the window go.
-    for (auto it = m_failures.begin(); it != m_failures.end();) {
-        if (it->second.empty() || now - it->second.back() >= std::chrono::seconds(m_limits.failedPasswordWindowSeconds))
-            it = m_failures.erase(it);
-        else
-            ++it;
+    // Failure records that have been quiet for the window go (looked at once a second).
+    if (now - m_failuresPrunedAt >= std::chrono::seconds(1)) {
+        m_failuresPrunedAt = now;
+        for (auto it = m_failures.begin(); it != m_failures.end();) {
+            if (it->second.empty() ||
+                now - it->second.back() >= std::chrono::seconds(m_limits.failedPasswordWindowSeconds))
+                it = m_failures.erase(it);
+            else
+                ++it;
+        }
     }
     ChallengeTick(now);
     GameTick(now);
     for (auto& [id, cp] : m_connections) {
         Connection& c = *cp;
         if (c.closing) continue;
+        if (c.heldAnswer >= 0 && now >= c.answerAt) {
+            const bool ok = c.heldAnswer == 1;
+            c.heldAnswer = -1;
+            Answer(c, ok);
+            continue;
+        }
         if (!c.Registered()) {
-            if (now - c.connectedAt >= std::chrono::seconds(m_limits.registerSeconds)) {
+            if (!c.heardLine && now - c.connectedAt >= std::chrono::seconds(m_limits.silentSeconds)) {
+                Send(c, "ERROR :Closing link (nothing sent)");
+                StartClosing(c, "nothing sent");
+            } else if (now - c.connectedAt >= std::chrono::seconds(m_limits.registerSeconds)) {
                 Numeric(c, 403, c.nick.empty() ? "*" : c.nick, "Registration time limit expired");
                 StartClosing(c, "registration time limit");
             }
@@ -254,14 +286,28 @@ void LobbyServer::AcceptFrom(int listenerIndex) {
         socklen_t len = sizeof peer;
         const int fd = ::accept4(m_listeners[listenerIndex], reinterpret_cast<sockaddr*>(&peer), &len,
                                  SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0) return;
+        if (fd < 0) {
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                const Clock::time_point now = Clock::now();
+                if (now - m_acceptPausedUntil >= std::chrono::seconds(10))
+                    m_log(std::string("lobby: cannot accept a connection: ") + std::strerror(errno) +
+                          "; accepting again in a moment");
+                m_acceptPausedUntil = now + std::chrono::milliseconds(m_limits.acceptPauseMs);
+            }
+            return;
+        }
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         char host[NI_MAXHOST] = "?";
         ::getnameinfo(reinterpret_cast<sockaddr*>(&peer), len, host, sizeof host, nullptr, 0, NI_NUMERICHOST);
         const std::string address = host;
         const char* refusal = nullptr;
-        if (static_cast<int>(m_connections.size()) >= m_limits.maxConnections) refusal = "too many connections";
-        else if (UnregisteredCount(nullptr) >= m_limits.maxUnregistered) refusal = "too many logins under way";
-        else if (UnregisteredCount(&address) >= m_limits.maxUnregisteredPerAddress)
+        // A login under way that has not sent its password makes room for a new connection.
+        if (static_cast<int>(m_connections.size()) >= m_limits.maxConnections && !MakeRoomFor({}))
+            refusal = "too many connections";
+        else if (UnregisteredCount(nullptr) >= m_limits.maxUnregistered && !MakeRoomFor({}))
+            refusal = "too many logins under way";
+        else if (UnregisteredCount(&address) >= m_limits.maxUnregisteredPerAddress && !MakeRoomFor(address))
             refusal = "too many logins under way from this address";
         if (refusal) {
             const std::string line = std::string("ERROR :Closing link (") + refusal + ")\n";
@@ -276,6 +322,8 @@ void LobbyServer::AcceptFrom(int listenerIndex) {
         c->role = listenerIndex == 0 ? Role::Lobby : Role::Game;
         c->address = address;
         c->connectedAt = c->lastHeard = Clock::now();
+        c->floodTokens = m_limits.floodBurst;
+        c->floodAt = c->connectedAt;
         m_log(std::string(listenerIndex == 0 ? "lobby" : "game") + ": connection " + std::to_string(c->id) +
               " from " + address);
         m_connections.emplace(c->id, std::move(c));
@@ -305,9 +353,9 @@ void LobbyServer::ReadFrom(Connection& c) {
             std::string line = c.in.substr(0, nl);
             c.in.erase(0, nl + 1);
             if (!line.empty() && line.back() == '\r') line.pop_back();
+            c.heardLine = true;
             if (line.size() > m_limits.maxLineBytes) {
-                m_log("lobby: connection " + std::to_string(c.id) + " sent a line of " + std::to_string(line.size()) +
-                      " bytes; dropped");
+                NoteRefusedLine(c, line.size());
                 continue;
             }
             HandleLine(c, std::move(line));
@@ -335,8 +383,11 @@ void LobbyServer::WriteTo(Connection& c) {
     if (c.closing && c.out.empty() && c.fd >= 0) ::shutdown(c.fd, SHUT_WR);
 }
 
+// Lines are written when the loop next waits, so that a reply of several lines leaves in
+// one write.
 void LobbyServer::Send(Connection& c, std::string_view line) {
     if (c.fd < 0) return;
+    if (c.out.size() + line.size() + 1 > m_limits.maxQueuedBytes) WriteTo(c);
     if (c.out.size() + line.size() + 1 > m_limits.maxQueuedBytes) {
         m_log("lobby: connection " + std::to_string(c.id) + " does not read its output; closed");
         c.out.clear();
@@ -346,7 +397,65 @@ void LobbyServer::Send(Connection& c, std::string_view line) {
     }
     c.out.append(line);
     c.out.push_back('\n');
-    WriteTo(c);
+    if (!c.unflushed) {
+        c.unflushed = true;
+        m_unflushed.push_back(c.id);
+    }
+}
+
+void LobbyServer::Flush() {
+    for (const std::uint64_t id : m_unflushed)
+        if (Connection* c = Find(id)) {
+            c->unflushed = false;
+            WriteTo(*c);
+        }
+    m_unflushed.clear();
+}
+
+// Dropped lines are logged once per connection, with their count when it closes.
+void LobbyServer::NoteRefusedLine(Connection& c, std::size_t bytes) {
+    if (++c.refusedLines == 1)
+        m_log("lobby: connection " + std::to_string(c.id) + " sent a line of " + std::to_string(bytes) +
+              " bytes; dropped (more are only counted)");
+    if (c.refusedLines >= m_limits.maxRefusedLines) {
+        Send(c, "ERROR :Closing link (lines too long)");
+        StartClosing(c, std::to_string(c.refusedLines) + " lines too long");
+    }
+}
+
+// Before login a client sends a handful of lines; one that sends more than the lobby's burst
+// is closed.
+bool LobbyServer::AllowUnregisteredLine(Connection& c, Clock::time_point now) {
+    const double elapsed = std::chrono::duration<double>(now - c.floodAt).count();
+    c.floodAt = now;
+    c.floodTokens = std::min<double>(m_limits.floodBurst, c.floodTokens + elapsed * m_limits.floodPerSecond);
+    if (c.floodTokens >= 1) {
+        c.floodTokens -= 1;
+        return true;
+    }
+    Send(c, "ERROR :Closing link (flooding)");
+    StartClosing(c, "lines too fast before login");
+    return false;
+}
+
+// Closes the oldest login under way (of `address`, or of anyone) that has not sent its
+// password yet; false when there is none.
+bool LobbyServer::MakeRoomFor(const std::string& address) {
+    auto oldest = m_connections.end();
+    for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
+        const Connection& c = *it->second;
+        const bool early = c.stage == Connection::Stage::Nick || c.stage == Connection::Stage::Pong ||
+                           c.stage == Connection::Stage::Pass;
+        if (c.closing || !early || (!address.empty() && c.address != address)) continue;
+        if (oldest == m_connections.end() || c.connectedAt < oldest->second->connectedAt) oldest = it;
+    }
+    if (oldest == m_connections.end()) return false;
+    Connection& c = *oldest->second;
+    const std::string line = "ERROR :Closing link (room made for a new connection)\n";
+    if (c.fd >= 0) [[maybe_unused]] const ssize_t n = ::send(c.fd, line.data(), line.size(), MSG_NOSIGNAL);
+    m_log("lobby: connection " + std::to_string(c.id) + " closed: room made for a new connection");
+    m_connections.erase(oldest);
+    return true;
 }
 
 void LobbyServer::Numeric(Connection& c, int number, const std::string& target, const std::string& text) {
@@ -369,6 +478,7 @@ void LobbyServer::Refuse(Connection& c, const std::string& lines, const std::str
 }
 
 void LobbyServer::HandleLine(Connection& c, std::string line) {
+    if (!c.Registered() && !AllowUnregisteredLine(c, Clock::now())) return;
     const auto [command, params] = SplitCommand(line);
     const std::string cmd = Lower(command);
     if (cmd.empty()) return;
@@ -465,17 +575,41 @@ void LobbyServer::HandlePass(Connection& c, std::string_view params) {
     }
     const Clock::time_point now = Clock::now();
     const bool usable = !password.empty() && password.size() <= Cipher::kMaxWrapText && IsPrintable(password);
-    if (!usable || TooManyFailures(c.nick, now)) {
+    c.stage = Connection::Stage::Checking;
+    if (!usable) {
+        // Nothing was guessed: counted nowhere.
         sodium_memzero(password.data(), password.size());
-        c.stage = Connection::Stage::Checking;
-        FinishCheck({c.id, false});
+        Numeric(c, 464, c.nick, "Password incorrect");
+        StartClosing(c, "empty or unusable password for " + c.nick);
         return;
     }
-    c.stage = Connection::Stage::Checking;
-    {
+    const std::string account = Lower(c.nick);
+    const int wait = std::max(FailureWait("a " + c.address, m_limits.failuresPerAddress, now),
+                              FailureWait("n " + account + " " + c.address, m_limits.failedPasswordLimit, now));
+    bool queued = false;
+    if (wait == 0) {
         std::lock_guard lock(m_queues->mutex);
-        m_queues->jobs.push_back({c.id, c.nick, std::move(password)});
+        auto& jobs = m_queues->waiting[c.address];
+        if (jobs.size() < static_cast<std::size_t>(m_limits.maxQueuedChecksPerAddress) &&
+            m_queues->count < static_cast<std::size_t>(m_limits.maxQueuedChecks)) {
+            if (jobs.empty()) m_queues->turns.push_back(c.address);
+            jobs.push_back({c.id, c.address, c.nick, std::move(password)});
+            ++m_queues->count;
+            queued = true;
+        } else if (jobs.empty()) {
+            m_queues->waiting.erase(c.address);
+        }
     }
+    sodium_memzero(password.data(), password.size());
+    if (!queued) {
+        // A limit of this address, never of the account: the owner elsewhere is let in.
+        Numeric(c, 900, c.nick, "Too many attempts, wait " + std::to_string(std::max(wait, 1)) + " s");
+        StartClosing(c, "too many attempts from " + c.address);
+        return;
+    }
+    // An account guessed at from anywhere is answered slowly, the right password too.
+    if (FailureCount("n " + account, now) >= m_limits.failuresBeforeSlowing)
+        c.answerAt = now + std::chrono::seconds(m_limits.slowSeconds);
     m_queues->ready.notify_one();
 }
 
@@ -493,14 +627,26 @@ void LobbyServer::HandleUser(Connection& c, std::string_view params) {
 void LobbyServer::FinishCheck(const CheckResult& result) {
     Connection* c = Find(result.id);
     if (!c || c->closing || c->stage != Connection::Stage::Checking) return;
-    if (!result.ok) {
-        NoteFailure(c->nick, Clock::now());
-        Numeric(*c, 464, c->nick, "Password incorrect");
-        StartClosing(*c, "login refused for " + c->nick);
+    if (Clock::now() < c->answerAt) {
+        c->heldAnswer = result.ok ? 1 : 0;
         return;
     }
-    c->stage = Connection::Stage::User;
-    if (c->userSeen) TryRegister(*c);
+    Answer(*c, result.ok);
+}
+
+void LobbyServer::Answer(Connection& c, bool ok) {
+    const std::string account = Lower(c.nick);
+    if (!ok) {
+        const Clock::time_point now = Clock::now();
+        for (const std::string& key : {"a " + c.address, "n " + account, "n " + account + " " + c.address})
+            NoteFailure(key, now);
+        Numeric(c, 464, c.nick, "Password incorrect");
+        StartClosing(c, "login refused for " + c.nick);
+        return;
+    }
+    m_failures.erase("n " + account + " " + c.address);
+    c.stage = Connection::Stage::User;
+    if (c.userSeen) TryRegister(c);
 }
 
 void LobbyServer::TryRegister(Connection& c) {
@@ -526,23 +672,33 @@ bool LobbyServer::NickInUse(Role role, const std::string& nick, std::uint64_t ex
     return false;
 }
 
-bool LobbyServer::TooManyFailures(const std::string& account, Clock::time_point now) {
-    auto it = m_failures.find(Lower(account));
-    if (it == m_failures.end()) return false;
+int LobbyServer::FailureCount(const std::string& key, Clock::time_point now) {
+    auto it = m_failures.find(key);
+    if (it == m_failures.end()) return 0;
     auto& times = it->second;
     while (!times.empty() && now - times.front() >= std::chrono::seconds(m_limits.failedPasswordWindowSeconds))
         times.pop_front();
     if (times.empty()) {
         m_failures.erase(it);
-        return false;
+        return 0;
     }
-    return static_cast<int>(times.size()) >= m_limits.failedPasswordLimit;
+    return static_cast<int>(times.size());
 }
 
-void LobbyServer::NoteFailure(const std::string& account, Clock::time_point now) {
-    auto& times = m_failures[Lower(account)];
+int LobbyServer::FailureWait(const std::string& key, int limit, Clock::time_point now) {
+    const int count = FailureCount(key, now);
+    if (count < limit || limit < 1) return 0;
+    // Under the limit again once the failure `limit` places from the newest leaves the window.
+    const Clock::time_point free =
+        m_failures[key][static_cast<std::size_t>(count - limit)] + std::chrono::seconds(m_limits.failedPasswordWindowSeconds);
+    return static_cast<int>(std::max<long long>(1, std::chrono::ceil<std::chrono::seconds>(free - now).count()));
+}
+
+void LobbyServer::NoteFailure(const std::string& key, Clock::time_point now) {
+    auto& times = m_failures[key];
     times.push_back(now);
-    while (static_cast<int>(times.size()) > m_limits.failedPasswordLimit) times.pop_front();
+    const int keep = std::max({m_limits.failedPasswordLimit, m_limits.failuresPerAddress, m_limits.failuresBeforeSlowing});
+    while (static_cast<int>(times.size()) > keep) times.pop_front();
 }
 
 }  // namespace orv_server

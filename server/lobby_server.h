@@ -46,19 +46,35 @@ std::optional<std::vector<RealmConfig>> ReadRealms(const std::string& text, std:
 struct LobbyLimits {
     // Time-outs (each an option of the program).
     int registerSeconds = 30;  // unregistered longer: 403 and closed
+    int silentSeconds = 5;     // a new connection that sends no line within this is closed
     int pingSeconds = 60;      // silence before a keep-alive PING
     int deadSeconds = 150;     // silence before the connection is closed
     // Sizes and counts.
     std::size_t maxLineBytes = 512;      // longer lines are dropped
+    int maxRefusedLines = 8;             // after this many dropped lines the connection is closed
     std::size_t maxPendingBytes = 4096;  // more without a line end closes the connection
     std::size_t maxQueuedBytes = 64 * 1024;  // output a slow peer may leave unread
     int maxUnregisteredPerAddress = 8;
     int maxUnregistered = 256;
     int maxConnections = 1024;
-    // After this many failed passwords within the window the account answers 464
-    // without checking.
+    // Password guessing, limited where the guesses come from, so that no one else can lock
+    // an owner out: after `failedPasswordLimit` failures of one account from one address, or
+    // `failuresPerAddress` of any names from one address, within the window, that address is
+    // answered "too many attempts" without a check; after `failuresBeforeSlowing` failures of
+    // one account from anywhere, each answer for it (the right password's too) waits
+    // `slowSeconds`. An empty password counts nowhere.
     int failedPasswordLimit = 5;
+    int failuresPerAddress = 10;
+    int failuresBeforeSlowing = 5;
+    int slowSeconds = 2;
     int failedPasswordWindowSeconds = 60;
+    // The password hashes run on a few threads, fed from a queue that is fair between
+    // addresses and bounded per address and in all.
+    int hashWorkers = 4;
+    int maxQueuedChecksPerAddress = 2;
+    int maxQueuedChecks = 64;
+    // Out of descriptors, the listeners rest this long before accepting again.
+    int acceptPauseMs = 250;
     // An unanswered challenge ends in TIMEOUT after this.
     int challengeSeconds = 45;
     // A duel whose second seat has not joined its channel this long after the first is aborted.
@@ -68,6 +84,8 @@ struct LobbyLimits {
     int floodBurst = 10;
     int floodPerSecond = 2;
     int floodNoticeSeconds = 10;
+    // A WHO costs one more line for each this many members it lists (at most the burst).
+    int whoMembersPerLine = 100;
     // Game lines: a bucket of `gameLineBurst` refilled at `gameLinesPerSecond`; a line beyond it
     // closes the connection (the other seat gets "opponent lost"). The burst holds one message
     // of the largest size the framing allows (64 KiB cut into lines of a short line budget).
@@ -113,6 +131,7 @@ private:
     struct Connection;
     struct CheckJob {
         std::uint64_t id;
+        std::string address;
         std::string account;
         std::string password;
     };
@@ -138,11 +157,18 @@ private:
     void Numeric(Connection& c, int number, const std::string& target, const std::string& text);
     void StartClosing(Connection& c, const std::string& why);
     void Tick(Clock::time_point now);
+    void Flush();
+    bool MakeRoomFor(const std::string& address);
+    void NoteRefusedLine(Connection& c, std::size_t bytes);
+    bool AllowUnregisteredLine(Connection& c, Clock::time_point now);
+    void Answer(Connection& c, bool ok);
     int NextTimeoutMs(Clock::time_point now) const;
     Connection* Find(std::uint64_t id);
     bool NickInUse(Role role, const std::string& nick, std::uint64_t except) const;
-    bool TooManyFailures(const std::string& account, Clock::time_point now);
-    void NoteFailure(const std::string& account, Clock::time_point now);
+    // Seconds until the key's failures fall under `limit` (0: under it now).
+    int FailureWait(const std::string& key, int limit, Clock::time_point now);
+    int FailureCount(const std::string& key, Clock::time_point now);
+    void NoteFailure(const std::string& key, Clock::time_point now);
     int UnregisteredCount(const std::string* address) const;
     void Wake();
     void WorkerLoop();
@@ -176,7 +202,7 @@ private:
         bool ready = false;            // ready was sent
         bool over = false;             // its outcome is recorded; nothing more is judged
         int results[2] = {0, 0};       // the result type each seat sent (0: none yet)
-        std::optional<Clock::time_point> joinBy;  // the second seat's deadline once the first is in
+        std::optional<Clock::time_point> joinBy;  // both seats must have joined by then (set at PLAY)
         std::optional<std::set<int>> owned[2];    // each seat's cards, read at its first pack
     };
     void AddDuel(long long id, const std::string& challenger, const std::string& challenged);
@@ -208,7 +234,11 @@ private:
     std::atomic<bool> m_stop{false};
     std::uint64_t m_nextId = 1;
     std::map<std::uint64_t, std::unique_ptr<Connection>> m_connections;
-    std::map<std::string, std::deque<Clock::time_point>> m_failures;  // account (lower case)
+    // Failure times by key: "a <address>", "n <account>" and "n <account> <address>" (lower case).
+    std::map<std::string, std::deque<Clock::time_point>> m_failures;
+    std::vector<std::uint64_t> m_unflushed;  // connections with output not yet written
+    Clock::time_point m_acceptPausedUntil{};
+    Clock::time_point m_failuresPrunedAt{};
     std::uint64_t m_pingCounter = 0;
 
     std::vector<RealmConfig> m_realms;
@@ -218,8 +248,8 @@ private:
     long long m_nextDuel = 1;  // without a store
     std::map<long long, Duel> m_duels;
 
-    // The password worker: jobs in, results out (results wake the loop).
-    std::thread m_worker;
+    // The password workers: jobs in, results out (results wake the loop).
+    std::vector<std::thread> m_workers;
     struct Queues;
     std::unique_ptr<Queues> m_queues;
 };

@@ -4,10 +4,17 @@
 // SQLite store that is seeded with the demo accounts on first start, and the lobby and game
 // listeners beside it under the same store. Listens on loopback unless told otherwise and
 // prints the ports it listens on, so tests and scripts can start it with port 0.
+#include <netdb.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -18,6 +25,7 @@
 #include "common/cipher.h"
 #include "server/event_loop.h"
 #include "server/lobby_server.h"
+#include "server/log_budget.h"
 #include "server/options.h"
 #include "server/seed.h"
 #include "server/store.h"
@@ -30,6 +38,28 @@ namespace {
 int Fail(const std::string& text) {
     std::cerr << "orvalis-server: " << text << "\n";
     return 1;
+}
+
+// Whether the web port can be had (any port 0 can); checked before the store is touched.
+bool WebPortFree(const std::string& host, int port, std::string& error) {
+    if (port == 0) return true;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST | AI_PASSIVE;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found) {
+        error = "bad listen address " + host;
+        return false;
+    }
+    const int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int on = 1;
+    if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    const bool free = fd >= 0 && ::bind(fd, found->ai_addr, found->ai_addrlen) == 0 && ::listen(fd, 1) == 0;
+    if (!free) error = "cannot listen on " + host + " port " + std::to_string(port) + ": " + std::strerror(errno);
+    ::freeaddrinfo(found);
+    if (fd >= 0) ::close(fd);
+    return free;
 }
 
 }  // namespace
@@ -52,8 +82,52 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
+    // Descriptors: as many as this process may have, and the connection caps kept under them.
+    rlimit files{};
+    long long fileLimit = 1024;
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        if (files.rlim_cur < files.rlim_max) {
+            rlimit raised = files;
+            raised.rlim_cur = std::min<rlim_t>(files.rlim_max, 1 << 20);
+            if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) files = raised;
+        }
+        fileLimit = files.rlim_cur == RLIM_INFINITY ? (1 << 20) : static_cast<long long>(files.rlim_cur);
+    }
+
+    std::mutex logMutex;
+    LogBudget logBudget(static_cast<std::size_t>(options->logBytesPerMinute));
+    auto log = [&logMutex, &logBudget](const std::string& line) {
+        std::lock_guard lock(logMutex);
+        std::string notes;
+        const bool admitted = logBudget.Admit(line.size() + 16, LogBudget::Clock::now(), notes);
+        if (!notes.empty()) std::cerr << "orvalis-server: " << notes << std::endl;
+        if (admitted) std::cerr << "orvalis-server: " << line << std::endl;
+    };
+    LobbyLimits limits;
+    limits.registerSeconds = options->registerSeconds;
+    limits.silentSeconds = options->silentSeconds;
+    limits.pingSeconds = options->pingSeconds;
+    limits.deadSeconds = options->deadSeconds;
+    limits.challengeSeconds = options->challengeSeconds;
+    limits.joinSeconds = options->joinSeconds;
+    // The web part's connections, the store's files and a margin come first.
+    const long long lobbyRoom = fileLimit - HttpLimits{}.maxConnections - 64;
+    limits.maxConnections = static_cast<int>(std::clamp<long long>(lobbyRoom, 16, limits.maxConnections));
+    limits.maxUnregistered = std::min(limits.maxUnregistered, limits.maxConnections / 2);
+    std::unique_ptr<Store> store;
+    LobbyServer lobby([&store](const std::string& account, const std::string& password) {
+                          return store && store->CheckPassword(account, password);
+                      },
+                      limits, ServerCipherRandom, log);
+    // Every port is taken before the store is touched or anything announced: a second server
+    // on held ports leaves no trace.
+    if (!lobby.Listen(options->host, options->lobbyPort, options->gamePort, error)) return Fail(error);
+    if (!WebPortFree(options->host, options->port, error)) return Fail(error);
+    // The cipher's keys come from the key picture; without it no client could log in.
+    if (!Cipher::PrepareKeys(options->keyPicture, error)) return Fail(error);
+
     if (!plat::ensurePrivateDirectory(options->dataDir)) return Fail("cannot create " + options->dataDir.string());
-    auto store = Store::Open(options->dataDir / "orvalis-server.db", error);
+    store = Store::Open(options->dataDir / "orvalis-server.db", error);
     if (!store) return Fail(error);
     if (!store->IsSeeded()) {
         auto seed = LoadSeed(options->seedDir, error);
@@ -62,25 +136,6 @@ int main(int argc, char** argv) {
         std::cerr << "orvalis-server: new store seeded with " << seed->accounts.size() << " demo accounts\n";
     }
 
-    // The cipher's keys come from the key picture; without it no client could log in.
-    if (!Cipher::PrepareKeys(options->keyPicture, error)) return Fail(error);
-
-    std::mutex logMutex;
-    auto log = [&logMutex](const std::string& line) {
-        std::lock_guard lock(logMutex);
-        std::cerr << "orvalis-server: " << line << std::endl;
-    };
-    LobbyLimits limits;
-    limits.registerSeconds = options->registerSeconds;
-    limits.pingSeconds = options->pingSeconds;
-    limits.deadSeconds = options->deadSeconds;
-    limits.challengeSeconds = options->challengeSeconds;
-    limits.joinSeconds = options->joinSeconds;
-    Store* storeForChecks = store.get();
-    LobbyServer lobby([storeForChecks](const std::string& account, const std::string& password) {
-                          return storeForChecks->CheckPassword(account, password);
-                      },
-                      limits, ServerCipherRandom, log);
     lobby.SetStore(store.get());
     if (!options->realmsFile.empty()) {
         std::ifstream in(options->realmsFile);
@@ -91,14 +146,6 @@ int main(int argc, char** argv) {
         if (!realms) return Fail(error);
         lobby.SetRealms(std::move(*realms));
     }
-    if (!lobby.Listen(options->host, options->lobbyPort, options->gamePort, error)) return Fail(error);
-    std::cout << "orvalis-server: lobby on " << options->host << " port " << lobby.LobbyPort() << std::endl;
-    std::cout << "orvalis-server: game on " << options->host << " port " << lobby.GamePort() << std::endl;
-    std::thread lobbyThread([&lobby] { lobby.Run(); });
-    auto stopLobby = [&lobby, &lobbyThread] {
-        lobby.Stop();
-        lobbyThread.join();
-    };
 
     EventLoop loop;
     WebSettings settings{options->host, lobby.LobbyPort(), options->lobbyDown, options->seedDir / "pages", {}, {}};
@@ -106,10 +153,15 @@ int main(int argc, char** argv) {
     settings.http.idleTimeout = std::chrono::milliseconds(options->idleTimeoutMs);
     WebPart web(loop, *store, settings);
     const int port = web.Listen(options->port, error);
-    if (port < 0) {
-        stopLobby();
+    if (port < 0)
         return Fail("cannot listen on " + options->host + " port " + std::to_string(options->port) + ": " + error);
-    }
+    std::cout << "orvalis-server: lobby on " << options->host << " port " << lobby.LobbyPort() << std::endl;
+    std::cout << "orvalis-server: game on " << options->host << " port " << lobby.GamePort() << std::endl;
+    std::thread lobbyThread([&lobby] { lobby.Run(); });
+    auto stopLobby = [&lobby, &lobbyThread] {
+        lobby.Stop();
+        lobbyThread.join();
+    };
     std::cout << "orvalis-server: web on " << options->host << " port " << port << std::endl;
 
     std::thread stopper([&loop, stopSignals] {

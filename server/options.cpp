@@ -18,10 +18,12 @@ std::string Usage() {
            "  --game-port N      game port, 0 for any free port (default 8062)\n"
            "  --key-picture FILE the cipher's key picture (default: from the data root)\n"
            "  --register-seconds N  time allowed for a login (default 30)\n"
+           "  --silent-seconds N a new connection that sends nothing within this is closed (default 5)\n"
+           "  --log-bytes-per-minute N  the lobby's log drops lines beyond this (default 4194304; 0: no bound)\n"
            "  --ping-seconds N   silence before a keep-alive PING (default 60)\n"
            "  --dead-seconds N   silence before a connection is closed (default 150)\n"
            "  --challenge-seconds N  an unanswered challenge times out after this (default 45)\n"
-           "  --join-seconds N   a duel whose second seat has not joined after this is aborted (default 300)\n"
+           "  --join-seconds N   a duel whose seats have not both joined this long after PLAY is aborted (default 300)\n"
            "  --realms FILE      the lobby's realms, one a line: #name~description~second~U|R\n"
            "  --request-timeout MS  a web request must arrive whole within this (default 10000)\n"
            "  --idle-timeout MS     an idle web connection is closed after this (default 5000)\n"
@@ -87,10 +89,20 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         } else if (a == "--key-picture") {
             if (!value(v)) return std::nullopt;
             o.keyPicture = v;
+        } else if (a == "--log-bytes-per-minute") {
+            if (!value(v)) return std::nullopt;
+            long long bytes = -1;
+            auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), bytes);
+            if (ec != std::errc() || p != v.data() + v.size() || bytes < 0) {
+                error = "bad number of bytes for " + a + ": " + v;
+                return std::nullopt;
+            }
+            o.logBytesPerMinute = bytes;
         } else if (a == "--register-seconds" || a == "--ping-seconds" || a == "--dead-seconds" ||
-                   a == "--challenge-seconds" || a == "--join-seconds") {
+                   a == "--challenge-seconds" || a == "--join-seconds" || a == "--silent-seconds") {
             if (!value(v)) return std::nullopt;
             int& target = a == "--register-seconds" ? o.registerSeconds
+                          : a == "--silent-seconds" ? o.silentSeconds
                           : a == "--ping-seconds"   ? o.pingSeconds
                           : a == "--dead-seconds"   ? o.deadSeconds
                           : a == "--join-seconds"   ? o.joinSeconds

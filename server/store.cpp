@@ -105,6 +105,14 @@ std::unique_ptr<Store> Store::Open(const std::filesystem::path& file, std::strin
     }
     sqlite3_busy_timeout(s->m_db, 5000);
     if (!s->Exec("PRAGMA foreign_keys = ON;", error) || !s->Exec(kSchema, error)) return nullptr;
+    // The ranking reads records by rating.
+    if (!s->Exec("CREATE INDEX IF NOT EXISTS records_by_rating ON records(rating);", error)) return nullptr;
+    {
+        Statement all(s->m_db, "SELECT name FROM records");
+        std::vector<std::string> names;
+        while (all.Step() == SQLITE_ROW) names.push_back(all.Text(0));
+        for (const std::string& name : names) s->LoadRecordRow(name);
+    }
     auto dummy = PasswordHash("no account has this password");
     if (!dummy) {
         error = "cannot hash a password (out of memory?)";
@@ -234,20 +242,34 @@ std::vector<CostRow> Store::Costs() {
 
 namespace orv_server {
 
-std::optional<PlayerRecordRow> Store::Record(std::string_view name) {
-    std::lock_guard lock(m_mutex);
-    {
-        Statement make(m_db, "INSERT OR IGNORE INTO records(name) SELECT name FROM accounts WHERE name = ?1");
-        make.Bind(1, name);
-        make.Step();
-    }
+namespace {
+
+std::string RecordKey(std::string_view name) {
+    std::string key(name);
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return key;
+}
+
+}  // namespace
+
+void Store::ForgetRecordRow(const std::string& key) {
+    auto it = m_records.rows.find(key);
+    if (it == m_records.rows.end()) return;
+    auto& ratings = m_records.ratings;
+    const auto at = std::lower_bound(ratings.begin(), ratings.end(), it->second.rating);
+    if (at != ratings.end() && *at == it->second.rating) ratings.erase(at);
+    m_records.rows.erase(it);
+}
+
+bool Store::LoadRecordRow(std::string_view name) {
+    const std::string key = RecordKey(name);
+    ForgetRecordRow(key);
     Statement st(m_db,
-                 "SELECT rating, wins, losses, draws, abandoned, started, ranked_duels, flags, icon,"
-                 " (SELECT COUNT(*) FROM records o WHERE o.rating > r.rating),"
-                 " (SELECT COUNT(*) FROM records o WHERE o.rating >= 1)"
-                 " FROM records r WHERE name = ?1");
+                 "SELECT rating, wins, losses, draws, abandoned, started, ranked_duels, flags, icon"
+                 " FROM records WHERE name = ?1");
     st.Bind(1, name);
-    if (st.Step() != SQLITE_ROW) return std::nullopt;
+    if (st.Step() != SQLITE_ROW) return false;
     PlayerRecordRow r;
     r.rating = st.Int(0);
     r.wins = st.Int(1);
@@ -258,8 +280,27 @@ std::optional<PlayerRecordRow> Store::Record(std::string_view name) {
     r.rankedDuels = st.Int(6);
     r.flags = st.Int(7);
     r.icon = st.Int(8);
-    r.rankedPlayers = st.Int(10);
-    r.position = r.rating >= 1 ? st.Int(9) + 1 : 0;
+    auto& ratings = m_records.ratings;
+    ratings.insert(std::upper_bound(ratings.begin(), ratings.end(), r.rating), r.rating);
+    m_records.rows.emplace(key, r);
+    return true;
+}
+
+std::optional<PlayerRecordRow> Store::Record(std::string_view name) {
+    std::lock_guard lock(m_mutex);
+    auto it = m_records.rows.find(RecordKey(name));
+    if (it == m_records.rows.end()) {
+        Statement make(m_db, "INSERT OR IGNORE INTO records(name) SELECT name FROM accounts WHERE name = ?1");
+        make.Bind(1, name);
+        make.Step();
+        if (!LoadRecordRow(name)) return std::nullopt;
+        it = m_records.rows.find(RecordKey(name));
+    }
+    PlayerRecordRow r = it->second;
+    const auto& ratings = m_records.ratings;
+    r.rankedPlayers = static_cast<int>(ratings.end() - std::lower_bound(ratings.begin(), ratings.end(), 1));
+    r.position =
+        r.rating >= 1 ? static_cast<int>(ratings.end() - std::upper_bound(ratings.begin(), ratings.end(), r.rating)) + 1 : 0;
     if (r.started > 0) {
         const long long kept = std::clamp<long long>(static_cast<long long>(r.started) - r.abandoned, 0, r.started);
         r.completion = static_cast<int>(kept * 100 / r.started);
@@ -294,6 +335,8 @@ std::optional<long long> Store::StartDuel(std::string_view challenger, std::stri
         if (sqlite3_changes(m_db) != 1) return fail("no account " + std::string(player));
     }
     if (!Exec("COMMIT;", error)) return fail(error);
+    LoadRecordRow(challenger);
+    LoadRecordRow(challenged);
     return id;
 }
 
@@ -361,8 +404,11 @@ bool Store::FinishDuel(long long id, DuelOutcome outcome, std::string_view first
         case DuelOutcome::Aborted:
         case DuelOutcome::Inconsistent: break;
     }
+    // Leaving a ranked duel loses it: no one escapes a loss by dropping out.
+    const bool leaverLoses = outcome == DuelOutcome::Abandoned && ranked;
+    if (leaverLoses) secondColumn = "wins";
     int change = 0;
-    if (ranked && score > 0) {
+    if (ranked && (score > 0 || leaverLoses)) {
         int ratings[2] = {0, 0};
         int i = 0;
         for (std::string_view player : {first, second}) {
@@ -385,7 +431,14 @@ bool Store::FinishDuel(long long id, DuelOutcome outcome, std::string_view first
         if (st.Step() != SQLITE_DONE) return fail(std::string("cannot record the duel: ") + sqlite3_errmsg(m_db));
         if (sqlite3_changes(m_db) != 1) return fail("no record of " + std::string(player));
     }
+    if (leaverLoses) {
+        Statement lost(m_db, "UPDATE records SET losses = losses + 1 WHERE name = ?1");
+        lost.Bind(1, first);
+        if (lost.Step() != SQLITE_DONE) return fail(std::string("cannot record the duel: ") + sqlite3_errmsg(m_db));
+    }
     if (!Exec("COMMIT;", error)) return fail(error);
+    LoadRecordRow(first);
+    LoadRecordRow(second);
     return true;
 }
 

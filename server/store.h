@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -72,7 +73,7 @@ public:
     std::vector<CostRow> Costs();
 
     // The account's lobby record (made with the starting values on first use); nothing for
-    // an unknown account.
+    // an unknown account. Served from memory once read.
     std::optional<PlayerRecordRow> Record(std::string_view name);
     // Writes a duel's row and counts it as started for both players; the duel's id.
     std::optional<long long> StartDuel(std::string_view challenger, std::string_view challenged,
@@ -80,7 +81,8 @@ public:
     std::vector<DuelRow> Duels();
     // Records a duel's end once: its row's result and both records, rated in ranked duels, in
     // one transaction. `first` is the winner (Won), a player (Draw) or the leaver (Abandoned);
-    // `second` the other player. A duel that has its result already is left as it is (false).
+    // `second` the other player. A ranked duel abandoned is also lost by the leaver and won by
+    // the other. A duel that has its result already is left as it is (false).
     bool FinishDuel(long long id, DuelOutcome outcome, std::string_view first, std::string_view second,
                     std::string& error);
 
@@ -90,7 +92,19 @@ private:
     std::optional<std::string> HashOf(std::string_view name, const char* column);
     bool InsertAccount(std::string_view name, std::string_view password, std::string& error);
 
+    // The records table in memory, kept in step with every write of this store, so that a
+    // lobby's WHO reads no table: the rows by lower-case name, and every rating in order
+    // for the positions.
+    struct RecordCache {
+        std::unordered_map<std::string, PlayerRecordRow> rows;
+        std::vector<int> ratings;  // ascending
+    };
+    // Under m_mutex: reads the player's records row into the cache; false when there is none.
+    bool LoadRecordRow(std::string_view name);
+    void ForgetRecordRow(const std::string& key);
+
     sqlite3* m_db = nullptr;
+    RecordCache m_records;  // under m_mutex
     std::mutex m_mutex;
     std::string m_dummyHash;  // verified against for unknown accounts
 };

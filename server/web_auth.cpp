@@ -138,16 +138,17 @@ void DigestGate::Check(const std::string& player, long long digest, const std::s
         running->second.push_back({address, std::move(done)});
         return;
     }
-    const std::string playerKey = Lower(player);
+    // A player's guesses are counted per address: no one elsewhere can lock the owner out.
+    const std::string playerKey = Lower(player) + "\n" + address;
     if (!m_players.Take(playerKey, now)) return done(AuthResult::TooManyAttempts);
     if (!m_addresses.Take(address, now)) {
         m_players.GiveBack(playerKey);
         return done(AuthResult::TooManyAttempts);
     }
-    const bool queued = m_pool.Submit([this, alive = std::weak_ptr<int>(m_alive), key, player, digest] {
+    const bool queued = m_pool.Submit([this, alive = std::weak_ptr<int>(m_alive), key, player, playerKey, digest] {
         const bool ok = m_store.CheckDigest(player, digest);
-        m_loop.Post([this, alive, key, player, digest, ok] {
-            if (alive.lock()) Finish(key, player, digest, ok);
+        m_loop.Post([this, alive, key, player, playerKey, digest, ok] {
+            if (alive.lock()) Finish(key, player, playerKey, digest, ok);
         });
     });
     if (!queued) {
@@ -158,12 +159,13 @@ void DigestGate::Check(const std::string& player, long long digest, const std::s
     m_running[key].push_back({address, std::move(done)});
 }
 
-void DigestGate::Finish(const std::string& key, const std::string& player, long long digest, bool ok) {
+void DigestGate::Finish(const std::string& key, const std::string& player, const std::string& playerKey,
+                        long long digest, bool ok) {
     auto node = m_running.extract(key);
     if (node.empty()) return;
     if (ok) {
         m_cache.Add(player, digest, EventLoop::Clock::now());
-        m_players.GiveBack(Lower(player));
+        m_players.GiveBack(playerKey);
         for (const Waiter& w : node.mapped()) m_addresses.GiveBack(w.address);
     }
     for (Waiter& w : node.mapped()) w.done(ok ? AuthResult::Ok : AuthResult::Refused);

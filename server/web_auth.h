@@ -2,7 +2,7 @@
 // The downloads' password check, made affordable and slow to guess: each check is a
 // memory-hard hash, so only a few run at once (on threads of their own, off the event
 // loop), the same player and digest asked again soon is answered from memory, and failed
-// attempts are limited per player and per address.
+// attempts are limited per player and address, and per address.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -105,7 +105,8 @@ private:
         std::string address;
         std::function<void(AuthResult)> done;
     };
-    void Finish(const std::string& key, const std::string& player, long long digest, bool ok);
+    void Finish(const std::string& key, const std::string& player, const std::string& playerKey, long long digest,
+                bool ok);
 
     Store& m_store;
     EventLoop& m_loop;

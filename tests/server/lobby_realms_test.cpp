@@ -2,6 +2,8 @@
 // duel rows of the store.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "server/lobby_server.h"
 #include "server/store.h"
 #include "tests/support/test_util.h"
@@ -80,6 +82,40 @@ TEST(LobbyChallengeStore, RecordsAndDuelRows) {
     EXPECT_EQ(bob->rankedDuels, 1);
     EXPECT_EQ(bob->rankedPlayers, 2);
     EXPECT_EQ(store->Record("alice")->started, 1);
+}
+
+// The records are served from memory kept in step with every write: what a fresh store reads
+// from the file is what the running one answers, positions included. A ranked duel abandoned
+// is the leaver's loss; an unranked one only counts as abandoned.
+TEST(LobbyChallengeStore, RecordsInMemoryFollowEveryWrite) {
+    orv::test::TempDir dir("lobby_records_memory");
+    std::string error;
+    auto store = orv_server::Store::Open(dir.path() / "s.db", error);
+    ASSERT_TRUE(store) << error;
+    for (const char* name : {"alice", "bob", "carol"}) ASSERT_TRUE(store->AddAccount(name, "pw-123456", error)) << error;
+    for (const char* name : {"alice", "bob", "carol"}) ASSERT_TRUE(store->Record(name));
+    const auto ranked = store->StartDuel("alice", "bob", "#Top", true, error);
+    ASSERT_TRUE(ranked) << error;
+    ASSERT_TRUE(store->FinishDuel(*ranked, orv_server::DuelOutcome::Abandoned, "bob", "alice", error)) << error;
+    const auto unranked = store->StartDuel("carol", "bob", "#Open", false, error);
+    ASSERT_TRUE(unranked) << error;
+    ASSERT_TRUE(store->FinishDuel(*unranked, orv_server::DuelOutcome::Abandoned, "carol", "bob", error)) << error;
+    auto fresh = orv_server::Store::Open(dir.path() / "s.db", error);
+    ASSERT_TRUE(fresh) << error;
+    for (const char* name : {"alice", "bob", "carol"}) {
+        SCOPED_TRACE(name);
+        const auto a = store->Record(name), b = fresh->Record(name);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(std::tuple(a->rating, a->wins, a->losses, a->abandoned, a->started, a->completion, a->position,
+                             a->rankedPlayers),
+                  std::tuple(b->rating, b->wins, b->losses, b->abandoned, b->started, b->completion, b->position,
+                             b->rankedPlayers));
+    }
+    const auto alice = store->Record("ALICE"), bob = store->Record("bob"), carol = store->Record("carol");
+    EXPECT_EQ(std::tuple(alice->wins, alice->rating, alice->position), std::tuple(1, 1016, 1));
+    EXPECT_EQ(std::tuple(bob->losses, bob->abandoned, bob->rating, bob->position), std::tuple(1, 1, 984, 3));
+    EXPECT_EQ(std::tuple(carol->losses, carol->abandoned, carol->rating, carol->position), std::tuple(0, 1, 1000, 2));
+    EXPECT_EQ(carol->rankedPlayers, 3);
 }
 
 }  // namespace

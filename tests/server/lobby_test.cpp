@@ -15,10 +15,13 @@
 #include "common/cipher.h"
 #include "platform/sys/dirs.h"
 #include "server/lobby_server.h"
+#include "lobby_peer.h"
 #include "server_process.h"
 #include "tests/support/cipher_vectors.h"
 
 namespace {
+
+using orv_test::Peer;
 
 TEST(LobbyLoginServerCipher, KnownAnswersWithTheServersKeys) {
     std::string error;
@@ -46,79 +49,6 @@ TEST(LobbyLoginServerNicks, NickRule) {
                  {"QORXanything", false},      {"qor", true},    {"al:ce", false},  {"\xc3\xa9t\xc3\xa9", false}};
     for (const Case& c : cases) EXPECT_EQ(orv_server::IsValidLobbyNick(c.nick), c.valid) << c.nick;
 }
-
-// A raw connection to the server.
-class Peer {
-public:
-    explicit Peer(int port) {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(static_cast<std::uint16_t>(port));
-        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    }
-    ~Peer() { ::close(m_fd); }
-    bool connected() const { return m_connected; }
-    void Send(const std::string& bytes) {
-        for (std::size_t sent = 0; sent < bytes.size();) {
-            const ssize_t n = ::send(m_fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) return;  // the server may close on us
-            sent += static_cast<std::size_t>(n);
-        }
-    }
-    // Reads until `until` is in what came, the server closes, or `ms` pass.
-    std::string ReadUntil(const std::string& until, int ms = 5000) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!m_closed && (until.empty() || m_in.find(until) == std::string::npos) &&
-               std::chrono::steady_clock::now() < deadline) {
-            pollfd p{m_fd, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
-            char buf[4096];
-            const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
-            if (n <= 0) m_closed = true;
-            else m_in.append(buf, static_cast<std::size_t>(n));
-        }
-        return m_in;
-    }
-    bool closed() const { return m_closed; }
-    const std::string& received() const { return m_in; }
-
-    // NICK with a fresh challenge; the session key of the server's PING ("" when none came).
-    std::string Nick(const std::string& nick) {
-        const std::string challenge = MakeRandomKey(11, orv_server::ServerCipherRandom);
-        std::string wrapped = challenge;
-        ConfuseValue(wrapped, true, orv_server::ServerCipherRandom);
-        EncipherText({}, wrapped, 3);
-        Send("NICK " + nick + " :" + wrapped + "\n");
-        const std::string in = ReadUntil("\n");
-        if (in.rfind("PING :", 0) != 0) return {};
-        std::string key = in.substr(6, in.find('\n') - 6);
-        DecipherText({}, key, 1);
-        std::string unwrapped = key;
-        EXPECT_EQ(UnconfuseValue(unwrapped), challenge);
-        m_in.erase(0, in.find('\n') + 1);
-        return key;
-    }
-    // The whole login by hand.
-    void Login(const std::string& nick, const std::string& password, const std::string& realName) {
-        const std::string key = Nick(nick);
-        ASSERT_EQ(key.size(), 40u) << m_in;
-        std::string pong = key;
-        EncipherText({}, pong, 3);
-        std::string pass = password;
-        ConfuseValue(pass, true, orv_server::ServerCipherRandom);
-        EncipherText(key, pass, 0);
-        Send("PONG :" + pong + "\r\nPASS :" + pass + "\r\nUSER " + nick + "@hostname 1020(Linux-6.1) 0 :" + realName +
-             "\r\n");
-    }
-
-private:
-    int m_fd = -1;
-    bool m_connected = false;
-    bool m_closed = false;
-    std::string m_in;
-};
 
 class LobbyLoginServer : public ::testing::Test {
 protected:
@@ -216,6 +146,8 @@ TEST_F(LobbyLoginServer, KeepAlivePingsAndClosesASilentPeer) {
     EXPECT_NE(in.find("ERROR :Closing link (ping timeout)"), std::string::npos) << in;
 }
 
+// Logins under way from one address are limited, and the oldest that has not sent its
+// password makes room for a new one: idle connections never lock their address out.
 TEST_F(LobbyLoginServer, UnregisteredConnectionsPerAddressAreLimited) {
     std::vector<std::unique_ptr<Peer>> idle;
     for (int i = 0; i < orv_server::LobbyLimits{}.maxUnregisteredPerAddress; ++i) {
@@ -225,9 +157,12 @@ TEST_F(LobbyLoginServer, UnregisteredConnectionsPerAddressAreLimited) {
     // Give the server time to take them all in.
     idle.back()->ReadUntil({}, 300);
     Peer extra(lobby);
-    const std::string reply = extra.ReadUntil({}, 3000);
-    EXPECT_TRUE(extra.closed());
-    EXPECT_NE(reply.find("too many logins under way from this address"), std::string::npos) << reply;
+    const std::string reply = idle.front()->ReadUntil({}, 3000);
+    EXPECT_TRUE(idle.front()->closed());
+    EXPECT_NE(reply.find("room made for a new connection"), std::string::npos) << reply;
+    extra.ReadUntil({}, 300);
+    EXPECT_FALSE(extra.closed()) << extra.received();
+    for (std::size_t i = 1; i < idle.size(); ++i) EXPECT_FALSE(idle[i]->closed()) << i;
 }
 
 TEST(LobbyLoginServerStart, RefusesToStartWithoutTheKeyPicture) {

@@ -21,6 +21,7 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     int port() const { return m_port; }
+    pid_t pid() const { return m_pid; }
     // The port printed for a part ("lobby", "game", "web"); -1 when none was printed.
     int PortOf(const std::string& part) const;
     const std::string& output() const { return m_output; }

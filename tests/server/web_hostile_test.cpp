@@ -305,8 +305,9 @@ TEST_F(HostileClients, ConcurrentClientsAndReusedConnections) {
     EXPECT_LT(each, 10) << "ms a request on a kept-alive connection";
 }
 
-// Guesses of the small digest are limited per player; a wrong password and an unknown
-// player still read alike, and other players and requests are served.
+// Guesses of the small digest are limited per player and address; a wrong password and an
+// unknown player still read alike, and other players and requests are served, and so is the
+// player from another address.
 TEST_F(HostileClients, RepeatedWrongDigestsAreLimited) {
     const std::string wrong = "!Unknown player or wrong password.\n";
     const std::string limited = "!Too many failed attempts. Try again later.\n";
@@ -321,7 +322,10 @@ TEST_F(HostileClients, RepeatedWrongDigestsAreLimited) {
     EXPECT_EQ(refused, 10);
     EXPECT_EQ(stopped, 4);
     EXPECT_EQ(Get(port, "/config/Orvalis/coll?player=bob&pass=" + std::to_string(good)).body, limited)
-        << "the right digest waits too once the player is locked";
+        << "the right digest waits too from the guessing address";
+    EXPECT_EQ(Get(port, "/config/Orvalis/coll?player=bob&pass=" + std::to_string(good), "127.0.0.2").body.rfind("* Collection", 0),
+              0u)
+        << "the owner elsewhere is not locked out";
     EXPECT_EQ(Get(port, "/config/Orvalis/coll?player=mallory&pass=" + std::to_string(good)).body, wrong);
     EXPECT_EQ(Get(port, "/config/Orvalis/coll?player=alice&pass=" + std::to_string(good)).body.rfind("* Collection", 0),
               0u);

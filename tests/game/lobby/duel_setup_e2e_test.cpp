@@ -198,7 +198,8 @@ TEST_F(DuelSetupE2E, EndingsTable) {
 // The set-up ends when the second program never joins: the server's notice sends the first
 // back to the lobby; its own launch time-out reports what it was missing to the server.
 TEST_F(DuelSetupE2E, AnOpponentWhoNeverJoinsEndsTheSetUp) {
-    Start({"--join-seconds", "1"});
+    // The time runs from PLAY: long enough for a login that waits on a password hash.
+    Start({"--join-seconds", "8"});
     channel = PlayedChannel();
     ASSERT_TRUE(View("alice").setup);
     Program alice;
@@ -209,7 +210,7 @@ TEST_F(DuelSetupE2E, AnOpponentWhoNeverJoinsEndsTheSetUp) {
     alice.agent.BeginPeep("alice", alice.host.DeckHouse());
     ASSERT_TRUE(alice.agent.JoinGameChannel());
     EXPECT_EQ(alice.host.timerMs, CMageChatAgent::kLaunchTimeoutMs);
-    ASSERT_TRUE(PumpUntil([&] { return alice.host.lobby == 1; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return alice.host.lobby == 1; }, 30000));
     EXPECT_EQ(alice.host.boxes,
               std::vector<std::string>{"Your opponent did not join the game. The game has been cancelled."});
     EXPECT_TRUE(alice.host.gameOver);

@@ -2,6 +2,7 @@
 // against the real server program on loopback.
 #include "game/lobby/irc_sock.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -416,14 +417,21 @@ TEST_F(LobbyLoginRealServer, WrongPasswordAndUnknownAccountShowTheSameRefusal) {
     EXPECT_EQ(server->output().find("not-the-password"), std::string::npos);
 }
 
-TEST_F(LobbyLoginRealServer, FiveFailedPasswordsRefuseEvenTheRightOneForAMinute) {
+// After five failed passwords of an account from one address, that address is told to wait
+// (the right password too); the owner elsewhere is not (see the server's hostile tests).
+TEST_F(LobbyLoginRealServer, FiveFailedPasswordsMakeTheAddressWait) {
     for (int i = 0; i < 5; ++i) {
         QM_IRCSock sock;
         EXPECT_EQ(Login(sock, "carol", "wrong" + std::to_string(i)), QM_IRCSock::kConnectLoginFailed);
     }
+    responder::reset();
     QM_IRCSock sock;
     EXPECT_EQ(Login(sock, "carol", orv_test::DemoPassword()), QM_IRCSock::kConnectLoginFailed);
-    EXPECT_EQ(sock.GetErrorText(), QM_IRCSock::kIncorrectLoginText);
+    EXPECT_EQ(sock.ConnectStatus, QM_IRCSock::kFailed);
+    const auto boxes = BoxTexts();
+    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(),
+                            [](const std::string& b) { return b.find("Too many attempts, wait ") != std::string::npos; }))
+        << (boxes.empty() ? std::string("no box") : boxes.front()) << " / " << sock.GetErrorText();
     QM_IRCSock other;
     EXPECT_EQ(Login(other, "bob", orv_test::DemoPassword()), QM_IRCSock::kConnectOk) << "other accounts go on";
 }

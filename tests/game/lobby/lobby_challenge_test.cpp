@@ -826,8 +826,48 @@ TEST_F(GameChannelServer, ADroppedSeatGivesTheOtherLostConnectionAndAnAbandonedD
     EXPECT_EQ(RecordOf("bob").abandoned, 1);
     EXPECT_EQ(RecordOf("bob").completion, 0);
     EXPECT_EQ(RecordOf("alice").abandoned, 0);
+    // Unranked: no one wins or loses it.
+    EXPECT_EQ(std::tuple(RecordOf("bob").losses, RecordOf("alice").wins), std::tuple(0, 0));
     alice.dispatcher.Close();
     bob.dispatcher.Close();
+}
+
+// Leaving a ranked duel loses it: the leaver gets the loss (and the abandonment), the other
+// seat the win, and both ratings move as for any result.
+TEST_F(GameChannelServer, AnAbandonedRankedDuelIsLostByTheLeaver) {
+    Start({}, "#Ranked");
+    const std::string channel = PlayedChannel();
+    Seat alice, bob;
+    SeatBoth(channel, alice, bob);
+    bob.dispatcher.GetSocket()->Close();
+    ASSERT_TRUE(PumpUntil([&] { return alice.Count(MsgType::LostConnection, 0) == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return OnlyDuel().result == "abandoned"; }));
+    const auto a = RecordOf("alice"), b = RecordOf("bob");
+    EXPECT_EQ(std::tuple(b.losses, b.abandoned, b.wins, b.rating), std::tuple(1, 1, 0, 984));
+    EXPECT_EQ(std::tuple(a.wins, a.losses, a.abandoned, a.rating), std::tuple(1, 0, 0, 1016));
+    alice.dispatcher.Close();
+    bob.dispatcher.Close();
+}
+
+// A duel that neither seat ever joins is aborted `--join-seconds` after PLAY, and its channel
+// takes no one afterwards.
+TEST_F(GameChannelServer, ADuelNoSeatJoinsIsAbortedAfterTheJoinTime) {
+    Start({"--join-seconds", "1"});
+    const std::string channel = PlayedChannel();
+    ASSERT_FALSE(channel.empty());
+    ASSERT_TRUE(PumpUntil([&] { return OnlyDuel().result == "aborted"; }, 8000));
+    Seat alice;
+    alice.dispatcher.SetOpponent("bob");
+    ASSERT_TRUE(alice.dispatcher.Connect("127.0.0.1", gamePort, "alice", orv_test::DemoPassword(), channel, ""));
+    plat::responder::reset();
+    ASSERT_TRUE(alice.dispatcher.JoinChannel());
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const auto& r : plat::responder::records())
+            if (r.text.rfind("Error connecting", 0) == 0) return true;
+        return false;
+    }));
+    EXPECT_EQ(alice.Count(MsgType::Ready, 0), 0);
+    alice.dispatcher.Close();
 }
 
 TEST_F(GameChannelServer, AFloodingSeatIsClosedAndTheOtherGetsLostConnection) {
@@ -844,13 +884,14 @@ TEST_F(GameChannelServer, AFloodingSeatIsClosedAndTheOtherGetsLostConnection) {
 }
 
 TEST_F(GameChannelServer, ASecondSeatThatNeverJoinsAbortsTheDuel) {
-    Start({"--join-seconds", "1"});
+    // The time runs from PLAY: long enough for a login that waits on a password hash.
+    Start({"--join-seconds", "8"});
     const std::string channel = PlayedChannel();
     Seat alice;
     alice.dispatcher.SetOpponent("bob");
     ASSERT_TRUE(alice.dispatcher.Connect("127.0.0.1", gamePort, "alice", orv_test::DemoPassword(), channel, ""));
     ASSERT_TRUE(alice.dispatcher.JoinChannel());
-    ASSERT_TRUE(PumpUntil([&] { return alice.Count(MsgType::Notice, -1) == 1; }, 4000));
+    ASSERT_TRUE(PumpUntil([&] { return alice.Count(MsgType::Notice, -1) == 1; }, 30000));
     EXPECT_EQ(alice.Count(MsgType::Ready, 0), 0);
     EXPECT_EQ(OnlyDuel().result, "aborted");
     // The aborted duel's channel takes no one.

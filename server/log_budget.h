@@ -1,0 +1,26 @@
+#pragma once
+// A bound on how much the server logs: so many bytes a minute, and past that the lines are
+// dropped with one note, then counted in a note when logging resumes. Whatever a client
+// does, the log grows by at most the budget a minute.
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+namespace orv_server {
+
+class LogBudget {
+public:
+    using Clock = std::chrono::steady_clock;
+    explicit LogBudget(std::size_t bytesPerMinute) : m_budget(bytesPerMinute) {}
+    // Whether a line of `bytes` may be written now. `notes` gets the lines to write before it
+    // (or instead of it): the note that lines are being dropped, or how many were.
+    bool Admit(std::size_t bytes, Clock::time_point now, std::string& notes);
+
+private:
+    std::size_t m_budget;
+    Clock::time_point m_windowStart{};
+    std::size_t m_used = 0;
+    long long m_dropped = 0;
+};
+
+}  // namespace orv_server
