@@ -12,7 +12,10 @@
 #include "common/picture_popup.h"
 #include "common/log.h"
 #include "common/random.h"
+#include "common/card_list.h"
+#include "common/deck_chooser_dlg.h"
 #include "game/duel/card_help_dlg.h"
+#include "game/duel/creature_detail_dlg.h"
 #include "game/duel/card_info.h"
 #include "game/duel/creature_panels.h"
 #include "game/duel/duel_hand.h"
@@ -21,6 +24,7 @@
 #include "game/duel/menu_dlg.h"
 #include "game/duel/order_agents.h"
 #include "game/lobby/chat_msgs.h"
+#include "game/rules/creature.h"
 #include "game/rules/group.h"
 #include "game/rules/player.h"
 #include "game/rules/spell_list.h"
@@ -633,6 +637,164 @@ TEST_F(MageWindowTest, TheRankedLabelOnTheResultPicture) {
     EXPECT_EQ(ranked.at(x, y), labelPixels.at(label.GetWidth() / 2, label.GetHeight() / 2));
     EXPECT_NE(ranked.at(x, y), plain.at(x, y));
     EXPECT_EQ(ranked.at(100, 100), plain.at(100, 100));
+}
+
+}  // namespace
+
+namespace {
+
+// Every modal box a duel shows, closed by every way a duel ends: the box closes, the window
+// goes back to the lobby once, and nothing is used after the window has gone.
+class DuelEndingTest : public MageWindowTest {
+protected:
+    // The box under test is the first modal box; every other box (the result's text or
+    // picture, the reconnection's) is answered at once.
+    struct Boxes {
+        bool expectBox = false;
+        plat::WindowHandle underTest = 0;
+        int idles = 0;
+        bool endingDone = false;
+        bool forced = false;
+        std::function<void()> ending;
+    };
+    Boxes boxes;
+
+    void SetUp() override {
+        MageWindowTest::SetUp();
+        plat::responder::uninstall();
+        plat::responder::setAutoInstall(false);
+        plat::setModalObserver([this](plat::Window& w, plat::ModalEvent event) {
+            if (event != plat::ModalEvent::Idle) return;
+            if (boxes.expectBox && !boxes.underTest) boxes.underTest = w.handle();
+            if (w.handle() != boxes.underTest) {
+                if (auto* d = dynamic_cast<plat::Dialog*>(&w)) d->endDialog(plat::id::Cancel);
+                return;
+            }
+            if (!boxes.endingDone) {
+                boxes.endingDone = true;
+                boxes.ending();
+            } else if (++boxes.idles > 100) {
+                // The duel left its box open: end it, so the test fails instead of hanging.
+                boxes.forced = true;
+                if (auto* d = dynamic_cast<plat::Dialog*>(&w)) d->endDialog(plat::id::Cancel);
+            }
+        });
+    }
+    void TearDown() override {
+        plat::setModalObserver({});
+        plat::responder::setAutoInstall(true);
+        plat::responder::install();
+        MageWindowTest::TearDown();
+    }
+
+    CMageWindow* StartedDuel() {
+        CMageWindow* window = StartNetwork(1);
+        if (!window || !window->StartNetworkGame(11, 1, 2)) return nullptr;
+        Settle();
+        return window;
+    }
+};
+
+TEST_F(DuelEndingTest, EveryBoxOfTheDuelClosesWhenTheDuelEnds) {
+    const auto verdict = [this](int type) {
+        CGameResultMsg msg(type);
+        steps->dispatcher.DispatchMsg(&msg, 0);
+    };
+    const std::pair<const char*, std::function<void()>> endings[] = {
+        {"concede received", [&] { verdict(MsgType::Concede); }},
+        {"61", [&] { verdict(MsgType::Inconsistent); }},
+        {"70", [&] { verdict(MsgType::LostConnection); }},
+        {"socket broken", [this] { Window()->OnGameSocketLost("Lost the connection to the game server."); }},
+        {"own concede", [this] { Window()->SendConcede(); }},
+    };
+    const auto groupSquare = [](CMageWindow& w) -> CSquare* {
+        CSquare* found = nullptr;
+        w.GetGrid()->ForEachCanonical([&](CSquare* square, int, int) {
+            if (!found && w.GetFirstGroup(square)) found = square;
+        });
+        return found;
+    };
+    const auto firstSpell = [](CMageWindow& w) -> CSpell* {
+        CSpellList* hand = w.GetLocalPlayer() ? w.GetLocalPlayer()->GetHand() : nullptr;
+        return hand ? hand->GetSpell() : nullptr;
+    };
+    // The duel's modeless panels on screen.
+    const auto panels = [] {
+        std::vector<plat::WindowHandle> out;
+        for (plat::Window* w : plat::topLevelWindows())
+            if (dynamic_cast<CDuelCardHelp*>(w) || dynamic_cast<CDetailDialog*>(w)) out.push_back(w->handle());
+        return out;
+    };
+    enum class When { InTheDuel, InTheSetUp };
+    struct Box {
+        const char* name;
+        bool modal;
+        When when;
+        // Opens the box; a modal one returns once it has closed.
+        std::function<void(CMageWindow&)> open;
+    };
+    const Box kinds[] = {
+        {"targeting box", true, When::InTheDuel,
+         [&](CMageWindow& w) { w.GetHand()->RunTargetingBox(groupSquare(w), firstSpell(w)); }},
+        {"menu", true, When::InTheDuel, [](CMageWindow& w) { w.GetMenuButton()->click(); }},
+        {"concede question", true, When::InTheDuel,
+         [](CMageWindow& w) {
+             CMageWindow::SetMenuRunner([](CMageWindow&) { return CMenuDlg::kConcede; });
+             w.GetMenuButton()->click();
+         }},
+        {"mana choice", true, When::InTheDuel, [](CMageWindow& w) { w.ChooseMana(nullptr); }},
+        {"creature details", false, When::InTheDuel,
+         [&](CMageWindow& w) {
+             CSquare* square = groupSquare(w);
+             std::vector<CSpellHost*> members = w.GetGroupMembers(w.GetFirstGroup(square));
+             ASSERT_FALSE(members.empty());
+             GetDetailDialogs().Open(&w, -1, dynamic_cast<CCreature*>(members.front()));
+         }},
+        {"recruit details", false, When::InTheDuel, [](CMageWindow& w) { OpenRecruitDetail(&w, 1); }},
+        {"card help", false, When::InTheDuel, [&](CMageWindow& w) { w.GetHand()->OpenSidebar(&w, firstSpell(w)); }},
+        {"missing cards", true, When::InTheSetUp,
+         [](CMageWindow& w) {
+             CCardList missing;
+             missing.Add(kLowestCardId);
+             OfferMissingCardsDialog(missing, false, &w);
+         }},
+    };
+    for (const Box& box : kinds) {
+        for (const auto& [endingName, ending] : endings) {
+            SCOPED_TRACE(std::string(box.name) + ", " + endingName);
+            boxes = Boxes{};
+            boxes.expectBox = box.modal;
+            boxes.ending = ending;
+            const int released = Count("releasing view 4");
+            std::vector<plat::WindowHandle> open;
+            if (box.when == When::InTheSetUp) {
+                steps->whileChoosing = [this, &box] { box.open(*Window()); };
+                StartNetwork(1);
+            } else {
+                CMageWindow* window = StartedDuel();
+                ASSERT_NE(window, nullptr);
+                box.open(*window);
+                if (!box.modal) {
+                    open = panels();
+                    EXPECT_FALSE(open.empty());
+                    ending();
+                }
+            }
+            Settle();
+            steps->whileChoosing = {};
+            CMageWindow::SetMenuRunner({});
+            SetGameOver(false);
+            if (box.modal) {
+                EXPECT_TRUE(boxes.endingDone);
+                EXPECT_FALSE(boxes.forced) << "the box stayed open";
+            }
+            for (plat::WindowHandle h : open) EXPECT_EQ(plat::Window::fromHandle(h), nullptr);
+            EXPECT_EQ(Window(), nullptr);
+            EXPECT_NE(app->GetCurrentIndex(), kDuelScreen);
+            EXPECT_EQ(Count("releasing view 4"), released + 1);
+            EXPECT_EQ(FindMageDlg(), nullptr);
+        }
+    }
 }
 
 }  // namespace
