@@ -34,6 +34,9 @@
 #include "game/shell/splash_view.h"
 #include "game/shell/velmora_doc.h"
 #include "platform/gfx/png.h"
+#include "platform/backend/headless/headless.h"
+#include "platform/core/keys.h"
+#include "platform/sys/sound.h"
 #include "tests/game/shell/shell_test_util.h"
 #include "window_run.h"
 
@@ -49,6 +52,8 @@ const fs::path kStartDir = fs::current_path();
 class TestSetUp : public CDuelSetUp {
 public:
     CLocalDispatcher dispatcher;
+    // The game connection the set-up gives (default: the dispatcher above).
+    CDispatcher* network = nullptr;
     bool connect = true;
     bool chooseDeck = true;
     std::function<void()> whileChoosing;
@@ -61,6 +66,7 @@ public:
     bool LoadCosts(const std::string&, const std::string&) override { return true; }
     CDispatcher* Connect(CVelmoraDoc&) override {
         if (!connect) return nullptr;
+        if (network) return network;
         dispatcher.SetLineSink([](const std::string&) {});
         return &dispatcher;
     }
@@ -795,6 +801,102 @@ TEST_F(DuelEndingTest, EveryBoxOfTheDuelClosesWhenTheDuelEnds) {
             EXPECT_EQ(FindMageDlg(), nullptr);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+int Bells() {
+    int n = 0;
+    for (const plat::SoundEvent& e : plat::nullAudio()->events())
+        n += e.kind == plat::SoundEvent::Kind::Play && e.name == "WAV_BELL";
+    return n;
+}
+
+int Notices(const std::string& caption) {
+    int n = 0;
+    for (const auto& r : plat::responder::records()) n += r.messageBox && r.caption == caption;
+    return n;
+}
+
+// The opponent's orders that complete a turn, or that come first, ring the bell; the game
+// agent's warnings reach the player in the system's box: checksums apart, and local orders
+// left waiting.
+TEST_F(MageWindowTest, TheBellAndTheExchangesNoticesOnTheWindow) {
+    CMageWindow* window = StartNetwork(1);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->StartNetworkGame(11, 1, 2));
+    Settle();
+    ASSERT_NE(plat::nullAudio(), nullptr);
+    plat::nullAudio()->clearEvents();
+    CGameAgent* agent = window->GetGameAgent();
+    const auto remotePack = [&](std::int32_t checksumDelta) {
+        CGameMsgPack pack;
+        pack.m_turn = agent->GetCurrentTurn();
+        pack.m_checksum = window->ComputeChecksum() + checksumDelta;
+        pack.m_spells = std::make_unique<CSpellMsg>();
+        pack.m_moves = std::make_unique<CMoveMsg>();
+        pack.m_recruits = std::make_unique<CFactoryMsg>();
+        steps->dispatcher.DispatchMsg(&pack, 0);
+    };
+    // The opponent first: the wait counter starts with the bell; END TURN then completes the
+    // turn with the opponent's orders last to reach the move agent.
+    remotePack(0);
+    plat::pumpUntil(nullptr, 600);
+    EXPECT_TRUE(window->GetWaitLabel().isVisible());
+    EXPECT_EQ(Bells(), 1);
+    int turn = agent->GetCurrentTurn();
+    window->OnEndTurn();
+    Settle();
+    EXPECT_EQ(agent->GetCurrentTurn(), turn + 1);
+    EXPECT_EQ(Bells(), 2);
+    EXPECT_EQ(Notices("Checksum Error"), 0);
+
+    // Local orders first, then the opponent's with another checksum: the bell, and the box.
+    window->OnEndTurn();
+    Settle();
+    remotePack(1);
+    Settle();
+    EXPECT_EQ(Bells(), 3);
+    EXPECT_EQ(Notices("Checksum Error"), 1);
+
+    // Local orders that wait too long: the player is told once.
+    turn = agent->GetCurrentTurn();
+    window->OnEndTurn();
+    plat::pumpUntil(nullptr, static_cast<int>(CGameAgent::kStallMs) + 2000);
+    EXPECT_EQ(agent->GetCurrentTurn(), turn);
+    EXPECT_EQ(Notices("Waiting for your opponent"), 1);
+}
+
+// A line typed in the duel's chat input goes as the duel's chat message and shows once.
+TEST_F(MageWindowTest, TheChatInputSendsTheDuelsChatMessage) {
+    std::vector<std::string> lines;
+    SetDispatcherFactory([&lines] {
+        auto dispatcher = std::make_unique<CLocalDispatcher>();
+        dispatcher->SetLineSink([&lines](const std::string& line) { lines.push_back(line); });
+        return dispatcher;
+    });
+    steps->network = GetDispatcher();
+    CMageWindow* window = StartNetwork(1);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->StartNetworkGame(11, 1, 2));
+    Settle();
+    lines.clear();
+    window->GetChatInput().setFocus();
+    plat::headless::typeText("good luck");
+    plat::headless::pressKey(plat::key::Return);
+    Settle();
+    EXPECT_EQ(window->GetChatInput().text(), "");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("G_" + std::to_string(MsgType::Chat) + "_", 0), 0u) << lines[0];
+    const std::string shown = window->GetChatOutput().text();
+    EXPECT_NE(shown.find("good luck"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("good luck"), shown.rfind("good luck")) << shown;
+    window->ReturnToLobby();
+    Settle();
+    DeleteDispatcher();
+    SetDispatcherFactory({});
 }
 
 }  // namespace
