@@ -37,7 +37,7 @@ CBoardWindowPart::CBoardWindowPart(CMageWindow& window)
               label.show(shown);
           },
           // The document names the opponent in every kind of duel ("TRAINER" in training).
-          [&window] { return window.OpponentName(); }) {
+          [&window] { return window.OpponentName(); }, [&window] { window.RingBell(); }) {
     m_board.SetHost(this);
     m_board.View().SetGameWindow(&window);
     m_counter.SetWindow(&window);
@@ -70,6 +70,8 @@ void CBoardWindowPart::Watch() {
     } else if (!waiting && m_counter.IsRunning()) {
         m_counter.Stop();
     }
+    // Local orders left waiting too long: the player is told once a turn.
+    if (agent) agent->CheckStalled();
 }
 
 void CBoardWindowPart::OnSpellListDblClk() {

@@ -105,8 +105,11 @@ void CMageWindow::CreateHand() {
     });
     m_hand->SetBoxWatcher([this](CSpellDropPanel* box) {
         m_openBox = box;
-        // The game may have ended while the box was open: leave now.
-        if (!box && IsGameEnded()) ReturnToLobby();
+        // A game that ends while the box is open closes it and leaves once it has gone.
+        if (box)
+            m_targetingHold = std::make_unique<CModalHold>(*this);
+        else
+            m_targetingHold.reset();
     });
 }
 

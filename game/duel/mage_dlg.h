@@ -200,6 +200,8 @@ public:
     bool CloseStructurePanel(int maxWaitMs) override;
     void ForgetStructurePanel() override { m_openPanel = nullptr; }
     bool IsDuelEnding() override { return m_ending != 0; }
+    // The opponent's orders are in: the window's bell (without the window nothing sounds).
+    virtual void RingBell() {}
 
     // ---- The creature bar and the combat panel ----
     // The window's bars (not owned; null: none, the bar questions answer as without a window).

@@ -19,6 +19,7 @@
 #include "game/duel/game_result.h"
 #include "game/duel/menu_dlg.h"
 #include "game/duel/order_agents.h"
+#include "game/lobby/chat_msgs.h"
 #include "game/lobby/game_dispatcher.h"
 #include "game/rules/player.h"
 #include "game/rules/spell_cost_loading.h"
@@ -28,6 +29,7 @@
 #include "platform/core/app.h"
 #include "platform/core/event_loop.h"
 #include "platform/sys/sound.h"
+#include "platform/ui/message_box.h"
 
 namespace {
 
@@ -228,6 +230,10 @@ void CMageWindow::Install(CVelmoraApp& app) {
         });
     // One device for every duel of the run, whatever window is current.
     CSound::SetDeviceProvider([] { return &plat::audio(); });
+    // A line typed in the duel's chat input travels as the duel's chat message.
+    CChatInputEdit::SetMessageMaker([](const std::string& nick, const std::string& text) -> std::unique_ptr<CMsg> {
+        return std::make_unique<CMageChatMsg>(text, nick, 0);
+    });
     // The training board is the duel window's own set-up; the scenario names nothing more.
     CSplashView::SetScenarioLoader([](const std::string& scenario) {
         QM_Misc::Log("Training scenario " + scenario + " takes the board of the duel window's set-up", 6);
@@ -382,8 +388,14 @@ bool CMageWindow::SetUpNetwork() {
     }
     // The card-not-owned verdict may come as soon as the connection stands.
     CreateAgents(*m_network);
+    if (auto* game = dynamic_cast<QM_IRC_Dispatcher*>(m_network))
+        game->SetLostHandler([this](const std::string& text) { OnGameSocketLost(text); });
     HideWaitDialog();
-    const bool chosen = steps.ChooseDeck(GetDuelDeck(), collection);
+    bool chosen = false;
+    {
+        CModalHold hold(*this);
+        chosen = steps.ChooseDeck(GetDuelDeck(), collection);
+    }
     if (!chosen) {
         // A deck the chooser refused (or none) is never played.
         QM_Misc::Log("No deck was chosen for the duel", 2);
@@ -430,10 +442,21 @@ void CMageWindow::OnConnect() {
         if (CPlayer* local = GetLocalPlayer()) local->SetName(name);
         CreateAgents(*GetExchangeDispatcher());
     }
+    // The agent's warnings reach the player.
+    if (CGameAgent* agent = GetGameAgent())
+        agent->SetNotifier([this](const std::string& text, const std::string& caption) { ShowNotice(text, caption); });
     m_connected = 1;
     if (plat::Button* end = GetEndTurnButton()) end->enable(IsEndTurnAllowed());
     invalidate(false);
 }
+
+void CMageWindow::ShowNotice(const std::string& text, const std::string& caption) {
+    if (!exists() || IsLeaving()) return;
+    CModalHold hold(*this);
+    plat::standardMessageBox(this, text, caption, plat::mb::Ok | plat::mb::IconWarning);
+}
+
+void CMageWindow::RingBell() { m_bell.Play(0, 0); }
 
 bool CMageWindow::StartNetworkGame(int seed, int firstHouse, int secondHouse) {
     if (!m_network) return false;
@@ -545,11 +568,14 @@ void CMageWindow::OnMenu() {
     // Board clicks wait while the menu is open.
     if (!wasResolving) SetResolving(true);
     int result = CMenuDlg::kClosed;
-    if (const MenuRunner& runner = TheMenuRunner()) {
-        result = runner(*this);
-    } else {
-        CMenuDlg menu(&result, this);
-        menu.DoModal();
+    {
+        CModalHold hold(*this);
+        if (const MenuRunner& runner = TheMenuRunner()) {
+            result = runner(*this);
+        } else {
+            CMenuDlg menu(&result, this);
+            menu.DoModal();
+        }
     }
     if (!wasResolving) SetResolving(false);
     if (IsGameEnded()) {
@@ -557,7 +583,12 @@ void CMageWindow::OnMenu() {
         return;
     }
     if (result != CMenuDlg::kConcede) return;
-    if (AppMessageBox("Do you want to concede the game?", plat::mb::YesNo) != plat::id::Yes) return;
+    int answer = plat::id::No;
+    {
+        CModalHold hold(*this);
+        answer = AppMessageBox("Do you want to concede the game?", plat::mb::YesNo);
+    }
+    if (answer != plat::id::Yes) return;
     // The question is modal too: a result or a verdict may have ended the game meanwhile.
     if (IsGameOver() || IsLeaving()) return;
     if (IsGameEnded()) {
@@ -686,16 +717,25 @@ void CMageWindow::PlayChatSound(bool special) {
 // ---- Leaving ----
 
 void CMageWindow::ReturnToLobby() {
-    if (IsResolving()) {
-        QM_Misc::Log("Return to lobby Ignore left click", 6);
-        SetGameEnded(true);
-        return;
-    }
     if (m_settingUp) {
         // The set-up is still on the stack (a modal chooser or a connection pumps
         // messages): the return waits until it is over.
         QM_Misc::Log("Return to lobby deferred until the set-up is over", 6);
         m_returnDeferred = 1;
+        CloseDuelBox();
+        return;
+    }
+    if (m_modalBoxes > 0) {
+        // A box of the duel runs its own loop: the window must outlive it.
+        QM_Misc::Log("Return to lobby held while a box of the duel is open", 6);
+        SetGameEnded(true);
+        m_returnHeld = 1;
+        CloseDuelBox();
+        return;
+    }
+    if (IsResolving()) {
+        QM_Misc::Log("Return to lobby Ignore left click", 6);
+        SetGameEnded(true);
         return;
     }
     if (m_leaving) return;
@@ -705,6 +745,48 @@ void CMageWindow::ReturnToLobby() {
     if (!exists() || !post(WM_RETURNTOLOBBY)) QM_Misc::Log("The duel window cannot post its return", 1);
 }
 
+CMageWindow::CModalHold::CModalHold(CMageWindow& window) : m_window(window.exists() ? window.handle() : 0) {
+    if (m_window) ++window.m_modalBoxes;
+}
+
+CMageWindow::CModalHold::~CModalHold() {
+    // The window outlives its holds; a program torn down under a box leaves none to tell.
+    if (auto* window = dynamic_cast<CMageWindow*>(plat::Window::fromHandle(m_window))) window->ReleaseModalHold();
+}
+
+void CMageWindow::ReleaseModalHold() {
+    if (m_modalBoxes > 0) --m_modalBoxes;
+    if (m_modalBoxes > 0) {
+        if (m_returnHeld || (m_settingUp && m_returnDeferred)) CloseDuelBox();
+        return;
+    }
+    m_lastClosedBox = 0;
+    if (!m_returnHeld) return;
+    m_returnHeld = 0;
+    ReturnToLobby();
+}
+
+void CMageWindow::CloseDuelBox() {
+    plat::Window* box = plat::currentModalWindow();
+    // A loop that was ended returns before it takes another message.
+    if (!box || box == this || box->handle() == m_lastClosedBox) return;
+    m_lastClosedBox = box->handle();
+    QM_Misc::Log("The duel has ended: its open box closes", 6);
+    if (auto* dialog = dynamic_cast<plat::Dialog*>(box))
+        dialog->endDialog(plat::id::Cancel);
+    else
+        box->endModalLoop(plat::id::Cancel);
+    // A box inside another closes first; the next one when its loop has returned.
+    if (exists()) post(WM_CLOSEDUELBOXES);
+}
+
+void CMageWindow::OnGameSocketLost(const std::string& text) {
+    if (IsGameOver() || IsLeaving()) return;
+    ::SetGameOver(true);
+    ShowBox(text);
+    ReturnToLobby();
+}
+
 void CMageWindow::ResolutionStopped() {
     if (IsGameEnded()) ReturnToLobby();
 }
@@ -712,6 +794,10 @@ void CMageWindow::ResolutionStopped() {
 plat::LResult CMageWindow::onAppMessage(plat::MsgId id, plat::WParam w, plat::LParam l) {
     if (id == WM_RETURNTOLOBBY) {
         OnReturnToLobby();
+        return 0;
+    }
+    if (id == WM_CLOSEDUELBOXES) {
+        if ((m_returnHeld && m_modalBoxes > 0) || (m_settingUp && m_returnDeferred)) CloseDuelBox();
         return 0;
     }
     return CVelmoraDialog::onAppMessage(id, w, l);
@@ -726,6 +812,13 @@ void CMageWindow::OnReturnToLobby() {
     }
     if (m_settingUp) {
         m_returnDeferred = 1;
+        return;
+    }
+    if (m_leaving && ((m_modalBoxes > 0) || IsResolving())) {
+        // A box or a turn's resolution began before this message came: it ends first, and
+        // the return is asked for again.
+        m_leaving = 0;
+        ReturnToLobby();
         return;
     }
     if (m_leaving) {
@@ -778,12 +871,15 @@ void CMageWindow::onDestroy() {
     QM_Misc::Log("Cleared Factories in CMageDlg::OnDestroy()", 7);
     // The cards' buttons went with the spells; the hand goes before the bars it uses.
     m_openBox = nullptr;
+    m_returnHeld = 0;
+    m_targetingHold.reset();
     m_hand.reset();
     m_panels.clear();
     QM_Misc::Log("About to delete StratMap in CMageDlg::OnDestroy()", 7);
     m_boardView.reset();
     QM_Misc::Log("About to delete Players in CMageDlg::OnDestroy()", 7);
     Global::DeleteGameRandom();
+    if (auto* game = dynamic_cast<QM_IRC_Dispatcher*>(m_network)) game->SetLostHandler({});
     m_network = nullptr;
     m_bell.Free();
     m_boink.Free();

@@ -35,6 +35,8 @@ class CVelmoraDoc;
 
 // Posted to the duel window to leave it for the lobby (or the splash screen after training).
 constexpr plat::MsgId WM_RETURNTOLOBBY = 0x5FA;
+// Posted to the duel window while a held return closes the duel's open boxes one by one.
+constexpr plat::MsgId WM_CLOSEDUELBOXES = 0x5FB;
 
 // A piece of the duel window drawn and fed by it: the board view, a side panel.
 class CDuelWindowPart {
@@ -144,6 +146,26 @@ public:
     void ReturnToLobby() override;
     bool IsLeaving() const { return m_leaving != 0; }
     bool IsSettingUp() const { return m_settingUp != 0; }
+    // Held for as long as one of the duel's modal boxes runs: a return asked for meanwhile
+    // ends the game, closes the box and runs once the last box has gone, so no box's loop
+    // ever takes the window away from under the code that opened the box.
+    class CModalHold {
+    public:
+        explicit CModalHold(CMageWindow& window);
+        ~CModalHold();
+        CModalHold(const CModalHold&) = delete;
+        CModalHold& operator=(const CModalHold&) = delete;
+
+    private:
+        plat::WindowHandle m_window;
+    };
+    int GetOpenModalBoxes() const { return m_modalBoxes; }
+    // The game socket broke: the player is told, and the window goes back.
+    void OnGameSocketLost(const std::string& text);
+    // A warning of the turn exchange in the system's box (checksums apart, orders not sent,
+    // an opponent who does not answer).
+    void ShowNotice(const std::string& text, const std::string& caption);
+    void RingBell() override;
 
     // ---- Pictures ----
     // The duel's shared pictures by index (11 the board picture); null outside the table.
@@ -270,6 +292,9 @@ protected:
     void RemovePendingDiscard() override;
 
     void OnReturnToLobby();
+    // Ends the innermost open box while a held return waits for the duel's boxes.
+    void CloseDuelBox();
+    void ReleaseModalHold();
 
     std::unique_ptr<CDuelWindowPart> m_boardView;
     std::vector<std::unique_ptr<CDuelWindowPart>> m_panels;
@@ -310,4 +335,9 @@ private:
     // A return asked for during the set-up: taken once the set-up is over.
     int m_returnDeferred = 0;
     int m_connected = 0;
+    // The duel's modal boxes that run now, and a return that waits for them.
+    int m_modalBoxes = 0;
+    int m_returnHeld = 0;
+    plat::WindowHandle m_lastClosedBox = 0;
+    std::unique_ptr<CModalHold> m_targetingHold;
 };

@@ -205,6 +205,8 @@ std::vector<CGroup*> CMoveAgent::ApplyChain(const CMoveMsg& msg, bool isLocal) {
 void CMoveAgent::OnMessage(CMsg* msg, int source) {
     const CMoveMsg* moves = AsOrder<CMoveMsg>(msg, "move");
     if (!moves) return;
+    // The opponent moved last.
+    if (source != -1 && m_local) m_dlg.RingBell();
     (source == -1 ? m_local : m_remote) = moves;
     if (!m_local || !m_remote) return;
     std::vector<CGroup*> local = ApplyChain(*m_local, true);

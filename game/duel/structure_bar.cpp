@@ -67,6 +67,7 @@ CCastleControls::CCastleControls(CMageWindow& window)
     });
     window.SetManaChooser([this](CStructure*) {
         CDeck* deck = m_window.GetDeck();
+        CMageWindow::CModalHold hold(m_window);
         return RunManaChoice(deck ? deck->GetHouse() : 0, &m_window);
     });
     CBoardWindowPart::SetStructurePanelSource([this](CStructure* structure) -> CSidebar* {

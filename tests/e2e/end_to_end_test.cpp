@@ -1,7 +1,7 @@
 // The whole system as two players use it, on loopback: the server program; for each player
 // the deck editor (headless, a process of its own) building a deck from the player's
 // collection and saving it, then the game program (headless, a process of its own): the
-// login, the lobby, chat, the challenge and its acceptance, the deck chosen, a whole duel
+// login, the lobby, chat, the challenge and its acceptance, the deck chosen, the duel's chat, a whole duel
 // played by a bot through the duel window's own controls to a result, and the way back into
 // the lobby. Afterwards the server's store holds the duel, its result and both players'
 // changed records, and no program's log holds a glitch or the password.
@@ -226,6 +226,19 @@ int PlayGame(const Player& p) {
     if (!PumpUntil([&] { return window() && window()->GetGameAgent() && window()->GetChatAgent(); }, 40000)) return 9;
     say("seed", std::to_string(window()->GetChatAgent()->GetSeed()));
     say("deck", window()->GetDuelDeck().GetName());
+
+    // The duel's chat: the challenger types a line into the duel window's chat input; it
+    // shows once in both duel windows.
+    const std::string duelLine = (p.challenger ? p.name : p.peer) + ": good luck " + (p.challenger ? p.peer : p.name);
+    if (p.challenger) {
+        window()->GetChatInput().setFocus();
+        plat::headless::typeText("good luck " + p.peer);
+        plat::headless::pressKey(plat::key::Return);
+    }
+    const auto duelChat = [&] { return window() ? window()->GetChatOutput().text() : std::string(); };
+    if (!PumpUntil([&] { return duelChat().find(duelLine) != std::string::npos; }, 20000)) return 17;
+    PumpUntil([] { return false; }, 300);
+    if (duelChat().find(duelLine) != duelChat().rfind(duelLine)) return 18;
     // The boards' animations run fast; the patience with a slow peer stays what it is in
     // real time (a slow build must not read as a peer that has gone).
     plat::setClockMode(plat::ClockMode::Scaled, kClockScale);
@@ -258,6 +271,8 @@ int PlayGame(const Player& p) {
             // is being dragged when the duel ends.
             const std::string sent = "sent=" + std::to_string(w->GetGameAgent()->GetCurrentTurn()) + "\n";
             if (!PumpUntil([&] { return ReadText(p.peerOut).find(sent) != std::string::npos; }, 30000)) return 16;
+            // The way back logs into the lobby again, whose wait is in real time.
+            plat::setClockMode(plat::ClockMode::Real);
             if (CMageWindow* now = window(); now && !now->IsLeaving()) now->GetMenuButton()->click();
             plat::pumpPending();
             if (!PumpUntil([&] { return !window() || window()->IsLeaving(); }, 30000)) return 14;

@@ -3,7 +3,8 @@
 of its own, every input through XTest: the reference server on free loopback ports; alice
 and bob log in by typing, meet in the lobby, alice says hello and bob's chat shows it, alice
 challenges bob from the user list, bob accepts in the question, both choose their deck in
-the chooser, each moves a group and ends the turn, alice concedes by MENU -> Concede -> Yes,
+the chooser, each moves a group and ends the turn, alice types a line in the duel's chat
+and both duel windows show it, alice concedes by MENU -> Concede -> Yes,
 both see the result and come back into the lobby, then leave by Return and Exit. A picture
 of each screen of each program goes to OUTDIR; the players' folders (logs) stay there too.
 
@@ -166,6 +167,36 @@ class Player:
                    if not x11_walk.near(self.screen.pixel(picture, x, y), GOLD, 30))
 
 
+# The duel window's chat: the input line and the pane above it.
+DUEL_CHAT_INPUT = (450, 587)
+DUEL_CHAT_PANE = (236, 533, 660, 569)
+
+
+def duel_chat_change(p, before):
+    """Pixels of the duel window's chat pane that differ from the earlier picture."""
+    now = p.screen.grab()
+    left, top, right, bottom = DUEL_CHAT_PANE
+    return sum(1 for y in range(top, bottom) for x in range(left, right)
+               if not x11_walk.near(p.screen.pixel(now, x, y), p.screen.pixel(before, x, y), 30))
+
+
+def duel_chat(alice, bob):
+    """alice types a line into the duel window's chat input; it shows in both duel windows'
+    chat panes, and the game channel carried it once."""
+    players = (alice, bob)
+    before = [p.screen.grab() for p in players]
+    alice.screen.click(*DUEL_CHAT_INPUT)
+    alice.screen.type("good game bob\n")
+    for p, picture in zip(players, before):
+        x11_walk.wait_for(p.name + ": the duel chat line shown",
+                          lambda: p.alive() and duel_chat_change(p, picture) >= 40, STEP_SECONDS)
+        p.settle()
+        p.shot("duel_chat")
+    sent = re.findall(r"SendLine sent \d+ chars of: PRIVMSG #g\S+ :G_4_", alice.log())
+    if len(sent) != 1:
+        raise Failed("alice's duel chat line went %d times" % len(sent))
+
+
 def joined(name, channel="#Unranked"):
     return r":%s!\S+ JOIN %s" % (re.escape(name), channel)
 
@@ -233,6 +264,8 @@ def walk(alice, bob, password):
                           STEP_SECONDS)
         p.settle()
         p.shot("turn_played")
+
+    duel_chat(alice, bob)
 
     alice.screen.click(*MENU)
     alice.wait_screen("the menu", MENU_OPEN)

@@ -37,12 +37,12 @@ const std::string kDeck = std::string(ORV_DECK_FIXTURES) + "/lockstep.dck";
 // The turn whose pack the fault policies corrupt or drop.
 constexpr int kFaultTurn = 2;
 
-enum class Policy { InOrder, RemoteFirst, Duplicate, EarlyNext, OneToken, Corrupt, Drop };
+enum class Policy { InOrder, RemoteFirst, Duplicate, EarlyNext, OneToken, Corrupt, Drop, Mismatch };
 const std::pair<Policy, const char*> kPolicies[] = {
     {Policy::InOrder, "in order"},          {Policy::RemoteFirst, "remote pack first"},
     {Policy::Duplicate, "duplicate"},       {Policy::EarlyNext, "next turn's pack early"},
     {Policy::OneToken, "one token a line"}, {Policy::Corrupt, "a field corrupted"},
-    {Policy::Drop, "a pack dropped"},
+    {Policy::Drop, "a pack dropped"},       {Policy::Mismatch, "another checksum"},
 };
 
 int EnvInt(const char* name, int fallback) {
@@ -134,7 +134,19 @@ public:
                 if (!m_a.Go(n) || !m_b.Go(n))
                     return Fail(failure, "no orders for turn " + std::to_string(n));
                 Relay(m_b, m_a, n);
-                Relay(m_a, m_b, fault ? n : -1);
+                const bool altered = fault || (m_policy == Policy::Mismatch && n == kFaultTurn);
+                Relay(m_a, m_b, altered ? n : -1);
+            }
+            if (m_policy == Policy::Mismatch && n == kFaultTurn) {
+                // Both play the turn; the seat that got the other checksum tells its player.
+                if (!m_a.WaitTurn(n) || !m_b.WaitTurn(n))
+                    return Fail(failure, "the turn with another checksum was not executed on both seats");
+                if (!m_b.Pump([&] { return !m_b.Told().empty(); }))
+                    return Fail(failure, "seat 2 did not tell its player of the other checksum");
+                if (m_b.Told()[0].find("out of sync") == std::string::npos)
+                    return Fail(failure, "seat 2 told: " + m_b.Told()[0]);
+                if (!m_a.Told().empty()) return Fail(failure, "seat 1 told: " + m_a.Told()[0]);
+                return n;
             }
             if (fault) {
                 // The refused or lost pack: seat 1 goes on, seat 2 tells its player.
@@ -199,6 +211,8 @@ private:
                 std::atoi(m.tokens[0].c_str()) == faultTurn) {
                 if (m_policy == Policy::Drop) continue;
                 if (m_policy == Policy::Corrupt && m.tokens.size() > 1) m.tokens[1] = "12x";
+                if (m_policy == Policy::Mismatch && m.tokens.size() > 1)
+                    m.tokens[1] = std::to_string(std::atoll(m.tokens[1].c_str()) ^ 1);
             }
             const int copies = m_policy == Policy::Duplicate ? 2 : 1;
             for (int c = 0; c < copies; ++c) {

@@ -12,7 +12,10 @@
 #include "common/picture_popup.h"
 #include "common/log.h"
 #include "common/random.h"
+#include "common/card_list.h"
+#include "common/deck_chooser_dlg.h"
 #include "game/duel/card_help_dlg.h"
+#include "game/duel/creature_detail_dlg.h"
 #include "game/duel/card_info.h"
 #include "game/duel/creature_panels.h"
 #include "game/duel/duel_hand.h"
@@ -21,6 +24,7 @@
 #include "game/duel/menu_dlg.h"
 #include "game/duel/order_agents.h"
 #include "game/lobby/chat_msgs.h"
+#include "game/rules/creature.h"
 #include "game/rules/group.h"
 #include "game/rules/player.h"
 #include "game/rules/spell_list.h"
@@ -30,6 +34,9 @@
 #include "game/shell/splash_view.h"
 #include "game/shell/velmora_doc.h"
 #include "platform/gfx/png.h"
+#include "platform/backend/headless/headless.h"
+#include "platform/core/keys.h"
+#include "platform/sys/sound.h"
 #include "tests/game/shell/shell_test_util.h"
 #include "window_run.h"
 
@@ -45,6 +52,8 @@ const fs::path kStartDir = fs::current_path();
 class TestSetUp : public CDuelSetUp {
 public:
     CLocalDispatcher dispatcher;
+    // The game connection the set-up gives (default: the dispatcher above).
+    CDispatcher* network = nullptr;
     bool connect = true;
     bool chooseDeck = true;
     std::function<void()> whileChoosing;
@@ -57,6 +66,7 @@ public:
     bool LoadCosts(const std::string&, const std::string&) override { return true; }
     CDispatcher* Connect(CVelmoraDoc&) override {
         if (!connect) return nullptr;
+        if (network) return network;
         dispatcher.SetLineSink([](const std::string&) {});
         return &dispatcher;
     }
@@ -633,6 +643,260 @@ TEST_F(MageWindowTest, TheRankedLabelOnTheResultPicture) {
     EXPECT_EQ(ranked.at(x, y), labelPixels.at(label.GetWidth() / 2, label.GetHeight() / 2));
     EXPECT_NE(ranked.at(x, y), plain.at(x, y));
     EXPECT_EQ(ranked.at(100, 100), plain.at(100, 100));
+}
+
+}  // namespace
+
+namespace {
+
+// Every modal box a duel shows, closed by every way a duel ends: the box closes, the window
+// goes back to the lobby once, and nothing is used after the window has gone.
+class DuelEndingTest : public MageWindowTest {
+protected:
+    // The box under test is the first modal box; every other box (the result's text or
+    // picture, the reconnection's) is answered at once.
+    struct Boxes {
+        bool expectBox = false;
+        plat::WindowHandle underTest = 0;
+        int idles = 0;
+        bool endingDone = false;
+        bool forced = false;
+        std::function<void()> ending;
+    };
+    Boxes boxes;
+
+    void SetUp() override {
+        MageWindowTest::SetUp();
+        plat::responder::uninstall();
+        plat::responder::setAutoInstall(false);
+        plat::setModalObserver([this](plat::Window& w, plat::ModalEvent event) {
+            if (event != plat::ModalEvent::Idle) return;
+            if (boxes.expectBox && !boxes.underTest) boxes.underTest = w.handle();
+            if (w.handle() != boxes.underTest) {
+                if (auto* d = dynamic_cast<plat::Dialog*>(&w)) d->endDialog(plat::id::Cancel);
+                return;
+            }
+            if (!boxes.endingDone) {
+                boxes.endingDone = true;
+                boxes.ending();
+            } else if (++boxes.idles > 100) {
+                // The duel left its box open: end it, so the test fails instead of hanging.
+                boxes.forced = true;
+                if (auto* d = dynamic_cast<plat::Dialog*>(&w)) d->endDialog(plat::id::Cancel);
+            }
+        });
+    }
+    void TearDown() override {
+        plat::setModalObserver({});
+        plat::responder::setAutoInstall(true);
+        plat::responder::install();
+        MageWindowTest::TearDown();
+    }
+
+    CMageWindow* StartedDuel() {
+        CMageWindow* window = StartNetwork(1);
+        if (!window || !window->StartNetworkGame(11, 1, 2)) return nullptr;
+        Settle();
+        return window;
+    }
+};
+
+TEST_F(DuelEndingTest, EveryBoxOfTheDuelClosesWhenTheDuelEnds) {
+    const auto verdict = [this](int type) {
+        CGameResultMsg msg(type);
+        steps->dispatcher.DispatchMsg(&msg, 0);
+    };
+    const std::pair<const char*, std::function<void()>> endings[] = {
+        {"concede received", [&] { verdict(MsgType::Concede); }},
+        {"61", [&] { verdict(MsgType::Inconsistent); }},
+        {"70", [&] { verdict(MsgType::LostConnection); }},
+        {"socket broken", [this] { Window()->OnGameSocketLost("Lost the connection to the game server."); }},
+        {"own concede", [this] { Window()->SendConcede(); }},
+    };
+    const auto groupSquare = [](CMageWindow& w) -> CSquare* {
+        CSquare* found = nullptr;
+        w.GetGrid()->ForEachCanonical([&](CSquare* square, int, int) {
+            if (!found && w.GetFirstGroup(square)) found = square;
+        });
+        return found;
+    };
+    const auto firstSpell = [](CMageWindow& w) -> CSpell* {
+        CSpellList* hand = w.GetLocalPlayer() ? w.GetLocalPlayer()->GetHand() : nullptr;
+        return hand ? hand->GetSpell() : nullptr;
+    };
+    // The duel's modeless panels on screen.
+    const auto panels = [] {
+        std::vector<plat::WindowHandle> out;
+        for (plat::Window* w : plat::topLevelWindows())
+            if (dynamic_cast<CDuelCardHelp*>(w) || dynamic_cast<CDetailDialog*>(w)) out.push_back(w->handle());
+        return out;
+    };
+    enum class When { InTheDuel, InTheSetUp };
+    struct Box {
+        const char* name;
+        bool modal;
+        When when;
+        // Opens the box; a modal one returns once it has closed.
+        std::function<void(CMageWindow&)> open;
+    };
+    const Box kinds[] = {
+        {"targeting box", true, When::InTheDuel,
+         [&](CMageWindow& w) { w.GetHand()->RunTargetingBox(groupSquare(w), firstSpell(w)); }},
+        {"menu", true, When::InTheDuel, [](CMageWindow& w) { w.GetMenuButton()->click(); }},
+        {"concede question", true, When::InTheDuel,
+         [](CMageWindow& w) {
+             CMageWindow::SetMenuRunner([](CMageWindow&) { return CMenuDlg::kConcede; });
+             w.GetMenuButton()->click();
+         }},
+        {"mana choice", true, When::InTheDuel, [](CMageWindow& w) { w.ChooseMana(nullptr); }},
+        {"creature details", false, When::InTheDuel,
+         [&](CMageWindow& w) {
+             CSquare* square = groupSquare(w);
+             std::vector<CSpellHost*> members = w.GetGroupMembers(w.GetFirstGroup(square));
+             ASSERT_FALSE(members.empty());
+             GetDetailDialogs().Open(&w, -1, dynamic_cast<CCreature*>(members.front()));
+         }},
+        {"recruit details", false, When::InTheDuel, [](CMageWindow& w) { OpenRecruitDetail(&w, 1); }},
+        {"card help", false, When::InTheDuel, [&](CMageWindow& w) { w.GetHand()->OpenSidebar(&w, firstSpell(w)); }},
+        {"missing cards", true, When::InTheSetUp,
+         [](CMageWindow& w) {
+             CCardList missing;
+             missing.Add(kLowestCardId);
+             OfferMissingCardsDialog(missing, false, &w);
+         }},
+    };
+    for (const Box& box : kinds) {
+        for (const auto& [endingName, ending] : endings) {
+            SCOPED_TRACE(std::string(box.name) + ", " + endingName);
+            boxes = Boxes{};
+            boxes.expectBox = box.modal;
+            boxes.ending = ending;
+            const int released = Count("releasing view 4");
+            std::vector<plat::WindowHandle> open;
+            if (box.when == When::InTheSetUp) {
+                steps->whileChoosing = [this, &box] { box.open(*Window()); };
+                StartNetwork(1);
+            } else {
+                CMageWindow* window = StartedDuel();
+                ASSERT_NE(window, nullptr);
+                box.open(*window);
+                if (!box.modal) {
+                    open = panels();
+                    EXPECT_FALSE(open.empty());
+                    ending();
+                }
+            }
+            Settle();
+            steps->whileChoosing = {};
+            CMageWindow::SetMenuRunner({});
+            SetGameOver(false);
+            if (box.modal) {
+                EXPECT_TRUE(boxes.endingDone);
+                EXPECT_FALSE(boxes.forced) << "the box stayed open";
+            }
+            for (plat::WindowHandle h : open) EXPECT_EQ(plat::Window::fromHandle(h), nullptr);
+            EXPECT_EQ(Window(), nullptr);
+            EXPECT_NE(app->GetCurrentIndex(), kDuelScreen);
+            EXPECT_EQ(Count("releasing view 4"), released + 1);
+            EXPECT_EQ(FindMageDlg(), nullptr);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+int Bells() {
+    int n = 0;
+    for (const plat::SoundEvent& e : plat::nullAudio()->events())
+        n += e.kind == plat::SoundEvent::Kind::Play && e.name == "WAV_BELL";
+    return n;
+}
+
+int Notices(const std::string& caption) {
+    int n = 0;
+    for (const auto& r : plat::responder::records()) n += r.messageBox && r.caption == caption;
+    return n;
+}
+
+// The opponent's orders that complete a turn, or that come first, ring the bell; the game
+// agent's warnings reach the player in the system's box: checksums apart, and local orders
+// left waiting.
+TEST_F(MageWindowTest, TheBellAndTheExchangesNoticesOnTheWindow) {
+    CMageWindow* window = StartNetwork(1);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->StartNetworkGame(11, 1, 2));
+    Settle();
+    ASSERT_NE(plat::nullAudio(), nullptr);
+    plat::nullAudio()->clearEvents();
+    CGameAgent* agent = window->GetGameAgent();
+    const auto remotePack = [&](std::int32_t checksumDelta) {
+        CGameMsgPack pack;
+        pack.m_turn = agent->GetCurrentTurn();
+        pack.m_checksum = window->ComputeChecksum() + checksumDelta;
+        pack.m_spells = std::make_unique<CSpellMsg>();
+        pack.m_moves = std::make_unique<CMoveMsg>();
+        pack.m_recruits = std::make_unique<CFactoryMsg>();
+        steps->dispatcher.DispatchMsg(&pack, 0);
+    };
+    // The opponent first: the wait counter starts with the bell; END TURN then completes the
+    // turn with the opponent's orders last to reach the move agent.
+    remotePack(0);
+    plat::pumpUntil(nullptr, 600);
+    EXPECT_TRUE(window->GetWaitLabel().isVisible());
+    EXPECT_EQ(Bells(), 1);
+    int turn = agent->GetCurrentTurn();
+    window->OnEndTurn();
+    Settle();
+    EXPECT_EQ(agent->GetCurrentTurn(), turn + 1);
+    EXPECT_EQ(Bells(), 2);
+    EXPECT_EQ(Notices("Checksum Error"), 0);
+
+    // Local orders first, then the opponent's with another checksum: the bell, and the box.
+    window->OnEndTurn();
+    Settle();
+    remotePack(1);
+    Settle();
+    EXPECT_EQ(Bells(), 3);
+    EXPECT_EQ(Notices("Checksum Error"), 1);
+
+    // Local orders that wait too long: the player is told once.
+    turn = agent->GetCurrentTurn();
+    window->OnEndTurn();
+    plat::pumpUntil(nullptr, static_cast<int>(CGameAgent::kStallMs) + 2000);
+    EXPECT_EQ(agent->GetCurrentTurn(), turn);
+    EXPECT_EQ(Notices("Waiting for your opponent"), 1);
+}
+
+// A line typed in the duel's chat input goes as the duel's chat message and shows once.
+TEST_F(MageWindowTest, TheChatInputSendsTheDuelsChatMessage) {
+    std::vector<std::string> lines;
+    SetDispatcherFactory([&lines] {
+        auto dispatcher = std::make_unique<CLocalDispatcher>();
+        dispatcher->SetLineSink([&lines](const std::string& line) { lines.push_back(line); });
+        return dispatcher;
+    });
+    steps->network = GetDispatcher();
+    CMageWindow* window = StartNetwork(1);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->StartNetworkGame(11, 1, 2));
+    Settle();
+    lines.clear();
+    window->GetChatInput().setFocus();
+    plat::headless::typeText("good luck");
+    plat::headless::pressKey(plat::key::Return);
+    Settle();
+    EXPECT_EQ(window->GetChatInput().text(), "");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("G_" + std::to_string(MsgType::Chat) + "_", 0), 0u) << lines[0];
+    const std::string shown = window->GetChatOutput().text();
+    EXPECT_NE(shown.find("good luck"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("good luck"), shown.rfind("good luck")) << shown;
+    window->ReturnToLobby();
+    Settle();
+    DeleteDispatcher();
+    SetDispatcherFactory({});
 }
 
 }  // namespace

@@ -12,7 +12,8 @@
 // the game lines:
 //   in:  GO (play this turn's orders and END TURN), DUMP (write the state dump), QUIT
 //   out: SENT n (orders of turn n sent), TURN n checksum C peer P hash H (turn n executed),
-//        RESULT r (a result was sent), TOLD text (the player was told), DUMPBEGIN ... DUMPEND,
+//        RESULT r (a result was sent), TOLD text (the player was told: on the window, a
+//        notice box it showed), DUMPBEGIN ... DUMPEND,
 //        BOT text (what the bot ordered), STARTED seed (server: the duel began),
 //        VERDICT type (server: the service's 61, 70 or 80 arrived)
 #include <poll.h>
@@ -39,6 +40,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/event_loop.h"
 #include "platform/sys/dirs.h"
+#include "platform/ui/responder.h"
 #include "server_seat.h"
 #include "window_run.h"
 
@@ -48,6 +50,15 @@ void Out(const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+// What the player was told, on one line.
+void Told(const std::string& text) {
+    std::string flat = text;
+    for (char& c : flat) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    Out("TOLD " + flat);
 }
 
 bool Number(const char* text, int& value) {
@@ -175,14 +186,17 @@ int main(int argc, char** argv) {
                 Out("RESULT " + std::to_string(dlg->GetSentResult()));
             }
         });
-        agent->SetNotifier([](const std::string& text, const std::string&) {
-            std::string flat = text;
-            for (char& c : flat) {
-                if (c == '\n' || c == '\r') c = ' ';
-            }
-            Out("TOLD " + flat);
-        });
+        // On the window the player is told in the window's own boxes (read below).
+        if (!onWindow) agent->SetNotifier([](const std::string& text, const std::string&) { Told(text); });
         return true;
+    };
+    // The notices the duel window showed in the system's box (they carry a caption).
+    std::size_t boxesSeen = 0;
+    const auto reportBoxes = [&] {
+        const auto& records = plat::responder::records();
+        for (; boxesSeen < records.size(); ++boxesSeen) {
+            if (records[boxesSeen].messageBox && !records[boxesSeen].caption.empty()) Told(records[boxesSeen].text);
+        }
     };
     std::unique_ptr<CServerSeat> viaLobby;
     if (viaServer) {
@@ -218,6 +232,7 @@ int main(int argc, char** argv) {
 
     std::string pending;
     for (;;) {
+        if (onWindow) reportBoxes();
         std::size_t eol = pending.find('\n');
         if (eol == std::string::npos) {
             pollfd in{0, POLLIN, 0};
@@ -228,7 +243,8 @@ int main(int argc, char** argv) {
                 // Nothing from the referee: time goes on for a seat that waits.
                 if (!viaLobby && agent && live() && agent->IsWaitingForOpponent()) {
                     plat::pumpUntil(nullptr, 1000);
-                    agent->CheckStalled();
+                    // The window checks on its own timer.
+                    if (!onWindow) agent->CheckStalled();
                 }
                 continue;
             }
