@@ -20,7 +20,8 @@ constexpr const char* kInvalidDeckPrefix = "[INVALID] ";
 // A picture named below the home directory; false when it does not load.
 bool LoadHomePicture(CSprite& sprite, const std::string& path);
 
-// The deck files of a folder: "*.dck", regular, writable, not hidden; in name order.
+// The deck files of a folder: "*.dck", regular, writable, not hidden; in name order
+// without regard to case.
 std::vector<std::filesystem::path> ListDeckFiles(const std::filesystem::path& folder);
 
 // The button's up and down pictures: the bitmap resources named after its caption with
