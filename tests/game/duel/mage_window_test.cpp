@@ -39,6 +39,7 @@
 #include "game/shell/velmora_doc.h"
 #include "platform/gfx/png.h"
 #include "tests/game/shell/shell_test_util.h"
+#include "own_castle.h"
 #include "window_run.h"
 
 namespace {
@@ -666,13 +667,13 @@ TEST_F(MageWindowTest, ADroppedRecruitIsShownPendingUntilEndTurn) {
     CMageWindow* window = StartTraining();
     ASSERT_NE(window, nullptr);
     Settle();
-    CSquare* square = window->GetGrid()->GetCanonicalSquare(8, 9);
-    auto* castle = dynamic_cast<CFortressBar*>(square->GetStructure());
-    ASSERT_NE(castle, nullptr);
-    castle->AddRecruits(1, true, -1);
-    ASSERT_GE(castle->GetOfferCount(), 1);
-    auto* button = dynamic_cast<CRecruitButton*>(castle->GetOffers()[0]->GetButton());
+    const OwnCastle own = FindOwnCastle(*window, 1);
+    CSquare* square = own.square;
+    ASSERT_NE(own.bar, nullptr);
+    ASSERT_EQ(own.buttons.size(), 1u);
+    CRecruitButton* button = own.buttons[0];
     ASSERT_NE(button, nullptr);
+    CFortressBar* castle = own.bar;
     plat::headless::click(*window, centre(square));
     Settle();
     ASSERT_EQ(window->GetOpenStructurePanel(), castle);
