@@ -31,7 +31,7 @@ plat::DialogTemplate ChooserTemplate() {
     t.size = {474, 375};  // until the picture gives the size
     t.items = {
         {CChooseDeckDlg::kList, plat::ControlKind::ListBox, plat::Rect::fromXywh(53, 61, 368, 255),
-         plat::ListBox::Sort | plat::Control::VScroll | plat::Control::Border, ""},
+         plat::Control::VScroll | plat::Control::Border, ""},
         {CChooseDeckDlg::kHelpButton, plat::ControlKind::Button, plat::Rect::fromXywh(52, 331, 111, 28), 0,
          "CDHELPBTN"},
         {plat::id::Cancel, plat::ControlKind::Button, plat::Rect::fromXywh(181, 331, 111, 28), 0, "CDCANCELBTN"},

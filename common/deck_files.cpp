@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "common/card_data.h"
 #include "common/deck.h"
@@ -47,7 +48,14 @@ std::vector<fs::path> ListDeckFiles(const fs::path& folder) {
         if (::access(p.c_str(), W_OK) != 0) continue;
         out.push_back(p);
     }
-    std::sort(out.begin(), out.end());
+    // The folder's name order, without regard to case, as the player's file manager lists it.
+    std::sort(out.begin(), out.end(), [](const fs::path& a, const fs::path& b) {
+        const std::string x = a.filename().string();
+        const std::string y = b.filename().string();
+        return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](unsigned char c, unsigned char d) {
+            return std::tolower(c) < std::tolower(d);
+        });
+    });
     return out;
 }
 

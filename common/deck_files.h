@@ -21,7 +21,7 @@ constexpr const char* kInvalidDeckPrefix = "[INVALID] ";
 bool LoadHomePicture(CSprite& sprite, const std::string& path);
 
 // The deck files of a folder: "*.dck" in any letter case, regular, writable, not hidden; in
-// name order.
+// name order without regard to case.
 std::vector<std::filesystem::path> ListDeckFiles(const std::filesystem::path& folder);
 
 // The button's up and down pictures: the bitmap resources named after its caption with

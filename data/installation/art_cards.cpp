@@ -267,16 +267,23 @@ void paintCardFace(Surface& s) {
 }
 
 void paintCardNames(Surface& s) {
+    // One font for every name: the largest height at which the longest name fits the strip.
+    const int room = s.width() - 6;
+    int height = 14;
+    for (const CardInfo& c : cards()) {
+        while (height > 8 && textWidth(c.name, height, 700) > room) --height;
+    }
     int row = 0;
     for (const CardInfo& c : cards()) {
         const Rect r{0, row * 23, s.width(), row * 23 + 23};
         fillGradient(s, r, ink(72, 54, 32), ink(44, 32, 20));
         fillRect(s, {r.left, r.bottom - 1, r.right, r.bottom}, ink(160, 130, 70));
         TextStyle t;
-        t.height = 14;
+        t.height = height;
         t.weight = 700;
         t.colour = ink(250, 236, 190);
         t.shadow = ink(16, 12, 8);
+        t.shrinkToFit = false;
         drawText(s, r.inflate(-3, 0), c.name, t);
         ++row;
     }

@@ -216,7 +216,7 @@ void paintScreen(Surface& s, std::string_view which) {
         labelPicture(s, "Loss", ink(140, 40, 30), ink(250, 250, 220));
     } else if (which == "ManaDlg") {
         dialogBase(s, 10);
-        darkCaption(s, {20, 14, W - 20, 56}, "Choose the castle's mana", 20);
+        darkCaption(s, {20, 14, W - 20, 56}, "Choose the town's mana", 20);
         for (int col : {22, 197})
             for (int y : {66, 107, 148}) plate(s, Rect::fromXywh(col, y, 164, 36));
         plate(s, Rect::fromXywh(22, 212, 147, 30));

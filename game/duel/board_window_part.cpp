@@ -2,12 +2,14 @@
 
 #include <cstdlib>
 
+#include "common/log.h"
 #include "common/spell_cost.h"
 #include "game/duel/creature_window_part.h"
 #include "game/duel/order_agents.h"
 #include "game/duel/sidebar.h"
 #include "game/duel/spell_button.h"
 #include "game/duel/structure_bar.h"
+#include "game/rules/creature.h"
 #include "game/rules/player.h"
 #include "game/rules/spell.h"
 #include "platform/core/clock.h"
@@ -89,10 +91,49 @@ void CBoardWindowPart::OpenInfoPanel(CSpell* spell) {
     CloseInfoPanel();
     if (!spell || !m_window.exists()) return;
     CDuelCardHelp::Options options;
+    // The information panel shows the big look: name, type line, description and cost.
+    options.small = false;
     options.zoom = false;
     options.helpText = m_window.GetSpellHelp(spell->GetId());
     m_info = std::make_unique<CDuelCardHelp>(*spell, &m_window, options);
     if (!m_info->CreateModeless([this] { CloseInfoPanel(); })) m_info.reset();
+}
+
+std::optional<plat::Point> CBoardWindowPart::CardBoardPoint(CSpell& spell) const {
+    const std::int32_t kind = spell.GetTargetKind();
+    CSquare* square = nullptr;
+    if (IsMinionTargetKind(kind)) {
+        // A minion card without its creature comes from where the game-wide cards come.
+        if (CCreature* creature = spell.GetTarget()) square = creature->GetSquare();
+        if (!square) return std::nullopt;
+    } else if (kind != kTargetGlobal) {
+        square = spell.GetTargetSquare();
+    }
+    if (!square || !m_board.GetGrid()) return std::nullopt;
+    const plat::Point p = m_board.SquareToPoint(square);
+    if (p.x < 0 && p.y < 0) return std::nullopt;
+    return p;
+}
+
+void CBoardWindowPart::ShowCardModal(CSpell* spell, CDuelCardHelp::Options options) {
+    if (!spell || m_tornDown || !m_window.exists() || !m_window.isVisible() || IsDuelWindowClosing() ||
+        m_window.IsDuelEnding() || m_window.IsLeaving() || m_window.IsGameEnded())
+        return;
+    QM_Misc::Log("Showing " + spell->GetName() + (options.small ? " (small" : " (big") +
+                     (options.squandered ? ", squandered)" : options.effectFrame ? ", shown by its effect)" : ")"),
+                 6);
+    options.boardPoint = CardBoardPoint(*spell);
+    options.helpText = m_window.GetSpellHelp(spell->GetId());
+    // Board clicks wait while the card is shown; a duel that ends meanwhile leaves after it.
+    const bool wasResolving = m_window.IsResolving();
+    if (!wasResolving) m_window.SetResolving(true);
+    {
+        CDuelCardHelp help(*spell, &m_window, std::move(options));
+        help.DoModal();
+    }
+    if (wasResolving) return;
+    m_window.SetResolving(false);
+    if (m_window.IsGameEnded()) m_window.ReturnToLobby();
 }
 
 void CBoardWindowPart::CloseInfoPanel() {
@@ -258,8 +299,37 @@ void CMageWindow::ClearSelectedSquare() {
 }
 
 void CMageWindow::CloseSidePanels() {
-    if (CBoardWindowPart* part = BoardPart(m_boardView)) part->Board().CloseSidePanel();
+    if (CBoardWindowPart* part = BoardPart(m_boardView)) {
+        part->Board().CloseSidePanel();
+        part->CloseInfoPanel();
+    }
     CMageDlg::CloseSidePanels();
+}
+
+void CMageWindow::ShowResolvedCard(CSpell* spell, bool mine, bool squandered) {
+    // The own cards in the small look, which goes by itself; the opponent's in the big one,
+    // which waits for a click.
+    CDuelCardHelp::Options options;
+    options.small = mine;
+    options.squandered = squandered;
+    if (CBoardWindowPart* part = BoardPart(m_boardView)) part->ShowCardModal(spell, std::move(options));
+}
+
+void CMageWindow::ShowCard(CSpell* spell) {
+    CDuelCardHelp::Options options;
+    options.small = true;
+    options.effectFrame = true;
+    if (CBoardWindowPart* part = BoardPart(m_boardView)) part->ShowCardModal(spell, std::move(options));
+}
+
+void CMageWindow::RecruitOrdersChanged(CSquare* square) {
+    // The square's stars and the bar's pending cells are drawn from the orders. The square is
+    // drawn in full (the squares behind it first): a star that goes leaves no pixel behind.
+    CBoardWindowPart* part = BoardPart(m_boardView);
+    if (part && square && part->Board().GetGrid()) part->Board().Painter().Draw(square, kDrawFull);
+    if (CCreatureWindowPart* creatures = part ? part->GetCreaturePart() : nullptr) {
+        if (creatures->Bar().exists()) creatures->Bar().invalidate(false);
+    }
 }
 
 void CMageWindow::OnSpellListDblClk() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "game/duel/board_input.h"
 #include "game/duel/card_help_dlg.h"
@@ -49,6 +50,11 @@ public:
     void OpenInfoPanel(CSpell* spell);
     void CloseInfoPanel();
     CDuelCardHelp* GetInfoPanel() const { return m_info.get(); }
+    // A card shown modally over the board, zooming out of what it aims at and back.
+    void ShowCardModal(CSpell* spell, CDuelCardHelp::Options options);
+    // Where a card's zoom starts: the board point of its target's square; none for a
+    // game-wide card or a minion card without its creature.
+    std::optional<plat::Point> CardBoardPoint(CSpell& spell) const;
 
     // ---- The window part ----
     const CDIB* BoardPicture() const override { return m_board.GetGrid() ? &m_board : nullptr; }

@@ -45,6 +45,8 @@ public:
     // The card's type line, with " - " and the house name when the cost names a house.
     static std::string TypeLine(CSpell& spell);
     const std::string& GetDescription() const { return m_description; }
+    CSpell& GetSpell() const { return m_spell; }
+    const Options& GetOptions() const { return m_options; }
     const CCardZoom& GetZoom() const { return m_zoom; }
     plat::Size GetFullSize() const { return m_full; }
 

@@ -7,7 +7,9 @@
 #include "common/transparent_controls.h"
 #include "game/duel/card_info.h"
 #include "game/duel/creature_button.h"
+#include "game/duel/mage_dlg.h"
 #include "game/duel/minion_picture.h"
+#include "game/duel/recruit_button.h"
 #include "game/rules/battle.h"
 #include "game/rules/creature.h"
 #include "game/rules/duel_services.h"
@@ -119,6 +121,41 @@ bool CCreatureBar::LoadPicture() {
 void CCreatureBar::onPaint(plat::Dc& dc) {
     // Without a picture the host's own picture shows.
     if (m_picture.IsValid()) m_picture.Draw(dc, 0, 0, plat::Rop::SrcCopy);
+    PaintPendingRecruits(dc);
+}
+
+int CCreatureBar::CountPendingRecruits(CSquare* square) {
+    CMageDlg* duel = square ? FindMageDlg() : nullptr;
+    if (!duel) return 0;
+    return static_cast<int>(std::count_if(duel->GetRecruitOrders().begin(), duel->GetRecruitOrders().end(),
+                                          [square](const CMageDlg::RecruitOrder& o) { return o.square == square; }));
+}
+
+void CCreatureBar::PaintPendingRecruits(plat::Dc& dc) {
+    // The recruits ordered on the shown square this turn, made when the turn's orders are
+    // exchanged: drawn in the cells after the members, darkened, until then.
+    CMageDlg* duel = FindMageDlg();
+    if (m_combat || !m_shown || !duel) return;
+    CGroup* group = m_shown->GetGroup();
+    int cell = group ? group->CountMembers() : 0;
+    for (const CMageDlg::RecruitOrder& order : duel->GetRecruitOrders()) {
+        if (order.square != m_shown) continue;
+        if (cell >= kCells) break;
+        const plat::Point at = CellPosition(cell++, false);
+        CDIB picture;
+        if (!GetPotentialPicture(order.nation, picture)) continue;
+        if (const CDIB* mark = GetRecruitOverlay(order.profession, 0); mark && mark->IsValid())
+            mark->DrawTransparent(picture, true, 0, 0, mark->GetWidth(), mark->GetHeight(), 0, 0, false);
+        plat::Surface pending = picture.ToSurface();
+        for (int y = 0; y < pending.height(); ++y) {
+            plat::Pixel555* row = pending.row(y);
+            for (int x = 0; x < pending.width(); ++x) {
+                // Every other pixel of a checker darkened: the recruit is not there yet.
+                if (((x + y) & 1) == 0) row[x] = static_cast<plat::Pixel555>((row[x] >> 1) & 0x3DEF);
+            }
+        }
+        dc.blit(at.x, at.y, pending);
+    }
 }
 
 void CCreatureBar::onLButtonDown(plat::Point p, unsigned keys) {

@@ -98,6 +98,8 @@ public:
     void SetSpellList(plat::ListBox* list) { m_spellList = list; }
 
     CSquare* GetShownSquare() const { return m_shown; }
+    // The recruits the local player ordered on the square this turn (not made yet).
+    static int CountPendingRecruits(CSquare* square);
     CSquare* GetSecondSquare() const { return m_second; }
     void SetSecondSquare(CSquare* square) { m_second = square; }
     int GetSelectedCell() const { return m_selected; }
@@ -128,6 +130,7 @@ private:
     static void AddHostSpells(CSpellHost* host, Entries& entries);
     int DrawFlags() const { return m_combat ? 33 : 1; }
     void InvalidateListArea();
+    void PaintPendingRecruits(plat::Dc& dc);
 
     plat::Window& m_host;
     plat::ListBox* m_spellList;

@@ -59,9 +59,13 @@ int CCreaturePanels::BarShowing(CGroup* group) {
 void CCreaturePanels::OpenCombatPanels(CBattle* battle) {
     if (!battle) return;
     CloseCombatPanel();
-    // A is the group of the player holding the edge.
-    CGroup* edge = battle->GetGroupA();
-    CGroup* other = battle->GetGroupB();
+    // E is the group whose owner holds the edge: A when A's owner does, else B (a fight of
+    // the other seat's group with a neutral group has the neutral group as E).
+    CGroup* a = battle->GetGroupA();
+    CGroup* b = battle->GetGroupB();
+    const bool aHasEdge = a && a->GetOwner() == GetDuelServices().GetPlayerByEdge(true);
+    CGroup* edge = aHasEdge ? a : b;
+    CGroup* other = aHasEdge ? b : a;
     CSquare* edgeSquare = edge ? edge->GetSquare() : nullptr;
     CSquare* otherSquare = other ? other->GetSquare() : nullptr;
     const bool localEdge = edge && edge->GetOwner() == GetDuelServices().GetLocalPlayer();

@@ -173,7 +173,7 @@ public:
     };
     bool QueueRecruitOrder(CStructure* structure, int profession, int nation) override;
     void CancelRecruitOrder(CStructure* structure, int profession, int nation) override;
-    void ClearRecruitOrders() { m_recruitOrders.clear(); }
+    void ClearRecruitOrders();
     const std::vector<RecruitOrder>& GetRecruitOrders() const { return m_recruitOrders; }
     // The cast time of a card of this turn's cast list, taken when it was cast: the seed of
     // its spell order. The source gives seconds; the wall clock unless one is set.
@@ -222,6 +222,9 @@ protected:
     virtual void ShowResolvedCard(CSpell* /*spell*/, bool /*mine*/, bool /*squandered*/) {}
     // The card's small picture is marked as cast this turn.
     virtual void MarkCardCast(CSpell* /*spell*/) {}
+    // A recruit order on the square was given, taken back or exchanged (the window shows
+    // the orders of the turn as pending recruits).
+    virtual void RecruitOrdersChanged(CSquare* /*square*/) {}
     // The board's side panel and the information sidebar close.
     virtual void CloseSidePanels() { m_openPanel = nullptr; }
     // A result goes to the result agent.

@@ -247,6 +247,8 @@ public:
     // The board's side of the duel services (board_window_part.cpp).
     void RedrawSquare(CSpellHost* square) override;
     bool PumpForWait() override;
+    // A card shows itself when it takes effect (board_window_part.cpp).
+    void ShowCard(CSpell* spell) override;
     CSquare* GetSelectedSquare() override;
     void ClearSelectedSquare() override;
     // The hand's side of the duel services (duel_hand.cpp).
@@ -290,6 +292,9 @@ protected:
     void ResolutionStopped() override;
     void MarkCardCast(CSpell* spell) override;
     void RemovePendingDiscard() override;
+    // A resolved card on screen, mine or the opponent's (board_window_part.cpp).
+    void ShowResolvedCard(CSpell* spell, bool mine, bool squandered) override;
+    void RecruitOrdersChanged(CSquare* square) override;
 
     void OnReturnToLobby();
     // Ends the innermost open box while a held return waits for the duel's boxes.

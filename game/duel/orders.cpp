@@ -41,6 +41,22 @@ bool IsCoordinate(std::int32_t v) {
     return v >= -1 && v <= 11;
 }
 
+// One log line per packet of a chain written ("Storing", with whether a packet follows) or
+// read ("Reading").
+template <class Packet>
+void LogPackets(const std::vector<Packet>& packets, bool writing,
+                const std::function<std::string(const Packet&)>& describe) {
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        std::string line = (writing ? "Storing " : "Reading ") + describe(packets[i]);
+        if (writing) line += (i + 1 < packets.size()) ? "; next ptr: 1" : "; next ptr: 0";
+        QM_Misc::Log(line, 6);
+    }
+}
+
+std::string Pair(std::int32_t x, std::int32_t y, const char* gap = ",") {
+    return "(" + std::to_string(x) + gap + std::to_string(y) + ")";
+}
+
 // The chain: "1" packet "1" packet ... "0", read in a loop up to the cap.
 template <class Packet, std::size_t N, class FromFields, class ToFields>
 void ChainTokens(CTokenList* list, std::vector<Packet>& packets, FromFields fromFields,
@@ -118,10 +134,16 @@ void CSpellMsg::Tokens(CTokenList* list) {
         p.y = f[5];
         return IsCoordinate(p.x) && IsCoordinate(p.y) && p.position >= -1 && p.position < 64;
     };
+    const std::function<std::string(const CSpellPacket&)> describe = [](const CSpellPacket& p) {
+        return "CSpellPacket for spell " + std::to_string(p.cardId) + " {target: " + std::to_string(p.targetKind) +
+               " square" + Pair(p.x, p.y) + " pos: " + std::to_string(p.position) +
+               " time: " + std::to_string(p.time) + "}";
+    };
     if (list->IsWriting()) {
         list->AddToken("~" + FormatIds() + "~");
         ChainTokens<CSpellPacket, 6>(list, m_packets, from, to, refuse);
         SideWords(list);
+        LogPackets(m_packets, true, describe);
         return;
     }
     const std::string ids = list->NextToken();
@@ -147,6 +169,7 @@ void CSpellMsg::Tokens(CTokenList* list) {
     }
     if (index != m_packets.size()) return Refuse("fewer card ids than packets");
     SideWords(list);
+    if (IsValid()) LogPackets(m_packets, false, describe);
 }
 
 void CMoveMsg::Tokens(CTokenList* list) {
@@ -166,6 +189,10 @@ void CMoveMsg::Tokens(CTokenList* list) {
     };
     ChainTokens<CMovePacket, 4>(list, m_packets, from, to, refuse);
     SideWords(list);
+    if (!IsValid()) return;
+    LogPackets<CMovePacket>(m_packets, list->IsWriting(), [](const CMovePacket& p) {
+        return "CMovePacket : from " + Pair(p.fromX, p.fromY) + " to " + Pair(p.toX, p.toY);
+    });
 }
 
 void CFactoryMsg::Tokens(CTokenList* list) {
@@ -183,6 +210,12 @@ void CFactoryMsg::Tokens(CTokenList* list) {
     };
     ChainTokens<CFactoryPacket, 5>(list, m_packets, from, to, refuse);
     SideWords(list);
+    if (!IsValid()) return;
+    LogPackets<CFactoryPacket>(m_packets, list->IsWriting(), [](const CFactoryPacket& p) {
+        return "CFactoryPacket from factory at " + Pair(p.x, p.y, ", ") + ": profession " +
+               std::to_string(p.profession) + ", nation " + std::to_string(p.nation) + ", owned by " +
+               (p.seat == 1 ? "challenger" : "not-challenger");
+    });
 }
 
 CGameMsgPack::CGameMsgPack(const CGameMsgPack& other)

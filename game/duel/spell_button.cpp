@@ -431,9 +431,13 @@ int CSpellButton::DropOnSquare(CHandHost& host, CSquare* square) {
         if (!host.GroupTakes(group, &m_spell)) return 0;
         CCardBar* bar = host.GetCreatureBar();
         CGroup* shown = bar ? bar->GetShownGroup() : nullptr;
-        if (shown && shown->GetSquare() == square) bar->HideGroup();
+        const bool lent = shown && shown->GetSquare() == square;
+        if (lent) bar->HideGroup();
         // Only a cast inside the box counts; cancelled, refused or torn down leaves the card.
-        if (host.RunTargetingBox(square, &m_spell) != CHandHost::kBoxCast) {
+        const int boxResult = host.RunTargetingBox(square, &m_spell);
+        // The box had the members' pictures: the bar takes them back however the box ended.
+        if (lent && host.GetCreatureBar() == bar) bar->ShowGroup(square, true);
+        if (boxResult != CHandHost::kBoxCast) {
             m_spell.SetTargetSquare(nullptr);
             return 0;
         }

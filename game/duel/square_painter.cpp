@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/directories.h"
+#include "game/duel/creature_bar.h"
 #include "game/duel/square_animator.h"
 #include "game/rules/duel_services.h"
 #include "game/rules/group.h"
@@ -295,6 +296,13 @@ void CSquarePainter::Compose(CSquare* square, int flags, CDIB& picture) {
         DrawAtBase(m_art.Picture("squares\\spellmarker" + std::to_string(pending->Count()) + ".bmp"), 18, 1,
                    picture);
     }
+    // A star for each recruit ordered here this turn, until the turn's orders make it: at the
+    // top of the square's picture, over the group standing there.
+    const int recruits = CCreatureBar::CountPendingRecruits(square);
+    const CDIB& star = m_art.Picture("nations\\star.bmp");
+    for (int i = 0; i < recruits && star.IsValid(); ++i)
+        star.DrawTransparent(picture, true, 4 + (i % 4) * (star.GetWidth() + 1), 2 + (i / 4) * (star.GetHeight() + 1),
+                             star.GetWidth(), star.GetHeight(), 0, 0, true);
 }
 
 void CSquarePainter::Draw(CSquare* square, int flags) {

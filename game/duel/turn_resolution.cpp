@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/log.h"
+#include "game/duel/creature_panels.h"
 #include "game/duel/mage_dlg.h"
 #include "game/rules/battle.h"
 #include "game/rules/creature.h"
@@ -27,9 +28,9 @@ namespace {
 // How long the resolution waits for a side panel to close before it goes on without it.
 constexpr int kPanelCloseWaitMs = 2000;
 
+// The square as this computer's board shows it (its local view).
 std::string SquareText(CSquare* square) {
-    const plat::Point p = CSquareGrid::ToLocalView(square->GetX(), square->GetY());
-    return "[square = (" + std::to_string(p.x) + "," + std::to_string(p.y) + ")]";
+    return "[square = (" + std::to_string(square->GetX()) + "," + std::to_string(square->GetY()) + ")]";
 }
 
 bool IsMemberCopy(CSpell* spell) {
@@ -146,13 +147,22 @@ void CMageDlg::DoSpellsAndMoves(bool spellsReady, bool movesReady) {
     m_endTurnAllowed = 0;
     QM_Misc::Log("Spells & Moves Ignore left click", 6);
     // The recruits of this turn were exchanged with the orders.
-    m_recruitOrders.clear();
-    CloseStructurePanel(kPanelCloseWaitMs);
+    ClearRecruitOrders();
+    // The board's side panel and the information panel close before anything resolves.
+    if (m_openPanel) {
+        CloseStructurePanel(kPanelCloseWaitMs);
+    } else {
+        CloseSidePanels();
+    }
 
     CSpellList* list = m_castList;
     m_castList = nullptr;
     if (!Stopped()) {
         ResolveSpells(list);
+        // The creature bar shows its square's group as the spells left it.
+        if (!Stopped() && m_creaturePanels) {
+            if (CSquare* shown = m_creaturePanels->GetBar().GetShownSquare()) ShowSquareOnBar(shown);
+        }
     } else {
         CSpellList::DeleteChain(list);
     }
@@ -500,7 +510,14 @@ bool CMageDlg::QueueRecruitOrder(CStructure* structure, int profession, int nati
                                               }));
     if (members >= CGroup::kMaxMembers) return false;
     m_recruitOrders.push_back({square, profession, nation});
+    RecruitOrdersChanged(square);
     return true;
+}
+
+void CMageDlg::ClearRecruitOrders() {
+    const std::vector<RecruitOrder> orders = std::move(m_recruitOrders);
+    m_recruitOrders.clear();
+    for (const RecruitOrder& order : orders) RecruitOrdersChanged(order.square);
 }
 
 void CMageDlg::CancelRecruitOrder(CStructure* structure, int profession, int nation) {
@@ -509,6 +526,7 @@ void CMageDlg::CancelRecruitOrder(CStructure* structure, int profession, int nat
     for (auto it = m_recruitOrders.rbegin(); it != m_recruitOrders.rend(); ++it) {
         if (it->square == square && it->profession == profession && it->nation == nation) {
             m_recruitOrders.erase(std::next(it).base());
+            RecruitOrdersChanged(square);
             return;
         }
     }

@@ -140,11 +140,12 @@ TEST(DeckListLine, PrefixNameCutAndHouse) {
 TEST(DeckFiles, OnlyWritableVisibleDeckFiles) {
     TempDir dir("deckfiles");
     const fs::path d = dir.path();
-    for (const char* name : {"b.dck", "a.dck", ".hidden.dck", "notes.txt", "a.dck.bak", "readonly.dck"})
+    for (const char* name : {"b.dck", "a.dck", "C.dck", ".hidden.dck", "notes.txt", "a.dck.bak", "readonly.dck"})
         std::ofstream(d / name) << "x";
     fs::create_directories(d / "folder.dck");
     fs::permissions(d / "readonly.dck", fs::perms::owner_read);
-    std::vector<fs::path> want = {d / "a.dck", d / "b.dck"};
+    // Name order without regard to case: "C.dck" after "b.dck".
+    std::vector<fs::path> want = {d / "a.dck", d / "b.dck", d / "C.dck"};
     // The superuser may write any file.
     if (::geteuid() == 0) want.push_back(d / "readonly.dck");
     EXPECT_EQ(ListDeckFiles(d), want);
@@ -196,7 +197,8 @@ TEST_F(DeckChooserTest, ARefusedDeckNeverReachesTheDuel) {
     responder::answer(CRemCardsDlg::kTemplateId, CRemCardsDlg::kChooseAnother);
     responder::act(CChooseDeckDlg::kTemplateId, [&](plat::Dialog& d) {
         modalInside = QM_Misc::GetModalBoxCount();
-        EXPECT_EQ(Lines(d), (std::vector<std::string>{"[INVALID] Small (War)", "Good (War)", "Stolen (War)"}));
+        // The files' order, so the first (selected) line is not an invalid deck's for its prefix.
+        EXPECT_EQ(Lines(d), (std::vector<std::string>{"Good (War)", "[INVALID] Small (War)", "Stolen (War)"}));
         EXPECT_FALSE(d.item(plat::id::Cancel)->isVisible());
         Shot(d, "duel_deck_chooser.png");
         // Too small for play, then declined in the missing-cards dialog: the chooser stays.

@@ -3,8 +3,9 @@
 of its own, every input through XTest: the reference server on free loopback ports; alice
 and bob log in by typing, meet in the lobby, alice says hello and bob's chat shows it, alice
 challenges bob from the user list, bob accepts in the question, both choose their deck in
-the chooser, each moves a group and ends the turn, alice types a line in the duel's chat
-and both duel windows show it, alice concedes by MENU -> Concede -> Yes,
+the chooser, alice drops a recruit on her castle's bar and sees it pending on the creature
+bar before END TURN, each moves a group and ends the turn, alice types a line in the duel's
+chat and both duel windows show it, alice concedes by MENU -> Concede -> Yes,
 both see the result and come back into the lobby, then leave by Return and Exit. A picture
 of each screen of each program goes to OUTDIR; the players' folders (logs) stay there too.
 
@@ -42,6 +43,10 @@ CHALLENGED_YES = (328, 398)  # the two-line question of a challenge
 DECK_LINE = (388, 181)       # the chooser's first deck
 DECK_OK = (528, 456)
 CONCEDED_OK = (499, 339)
+FIRST_RECRUIT = (605, 425)   # the castle bar's first recruit button
+WARRIOR_SLOT = (600, 546)
+PENDING_CELL = (53, 216)     # the creature bar's fifth cell: the castle's group has four
+BOARD_EMPTY = (300, 260)     # a point of the board that closes a side panel
 RESULT = (400, 300)          # anywhere on the result picture
 LOBBY_RETURN = (430, 515)
 CONTENTS_EXIT = (692, 538)
@@ -57,6 +62,7 @@ CHALLENGED = [((300, 398), GREEN), ((220, 300), PARCHMENT)]
 CHOOSER = [((480, 456), GREEN), (DECK_LINE, (0, 0, 131))]
 END_TURN_ON = [((720, 540), (148, 41, 41))]
 END_TURN_OFF = [((720, 540), (74, 16, 16))]
+CASTLE_BAR = [((580, 540), (140, 57, 49))]   # the castle bar's warrior slot
 MENU_OPEN = [(CONCEDE, (115, 41, 32))]
 CONCEDED = [((445, 339), (123, 82, 41)), ((220, 300), PARCHMENT)]
 # The result pictures: their skies, and the band that says "Click to continue".
@@ -201,6 +207,22 @@ def joined(name, channel="#Unranked"):
     return r":%s!\S+ JOIN %s" % (re.escape(name), channel)
 
 
+def recruit_before_end_turn(p):
+    """The player opens the own castle's bar and drops its first recruit on the warrior slot:
+    before END TURN the creature bar shows the pending recruit in the cell after the members;
+    the bar closes again with a click on the board."""
+    p.screen.click(*CASTLE)
+    p.wait_screen("the castle's bar", CASTLE_BAR)
+    before = p.shot("castle_bar")
+    p.screen.drag(*FIRST_RECRUIT, *WARRIOR_SLOT)
+    p.settle()
+    pending = p.shot("recruit_pending")
+    if area_change(p.screen, before, pending, PENDING_CELL) < 200:
+        raise Failed(p.name + ": the dropped recruit is not shown on the creature bar")
+    p.screen.click(*BOARD_EMPTY)
+    p.wait_screen("the castle's bar closed", END_TURN_ON)
+
+
 def walk(alice, bob, password):
     players = (alice, bob)
     # One after the other: alice is in the lobby before bob comes, so bob is the first icon
@@ -242,6 +264,7 @@ def walk(alice, bob, password):
         # The peer is in the duel once its greeting has come.
         p.wait_log("the peer in the duel", r":%s!\S+ PRIVMSG #\S+ :G_\d+_\d+__Connected\+to\+%s" % (p.peer, p.peer))
         p.settle()
+    recruit_before_end_turn(alice)
     starts = [p.shot("duel") for p in players]
 
     # Each moves its castle's group a square and ends the turn.

@@ -17,6 +17,7 @@
 #include "game/rules/square_grid.h"
 #include "game/shell/splash_view.h"
 #include "game/shell/velmora_doc.h"
+#include "own_castle.h"
 #include "platform/gfx/png.h"
 #include "tests/game/shell/shell_test_util.h"
 
@@ -92,13 +93,13 @@ TEST_F(CastleWindowTest, RecruitsAreDraggedInAndTheCastleGivesMana) {
     CMageWindow* window = StartTraining();
     ASSERT_NE(window, nullptr);
     Settle();
-    CSquare* square = window->GetGrid()->GetCanonicalSquare(8, 9);
-    auto* castle = dynamic_cast<CFortressBar*>(square->GetStructure());
+    const OwnCastle own = FindOwnCastle(*window, 2);
+    CSquare* square = own.square;
+    CFortressBar* castle = own.bar;
     ASSERT_NE(castle, nullptr);
-    castle->AddRecruits(2, true, -1);
-    ASSERT_GE(castle->GetOfferCount(), 2);
-    auto* first = dynamic_cast<CRecruitButton*>(castle->GetOffers()[0]->GetButton());
-    auto* second = dynamic_cast<CRecruitButton*>(castle->GetOffers()[1]->GetButton());
+    ASSERT_EQ(own.buttons.size(), 2u);
+    CRecruitButton* first = own.buttons[0];
+    CRecruitButton* second = own.buttons[1];
     ASSERT_TRUE(first && second) << "the window makes the offers' buttons";
     EXPECT_FALSE(first->isShownFlag());
 

@@ -17,6 +17,14 @@
 #include "game/duel/card_help_dlg.h"
 #include "game/duel/creature_detail_dlg.h"
 #include "game/duel/card_info.h"
+#include "game/duel/creature_bar.h"
+#include "game/duel/duel_state.h"
+#include "game/duel/fortress_bar.h"
+#include "game/duel/recruit_button.h"
+#include "game/cards/card_factory.h"
+#include "game/cards/card_kit.h"
+#include "game/rules/creature.h"
+#include "game/rules/rule_codes.h"
 #include "game/duel/creature_panels.h"
 #include "game/duel/duel_hand.h"
 #include "game/duel/game_result.h"
@@ -38,6 +46,7 @@
 #include "platform/core/keys.h"
 #include "platform/sys/sound.h"
 #include "tests/game/shell/shell_test_util.h"
+#include "own_castle.h"
 #include "window_run.h"
 
 namespace {
@@ -544,6 +553,180 @@ TEST_F(MageWindowTest, Snapshots) {
     EXPECT_EQ(second.at(CMageWindow::kAdvantageX + ownBlue.GetWidth() / 2,
                         CMageWindow::kAdvantageY + ownBlue.GetHeight() / 2),
               own.at(ownBlue.GetWidth() / 2, ownBlue.GetHeight() / 2));
+}
+
+// What a card help window showed: the card and its look.
+struct ShownCard {
+    int id = 0;
+    bool small = false;
+    bool squandered = false;
+    bool effect = false;
+    bool zoom = false;
+};
+
+// Records every card help window the responder answers (and saves the first one's picture).
+std::vector<ShownCard>* RecordShownCards(const std::string& picture) {
+    auto* shown = new std::vector<ShownCard>;
+    plat::responder::act(
+        CDuelCardHelp::kTemplateId,
+        [shown, picture](plat::Dialog& d) {
+            auto& help = dynamic_cast<CDuelCardHelp&>(d);
+            const CDuelCardHelp::Options& o = help.GetOptions();
+            shown->push_back({help.GetSpell().GetId(), o.small, o.squandered, o.effectFrame, o.zoom});
+            if (shown->size() == 1 && !picture.empty()) {
+                // Grown to its full size first, as the player sees it.
+                plat::headless::runVirtual([&help] { return help.GetZoom().Current() == help.GetFullSize(); }, 3000);
+                std::string error;
+                EXPECT_TRUE(plat::savePng(plat::headless::snapshot(help), (kStartDir / picture).string(), &error))
+                    << error;
+            }
+        },
+        std::nullopt, -1);
+    return shown;
+}
+
+std::vector<CDuelCardHelp*> OpenCardHelps() {
+    std::vector<CDuelCardHelp*> out;
+    for (plat::Window* w : plat::topLevelWindows()) {
+        if (auto* help = dynamic_cast<CDuelCardHelp*>(w); help && help->exists()) out.push_back(help);
+    }
+    return out;
+}
+
+// The opponent's cards of a turn reach the local player at resolution: an admitted one in the
+// big look, a refused order squandered; the state both computers hold is not touched by them.
+TEST_F(MageWindowTest, TheOpponentsCastCardsAreShownAtResolution) {
+    CMageWindow* window = StartNetwork(1);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->StartNetworkGame(11, 1, 2));
+    Settle();
+    std::unique_ptr<std::vector<ShownCard>> shown(RecordShownCards("duel_card_opponent.png"));
+    // Burst of World for the game, and a second one whose order names the wrong target kind.
+    CGameMsgPack pack;
+    pack.m_turn = window->GetGameAgent()->GetCurrentTurn();
+    pack.m_checksum = window->ComputeChecksum();
+    pack.m_spells = std::make_unique<CSpellMsg>();
+    pack.m_spells->m_packets = {{336, kTargetGlobal, -1, -1, -1, 5}, {336, kTargetSquare, 4, 4, -1, 6}};
+    pack.m_moves = std::make_unique<CMoveMsg>();
+    pack.m_recruits = std::make_unique<CFactoryMsg>();
+    steps->dispatcher.DispatchMsg(&pack, 0);
+    EXPECT_TRUE(shown->empty()) << "nothing shows before the turn resolves";
+    window->OnEndTurn();
+    Settle();
+    ASSERT_EQ(shown->size(), 2u);
+    EXPECT_EQ((*shown)[0].id, 336);
+    EXPECT_FALSE((*shown)[0].small) << "the opponent's card in the big look";
+    EXPECT_FALSE((*shown)[0].squandered);
+    EXPECT_TRUE((*shown)[0].zoom);
+    EXPECT_FALSE((*shown)[1].small);
+    EXPECT_TRUE((*shown)[1].squandered) << "the refused order is shown squandered";
+    EXPECT_EQ(window->GetTurn(), 2);
+    EXPECT_TRUE(OpenCardHelps().empty());
+}
+
+// A card that shows itself in battle (the jinx passing to its striker) is shown on the window
+// in the small look with the frame of cards shown by their effects.
+TEST_F(MageWindowTest, ACardShowingItselfInBattleIsShown) {
+    CMageWindow* window = StartTraining();
+    ASSERT_NE(window, nullptr);
+    Settle();
+    CCreature* jinxed = window->GetGrid()->GetCanonicalSquare(8, 9)->GetGroup()->GetFirstMember();
+    CCreature* striker = window->GetGrid()->GetCanonicalSquare(3, 2)->GetGroup()->GetFirstMember();
+    CSpell* jinx = CreateSpell(7, window->GetRemotePlayer());
+    ASSERT_NE(jinx, nullptr);
+    jinx->SetTarget(jinxed);
+    jinx->SetTargetSquare(jinxed->GetSquare());
+    ASSERT_EQ(window->CastHelperSpell(nullptr, jinx, false, false, true, false), 1);
+    std::unique_ptr<std::vector<ShownCard>> shown(RecordShownCards("duel_card_shows_itself.png"));
+    jinxed->QueryA(kCodeReflectDamage, striker);
+    EXPECT_TRUE(KillCreature(jinxed));
+    ASSERT_EQ(shown->size(), 1u);
+    EXPECT_EQ((*shown)[0].id, 7);
+    EXPECT_TRUE((*shown)[0].small);
+    EXPECT_TRUE((*shown)[0].effect);
+    EXPECT_FALSE(window->IsResolving()) << "board clicks come back after the card";
+}
+
+// The information panel shows the big look (name, type line, description, cost), from a
+// double click on a hand card; it goes when the turn resolves.
+TEST_F(MageWindowTest, TheInformationPanelShowsTheBigLookAndClosesForTheResolution) {
+    CMageWindow* window = StartTraining();
+    ASSERT_NE(window, nullptr);
+    Settle();
+    CSpell* card = window->GetLocalPlayer()->GetHand()->GetSpell();
+    ASSERT_NE(card, nullptr);
+    plat::headless::doubleClick(*window, {233 + 55, 6 + 75});
+    Settle();
+    std::vector<CDuelCardHelp*> open = OpenCardHelps();
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_FALSE(open[0]->GetOptions().small);
+    EXPECT_EQ(&open[0]->GetSpell(), card);
+    EXPECT_EQ(open[0]->clientRect().width(), open[0]->GetFullSize().cx);
+    std::string error;
+    EXPECT_TRUE(plat::savePng(plat::headless::snapshot(*open[0]), (kStartDir / "duel_info_panel.png").string(), &error))
+        << error;
+    window->OnEndTurn();
+    Settle();
+    EXPECT_TRUE(OpenCardHelps().empty()) << "the panel closes before the turn resolves";
+}
+
+// A recruit dropped on the castle's slot is shown before END TURN: a pending cell on the
+// creature bar and a star on the castle's square, both drawn from the queued order and gone
+// with it; the state both computers hold does not change.
+TEST_F(MageWindowTest, ADroppedRecruitIsShownPendingUntilEndTurn) {
+    CMageWindow* window = StartTraining();
+    ASSERT_NE(window, nullptr);
+    Settle();
+    const OwnCastle own = FindOwnCastle(*window, 1);
+    CSquare* square = own.square;
+    ASSERT_NE(own.bar, nullptr);
+    ASSERT_EQ(own.buttons.size(), 1u);
+    CRecruitButton* button = own.buttons[0];
+    ASSERT_NE(button, nullptr);
+    CFortressBar* castle = own.bar;
+    plat::headless::click(*window, centre(square));
+    Settle();
+    ASSERT_EQ(window->GetOpenStructurePanel(), castle);
+    const int members = square->GetGroup()->CountMembers();
+    ASSERT_LT(members, CCreatureBar::kCells);
+    const plat::Point cell = CCreatureBar::CellPosition(members, false) + CCreaturePanels::kBarPlace;
+    const plat::Point cellMiddle{cell.x + 40, cell.y + 40};
+    const plat::Surface before = plat::headless::snapshot(*window);
+    const std::string dump = DumpDuelState();
+
+    const plat::Rect r = button->rect();
+    plat::headless::drag(*window, {(r.left + r.right) / 2, (r.top + r.bottom) / 2},
+                         {kWarriorSlot.left + 20, kWarriorSlot.top + 10});
+    Settle();
+    ASSERT_EQ(window->GetRecruitOrders().size(), 1u);
+    EXPECT_EQ(DumpDuelState(), dump) << "a pending recruit is no rules state";
+    EXPECT_EQ(square->GetGroup()->CountMembers(), members);
+    const plat::Surface pending = plat::headless::snapshot(*window);
+    std::string error;
+    EXPECT_TRUE(plat::savePng(pending, (kStartDir / "duel_pending_recruit.png").string(), &error)) << error;
+    EXPECT_NE(pending.at(cellMiddle.x, cellMiddle.y), before.at(cellMiddle.x, cellMiddle.y))
+        << "the pending recruit's cell on the creature bar";
+    // The castle's square: the stars over it (the square's picture is redrawn).
+    int changed = 0;
+    const plat::Point base = centre(square);
+    for (int y = base.y - 100; y < base.y + 20; ++y)
+        for (int x = base.x - 40; x < base.x + 40; ++x) changed += pending.at(x, y) != before.at(x, y);
+    EXPECT_GT(changed, 10) << "the star of the pending recruit on the castle's square";
+
+    // Taken back: the cell and the stars go with the order (a press of its own, not the
+    // second half of a double click).
+    plat::headless::runVirtual([] { return false; }, 700);
+    const plat::Rect used = button->rect();
+    plat::headless::click(*window, {(used.left + used.right) / 2, (used.top + used.bottom) / 2});
+    Settle();
+    EXPECT_TRUE(window->GetRecruitOrders().empty());
+    const plat::Surface back = plat::headless::snapshot(*window);
+    EXPECT_EQ(back.at(cellMiddle.x, cellMiddle.y), before.at(cellMiddle.x, cellMiddle.y));
+    changed = 0;
+    for (int y = base.y - 100; y < base.y + 20; ++y)
+        for (int x = base.x - 40; x < base.x + 40; ++x) changed += back.at(x, y) != before.at(x, y);
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(DumpDuelState(), dump);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "game/duel/order_agents.h"
 #include "game/duel/orders.h"
+#include "tests/game/cards/glitch_log.h"
 
 namespace {
 
@@ -90,6 +91,33 @@ TEST(OrderTokens, MoveRecruitPackAndAckGoldenAndReadBack) {
 }
 
 // Every field of the three messages and the pack, corrupted: each is refused.
+// Every packet written or read leaves its line in the log, with the fields as they travel.
+TEST(OrderTokens, PacketsLogTheirStoringAndReadingLines) {
+    const cards_test::GlitchLog log("order_packets", 6);
+    CSpellMsg spells;
+    spells.m_packets = {Spell(155, 16, 4, 5, -1, 7), Spell(7, 1, 2, 3, 1, 8)};
+    auto spellsBack = ReadOrderMsg(MsgType::Spell, WriteTokens(spells));
+    CMoveMsg moves;
+    moves.m_packets = {{0, 5, 1, 5}};
+    auto movesBack = ReadOrderMsg(MsgType::Move, WriteTokens(moves));
+    CFactoryMsg recruits;
+    recruits.m_packets = {{3, 10, 32, 2, 1}, {8, 9, 4, 1, 0}};
+    auto recruitsBack = ReadOrderMsg(MsgType::Factory, WriteTokens(recruits));
+    const std::vector<std::string> want = {
+        "Storing CSpellPacket for spell 155 {target: 16 square(4,5) pos: -1 time: 7}; next ptr: 1",
+        "Storing CSpellPacket for spell 7 {target: 1 square(2,3) pos: 1 time: 8}; next ptr: 0",
+        "Reading CSpellPacket for spell 155 {target: 16 square(4,5) pos: -1 time: 7}",
+        "Reading CSpellPacket for spell 7 {target: 1 square(2,3) pos: 1 time: 8}",
+        "Storing CMovePacket : from (0,5) to (1,5); next ptr: 0",
+        "Reading CMovePacket : from (0,5) to (1,5)",
+        "Storing CFactoryPacket from factory at (3, 10): profession 2, nation 32, owned by challenger; next ptr: 1",
+        "Storing CFactoryPacket from factory at (8, 9): profession 1, nation 4, owned by not-challenger; next ptr: 0",
+        "Reading CFactoryPacket from factory at (3, 10): profession 2, nation 32, owned by challenger",
+        "Reading CFactoryPacket from factory at (8, 9): profession 1, nation 4, owned by not-challenger",
+    };
+    for (const std::string& line : want) EXPECT_EQ(log.Lines(line).size(), 1u) << line;
+}
+
 TEST(OrderTokens, HostileTokensAreRefused) {
     struct Case {
         const char* name;

@@ -24,6 +24,7 @@
 #include "game/rules/terrain.h"
 #include "platform/core/clock.h"
 #include "platform/core/event_loop.h"
+#include "tests/game/cards/glitch_log.h"
 
 namespace {
 
@@ -434,6 +435,26 @@ TEST_F(TurnTest, CastSpellChecksTheTargetAndMarksWhatItAimsAt) {
     dlg->RemoveFromCastList(blessing);
     EXPECT_EQ(dlg->GetCastList(), nullptr);
     blessing->Detach();
+}
+
+// The "Casting" line names the square as this computer's board holds it: mirrored on the
+// second seat's computer.
+TEST_F(TurnTest, TheCastingLineNamesTheLocalSquare) {
+    for (bool localFirst : {true, false}) {
+        SCOPED_TRACE(localFirst ? "first seat" : "second seat");
+        Start(localFirst);
+        CPlayer* local = localFirst ? First() : Second();
+        Warriors(local, 5, 3, 1);
+        const cards_test::GlitchLog log("casting_square", 6);
+        CSpell* blessing = MakeTestCard(card_harness::kTestBlessing, local);
+        blessing->SetTargetSquare(At(5, 3));
+        const CSpellRef hold(blessing);
+        ASSERT_EQ(dlg->CastSpell(blessing), 1);
+        const std::string square = localFirst ? "[square = (5,3)]" : "[square = (6,8)]";
+        EXPECT_EQ(log.Lines(square + ": owner playing card").size(), 1u);
+        dlg->RemoveFromCastList(blessing);
+        blessing->Detach();
+    }
 }
 
 TEST(CardHarnessWatchdog, AStepThatRunsPastTenMinutesFails) {
