@@ -77,10 +77,21 @@ std::string ReadText(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Waits up to ms of real time, whatever the layer's clock runs at: the patience with another
+// process must not shrink while the duel's animations run fast.
 bool PumpUntil(const std::function<bool()>& done, int ms) {
-    plat::pumpUntil(done, ms);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        if (plat::pumpUntil(done, 50) == plat::PumpResult::Quit) break;
+    }
     return done();
 }
+
+// The scaled clock runs only while the bots play the duel's turns, where nothing waits on
+// another process; the set-up, the result and the way back into the lobby (connect and login
+// time-outs) run in real time.
+void RunDuelFast() { plat::setClockMode(plat::ClockMode::Scaled, kClockScale); }
+void RunRealTime() { plat::setClockMode(plat::ClockMode::Real); }
 
 void StartHeadless() {
     plat::headless::install({1024, 768});
@@ -226,19 +237,23 @@ int PlayGame(const Player& p) {
     if (!PumpUntil([&] { return window() && window()->GetGameAgent() && window()->GetChatAgent(); }, 40000)) return 9;
     say("seed", std::to_string(window()->GetChatAgent()->GetSeed()));
     say("deck", window()->GetDuelDeck().GetName());
-    // The boards' animations run fast; the patience with a slow peer stays what it is in
-    // real time (a slow build must not read as a peer that has gone).
-    plat::setClockMode(plat::ClockMode::Scaled, kClockScale);
+    // The patience with a slow peer stays what it is in real time while the clock runs fast
+    // (a slow build must not read as a peer that has gone).
     window()->GetGameAgent()->SetStallMs(static_cast<std::int64_t>(CGameAgent::kStallMs * kClockScale));
 
-    // The result as the window shows it.
+    // The result as the window shows it. Whatever ends the duel shows the picture or a word
+    // before the window returns to the lobby: from there on the clock is real again.
     GameResult result = kResultNone;
     plat::responder::act(
         CPictureDlg::kTemplateId,
         [&](plat::Dialog&) {
+            RunRealTime();
             if (CMageWindow* w = window(); w && w->GetResultAgent()) result = w->GetResultAgent()->GetLocalResult();
         },
         std::nullopt, -1);
+    for (const char* ending : {CGameResultAgent::kConcededText, CGameResultAgent::kInconsistentText,
+                               CGameResultAgent::kLostConnectionText, CGameResultAgent::kDrawText})
+        plat::responder::actText(ending, [](plat::Dialog&) { RunRealTime(); }, std::nullopt, -1);
     CMageWindow::SetMenuRunner([](CMageWindow&) { return CMenuDlg::kConcede; });
     CDuelBot bot(p.botSeed);
     bot.SetInput(window()->GetBoardInput());
@@ -253,6 +268,8 @@ int PlayGame(const Player& p) {
         if (!PumpUntil(ready, 60000)) return 10;
         CMageWindow* w = window();
         if (!w || w->IsLeaving()) break;
+        // Both players have met and the first turn is open: the duel's own work runs fast.
+        if (turns == 0 && !IsGameOver()) RunDuelFast();
         if (turns >= kMostTurns && p.challenger) {
             // Once the peer has sent this turn's orders and only waits: no card of its bot
             // is being dragged when the duel ends.
@@ -291,7 +308,7 @@ int PlayGame(const Player& p) {
     say("result", result == kResultWon ? "won" : result == kResultLost ? "lost" : result == kResultDraw ? "draw" : "none");
 
     // Back in the lobby, connected; the program stays until the peer is back as well.
-    plat::setClockMode(plat::ClockMode::Real);
+    RunRealTime();
     if (!PumpUntil(
             [&] {
                 CLobbyScreen* l = lobby();
