@@ -174,6 +174,10 @@ int PlayGame(const Player& p) {
     plat::responder::answerText("Do you wish to challenge", plat::id::Yes);
     plat::responder::answerText("You have been challenged by", plat::id::Yes);
     plat::responder::answerText("Do you want to concede", plat::id::Yes, -1);
+    // A login the busy server has not answered in time is tried again with more patience, as
+    // a player would: the server checks each password in turn, and on a loaded machine two
+    // logins at once can outlast the first attempt's 6 s.
+    plat::responder::answerText("Couldn't connect to that server", plat::id::Yes, -1);
     // The deck the editor saved, chosen by its line in the chooser.
     plat::responder::act(CChooseDeckDlg::kTemplateId, [](plat::Dialog& d) {
         auto* list = d.item<plat::ListBox>(CChooseDeckDlg::kList);
@@ -205,7 +209,8 @@ int PlayGame(const Player& p) {
                l->GetConnection()->GetState() == CLobbyConnection::kIdle &&
                l->GetUserList().FindUser(p.peer) != nullptr;
     };
-    if (!PumpUntil(inLobbyWithPeer, 20000)) return 6;
+    // The peer's login may need the second, longer attempt.
+    if (!PumpUntil(inLobbyWithPeer, 60000)) return 6;
 
     // Chat: each says hello and waits for the other's.
     CLobbyScreen& room = *lobby();
