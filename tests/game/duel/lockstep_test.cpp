@@ -51,9 +51,7 @@ int EnvInt(const char* name, int fallback) {
 }
 
 // A seat's arguments: bots and local generators from the seed; with `onWindow` the seat plays
-// on the program's duel window. A waiting seat's clock moves a second for each 200 ms the
-// referee is silent: the patience is long, so a referee slowed by a busy machine never reads
-// as a stalled peer.
+// on the program's duel window.
 std::vector<std::string> SeatArgs(int seat, int seed, bool onWindow) {
     const char* recruits = std::getenv("ORV_LOCKSTEP_RECRUITS");
     return {"--seat",       std::to_string(seat),
@@ -61,7 +59,7 @@ std::vector<std::string> SeatArgs(int seat, int seed, bool onWindow) {
             "--deck",       kDeck,
             "--bot",        std::to_string(seed * 2 + seat),
             "--local-seed", std::to_string(seed * 7 + seat),
-            "--stall-ms",   "600000",
+            "--stall-ms",   "10000",
             "--recruits",   recruits ? recruits : "1",
             "--window",     onWindow ? "1" : "0"};
 }
