@@ -77,10 +77,21 @@ std::string ReadText(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Waits up to ms of real time, whatever the layer's clock runs at: the patience with another
+// process must not shrink while the duel's animations run fast.
 bool PumpUntil(const std::function<bool()>& done, int ms) {
-    plat::pumpUntil(done, ms);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        if (plat::pumpUntil(done, 50) == plat::PumpResult::Quit) break;
+    }
     return done();
 }
+
+// The scaled clock runs only while the bots play the duel's turns, where nothing waits on
+// another process; the set-up, the result and the way back into the lobby (connect and login
+// time-outs) run in real time.
+void RunDuelFast() { plat::setClockMode(plat::ClockMode::Scaled, kClockScale); }
+void RunRealTime() { plat::setClockMode(plat::ClockMode::Real); }
 
 void StartHeadless() {
     plat::headless::install({1024, 768});
@@ -163,6 +174,10 @@ int PlayGame(const Player& p) {
     plat::responder::answerText("Do you wish to challenge", plat::id::Yes);
     plat::responder::answerText("You have been challenged by", plat::id::Yes);
     plat::responder::answerText("Do you want to concede", plat::id::Yes, -1);
+    // A login the busy server has not answered in time is tried again with more patience, as
+    // a player would: the server checks each password in turn, and on a loaded machine two
+    // logins at once can outlast the first attempt's 6 s.
+    plat::responder::answerText("Couldn't connect to that server", plat::id::Yes, -1);
     // The deck the editor saved, chosen by its line in the chooser.
     plat::responder::act(CChooseDeckDlg::kTemplateId, [](plat::Dialog& d) {
         auto* list = d.item<plat::ListBox>(CChooseDeckDlg::kList);
@@ -194,7 +209,8 @@ int PlayGame(const Player& p) {
                l->GetConnection()->GetState() == CLobbyConnection::kIdle &&
                l->GetUserList().FindUser(p.peer) != nullptr;
     };
-    if (!PumpUntil(inLobbyWithPeer, 20000)) return 6;
+    // The peer's login may need the second, longer attempt.
+    if (!PumpUntil(inLobbyWithPeer, 60000)) return 6;
 
     // Chat: each says hello and waits for the other's.
     CLobbyScreen& room = *lobby();
@@ -239,19 +255,23 @@ int PlayGame(const Player& p) {
     if (!PumpUntil([&] { return duelChat().find(duelLine) != std::string::npos; }, 20000)) return 17;
     PumpUntil([] { return false; }, 300);
     if (duelChat().find(duelLine) != duelChat().rfind(duelLine)) return 18;
-    // The boards' animations run fast; the patience with a slow peer stays what it is in
-    // real time (a slow build must not read as a peer that has gone).
-    plat::setClockMode(plat::ClockMode::Scaled, kClockScale);
+    // The patience with a slow peer stays what it is in real time while the clock runs fast
+    // (a slow build must not read as a peer that has gone).
     window()->GetGameAgent()->SetStallMs(static_cast<std::int64_t>(CGameAgent::kStallMs * kClockScale));
 
-    // The result as the window shows it.
+    // The result as the window shows it. Whatever ends the duel shows the picture or a word
+    // before the window returns to the lobby: from there on the clock is real again.
     GameResult result = kResultNone;
     plat::responder::act(
         CPictureDlg::kTemplateId,
         [&](plat::Dialog&) {
+            RunRealTime();
             if (CMageWindow* w = window(); w && w->GetResultAgent()) result = w->GetResultAgent()->GetLocalResult();
         },
         std::nullopt, -1);
+    for (const char* ending : {CGameResultAgent::kConcededText, CGameResultAgent::kInconsistentText,
+                               CGameResultAgent::kLostConnectionText, CGameResultAgent::kDrawText})
+        plat::responder::actText(ending, [](plat::Dialog&) { RunRealTime(); }, std::nullopt, -1);
     CMageWindow::SetMenuRunner([](CMageWindow&) { return CMenuDlg::kConcede; });
     CDuelBot bot(p.botSeed);
     bot.SetInput(window()->GetBoardInput());
@@ -266,6 +286,8 @@ int PlayGame(const Player& p) {
         if (!PumpUntil(ready, 60000)) return 10;
         CMageWindow* w = window();
         if (!w || w->IsLeaving()) break;
+        // Both players have met and the first turn is open: the duel's own work runs fast.
+        if (turns == 0 && !IsGameOver()) RunDuelFast();
         if (turns >= kMostTurns && p.challenger) {
             // Once the peer has sent this turn's orders and only waits: no card of its bot
             // is being dragged when the duel ends.
@@ -306,7 +328,7 @@ int PlayGame(const Player& p) {
     say("result", result == kResultWon ? "won" : result == kResultLost ? "lost" : result == kResultDraw ? "draw" : "none");
 
     // Back in the lobby, connected; the program stays until the peer is back as well.
-    plat::setClockMode(plat::ClockMode::Real);
+    RunRealTime();
     if (!PumpUntil(
             [&] {
                 CLobbyScreen* l = lobby();

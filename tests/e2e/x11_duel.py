@@ -70,6 +70,8 @@ LOST = [((400, 20), (49, 32, 90)), ((400, 575), (24, 24, 16))]
 WON = [((400, 20), (74, 115, 197)), ((400, 575), (24, 24, 16))]
 
 STEP_SECONDS = 30
+# A new store hashes each demo password first: slow on a busy machine.
+SERVER_START_SECONDS = 150
 # For a sanitizer build: what system libraries (display, sound, bus, fonts) keep for the life
 # of the process is not ours to mend; the same list the test binaries carry.
 SYSTEM_LEAKS = ["libfontconfig", "libSDL2", "libX11", "libxcb", "libdbus", "libasound", "libpulse", "libglib",
@@ -358,7 +360,7 @@ def start_server(bindir, data, seed, outdir):
         return bool(port)
 
     try:
-        x11_walk.wait_for("the server's web port", listening, STEP_SECONDS)
+        x11_walk.wait_for("the server's web port", listening, SERVER_START_SECONDS)
     except Failed:
         x11_walk.stop(server)
         raise

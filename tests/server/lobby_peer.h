@@ -45,8 +45,11 @@ public:
             sent += static_cast<std::size_t>(n);
         }
     }
-    // Reads until `until` is in what came, the server closes, or `ms` pass.
-    std::string ReadUntil(const std::string& until, int ms = 5000) {
+    // Reads until `until` is in what came, the server closes, or `ms` pass; by default 5 s
+    // for all that comes, a minute for an awaited line (a login waits on the server's slow
+    // password check, long on a busy machine).
+    std::string ReadUntil(const std::string& until, int ms = -1) {
+        if (ms < 0) ms = until.empty() ? 5000 : 60000;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (!m_closed && (until.empty() || m_in.find(until) == std::string::npos) &&
                std::chrono::steady_clock::now() < deadline) {

@@ -14,8 +14,10 @@ class ServerProcess {
 public:
     // Starts the program with `args` (the lobby and game listeners on any free port unless
     // `args` names theirs) and waits (up to `timeoutSeconds`) for the line that
-    // names its port. On failure port() is -1 and output() tells what it printed.
-    explicit ServerProcess(std::vector<std::string> args, int timeoutSeconds = 60);
+    // names its port. On failure port() is -1 and output() tells what it printed. A new store
+    // is seeded first, with a deliberately slow hash per password: on a busy machine that
+    // takes minutes.
+    explicit ServerProcess(std::vector<std::string> args, int timeoutSeconds = 240);
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
@@ -29,7 +31,7 @@ public:
     int Stop(int timeoutSeconds = 30);
 
     // Runs the program to its end (for option errors); its exit status.
-    static int RunToEnd(std::vector<std::string> args, std::string& output, int timeoutSeconds = 30);
+    static int RunToEnd(std::vector<std::string> args, std::string& output, int timeoutSeconds = 240);
 
 private:
     pid_t m_pid = -1;

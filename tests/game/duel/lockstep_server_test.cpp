@@ -72,8 +72,8 @@ TEST(DuelLockstepServer, SeatsThroughTheGameChannel) {
         Seat b(2, ServerSeatArgs(2, seed, lobbyPort, passwordFile), home / "seat2");
         ASSERT_TRUE(a.Started() && b.Started());
         // Login, challenge, PLAY and the set-up handshake: one seed for both.
-        ASSERT_TRUE(a.Pump([&] { return !a.StartedSeed().empty() || !a.Told().empty(); }));
-        ASSERT_TRUE(b.Pump([&] { return !b.StartedSeed().empty() || !b.Told().empty(); }));
+        ASSERT_TRUE(a.Pump([&] { return !a.StartedSeed().empty() || !a.Told().empty(); }, kSetUpMs));
+        ASSERT_TRUE(b.Pump([&] { return !b.StartedSeed().empty() || !b.Told().empty(); }, kSetUpMs));
         ASSERT_TRUE(a.Told().empty()) << a.Told()[0];
         ASSERT_TRUE(b.Told().empty()) << b.Told()[0];
         ASSERT_EQ(a.StartedSeed(), b.StartedSeed());

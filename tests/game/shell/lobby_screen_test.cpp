@@ -390,6 +390,9 @@ int RunPlayer(const PlayerScript& s) {
     plat::responder::reset();
     plat::responder::answerText("Do you wish to challenge", plat::id::Yes);
     plat::responder::answerText("You have been challenged by", plat::id::Yes);
+    // A login the busy server has not answered in time is tried again with more patience, as
+    // a player would: the server checks each password in turn (a deliberately slow hash).
+    plat::responder::answerText("Couldn't connect to that server", plat::id::Yes, -1);
     QM_Misc::SetRegistryKey("Quillmark", "Velmora");
     QM_Misc::WriteProfileInt("", "LogLevel", 8);
     QM_Misc::ResetConfig();  // the server lists of earlier tests in this process
@@ -416,7 +419,8 @@ int RunPlayer(const PlayerScript& s) {
     auto* lobby = dynamic_cast<CLobbyScreen*>(app.GetSlot(kLobbyScreen)->GetWnd());
     if (!lobby) return 6;
     if (!PumpUntil([&] { return lobby->GetConnection()->GetState() == CLobbyConnection::kIdle; }, 20000)) return 7;
-    if (!PumpUntil([&] { return lobby->GetUserList().FindUser(s.peer) != nullptr; }, 20000)) return 8;
+    // The peer's login may need the second, longer attempt.
+    if (!PumpUntil([&] { return lobby->GetUserList().FindUser(s.peer) != nullptr; }, 60000)) return 8;
 
     // A click on the peer selects it and shows its billboard; each says hello and waits
     // for the other's.

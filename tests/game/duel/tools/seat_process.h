@@ -24,6 +24,9 @@
 namespace duel_lockstep {
 
 constexpr int kTimeoutMs = 20000;
+// Login, challenge and the duel's set-up through the server, which checks each login's
+// password in turn (a deliberately slow hash): on a loaded machine that takes a while.
+constexpr int kSetUpMs = 90000;
 // Orders the bots took back before END TURN (recruits and castle mana), over the whole run.
 inline int g_takenBack = 0;
 
@@ -115,11 +118,10 @@ public:
             done += static_cast<std::size_t>(n);
         }
     }
-    // Reads lines until `done` holds; false on time-out or end of output.
+    // Reads lines until `done` holds; false on time-out (ms of real time) or end of output.
     template <class Done>
-    bool Pump(Done done) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    bool Pump(Done done, int ms = kTimeoutMs) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (!done()) {
             std::size_t eol = m_buffer.find('\n');
             if (eol != std::string::npos) {
