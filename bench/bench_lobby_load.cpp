@@ -420,6 +420,7 @@ int main(int argc, char** argv) {
             }
         });
     const double loginTook = Now() - loginStart;
+    const int lobbyCount = opened;  // lobby clients opened, logged in or not
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const long rssAfter = ServerRssKb(server);
     std::printf("logins: %d of %d in %.2f s: %.1f logins/s (%d closed by the server)\n", load.m_registered, clients,
@@ -435,8 +436,8 @@ int main(int argc, char** argv) {
     auto chatPhase = [&](int whoers, const char* title) {
         const double start = Now();
         for (std::size_t i = 0; i < load.m_clients.size(); ++i)
-            load.m_clients[i]->nextChat = start + period * static_cast<double>(i) / static_cast<double>(clients);
-        for (int w = 0; w < whoers && w < clients; ++w) load.m_clients[static_cast<std::size_t>(w)]->nextWho = start;
+            load.m_clients[i]->nextChat = start + period * static_cast<double>(i) / static_cast<double>(lobbyCount);
+        for (int w = 0; w < whoers && w < lobbyCount; ++w) load.m_clients[static_cast<std::size_t>(w)]->nextWho = start;
         load.m_chatMs.clear();
         load.m_whoMs.clear();
         load.m_measureChat = true;
@@ -444,7 +445,7 @@ int main(int argc, char** argv) {
             start + seconds, [] { return false; },
             [&] {
                 const double now = Now();
-                for (std::size_t i = 0; i < static_cast<std::size_t>(clients); ++i) {
+                for (std::size_t i = 0; i < static_cast<std::size_t>(lobbyCount); ++i) {
                     Client& c = *load.m_clients[i];
                     if (c.stage != Client::Stage::Joined) continue;
                     if (now >= c.nextChat) {
@@ -471,16 +472,19 @@ int main(int argc, char** argv) {
 
     // Duels: pairs of lobby clients challenge each other; each seat logs in to the game
     // server, joins the duel's channel and relays in-duel chat lines to the other seat.
-    for (int d = 0; d < duels; ++d) {
+    int challenged = 0;
+    for (int d = 0; d < duels && 2 * d + 1 < lobbyCount; ++d) {
         const int a = 2 * d, b = 2 * d + 1;
-        if (load.m_clients[static_cast<std::size_t>(a)]->stage == Client::Stage::Joined &&
-            load.m_clients[static_cast<std::size_t>(b)]->stage == Client::Stage::Joined)
-            load.Send(a, "PRIVMSG " + load.m_realm + " :CHAL_load" + std::to_string(b) + " 1 1\n");
+        if (load.m_clients[static_cast<std::size_t>(a)]->stage != Client::Stage::Joined ||
+            load.m_clients[static_cast<std::size_t>(b)]->stage != Client::Stage::Joined)
+            continue;
+        load.Send(a, "PRIVMSG " + load.m_realm + " :CHAL_load" + std::to_string(b) + " 1 1\n");
+        ++challenged;
     }
     std::size_t answered = 0;
     std::map<int, int> seats;  // game connection -> lobby index
     load.Run(
-        Now() + 60, [&] { return load.m_ready >= 2 * duels; },
+        Now() + loginSeconds, [&] { return load.m_ready >= 2 * challenged; },
         [&] {
             // Each challenged seat accepts; each PLAY opens the seat's game connection.
             for (; answered < load.m_plays.size(); ++answered) {
@@ -495,7 +499,7 @@ int main(int argc, char** argv) {
             if (!accepted) {
                 accepted = true;
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                for (int d = 0; d < duels; ++d)
+                for (int d = 0; d < duels && 2 * d + 1 < lobbyCount; ++d)
                     load.Send(2 * d + 1, "PRIVMSG " + load.m_realm + " :ACPT_load" + std::to_string(2 * d) + "\n");
             }
         });
