@@ -350,7 +350,8 @@ int main(int argc, char** argv) {
     const int seconds = bench::Option(argc, argv, "--seconds", 20);
     const int whoClients = bench::Option(argc, argv, "--who-clients", 4);
     const int whoPerSecond = bench::Option(argc, argv, "--who-per-second", 2);
-    const int duels = std::min(bench::Option(argc, argv, "--duels", 100), clients / 2);
+    // 0 duels is a choice here, so not bench::Option (positive numbers only).
+    const int duels = std::clamp(std::atoi(bench::TextOption(argc, argv, "--duels", "100").c_str()), 0, clients / 2);
     const int gameLinesPerSecond = bench::Option(argc, argv, "--duel-lines-per-second", 5);
     const int loginSeconds = bench::Option(argc, argv, "--login-seconds", 120);
     const std::string program = bench::TextOption(argc, argv, "--server", ORV_BENCH_SERVER);
@@ -405,6 +406,8 @@ int main(int argc, char** argv) {
         stopServer();
         return 1;
     }
+    // The memory a connection costs: before the logins against after them, both sampled
+    // while no password is being hashed (a hash holds tens of MB for its moment).
     const long rssBefore = ServerRssKb(server);
 
     Load load(host, lobbyPort, gamePort, password);
@@ -421,13 +424,18 @@ int main(int argc, char** argv) {
         });
     const double loginTook = Now() - loginStart;
     const int lobbyCount = opened;  // lobby clients opened, logged in or not
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Logins still under way (when the phase ran out of time) end first: the server's own
+    // time-out closes them.
+    load.Run(
+        Now() + 40, [&] { return opened - load.m_registered - load.m_closedByServer <= 0; }, [] {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     const long rssAfter = ServerRssKb(server);
     std::printf("logins: %d of %d in %.2f s: %.1f logins/s (%d closed by the server)\n", load.m_registered, clients,
                 loginTook, load.m_registered / loginTook, load.m_closedByServer);
     Report("login (connect to 001)", load.m_loginMs);
-    std::printf("server memory: %ld kB before, %ld kB with %d in the realm: %.2f kB per connection\n", rssBefore,
-                rssAfter, load.m_joined, load.m_joined ? double(rssAfter - rssBefore) / load.m_joined : 0.0);
+    const int open = load.m_registered - load.m_closedByServer;
+    std::printf("server memory: %ld kB before, %ld kB with %d logged in: %.2f kB per connection\n", rssBefore,
+                rssAfter, open, open > 0 ? double(rssAfter - rssBefore) / open : 0.0);
 
     // Chat: every client sends `chatPerMinute` lines a minute, spread evenly; each delivery
     // to every other member is a sample.
@@ -503,7 +511,7 @@ int main(int argc, char** argv) {
                     load.Send(2 * d + 1, "PRIVMSG " + load.m_realm + " :ACPT_load" + std::to_string(2 * d) + "\n");
             }
         });
-    std::printf("duels: %d of %d ready (%d game logins)\n", load.m_ready / 2, duels,
+    if (duels > 0) std::printf("duels: %d of %d ready (%d game logins)\n", load.m_ready / 2, duels,
                 load.m_registered - clients);
     const double duelStart = Now();
     for (auto& c : load.m_clients)
