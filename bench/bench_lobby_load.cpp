@@ -433,7 +433,9 @@ int main(int argc, char** argv) {
     std::printf("logins: %d of %d in %.2f s: %.1f logins/s (%d closed by the server)\n", load.m_registered, clients,
                 loginTook, load.m_registered / loginTook, load.m_closedByServer);
     Report("login (connect to 001)", load.m_loginMs);
-    const int open = load.m_registered - load.m_closedByServer;
+    const int open = static_cast<int>(std::count_if(load.m_clients.begin(), load.m_clients.end(), [](const auto& c) {
+        return c->stage == Client::Stage::Joined && c->fd >= 0;
+    }));
     std::printf("server memory: %ld kB before, %ld kB with %d logged in: %.2f kB per connection\n", rssBefore,
                 rssAfter, open, open > 0 ? double(rssAfter - rssBefore) / open : 0.0);
 
