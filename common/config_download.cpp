@@ -21,7 +21,6 @@ namespace {
 
 constexpr const char* kMaintenanceText = "The game server is currently off-line for maintenance.";
 constexpr const char* kTroubleText = "Having trouble connecting to that server. Do you want to try another server?";
-constexpr int kBrowserFailedString = 129;
 
 struct ConfigState {
     std::vector<std::string> www;
@@ -76,7 +75,7 @@ void OfferUpdate(const std::optional<std::string>& lineHost, const std::string& 
     // A line whose host could not be used sends the user to the server that gave the file.
     const std::string host = HostForUrl(lineHost ? *lineHost : configHost);
     if (!ShowURL("http://" + host + "/" + BuildPagePath("Download", false)))
-        plat::messageBox(nullptr, LoadResourceString(kBrowserFailedString), GetProductName(), plat::mb::Ok);
+        plat::messageBox(nullptr, BrowserFailedText(), GetProductName(), plat::mb::Ok);
 }
 
 CServerEntry EntryAt(const std::vector<std::string>& list, int i, const std::string& builtIn, int defaultPort) {

@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kBackgroundStringId = 135;
-constexpr int kNoBrowserStringId = 129;
 constexpr const char* kEditCaption = "bin/bitmaps/intrface/ChooseDeckEditTxt.bmp";
 constexpr const char* kPlayCaption = "bin/bitmaps/intrface/ChooseDeckPlayTxt.bmp";
 
@@ -185,7 +184,7 @@ void CChooseDeckDlg::OnBuildDeck() {
 
 void CChooseDeckDlg::OnHelp() {
     if (!QM_Misc::OpenHelpPage("HelpChooseDeck", true))
-        plat::messageBox(this, LoadResourceString(kNoBrowserStringId), {}, plat::mb::Ok);
+        plat::messageBox(this, QM_Misc::BrowserFailedText(), {}, plat::mb::Ok);
 }
 
 bool CChooseDeckDlg::onCommand(int controlId, int code, plat::WindowHandle sender) {

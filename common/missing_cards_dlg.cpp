@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int kBackgroundStringId = 134;
-constexpr int kNoBrowserStringId = 129;
 constexpr const char* kEditText = "bin/bitmaps/intrface/RemCardsEditText.bmp";
 constexpr const char* kPlayText = "bin/bitmaps/intrface/RemCardsPlayText.bmp";
 
@@ -85,7 +84,7 @@ bool CRemCardsDlg::onCommand(int controlId, int code, plat::WindowHandle sender)
             return true;
         case kHelpButton:
             if (!QM_Misc::OpenHelpPage("HelpRemCards", true))
-                plat::messageBox(this, LoadResourceString(kNoBrowserStringId), {}, plat::mb::Ok);
+                plat::messageBox(this, QM_Misc::BrowserFailedText(), {}, plat::mb::Ok);
             return true;
         default:
             break;

@@ -8,6 +8,7 @@
 #include "common/current_player.h"
 #include "common/log.h"
 #include "common/registry.h"
+#include "common/resources.h"
 #include "platform/sys/paths.h"
 #include "platform/sys/process.h"
 #include "platform/ui/cursors.h"
@@ -20,6 +21,15 @@ BrowserPopup& Popup() {
     static BrowserPopup* popup = new BrowserPopup;
     return *popup;
 }
+
+// The address the browser was last asked to open and did not start for; empty after a
+// success or a refused address.
+std::string& UnopenedAddress() {
+    static std::string* address = new std::string;
+    return *address;
+}
+
+constexpr int kBrowserFailedString = 129;
 
 // Page names come from the programs' own code; anything else would change the path.
 bool IsPageName(const std::string& page) {
@@ -48,6 +58,7 @@ bool OpenLocalFile(const std::string& path) {
     std::string error;
     if (!plat::startDetached({(own && *own) ? own : "xdg-open", FileUrl(file)}, {}, &error)) {
         Log("Couldn't start the web browser: " + error, 3);
+        UnopenedAddress() = FileUrl(file);
         return false;
     }
     return true;
@@ -97,14 +108,24 @@ bool ShowURL(const std::string& url) {
 }
 
 bool ShellOpenURL(const std::string& url, int /*showCommand*/) {
+    UnopenedAddress().clear();
     if (!url.empty() && url.front() == '/') return OpenLocalFile(url);
     std::string error;
     if (!plat::openUrlInBrowser(url, &error)) {
         // The address may carry the player's name, but never a password digest.
         Log("Couldn't open " + url.substr(0, 200) + " in the web browser: " + error, 3);
+        if (plat::isBrowsableUrl(url)) UnopenedAddress() = url;
         return false;
     }
     return true;
+}
+
+std::string BrowserFailedText() { return BrowserFailedText(LoadResourceString(kBrowserFailedString)); }
+
+std::string BrowserFailedText(const std::string& text) {
+    const std::string& address = UnopenedAddress();
+    if (address.empty()) return text;
+    return text + "\n\nYou can open this address in a web browser yourself:\n" + address;
 }
 
 void SetBrowserPopup(BrowserPopup popup) { Popup() = std::move(popup); }

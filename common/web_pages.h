@@ -26,6 +26,12 @@ bool ShowURL(const std::string& url);
 bool ShellOpenURL(const std::string& url, int showCommand);
 inline constexpr int kShowNormal = 1;
 
+// The message shown when a page could not be opened: `text` (by default "Unable to launch
+// your web browser...") and, when the browser would not start, the address it was given, so
+// the user can open it by hand.
+std::string BrowserFailedText();
+std::string BrowserFailedText(const std::string& text);
+
 // The picture shown while the browser starts (the lobby's connection popup); none until a
 // program installs it. An empty function removes it.
 using BrowserPopup = std::function<void()>;

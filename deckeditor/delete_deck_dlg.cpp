@@ -98,7 +98,7 @@ bool CDeleteDeckDlg::onCommand(int controlId, int code, plat::WindowHandle sende
     }
     if (controlId == kHelpButton) {
         if (!QM_Misc::OpenHelpPage("HelpDeleteDeck", true))
-            plat::messageBox(this, "The help page could not be opened.", {}, plat::mb::Ok);
+            plat::messageBox(this, QM_Misc::BrowserFailedText("The help page could not be opened."), {}, plat::mb::Ok);
         return true;
     }
     return plat::Dialog::onCommand(controlId, code, sender);

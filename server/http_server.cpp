@@ -167,6 +167,8 @@ struct HttpServer::Conn {
     int served = 0;
     EventLoop::TimerId timer = 0;
     std::uint64_t idleOrder = 0;  // lower: idle for longer
+    EventLoop::Clock::time_point begun{};  // the current request's first byte, or the opening
+    bool headDone = false;                 // the current request's head is complete
 };
 
 HttpServer::HttpServer(EventLoop& loop, HttpLimits limits) : m_loop(loop), m_limits(limits) {}
@@ -267,10 +269,11 @@ void HttpServer::Accept() {
         c.address = std::move(address);
         c.local = AddressText(self);
         c.idleOrder = c.id;
+        c.begun = EventLoop::Clock::now();
         ++m_perAddress[c.address];
         m_conns.emplace(c.id, conn);
         m_loop.Watch(fd, POLLIN, [this, id = c.id](short revents) { OnEvents(id, revents); });
-        Arm(c, m_limits.requestTimeout);
+        Arm(c, HeadDeadline());
     }
 }
 
@@ -293,7 +296,39 @@ bool HttpServer::MakeRoom(const std::string& address) {
     };
     auto it = m_perAddress.find(address);
     if (it != m_perAddress.end() && it->second >= m_limits.maxPerAddress && !shedIdle(&address)) return false;
-    if (static_cast<int>(m_conns.size()) >= m_limits.maxConnections && !shedIdle(nullptr)) return false;
+    if (static_cast<int>(m_conns.size()) >= m_limits.maxConnections && !shedIdle(nullptr) && !ShedOldestIncomplete())
+        return false;
+    return true;
+}
+
+std::chrono::milliseconds HttpServer::HeadDeadline() const {
+    return std::min(m_limits.headerTimeout, m_limits.requestTimeout);
+}
+
+// Slow requests from many addresses must not take every slot: the one that has been
+// arriving longest is closed, so a new connection always gets in, and a request that
+// arrives whole at once is never the oldest for long.
+bool HttpServer::ShedOldestIncomplete() {
+    Conn* oldest = nullptr;
+    for (auto& [id, c] : m_conns) {
+        const bool incomplete = c->state == State::Reading || (c->state == State::Idle && !c->in.empty());
+        if (incomplete && (!oldest || c->begun < oldest->begun)) oldest = c.get();
+    }
+    if (!oldest) return false;
+    constexpr std::string_view kTimeout =
+        "HTTP/1.1 408 Request Timeout\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    [[maybe_unused]] auto n = send(oldest->fd, kTimeout.data(), kTimeout.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ++m_shedUnlogged;
+    const auto now = EventLoop::Clock::now();
+    if (now - m_shedLoggedAt >= std::chrono::seconds(1)) {
+        std::fprintf(stderr,
+                     "orvalis-server: every connection taken: closed the oldest incomplete request from %s (%d closed "
+                     "since the last line)\n",
+                     EscapeForLog(oldest->address).c_str(), m_shedUnlogged);
+        m_shedUnlogged = 0;
+        m_shedLoggedAt = now;
+    }
+    CloseConn(oldest->id);
     return true;
 }
 
@@ -340,10 +375,7 @@ void HttpServer::ReadFrom(Conn& c) {
         c.in.append(buf, static_cast<std::size_t>(n));
     }
     if (c.state == State::Closing) return;
-    if (c.state == State::Idle && !c.in.empty()) {
-        c.state = State::Reading;
-        Arm(c, m_limits.requestTimeout);
-    }
+    if (c.state == State::Idle && !c.in.empty()) BeginReading(c);
     if (c.state == State::Reading) Parse(c);
 }
 
@@ -435,12 +467,27 @@ HeadResult ParseRequest(std::string_view in, const HttpLimits& limits, HttpReque
     return r;
 }
 
+void HttpServer::BeginReading(Conn& c) {
+    c.state = State::Reading;
+    c.begun = EventLoop::Clock::now();
+    c.headDone = false;
+    Arm(c, HeadDeadline());
+}
+
 void HttpServer::Parse(Conn& c) {
     HttpRequest req;
     const HeadResult r = ParseRequest(c.in, m_limits, req);
     if (r.status != 0 && r.status != 200) return Fail(c, r.status);
     c.in.erase(0, r.consumed);
-    if (r.status == 0) return;  // more to come
+    if (r.status == 0) {  // more to come
+        if (!c.headDone && (c.in.find("\n\r\n") != std::string::npos || c.in.find("\n\n") != std::string::npos)) {
+            // The head is here; a body has the rest of the whole request's time.
+            c.headDone = true;
+            const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(EventLoop::Clock::now() - c.begun);
+            Arm(c, std::max(m_limits.requestTimeout - spent, std::chrono::milliseconds(1)));
+        }
+        return;
+    }
     req.remoteAddr = c.address;
     req.localAddr = c.local;
     c.closeAfter = !r.keepAlive || c.served + 1 >= m_limits.maxRequestsPerConnection;
@@ -521,8 +568,7 @@ void HttpServer::FlushOut(Conn& c) {
     m_loop.SetEvents(c.fd, POLLIN);
     Arm(c, m_limits.idleTimeout);
     if (!c.in.empty()) {  // a pipelined request is already here
-        c.state = State::Reading;
-        Arm(c, m_limits.requestTimeout);
+        BeginReading(c);
         Parse(c);
     }
 }

@@ -1,8 +1,9 @@
 #pragma once
 // A small HTTP/1.1 server on the event loop, for the few GET pages the programs ask for.
-// Every connection is bounded in memory and time: the whole request must arrive before a
-// deadline, an idle keep-alive is closed soon, the head is bounded in size and header
-// count, and one address holds only so many connections. No ranges, no chunked bodies, no
+// Every connection is bounded in memory and time: the head and the whole request must
+// arrive before deadlines, an idle keep-alive is closed soon, the head is bounded in size and header
+// count, and one address holds only so many connections. When every slot is taken, the
+// request that has been arriving longest gives way to a new connection. No ranges, no chunked bodies, no
 // upgrades: the programs need none of them.
 #include <chrono>
 #include <cstddef>
@@ -23,6 +24,9 @@ namespace orv_server {
 
 struct HttpLimits {
     std::chrono::milliseconds requestTimeout{10000};  // whole request, and again the answer's sending
+    // A request's head, from its first byte (a new connection's from its opening); the
+    // programs send theirs in one piece, so only a slow or hostile client needs long.
+    std::chrono::milliseconds headerTimeout{5000};
     std::chrono::milliseconds idleTimeout{5000};      // a kept-alive connection's wait for the next request
     int maxRequestsPerConnection = 100;
     std::size_t maxHeadBytes = 16 * 1024;  // request line and headers
@@ -95,8 +99,11 @@ private:
     enum class State;
     void Accept();
     bool MakeRoom(const std::string& address);
+    bool ShedOldestIncomplete();
+    std::chrono::milliseconds HeadDeadline() const;
     void OnEvents(std::uint64_t id, short revents);
     void ReadFrom(Conn& c);
+    void BeginReading(Conn& c);
     void Parse(Conn& c);
     void Dispatch(Conn& c, HttpRequest req);
     void Send(Conn& c, const HttpResponse& res, bool headOnly, bool close);
@@ -116,6 +123,8 @@ private:
     std::unordered_map<std::uint64_t, std::shared_ptr<Conn>> m_conns;
     std::unordered_map<std::string, int> m_perAddress;
     int m_refusedUnlogged = 0;
+    int m_shedUnlogged = 0;
+    EventLoop::Clock::time_point m_shedLoggedAt{};
     EventLoop::Clock::time_point m_refusedLoggedAt{};
 };
 

@@ -27,6 +27,7 @@
 #include "server/lobby_server.h"
 #include "server/log_budget.h"
 #include "server/options.h"
+#include "server/player_commands.h"
 #include "server/seed.h"
 #include "server/store.h"
 #include "server/web.h"
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!options) return Fail(error + "\n" + Usage());
+    if (options->playerCommand != PlayerCommand::None) return RunPlayerCommand(*options, std::cin, std::cout, std::cerr);
 
     // SIGINT and SIGTERM are taken by a thread of their own (below), never by a worker.
     sigset_t stopSignals;
@@ -148,9 +150,10 @@ int main(int argc, char** argv) {
     }
 
     EventLoop loop;
-    WebSettings settings{options->host, lobby.LobbyPort(), options->lobbyDown, options->seedDir / "pages", {}, {}};
+    WebSettings settings{options->host, lobby.LobbyPort(), options->lobbyDown, options->seedDir / "pages", {}, {}, options->helpDir};
     settings.http.requestTimeout = std::chrono::milliseconds(options->requestTimeoutMs);
     settings.http.idleTimeout = std::chrono::milliseconds(options->idleTimeoutMs);
+    settings.http.headerTimeout = std::chrono::milliseconds(options->headerTimeoutMs);
     WebPart web(loop, *store, settings);
     const int port = web.Listen(options->port, error);
     if (port < 0)

@@ -4,6 +4,8 @@
 
 #include "common/cipher.h"
 #include "platform/sys/dirs.h"
+#include "platform/sys/paths.h"
+#include "server/store.h"
 
 namespace orv_server {
 
@@ -27,6 +29,14 @@ std::string Usage() {
            "  --realms FILE      the lobby's realms, one a line: #name~description~second~U|R\n"
            "  --request-timeout MS  a web request must arrive whole within this (default 10000)\n"
            "  --idle-timeout MS     an idle web connection is closed after this (default 5000)\n"
+           "  --header-timeout MS   a web request's head must arrive within this (default 5000)\n"
+           "  --help-dir DIR     the installation's help texts (default: <data root>/Help)\n"
+           "Accounts (on the store in --data; safe while a server runs on it):\n"
+           "  --add-player NAME     add a player with the starting collection; the password is\n"
+           "                        read from standard input (one line), never from the command line\n"
+           "  --set-password NAME   change a player's password, read from standard input\n"
+           "  --remove-player NAME  remove a player, its collection and its record\n"
+           "  --list-players        list the players\n"
            "The ports actually used are printed as \"orvalis-server: <part> on <host> port <n>\"\n"
            "for the lobby, game and web parts.\n";
 }
@@ -111,7 +121,31 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 error = "bad number of seconds for " + a + ": " + v;
                 return std::nullopt;
             }
-        } else if (a == "--request-timeout" || a == "--idle-timeout") {
+        } else if (a == "--add-player" || a == "--set-password" || a == "--remove-player" || a == "--list-players") {
+            if (o.playerCommand != PlayerCommand::None) {
+                error = "one account command at a time";
+                return std::nullopt;
+            }
+            o.playerCommand = a == "--add-player"     ? PlayerCommand::Add
+                              : a == "--set-password" ? PlayerCommand::SetPassword
+                              : a == "--remove-player" ? PlayerCommand::Remove
+                                                       : PlayerCommand::List;
+            if (o.playerCommand != PlayerCommand::List) {
+                if (!value(o.playerName)) return std::nullopt;
+                if (!IsValidAccountName(o.playerName)) {
+                    error = "bad player name for " + a + " (1-16 letters, digits, _ or -)";
+                    return std::nullopt;
+                }
+            }
+        } else if (a == "--password" || a == "--pass" || a.rfind("--password=", 0) == 0 ||
+                   (o.playerCommand != PlayerCommand::None && !a.empty() && a[0] != '-')) {
+            // A password on the command line is seen by every local user and kept in shell histories.
+            error = "a password is never taken from the command line: give it on standard input";
+            return std::nullopt;
+        } else if (a == "--help-dir") {
+            if (!value(v)) return std::nullopt;
+            o.helpDir = v;
+        } else if (a == "--request-timeout" || a == "--idle-timeout" || a == "--header-timeout") {
             if (!value(v)) return std::nullopt;
             int ms = 0;
             auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), ms);
@@ -119,7 +153,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 error = "bad time for " + a + ": " + v;
                 return std::nullopt;
             }
-            (a == "--request-timeout" ? o.requestTimeoutMs : o.idleTimeoutMs) = ms;
+            (a == "--request-timeout" ? o.requestTimeoutMs
+             : a == "--idle-timeout"  ? o.idleTimeoutMs
+                                      : o.headerTimeoutMs) = ms;
         } else if (a == "--lobby-down") {
             o.lobbyDown = true;
         } else {
@@ -129,6 +165,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     }
     if (o.dataDir.empty()) o.dataDir = plat::userDataDir() / "server";
     if (o.seedDir.empty()) o.seedDir = plat::dataRoot() / "server";
+    if (o.helpDir.empty()) o.helpDir = plat::resolvePath(plat::dataRoot(), "Help");
     if (o.keyPicture.empty()) o.keyPicture = Cipher::KeyPictureFile(plat::dataRoot());
     return o;
 }

@@ -7,6 +7,9 @@
 
 namespace orv_server {
 
+// The operator's account commands: each works on the store and ends the program.
+enum class PlayerCommand { None, Add, SetPassword, Remove, List };
+
 struct Options {
     std::string host = "127.0.0.1";   // loopback unless told otherwise
     int port = 8060;                  // web part; 0 = any free port
@@ -26,6 +29,10 @@ struct Options {
     std::filesystem::path realmsFile;  // the lobby's realms; empty: the defaults
     int requestTimeoutMs = 10000;     // web: a whole request must arrive within this
     int idleTimeoutMs = 5000;         // web: an idle kept-alive connection is closed after this
+    int headerTimeoutMs = 5000;       // web: a request's head must arrive within this
+    std::filesystem::path helpDir;    // the installation's help texts, for the help pages
+    PlayerCommand playerCommand = PlayerCommand::None;
+    std::string playerName;           // of --add-player, --set-password, --remove-player
 };
 
 std::string Usage();

@@ -37,7 +37,28 @@ bool ReadNumber(std::string_view& s, int& v) {
     return true;
 }
 
+std::optional<std::vector<std::pair<int, int>>> ReadCollection(const std::filesystem::path& p, const std::string& whose,
+                                                               std::string& error) {
+    auto lines = ReadLines(p, error);
+    if (!lines) return std::nullopt;
+    std::vector<std::pair<int, int>> cards;
+    for (const auto& line : *lines) {
+        auto entry = ParseCollectionLine(line);
+        if (!entry) {
+            error = "bad line in the collection of " + whose + ": " + line;
+            return std::nullopt;
+        }
+        cards.push_back(*entry);
+    }
+    return cards;
+}
+
 }  // namespace
+
+std::optional<std::vector<std::pair<int, int>>> LoadStarterCollection(const std::filesystem::path& dir,
+                                                                      std::string& error) {
+    return ReadCollection(dir / "starter.txt", "a new player", error);
+}
 
 std::optional<std::pair<int, int>> ParseCollectionLine(std::string_view line) {
     int id = 0, copies = 0;
@@ -76,18 +97,9 @@ std::optional<SeedData> LoadSeed(const std::filesystem::path& dir, std::string& 
             error = "bad account name in accounts.txt: " + name;
             return std::nullopt;
         }
-        SeedAccount a{name, {}};
-        auto lines = ReadLines(dir / "collections" / (name + ".txt"), error);
-        if (!lines) return std::nullopt;
-        for (const auto& line : *lines) {
-            auto entry = ParseCollectionLine(line);
-            if (!entry) {
-                error = "bad line in the collection of " + name + ": " + line;
-                return std::nullopt;
-            }
-            a.collection.push_back(*entry);
-        }
-        seed.accounts.push_back(std::move(a));
+        auto cards = ReadCollection(dir / "collections" / (name + ".txt"), name, error);
+        if (!cards) return std::nullopt;
+        seed.accounts.push_back({name, std::move(*cards)});
     }
     return seed;
 }

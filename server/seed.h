@@ -25,6 +25,10 @@ struct SeedData {
 // line or missing file makes the whole seed refused, with the reason in `error`.
 std::optional<SeedData> LoadSeed(const std::filesystem::path& dir, std::string& error);
 
+// The collection a new player starts with: starter.txt, "id:copies" lines.
+std::optional<std::vector<std::pair<int, int>>> LoadStarterCollection(const std::filesystem::path& dir,
+                                                                      std::string& error);
+
 // One collection line, "id:copies" (blanks allowed before each number), with a card id of
 // 0..713 and 1..99 copies.
 std::optional<std::pair<int, int>> ParseCollectionLine(std::string_view line);

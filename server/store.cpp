@@ -1,10 +1,15 @@
 #include "server/store.h"
 
+#include <fcntl.h>
 #include <sodium.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "common/password_digest.h"
 
@@ -90,6 +95,21 @@ constexpr const char* kSchema =
     "  realm TEXT NOT NULL, ranked INTEGER NOT NULL, started_at INTEGER NOT NULL,"
     "  result TEXT);";
 
+// The store holds password hashes: the file is the owner's alone, also when an older
+// version made it readable. SQLite gives its journal files the mode of the store file.
+bool MakeOwnerOnly(const std::filesystem::path& file, std::string& error) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        error = "cannot open " + file.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool ok = ::fchmod(fd, 0600) == 0;
+    const int why = errno;
+    ::close(fd);
+    if (!ok) error = "cannot make " + file.string() + " private: " + std::strerror(why);
+    return ok;
+}
+
 }  // namespace
 
 std::unique_ptr<Store> Store::Open(const std::filesystem::path& file, std::string& error) {
@@ -97,6 +117,7 @@ std::unique_ptr<Store> Store::Open(const std::filesystem::path& file, std::strin
         error = "cannot initialise libsodium";
         return nullptr;
     }
+    if (!MakeOwnerOnly(file, error)) return nullptr;
     std::unique_ptr<Store> s(new Store());
     if (sqlite3_open_v2(file.c_str(), &s->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -440,6 +461,104 @@ bool Store::FinishDuel(long long id, DuelOutcome outcome, std::string_view first
     LoadRecordRow(first);
     LoadRecordRow(second);
     return true;
+}
+
+}  // namespace orv_server
+
+namespace orv_server {
+
+std::vector<std::pair<std::string, PlayerRecordRow>> Store::TopPlayers(int count) {
+    std::lock_guard lock(m_mutex);
+    Statement st(m_db,
+                 "SELECT name, rating, wins, losses, draws FROM records WHERE rating >= 1"
+                 " ORDER BY rating DESC, name COLLATE NOCASE LIMIT ?1");
+    st.Bind(1, count);
+    std::vector<std::pair<std::string, PlayerRecordRow>> rows;
+    while (st.Step() == SQLITE_ROW) {
+        PlayerRecordRow r;
+        r.rating = st.Int(1);
+        r.wins = st.Int(2);
+        r.losses = st.Int(3);
+        r.draws = st.Int(4);
+        r.position = static_cast<int>(rows.size()) + 1;
+        rows.emplace_back(st.Text(0), r);
+    }
+    return rows;
+}
+
+bool Store::AddPlayer(std::string_view name, std::string_view password, const std::vector<std::pair<int, int>>& cards,
+                      std::string& error) {
+    std::lock_guard lock(m_mutex);
+    if (!Exec("BEGIN IMMEDIATE;", error)) return false;
+    auto fail = [&](std::string why) {
+        std::string ignored;
+        Exec("ROLLBACK;", ignored);
+        error = std::move(why);
+        return false;
+    };
+    {
+        Statement known(m_db, "SELECT 1 FROM accounts WHERE name = ?1");
+        known.Bind(1, name);
+        if (known.Step() == SQLITE_ROW) return fail("there is a player " + std::string(name) + " already");
+    }
+    std::string why;
+    if (!InsertAccount(name, password, why)) return fail(why);
+    for (auto [id, copies] : cards) {
+        Statement st(m_db, "INSERT OR REPLACE INTO collections(name, card_id, copies) VALUES(?1, ?2, ?3)");
+        st.Bind(1, name).Bind(2, id).Bind(3, copies);
+        if (st.Step() != SQLITE_DONE) return fail(std::string("cannot store a card: ") + sqlite3_errmsg(m_db));
+    }
+    return Exec("COMMIT;", error) || fail(error);
+}
+
+bool Store::SetPassword(std::string_view name, std::string_view password, std::string& error) {
+    auto pw = PasswordHash(password);
+    auto digest = PasswordHash(std::to_string(QM_Misc::HashPassword(password)));
+    if (!pw || !digest) {
+        error = "cannot hash a password";
+        return false;
+    }
+    std::lock_guard lock(m_mutex);
+    Statement st(m_db, "UPDATE accounts SET password_hash = ?2, digest_hash = ?3 WHERE name = ?1");
+    st.Bind(1, name).Bind(2, *pw).Bind(3, *digest);
+    if (st.Step() != SQLITE_DONE) {
+        error = std::string("cannot change the password: ") + sqlite3_errmsg(m_db);
+        return false;
+    }
+    if (sqlite3_changes(m_db) != 1) {
+        error = "there is no player " + std::string(name);
+        return false;
+    }
+    return true;
+}
+
+bool Store::RemovePlayer(std::string_view name, std::string& error) {
+    std::lock_guard lock(m_mutex);
+    if (!Exec("BEGIN IMMEDIATE;", error)) return false;
+    auto fail = [&](std::string why) {
+        std::string ignored;
+        Exec("ROLLBACK;", ignored);
+        error = std::move(why);
+        return false;
+    };
+    for (const char* sql : {"DELETE FROM collections WHERE name = ?1", "DELETE FROM records WHERE name = ?1"}) {
+        Statement st(m_db, sql);
+        st.Bind(1, name);
+        if (st.Step() != SQLITE_DONE) return fail(std::string("cannot remove the player: ") + sqlite3_errmsg(m_db));
+    }
+    Statement st(m_db, "DELETE FROM accounts WHERE name = ?1");
+    st.Bind(1, name);
+    if (st.Step() != SQLITE_DONE) return fail(std::string("cannot remove the player: ") + sqlite3_errmsg(m_db));
+    if (sqlite3_changes(m_db) != 1) return fail("there is no player " + std::string(name));
+    return Exec("COMMIT;", error) || fail(error);
+}
+
+std::vector<std::string> Store::PlayerNames() {
+    std::lock_guard lock(m_mutex);
+    Statement st(m_db, "SELECT name FROM accounts ORDER BY name COLLATE NOCASE");
+    std::vector<std::string> names;
+    while (st.Step() == SQLITE_ROW) names.push_back(st.Text(0));
+    return names;
 }
 
 }  // namespace orv_server

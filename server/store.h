@@ -79,12 +79,26 @@ public:
     std::optional<long long> StartDuel(std::string_view challenger, std::string_view challenged,
                                        std::string_view realm, bool ranked, std::string& error);
     std::vector<DuelRow> Duels();
+    // The `count` players of the highest rating among those with a record, best first
+    // (ties by name).
+    std::vector<std::pair<std::string, PlayerRecordRow>> TopPlayers(int count);
     // Records a duel's end once: its row's result and both records, rated in ranked duels, in
     // one transaction. `first` is the winner (Won), a player (Draw) or the leaver (Abandoned);
     // `second` the other player. A ranked duel abandoned is also lost by the leaver and won by
     // the other. A duel that has its result already is left as it is (false).
     bool FinishDuel(long long id, DuelOutcome outcome, std::string_view first, std::string_view second,
                     std::string& error);
+
+    // The operator's account commands. Each is one transaction, so they are safe beside a
+    // running server on the same file.
+    // Adds an account with its password (hashed) and its starting collection.
+    bool AddPlayer(std::string_view name, std::string_view password, const std::vector<std::pair<int, int>>& cards,
+                   std::string& error);
+    bool SetPassword(std::string_view name, std::string_view password, std::string& error);
+    // Removes the account, its collection and its record; its duels stay in the history.
+    bool RemovePlayer(std::string_view name, std::string& error);
+    // Every account's name, in name order.
+    std::vector<std::string> PlayerNames();
 
 private:
     Store() = default;

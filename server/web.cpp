@@ -7,6 +7,7 @@
 #include "common/server_config.h"
 #include "common/spell_cost.h"
 #include "platform/sys/files.h"
+#include "server/site_pages.h"
 
 namespace orv_server {
 
@@ -54,6 +55,10 @@ WebPart::WebPart(EventLoop& loop, Store& store, WebSettings settings)
         reply({200, kText, lines});
     });
 
+    m_http.Route("/", [](const HttpRequest&, HttpServer::Reply reply) {
+        reply({200, "text/html; charset=utf-8", SiteIndex()});
+    });
+
     const std::string product = "/config/" + QM_Misc::GetProductName();
     m_http.Route(product + "/coll", [this](const HttpRequest& req, HttpServer::Reply reply) {
         Download(req, std::move(reply), true);
@@ -67,7 +72,10 @@ WebPart::WebPart(EventLoop& loop, Store& store, WebSettings settings)
         const std::string_view first = std::string_view(req.query).substr(0, req.query.find('&'));
         const auto page = PercentDecode(first);
         std::optional<std::string> html;
-        if (page && IsValidPageName(*page)) html = plat::readFile(m_settings.pagesDir / (*page + ".htm"), kMaxPageBytes);
+        if (page && IsValidPageName(*page)) {
+            html = SitePage(*page, m_store, m_settings.helpDir);
+            if (!html) html = plat::readFile(m_settings.pagesDir / (*page + ".htm"), kMaxPageBytes);
+        }
         if (!html) return reply({404, "text/html", "<!DOCTYPE html>\n<html><body><h1>No such page</h1></body></html>\n"});
         reply({200, "text/html; charset=utf-8", std::move(*html)});
     });

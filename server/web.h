@@ -5,6 +5,7 @@
 //   GET /config/<product>/coll?player=P&pass=D&key=K       "id:copies" lines
 //   GET /config/<product>/costs?player=P&pass=D&key=K      "id:first:second:house" lines
 //   GET /config/<product>/urls?<Page>[&login=P][&status1=N] the page's HTML
+//   GET /                                                  an index of the pages
 // Refusals of the text downloads are one "!" line with the reason, which the programs show.
 #include <filesystem>
 #include <string>
@@ -21,9 +22,10 @@ struct WebSettings {
     std::string host;  // address the part listens on; also what it announces
     int lobbyPort = 8061;
     bool lobbyDown = false;
-    std::filesystem::path pagesDir;
+    std::filesystem::path pagesDir;  // the operator's own pages, beside the ones the server makes
     HttpLimits http;
     AuthLimits auth;
+    std::filesystem::path helpDir;  // the installation's help texts
 };
 
 class WebPart {

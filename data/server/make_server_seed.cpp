@@ -5,7 +5,9 @@
 //   demo_password.txt      the password of every demo account (from the build setting
 //                          ORV_DEMO_PASSWORD, second argument)
 //   collections/<name>.txt each demo account's cards, one "id:copies" line per card
-//   pages/<Page>.htm       the web and help pages the programs open in the browser
+//   starter.txt            the collection a player the operator adds starts with
+//   pages/                 left for the operator's own pages; the server makes the pages
+//                          the programs open
 //
 // The server copies this into its store the first time it starts with an empty data folder.
 // Lines starting with "*" are comments, as in the download formats.
@@ -14,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -297,38 +298,6 @@ int CopiesOf(const Card& c, const Account& a) {
     return c.power <= 2 ? 4 : c.power <= 4 ? 3 : c.power <= 6 ? 2 : 1;
 }
 
-// The pages the programs open on the web server (and the help pages they may open there).
-const char* const kPages[] = {
-    "CreateAccount", "EditAccount",   "BuyCards",      "TopTen",         "Download",
-    "VendorAd",      "AboutOrvalis",  "HelpContents",  "HelpGamePlay",   "HelpCardwright",
-    "HelpDeleteDeck", "HelpChooseMana", "HelpTargetRecruit", "HelpRemCards", "HelpLogin",
-    "HelpVelmora",   "HelpChooseDeck",
-};
-
-std::string PageTitle(const std::string& page) {
-    static const std::map<std::string, std::string> titles = {
-        {"CreateAccount", "Create an account"},
-        {"EditAccount", "Your account"},
-        {"BuyCards", "More cards"},
-        {"TopTen", "The best players"},
-        {"Download", "Get the newest Orvalis"},
-        {"VendorAd", "Our partners"},
-        {"AboutOrvalis", "About Orvalis"},
-        {"HelpContents", "Orvalis help"},
-        {"HelpGamePlay", "How a duel is played"},
-        {"HelpCardwright", "Building decks with Cardwright"},
-        {"HelpDeleteDeck", "Deleting a deck"},
-        {"HelpChooseMana", "Choosing the mana of a castle"},
-        {"HelpTargetRecruit", "Aiming a card at a recruit"},
-        {"HelpRemCards", "Cards missing from your collection"},
-        {"HelpLogin", "Logging in"},
-        {"HelpVelmora", "The lobby"},
-        {"HelpChooseDeck", "Choosing a deck"},
-    };
-    auto it = titles.find(page);
-    return it == titles.end() ? page : it->second;
-}
-
 bool WriteFile(const fs::path& p, const std::string& text) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out << text;
@@ -379,17 +348,13 @@ int main(int argc, char** argv) {
         ok = WriteFile(out / "collections" / (std::string(a.name) + ".txt"), coll) && ok;
     }
     ok = WriteFile(out / "accounts.txt", accounts) && ok;
+    // A player the operator adds starts with one copy of every card.
+    std::string starter = "* Collection of a new player: card id:copies\n";
+    for (const Card& c : kCards) starter += std::to_string(c.id) + ":1\n";
+    ok = WriteFile(out / "starter.txt", starter) && ok;
     ok = WriteFile(out / "demo_password.txt",
                    "* The password of every demo account (build setting ORV_DEMO_PASSWORD)\n" + password + "\n") &&
          ok;
 
-    for (const char* page : kPages) {
-        const std::string title = PageTitle(page);
-        ok = WriteFile(out / "pages" / (std::string(page) + ".htm"),
-                       "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title +
-                           "</title></head>\n<body><h1>" + title +
-                           "</h1>\n<p>This page is served by the Orvalis reference server.</p></body></html>\n") &&
-             ok;
-    }
     return ok ? 0 : 1;
 }

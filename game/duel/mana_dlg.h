@@ -21,7 +21,6 @@ public:
     static constexpr int kHelp = 1193;
     static constexpr const char* kBackground = "bin\\bitmaps\\intrface\\ManaDlg.bmp";
     static constexpr const char* kHelpPage = "HelpChooseMana";
-    static constexpr int kNoBrowserStringId = 129;
 
     // result receives the chosen kind's bit; house: the deck's house, whose first kind is
     // selected at first.

@@ -80,7 +80,7 @@ void CMenuDlg::Finish(int result) {
 }
 
 void CMenuDlg::OpenPage(const char* page) {
-    if (!QM_Misc::OpenHelpPage(page, false)) plat::messageBox(this, LoadResourceString(kNoBrowserString), {}, plat::mb::Ok);
+    if (!QM_Misc::OpenHelpPage(page, false)) plat::messageBox(this, QM_Misc::BrowserFailedText(), {}, plat::mb::Ok);
 }
 
 bool CMenuDlg::onCommand(int controlId, int code, plat::WindowHandle sender) {

@@ -19,7 +19,6 @@ public:
     static constexpr int kHelp = 125;
     static constexpr int kClosed = 123;
     static constexpr int kOpen = -1;
-    static constexpr int kNoBrowserString = 129;
 
     CMenuDlg(int* result, plat::Window* parent);
 

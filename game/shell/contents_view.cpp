@@ -132,7 +132,7 @@ void CContentsView::OnLaunchDeckEditor() {
 }
 
 void CContentsView::OpenServerPage(const char* page) {
-    if (!QM_Misc::OpenHelpPage(page, false)) AppMessageBox(LoadResourceString(IDS_BROWSER_FAILED));
+    if (!QM_Misc::OpenHelpPage(page, false)) AppMessageBox(QM_Misc::BrowserFailedText());
 }
 
 void CContentsView::OnBuyCards() { OpenServerPage("BuyCards"); }

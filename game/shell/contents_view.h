@@ -13,7 +13,6 @@ public:
     static constexpr int IDD = 148;
     static constexpr int IDS_BACKGROUND = 137;
     static constexpr int IDS_PANEL = 140;
-    static constexpr int IDS_BROWSER_FAILED = 129;
     static constexpr int IDC_DUEL = 112;
     static constexpr int IDC_BUILDDECK = 113;
     static constexpr int IDC_BUYCARDS = 114;

@@ -675,6 +675,6 @@ void CLobbyScreen::OpenAdLink(int link) {
     // page opens instead.
     const std::string title = QM_Misc::GetProfileString(kSection, "VendorAdTitle", "");
     if (!QM_Misc::OpenHelpPage(kAdLinks[static_cast<std::size_t>(link)].page, false))
-        AppMessageBox(LoadResourceString(CContentsView::IDS_BROWSER_FAILED));
+        AppMessageBox(QM_Misc::BrowserFailedText());
     if (!title.empty() && QM_Misc::GetProfileInt(kSection, "VendorAdQuit", 0) != 0) CloseMainWindow();
 }

@@ -132,7 +132,10 @@ TEST_F(ConfigDownload, ObsoleteClientIsOfferedTheDownloadPage) {
     m_boxes.clear();
     ::setenv("ORVALIS_BROWSER", (home() / "no-such-browser").c_str(), 1);
     EXPECT_TRUE(QM_Misc::ReadConfigFile(server.address(), 2000, 1));
-    EXPECT_EQ(CountBoxes(browserFailed), 1);
+    // The message names the page, so the user can open it by hand.
+    EXPECT_EQ(CountBoxes(browserFailed + "\n\nYou can open this address in a web browser yourself:\n"
+                                         "http://upd.example:8081/config/Orvalis/urls?Download&login=alice"),
+              1);
 
     // Held: the lists are not read again, and nothing is asked again.
     m_boxes.clear();

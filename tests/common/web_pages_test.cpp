@@ -106,4 +106,18 @@ TEST_F(WebPages, AddressesTheBrowserMustNotGetAreRefused) {
     EXPECT_TRUE(BrowserCalls(0).empty());
 }
 
+// When no browser starts, the message names the address, so the user can open it by hand;
+// an address that was refused is never shown as one to open.
+TEST_F(WebPages, TheMessageForNoBrowserNamesTheAddress) {
+    ::setenv("ORVALIS_BROWSER", (home() / "no-such-browser").c_str(), 1);
+    EXPECT_FALSE(QM_Misc::ShowURL("http://pages.example:8090/config/Orvalis/urls?TopTen&login=bob"));
+    const std::string text = QM_Misc::BrowserFailedText();
+    EXPECT_EQ(text.rfind("Unable to launch your web browser.", 0), 0u) << text;
+    EXPECT_NE(text.find("\nhttp://pages.example:8090/config/Orvalis/urls?TopTen&login=bob"), std::string::npos) << text;
+    EXPECT_NE(QM_Misc::BrowserFailedText("No browser.").find("http://pages.example:8090/"), std::string::npos);
+
+    EXPECT_FALSE(QM_Misc::ShowURL("javascript:alert(1)"));
+    EXPECT_EQ(QM_Misc::BrowserFailedText("No browser."), "No browser.");
+}
+
 }  // namespace

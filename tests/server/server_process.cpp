@@ -16,11 +16,15 @@ namespace orv_test {
 
 namespace {
 
-pid_t Spawn(const std::vector<std::string>& args, int& readFd) {
+// With `inputFd`, the program's standard input is a pipe whose writing end it gets.
+pid_t Spawn(const std::vector<std::string>& args, int& readFd, int* inputFd = nullptr) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+    int in[2] = {-1, -1};
+    if (inputFd && pipe2(in, O_CLOEXEC) != 0) return -1;
     const pid_t pid = fork();
     if (pid == 0) {
+        if (inputFd) dup2(in[0], STDIN_FILENO);
         dup2(fds[1], STDOUT_FILENO);
         dup2(fds[1], STDERR_FILENO);
         std::vector<char*> argv;
@@ -34,6 +38,10 @@ pid_t Spawn(const std::vector<std::string>& args, int& readFd) {
     }
     close(fds[1]);
     readFd = fds[0];
+    if (inputFd) {
+        close(in[0]);
+        *inputFd = in[1];
+    }
     return pid;
 }
 
@@ -103,6 +111,22 @@ int ServerProcess::RunToEnd(std::vector<std::string> args, std::string& output, 
     int fd = -1;
     const pid_t pid = Spawn(args, fd);
     if (pid < 0) return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (std::chrono::steady_clock::now() < deadline && ReadSome(fd, output, 100)) {
+    }
+    close(fd);
+    return WaitExit(pid, timeoutSeconds);
+}
+
+int ServerProcess::RunWithInput(std::vector<std::string> args, const std::string& input, std::string& output,
+                                int timeoutSeconds) {
+    signal(SIGPIPE, SIG_IGN);  // the program may end before it reads
+    int fd = -1, inputFd = -1;
+    const pid_t pid = Spawn(args, fd, &inputFd);
+    if (pid < 0) return -1;
+    // Small inputs fit the pipe; a program that stops reading early must not block the test.
+    [[maybe_unused]] const ssize_t n = write(inputFd, input.data(), std::min<std::size_t>(input.size(), 4096));
+    close(inputFd);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     while (std::chrono::steady_clock::now() < deadline && ReadSome(fd, output, 100)) {
     }

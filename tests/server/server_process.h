@@ -32,6 +32,9 @@ public:
 
     // Runs the program to its end (for option errors); its exit status.
     static int RunToEnd(std::vector<std::string> args, std::string& output, int timeoutSeconds = 240);
+    // The same with `input` as the program's standard input.
+    static int RunWithInput(std::vector<std::string> args, const std::string& input, std::string& output,
+                            int timeoutSeconds = 240);
 
 private:
     pid_t m_pid = -1;

@@ -345,4 +345,63 @@ TEST_F(HostileClients, StopsAtOnceWithConnectionsOpen) {
     CloseAll(fds);
 }
 
+// Slow requests from many addresses, each within its own bound, fill every slot: the
+// oldest of them gives way, so a new client is still served. The deadlines are long here,
+// so only giving way can make room.
+TEST(HostileWebSlots, SlowRequestsFromManyAddressesGiveWayToANewClient) {
+    orv_test::TempFolder data("web_slots");
+    orv_test::ServerProcess server({"--port", "0", "--data", data.path().string(), "--seed",
+                                    orv_test::SeedDir().string(), "--request-timeout", "60000", "--header-timeout",
+                                    "60000"});
+    ASSERT_GT(server.port(), 0) << server.output();
+    std::vector<int> fds;
+    for (int address = 2; address <= 10; ++address) {  // 9 x 64: more than the 512 slots
+        const std::string source = "127.0.0." + std::to_string(address);
+        for (int i = 0; i < 64; ++i) {
+            const int fd = Connect(server.port(), source.c_str());
+            ASSERT_GE(fd, 0);
+            SendAll(fd, "GET /config/servers HTTP/1.1\r\nHo");
+            fds.push_back(fd);
+        }
+    }
+    for (const char* source : {"127.0.0.20", "127.0.0.21"}) {
+        const Answer a = Get(server.port(), "/config/servers", source);
+        EXPECT_EQ(a.status, 200) << source;
+        EXPECT_EQ(a.body.rfind("www ", 0), 0u) << source;
+        EXPECT_LT(a.took.count(), kPrompt.count()) << source;
+    }
+    // The oldest slow requests were the ones closed.
+    const Received first = ReadUntilClosed(fds.front(), 2000);
+    EXPECT_TRUE(first.closed);
+    EXPECT_EQ(first.data.rfind("HTTP/1.1 408 ", 0), 0u) << first.data;
+    CloseAll(fds);
+    EXPECT_EQ(server.Stop(), 0) << server.output();
+}
+
+// A request's head has a deadline of its own, shorter than the whole request's.
+TEST(HostileWebSlots, AHeadThatDoesNotArriveInTimeIsRefused) {
+    orv_test::TempFolder data("web_head_deadline");
+    orv_test::ServerProcess server({"--port", "0", "--data", data.path().string(), "--seed",
+                                    orv_test::SeedDir().string(), "--request-timeout", "60000", "--header-timeout",
+                                    "300"});
+    ASSERT_GT(server.port(), 0) << server.output();
+    const int silent = Connect(server.port());
+    const int slow = Connect(server.port());
+    const int body = Connect(server.port());
+    SendAll(slow, "GET /config/servers HTTP/1.1\r\nHo");
+    // A whole head with a body still to come has the request's time, not the head's.
+    SendAll(body, "GET /config/servers HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: 5\r\n\r\n");
+    const auto start = Clock::now();
+    const Received r = ReadUntilClosed(slow, 5000);
+    EXPECT_TRUE(r.closed);
+    EXPECT_EQ(r.data.rfind("HTTP/1.1 408 ", 0), 0u) << r.data;
+    EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - start).count(), 3000);
+    EXPECT_TRUE(ReadUntilClosed(silent, 2000).closed);
+    EXPECT_FALSE(ReadUntilClosed(body, 300).closed);
+    SendAll(body, "12345");
+    EXPECT_EQ(ReadUntilClosed(body, 2000).data.rfind("HTTP/1.1 200 ", 0), 0u);
+    for (int fd : {silent, slow, body}) close(fd);
+    EXPECT_EQ(server.Stop(), 0) << server.output();
+}
+
 }  // namespace

@@ -1,0 +1,119 @@
+#include "server/player_commands.h"
+
+#include <sodium.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <ostream>
+
+#include "common/cipher.h"
+#include "platform/sys/dirs.h"
+#include "server/seed.h"
+#include "server/store.h"
+
+namespace orv_server {
+
+namespace {
+
+// What a login can carry: the cipher's alphabet, and no longer than its wrap.
+bool IsUsablePassword(const std::string& password) {
+    if (password.empty() || password.size() > Cipher::kMaxWrapText) return false;
+    for (char c : password)
+        if (!Cipher::InAlphabet(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// One line from `in`, without its line end; echo is off while a terminal types it.
+bool ReadSecretLine(std::istream& in, std::ostream& err, const std::string& prompt, std::string& line) {
+    const bool terminal = &in == &std::cin && isatty(STDIN_FILENO);
+    termios saved{};
+    if (terminal) {
+        err << prompt << std::flush;
+        tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    const bool ok = static_cast<bool>(std::getline(in, line));
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        err << "\n";
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return ok || !line.empty();
+}
+
+// The new password from standard input: asked twice at a terminal.
+bool ReadNewPassword(std::istream& in, std::ostream& err, const std::string& name, std::string& password) {
+    if (!ReadSecretLine(in, err, "Password for " + name + ": ", password)) {
+        err << "orvalis-server: no password on standard input\n";
+        return false;
+    }
+    if (!IsUsablePassword(password)) {
+        err << "orvalis-server: a password is 1 to " << Cipher::kMaxWrapText
+            << " characters: letters, digits, blanks and punctuation other than # $ % & : @\n";
+        return false;
+    }
+    if (&in == &std::cin && isatty(STDIN_FILENO)) {
+        std::string again;
+        const bool same = ReadSecretLine(in, err, "The same again: ", again) && again == password;
+        sodium_memzero(again.data(), again.size());
+        if (!same) {
+            err << "orvalis-server: the passwords differ\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunPlayerCommand(const Options& options, std::istream& in, std::ostream& out, std::ostream& err) {
+    auto fail = [&err](const std::string& text) {
+        err << "orvalis-server: " << text << "\n";
+        return 1;
+    };
+    std::string error;
+    // The same store the server opens, seeded the same way, so a server started later finds
+    // it as its own.
+    if (!plat::ensurePrivateDirectory(options.dataDir)) return fail("cannot create " + options.dataDir.string());
+    auto store = Store::Open(options.dataDir / "orvalis-server.db", error);
+    if (!store) return fail(error);
+    if (!store->IsSeeded()) {
+        auto seed = LoadSeed(options.seedDir, error);
+        if (!seed) return fail("seed data in " + options.seedDir.string() + ": " + error);
+        if (!store->Seed(*seed, error)) return fail("seeding the store: " + error);
+    }
+
+    const std::string& name = options.playerName;
+    std::string password;
+    bool ok = false;
+    switch (options.playerCommand) {
+        case PlayerCommand::None: return fail("no account command");
+        case PlayerCommand::List:
+            for (const std::string& player : store->PlayerNames()) out << player << "\n";
+            return 0;
+        case PlayerCommand::Remove:
+            if (!store->RemovePlayer(name, error)) return fail(error);
+            out << "removed " << name << "\n";
+            return 0;
+        case PlayerCommand::Add: {
+            auto starter = LoadStarterCollection(options.seedDir, error);
+            if (!starter) return fail("seed data in " + options.seedDir.string() + ": " + error);
+            if (!ReadNewPassword(in, err, name, password)) return 1;
+            ok = store->AddPlayer(name, password, *starter, error);
+            if (ok) out << "added " << name << " with " << starter->size() << " cards\n";
+            break;
+        }
+        case PlayerCommand::SetPassword:
+            if (!ReadNewPassword(in, err, name, password)) return 1;
+            ok = store->SetPassword(name, password, error);
+            if (ok) out << "changed the password of " << name << "\n";
+            break;
+    }
+    sodium_memzero(password.data(), password.size());
+    return ok ? 0 : fail(error);
+}
+
+}  // namespace orv_server

@@ -1,0 +1,282 @@
+// The operator's account commands on the store a running server uses, the store's file
+// modes, and the pages the server makes.
+#include <httplib.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "common/password_digest.h"
+#include "platform/sys/dirs.h"
+#include "platform/sys/files.h"
+#include "platform/sys/paths.h"
+#include "server/seed.h"
+#include "server/store.h"
+#include "server_process.h"
+
+namespace {
+
+using orv_test::ServerProcess;
+
+unsigned ModeOf(const std::filesystem::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 0777u) : 0xFFFFu;
+}
+
+// Sets the process's umask for the life of the object (the server inherits it).
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : m_saved(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(m_saved); }
+
+private:
+    mode_t m_saved;
+};
+
+int Lines(const std::string& text) {
+    int n = 0;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) n += !line.empty() && line[0] != '*';
+    return n;
+}
+
+TEST(ServerStoreFiles, TheStoreItsJournalAndItsFolderAreTheOwnersOnly) {
+    const ScopedUmask loose(022);
+    orv_test::TempFolder root("store_modes");
+    const auto data = root.path() / "a" / "data";
+    const auto db = data / "orvalis-server.db";
+    {
+        ServerProcess server({"--port", "0", "--data", data.string(), "--seed", orv_test::SeedDir().string()});
+        ASSERT_GT(server.port(), 0) << server.output();
+        EXPECT_EQ(server.Stop(), 0);
+    }
+    EXPECT_EQ(ModeOf(data), 0700u);
+    EXPECT_EQ(ModeOf(db), 0600u);
+
+    // A journal while a write is under way.
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(handle, "BEGIN IMMEDIATE; INSERT INTO meta(key, value) VALUES('probe', '1');", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    const auto journal = data / "orvalis-server.db-journal";
+    const auto wal = data / "orvalis-server.db-wal";
+    EXPECT_TRUE(std::filesystem::exists(journal) || std::filesystem::exists(wal));
+    for (const auto& file : {journal, wal}) {
+        if (std::filesystem::exists(file)) {
+            EXPECT_EQ(ModeOf(file), 0600u) << file;
+        }
+    }
+    sqlite3_exec(handle, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(handle);
+
+    // A store an older version left readable is made private at the next start.
+    std::filesystem::permissions(db, std::filesystem::perms(0644));
+    std::string output;
+    EXPECT_EQ(ServerProcess::RunToEnd({"--data", data.string(), "--seed", orv_test::SeedDir().string(), "--list-players"},
+                                      output),
+              0)
+        << output;
+    EXPECT_EQ(ModeOf(db), 0600u);
+}
+
+class ServerAccounts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server = std::make_unique<ServerProcess>(
+            std::vector<std::string>{"--port", "0", "--data", data.path().string(), "--seed", orv_test::SeedDir().string()});
+        ASSERT_GT(server->port(), 0) << server->output();
+    }
+    void TearDown() override {
+        if (!server) return;
+        EXPECT_EQ(server->Stop(), 0);
+        // No password the commands were given reaches the server's log.
+        for (const char* secret : {"first pass", "second-pass"})
+            EXPECT_EQ(server->output().find(secret), std::string::npos) << server->output();
+    }
+
+    // Runs an account command on the running server's store.
+    int Command(std::vector<std::string> args, const std::string& input, std::string& output) {
+        args.insert(args.begin(), {"--data", data.path().string(), "--seed", orv_test::SeedDir().string()});
+        output.clear();
+        return ServerProcess::RunWithInput(args, input, output);
+    }
+    std::vector<std::string> Players() {
+        std::string output;
+        EXPECT_EQ(Command({"--list-players"}, "", output), 0) << output;
+        std::vector<std::string> names;
+        std::istringstream in(output);
+        for (std::string line; std::getline(in, line);) names.push_back(line);
+        return names;
+    }
+    // A collection download through the running server's web part, as the programs ask.
+    std::string Collection(const std::string& player, const std::string& password) {
+        httplib::Client client("127.0.0.1", server->port());
+        client.set_read_timeout(30, 0);
+        auto res = client.Get("/config/Orvalis/coll?player=" + player +
+                              "&pass=" + std::to_string(QM_Misc::HashPassword(password)) + "&key=1");
+        return res ? res->body : std::string("(no answer)");
+    }
+
+    orv_test::TempFolder data{"server_accounts"};
+    std::unique_ptr<ServerProcess> server;
+};
+
+TEST_F(ServerAccounts, EachCommandWorksOnTheStoreOfARunningServer) {
+    std::string error;
+    const auto starter = orv_server::LoadStarterCollection(orv_test::SeedDir(), error);
+    ASSERT_TRUE(starter) << error;
+    ASSERT_FALSE(starter->empty());
+
+    // The server keeps serving a demo player from the same store meanwhile (a bounded
+    // number of times: the server's log goes to a pipe the test reads only at the end).
+    std::atomic<bool> done{false};
+    std::atomic<int> served{0}, failed{0};
+    std::thread reader([&] {
+        for (int i = 0; i < 200 && !done; ++i) {
+            const std::string body = Collection("alice", orv_test::DemoPassword());
+            (body.rfind("* Collection of alice\n", 0) == 0 ? served : failed)++;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+
+    std::string out;
+    EXPECT_EQ(Command({"--add-player", "dave"}, "first pass\n", out), 0) << out;
+    EXPECT_NE(out.find("added dave"), std::string::npos) << out;
+    EXPECT_EQ(Lines(Collection("dave", "first pass")), static_cast<int>(starter->size()));
+    EXPECT_EQ(Command({"--add-player", "Dave"}, "other\n", out), 1) << out;  // names do not differ by case
+
+    // A password not used since it was set (the web part remembers digests it verified).
+    EXPECT_EQ(Command({"--add-player", "erin"}, "first pass\n", out), 0) << out;
+    EXPECT_EQ(Command({"--set-password", "erin"}, "second-pass\r\n", out), 0) << out;
+    EXPECT_EQ(Collection("erin", "first pass").rfind("!", 0), 0u);
+    EXPECT_EQ(Lines(Collection("erin", "second-pass")), static_cast<int>(starter->size()));
+    EXPECT_EQ(Command({"--remove-player", "erin"}, "", out), 0) << out;
+
+    EXPECT_EQ(Players(), (std::vector<std::string>{"alice", "bob", "carol", "dave"}));
+
+    EXPECT_EQ(Command({"--remove-player", "dave"}, "", out), 0) << out;
+    EXPECT_EQ(Collection("dave", "first pass").rfind("!", 0), 0u);
+    EXPECT_EQ(Players(), (std::vector<std::string>{"alice", "bob", "carol"}));
+    EXPECT_EQ(Command({"--remove-player", "dave"}, "", out), 1) << out;
+    EXPECT_EQ(Command({"--set-password", "nobody"}, "x\n", out), 1) << out;
+
+    done = true;
+    reader.join();
+    EXPECT_GT(served.load(), 0);
+    EXPECT_EQ(failed.load(), 0);
+}
+
+TEST_F(ServerAccounts, PasswordsComeOnlyFromStandardInput) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string input;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"password after the name", {"--add-player", "eve", "hunter2"}, "", "never taken from the command line"},
+        {"password option", {"--set-password", "alice", "--password", "hunter2"}, "", "never taken from the command line"},
+        {"password= option", {"--add-player", "eve", "--password=hunter2"}, "", "never taken from the command line"},
+        {"no input", {"--add-player", "eve"}, "", "no password"},
+        {"empty line", {"--add-player", "eve"}, "\n", "a password is 1 to"},
+        {"outside the cipher's alphabet", {"--add-player", "eve"}, "pass:word\n", "a password is 1 to"},
+        {"longer than a login carries", {"--add-player", "eve"}, std::string(27, 'x') + "\n", "a password is 1 to"},
+        {"bad name", {"--add-player", "e/ve"}, "pw\n", "bad player name"},
+        {"two commands", {"--list-players", "--remove-player", "bob"}, "", "one account command"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out;
+        EXPECT_NE(Command(c.args, c.input, out), 0);
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+        EXPECT_EQ(out.find("hunter2"), std::string::npos) << out;
+    }
+    EXPECT_EQ(Players(), (std::vector<std::string>{"alice", "bob", "carol"}));
+    EXPECT_EQ(Collection("alice", orv_test::DemoPassword()).rfind("* Collection of alice", 0), 0u);
+}
+
+TEST(ServerAccountsFirstUse, AddingToANewStoreSeedsItFirst) {
+    orv_test::TempFolder data("server_accounts_new");
+    std::string out;
+    ASSERT_EQ(ServerProcess::RunWithInput({"--data", data.path().string(), "--seed", orv_test::SeedDir().string(),
+                                           "--add-player", "frank"},
+                                          "pw\n", out),
+              0)
+        << out;
+    out.clear();
+    ASSERT_EQ(ServerProcess::RunToEnd({"--data", data.path().string(), "--seed", orv_test::SeedDir().string(),
+                                       "--list-players"},
+                                      out),
+              0);
+    EXPECT_EQ(out, "alice\nbob\ncarol\nfrank\n");
+    // A server started on it later takes it as its own.
+    ServerProcess server({"--port", "0", "--data", data.path().string(), "--seed", orv_test::SeedDir().string()});
+    ASSERT_GT(server.port(), 0) << server.output();
+    EXPECT_EQ(server.output().find("seeded"), std::string::npos) << server.output();
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+TEST(ServerPages, EveryPageAnswersWithContentAndTheRootIsAnIndex) {
+    orv_test::TempFolder data("server_pages");
+    {
+        // Two players with records: the Top Ten lists them.
+        std::string error;
+        auto store = orv_server::Store::Open(data.path() / "orvalis-server.db", error);
+        ASSERT_TRUE(store) << error;
+        auto seed = orv_server::LoadSeed(orv_test::SeedDir(), error);
+        ASSERT_TRUE(seed && store->Seed(*seed, error)) << error;
+        ASSERT_TRUE(store->Record("bob") && store->Record("alice"));
+        const auto duel = store->StartDuel("bob", "alice", "#Realm", true, error);
+        ASSERT_TRUE(duel) << error;
+        ASSERT_TRUE(store->FinishDuel(*duel, orv_server::DuelOutcome::Won, "bob", "alice", error)) << error;
+    }
+    ServerProcess server({"--port", "0", "--data", data.path().string(), "--seed", orv_test::SeedDir().string()});
+    ASSERT_GT(server.port(), 0) << server.output();
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_read_timeout(30, 0);
+    auto page = [&](const std::string& target) {
+        auto res = client.Get(target);
+        EXPECT_TRUE(res) << target;
+        return res ? std::make_pair(res->status, res->body) : std::make_pair(0, std::string());
+    };
+
+    const auto help = plat::readFile(plat::resolvePath(plat::dataRoot(), "Help/HelpGamePlay.htm"), 1u << 20);
+    ASSERT_TRUE(help);
+    struct Case {
+        std::string page;
+        std::string holds;
+    };
+    const Case cases[] = {
+        {"TopTen", "<td>1</td><td>bob</td><td>1016</td><td>1</td><td>0</td>"},
+        {"HelpGamePlay", *help},
+        {"CreateAccount", "orvalis-server --add-player NAME"},
+        {"EditAccount", "--set-password NAME"},
+        {"BuyCards", "sells nothing"},
+        {"AboutOrvalis", "reference server"},
+        {"VendorAd", "no advertising"},
+        {"Download", "no downloads"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        const auto [status, body] = page("/config/Orvalis/urls?" + c.page + "&login=alice&status1=127");
+        EXPECT_EQ(status, 200);
+        EXPECT_NE(body.find(c.holds), std::string::npos) << body;
+    }
+    EXPECT_NE(page("/config/Orvalis/urls?TopTen").second.find("<td>2</td><td>alice</td><td>984</td>"),
+              std::string::npos);
+
+    const auto [status, index] = page("/");
+    EXPECT_EQ(status, 200);
+    for (const char* name : {"TopTen", "CreateAccount", "HelpContents", "BuyCards", "AboutOrvalis", "VendorAd"})
+        EXPECT_NE(index.find("/config/Orvalis/urls?" + std::string(name) + "\""), std::string::npos) << name;
+    EXPECT_EQ(page("/config/Orvalis/urls?NoSuchPage").first, 404);
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+}  // namespace
