@@ -128,6 +128,8 @@ void CBoardWindowPart::ShowCardModal(CSpell* spell, CDuelCardHelp::Options optio
     const bool wasResolving = m_window.IsResolving();
     if (!wasResolving) m_window.SetResolving(true);
     {
+        // Held like every box of the duel: a duel that ends under it closes it.
+        CMageWindow::CModalHold hold(m_window);
         CDuelCardHelp help(*spell, &m_window, std::move(options));
         help.DoModal();
     }

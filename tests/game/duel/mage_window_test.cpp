@@ -941,6 +941,8 @@ TEST_F(DuelEndingTest, EveryBoxOfTheDuelClosesWhenTheDuelEnds) {
          }},
         {"recruit details", false, When::InTheDuel, [](CMageWindow& w) { OpenRecruitDetail(&w, 1); }},
         {"card help", false, When::InTheDuel, [&](CMageWindow& w) { w.GetHand()->OpenSidebar(&w, firstSpell(w)); }},
+        {"card shown by a rule", true, When::InTheDuel,
+         [&](CMageWindow& w) { static_cast<CDuelServices&>(w).ShowCard(firstSpell(w)); }},
         {"missing cards", true, When::InTheSetUp,
          [](CMageWindow& w) {
              CCardList missing;
