@@ -330,7 +330,8 @@ TEST_F(LobbyChatTest, MutedNicksAreNotHeardAndNoLineReadsAsAnothersNick) {
         view->whisper = l.whisper;
         view->selected = l.whisper ? "alice" : "";
         conn->SendChat(l.text);
-        plat::pumpUntil(nullptr, 30);
+        // Within the server's flood limit (two lines a second once the burst is spent).
+        plat::pumpUntil(nullptr, 500);
     }
     ASSERT_TRUE(PumpUntil([&] { return lobby->GetChatDisplay().text().find("bo: the end") != std::string::npos; },
                           10000))
