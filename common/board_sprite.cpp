@@ -1,7 +1,5 @@
 #include "common/board_sprite.h"
 
-#include <algorithm>
-
 CBoardSprite::CBoardSprite(CBoardSpriteHost* host, const CDIB& frame, int x, int y, bool centred) : m_host(host) {
     BuildPicture(frame);
     m_x = centred ? x - GetWidth() / 2 : x;
@@ -125,47 +123,4 @@ void CBoardSprite::Show() {
     if (m_visible) return;
     m_visible = true;
     MoveTo(m_x, m_y, false);
-}
-
-CSpriteStrip::CSpriteStrip(CBoardSpriteHost* host, const void* owner, const CDIB& strip, int x, int y, bool mirrored,
-                           int firstFrame) {
-    m_strip.CopyFrom(strip);
-    m_frameCount = m_strip.GetWidth() / kFrameWidth;
-    m_direction = mirrored ? -1 : 1;
-    m_frameIndex = firstFrame;
-    m_frame.CreateImage(kFrameWidth, std::max(m_strip.GetHeight(), 1));
-    CutFrame(firstFrame);
-    if (host && host->IsBoardPushed()) x += CBoardSprite::kBoardShift;
-    m_sprite = std::make_unique<CBoardSprite>(host, m_frame, x, y, false);
-    m_sprite->SetOwner(owner);
-}
-
-CSpriteStrip::~CSpriteStrip() = default;
-
-void CSpriteStrip::CutFrame(int index) {
-    // A frame that the strip does not hold (a strip narrower than one frame, an index
-    // stepped below the first) is never read.
-    if (index < 0 || index >= m_frameCount) return;
-    m_strip.Copy(m_frame, false, 0, 0, 0, m_direction * kFrameWidth, m_strip.GetHeight(), index * kFrameWidth, 0);
-}
-
-void CSpriteStrip::SetStrip(const CDIB& strip, bool mirrored) {
-    m_strip.CopyFrom(strip);
-    m_frameIndex = 0;
-    m_frameCount = m_strip.GetWidth() / kFrameWidth;
-    m_direction = mirrored ? -1 : 1;
-    m_frame.CreateImage(kFrameWidth, std::max(m_strip.GetHeight(), 1));
-    CutFrame(0);
-    m_sprite->SetFrame(m_frame, false);
-}
-
-void CSpriteStrip::StepFrame(bool, bool backwards) {
-    if (backwards) {
-        --m_frameIndex;
-    } else {
-        m_frameIndex = m_frameIndex + 1 >= m_frameCount ? 0 : m_frameIndex + 1;
-    }
-    if (m_frameIndex < 0 || m_frameIndex >= m_frameCount) return;
-    CutFrame(m_frameIndex);
-    m_sprite->SetFrame(m_frame, false);
 }

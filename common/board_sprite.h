@@ -1,14 +1,12 @@
 #pragma once
 // Moving pictures over the duel board (a group walking, an effect playing): CBoardSprite
 // draws a 90 x 90 picture into the duel window's off-screen board picture, keeps what lay
-// beneath it, and stays inside the board area. CSpriteStrip cuts 90-pixel frames out of a
-// horizontal animation strip and shows them one after another through its own sprite.
+// beneath it, and stays inside the board area. The board cuts the frames of a group's
+// animation strips itself (CGameBoard::MakeGroupFrame) and shows them through one sprite.
 //
 // Positions are board positions in window pixels. While the information side panel pushes
 // the board aside, everything is drawn kBoardShift pixels further left and the drawing
 // area ends at kPushedRight.
-#include <memory>
-
 #include "common/dib.h"
 #include "platform/gfx/geometry.h"
 
@@ -83,39 +81,4 @@ private:
     int m_y = 0;
     bool m_visible = true;
     const void* m_owner = nullptr;
-};
-
-class CSpriteStrip {
-public:
-    static constexpr int kFrameWidth = CBoardSprite::kSize;
-
-    // Shows frame `firstFrame` of the strip at (x, y) (not centred; moved right by the
-    // board shift while the side panel pushes the board). Mirrored strips show each frame
-    // mirrored.
-    CSpriteStrip(CBoardSpriteHost* host, const void* owner, const CDIB& strip, int x, int y, bool mirrored,
-                 int firstFrame);
-    ~CSpriteStrip();
-    CSpriteStrip(const CSpriteStrip&) = delete;
-    CSpriteStrip& operator=(const CSpriteStrip&) = delete;
-
-    // Takes another strip and shows its first frame.
-    void SetStrip(const CDIB& strip, bool mirrored);
-    // The next frame (after the last: the first), or the previous one; below the first
-    // nothing new is shown. The frame is always drawn; redraw is kept for the callers.
-    void StepFrame(bool redraw, bool backwards);
-
-    CBoardSprite* GetSprite() const { return m_sprite.get(); }
-    int GetFrameCount() const { return m_frameCount; }
-    int GetFrameIndex() const { return m_frameIndex; }
-    int GetDirection() const { return m_direction; }
-
-private:
-    void CutFrame(int index);
-
-    CDIB m_strip;
-    CDIB m_frame;
-    std::unique_ptr<CBoardSprite> m_sprite;
-    int m_frameCount = 0;
-    int m_frameIndex = 0;
-    int m_direction = 1;
 };

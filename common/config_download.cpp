@@ -144,7 +144,7 @@ bool ReadConfigFile(const std::string& host, int timeoutMs, int retries) {
     s.www = cfg.www;
     s.lobby = cfg.lobby;
     if (broken) {
-        Log("****GLITCH: Config file transfer broke: " + request.error(), 2);
+        LogException(CInternetException("Config file transfer from " + url + " broke: " + request.error()), 2);
         Log("Error in QM_Misc::ReadConfigFile", 5);
         return false;
     }

@@ -83,7 +83,7 @@ bool CChooseDeckDlg::ReadDeck(const fs::path& path) {
     try {
         deck.LoadFromFile(path);
     } catch (const CFileException& e) {
-        QM_Misc::Log(std::string("Error reading deck file: ") + e.what(), 2);
+        QM_Misc::LogException(e, 2);
         plat::messageBox(this, kReadError + path.string(), {}, plat::mb::Ok);
         return false;
     }
@@ -139,7 +139,7 @@ void CChooseDeckDlg::FillList() {
         try {
             deck.LoadFromFile(file);
         } catch (const CFileException& e) {
-            QM_Misc::Log(std::string("Error reading deck file: ") + e.what(), 2);
+            QM_Misc::LogException(e, 2);
             plat::messageBox(this, kListError + file.string(), {}, plat::mb::Ok);
             continue;
         }

@@ -64,8 +64,6 @@ bool IsAbsolute(std::string_view value) { return !value.empty() && value.front()
 
 }  // namespace
 
-std::span<const DirectoryRow> DirectoryTable() { return kRows; }
-
 bool InitHome() {
     const std::string product = GetProductName();
     WriteProfileString("", "binDir", "bin\\");

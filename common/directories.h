@@ -32,9 +32,6 @@ struct DirectoryRow {
     bool perUser;            // rooted in the per-user data folder instead of the home directory
 };
 
-// Rows of ids 2 .. 8 in id order.
-std::span<const DirectoryRow> DirectoryTable();
-
 // Start-up: writes the profile's "binDir" and "deckDir", takes the installation's "Home"
 // (the installed data root when the machine hive names none), makes it the current
 // directory and applies "FontName". A "Home" that is "." or no folder is reported and

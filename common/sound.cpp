@@ -66,7 +66,6 @@ void CSound::Free() {
 }
 
 int CSound::GetBufferCount() const { return m_set ? m_set->count : 0; }
-int CSound::GetCurrentBuffer() const { return m_set ? m_set->current : 0; }
 
 bool CSound::Play(int pan, unsigned flags) {
     if (!m_set) return false;

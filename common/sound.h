@@ -42,7 +42,6 @@ public:
 
     bool IsLoaded() const { return m_set != nullptr; }
     int GetBufferCount() const;
-    int GetCurrentBuffer() const;
 
 private:
     struct SoundSet;

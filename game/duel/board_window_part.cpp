@@ -4,6 +4,7 @@
 
 #include "common/log.h"
 #include "common/spell_cost.h"
+#include "game/duel/creature_button.h"
 #include "game/duel/creature_window_part.h"
 #include "game/duel/order_agents.h"
 #include "game/duel/sidebar.h"
@@ -43,6 +44,8 @@ CBoardWindowPart::CBoardWindowPart(CMageWindow& window)
     m_board.SetHost(this);
     m_board.View().SetGameWindow(&window);
     m_counter.SetWindow(&window);
+    // Pressing a creature of a bar closes the card information panel.
+    CCreatureButton::SetInfoPanelCloser([this] { CloseInfoPanel(); });
     if (window.exists()) window.setTimer(kWatchTimer, kWatchMs, [this](std::uintptr_t) { Watch(); });
 }
 
@@ -193,6 +196,7 @@ void CBoardWindowPart::TearDown() {
     m_tornDown = true;
     if (m_window.exists()) m_window.killTimer(kWatchTimer);
     m_counter.Stop();
+    CCreatureButton::SetInfoPanelCloser({});
     CloseInfoPanel();
     m_board.CloseSidePanel();
     if (&GetPieceView() == &m_board.View()) SetPieceView(nullptr);

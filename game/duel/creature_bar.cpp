@@ -26,22 +26,11 @@ std::function<CSpell*()>& PendingDiscardSource() {
     return source;
 }
 
-std::function<void()>& BoardDeselect() {
-    static std::function<void()> deselect;
-    return deselect;
-}
-
 CMinionPicture* MinionPicture(CCreature* creature) {
     return creature ? dynamic_cast<CMinionPicture*>(creature->GetPicture()) : nullptr;
 }
 
 }  // namespace
-
-CHasCreatureBar* FindCreatureBarHost(plat::Window* window) {
-    if (auto* host = dynamic_cast<CHasCreatureBar*>(window)) return host;
-    QM_Misc::Log("trying to get CHasCreatureBar from a window of unknown type", 2);
-    return nullptr;
-}
 
 CCreatureBar::CCreatureBar(plat::Window& host, int x, int y, int width, int height, bool combat,
                            plat::ListBox* spellList)
@@ -282,7 +271,6 @@ bool CCreatureBar::SelectCell(int index) {
 }
 
 void CCreatureBar::ShowVortexOrWorld(int view) {
-    if (auto deselect = BoardDeselect()) deselect();
     m_view = view == kViewVortex ? kViewVortex : kViewWorld;
     m_pictureName = TerrainPicture(m_view);
     LoadPicture();
@@ -364,4 +352,3 @@ void CCreatureBar::SetPendingDiscardSource(std::function<CSpell*()> source) {
     PendingDiscardSource() = std::move(source);
 }
 
-void CCreatureBar::SetBoardDeselect(std::function<void()> deselect) { BoardDeselect() = std::move(deselect); }

@@ -39,9 +39,6 @@ public:
     CCreatureBar* m_creatureBar = nullptr;
 };
 
-// The bar host of a window, or null (logged) for a window of another kind.
-CHasCreatureBar* FindCreatureBarHost(plat::Window* window);
-
 class CCreatureBar : public plat::Window {
 public:
     static constexpr int kWidth = 234;
@@ -80,6 +77,7 @@ public:
     void HideGroup(CGroup* group = nullptr);
     // False when the index is selected already or no group is shown.
     bool SelectCell(int index);
+    // The board deselects its square before it asks for these views.
     void ShowVortexOrWorld(int view);
     // The background picture for a square; empty when there is none to load (no square, or
     // a plain bar already showing that terrain). Sets the view.
@@ -112,10 +110,8 @@ public:
     // The board picture a combat panel mirrors (the host's, not owned).
     void SetBoardPicture(const CDIB* board) { m_board = board; }
 
-    // The card waiting to be discarded (the vortex view), and the board's deselection
-    // (the vortex and world views); the hand and the board provide them.
+    // The card waiting to be discarded (the vortex view); the duel window's hand provides it.
     static void SetPendingDiscardSource(std::function<CSpell*()> source);
-    static void SetBoardDeselect(std::function<void()> deselect);
 
 protected:
     void onPaint(plat::Dc& dc) override;

@@ -1,6 +1,7 @@
 #include "game/duel/creature_window_part.h"
 
 #include "game/duel/creature_detail_dlg.h"
+#include "game/duel/duel_hand.h"
 #include "game/duel/game_board.h"
 #include "game/duel/targeting_box.h"
 
@@ -31,7 +32,13 @@ void CCombatSidePanel::Close() {
 // ---- CCreatureWindowPart ----
 
 CCreatureWindowPart::CCreatureWindowPart(CMageWindow& window, CGameBoard* board)
-    : CCreatureWindowPart(window, window, &window.GetSpellListBox(), board) {}
+    : CCreatureWindowPart(window, window, &window.GetSpellListBox(), board) {
+    // The vortex view lists the card the player put there to be discarded.
+    CCreatureBar::SetPendingDiscardSource([&window]() -> CSpell* {
+        CDuelHand* hand = window.GetHand();
+        return hand ? hand->GetSelection().GetPending() : nullptr;
+    });
+}
 
 CCreatureWindowPart::CCreatureWindowPart(plat::Window& window, CMageDlg& duel, plat::ListBox* spellList,
                                          CGameBoard* board)
@@ -80,6 +87,7 @@ void CCreatureWindowPart::TearDown() {
     if (m_tornDown) return;
     m_tornDown = true;
     CDialogChooseRecruit::SetBarMaker({});
+    CCreatureBar::SetPendingDiscardSource({});
     GetDetailDialogs().Close();
     GetDetailDialogs().SetDuelWindow(nullptr);
     // The board may still hold the combat panel's side panel: it lets go of it first.

@@ -146,10 +146,6 @@ void CFortressBar::DrawManaChoice() {
     InvalidateBar(plat::Rect::fromXywh(0, kStripTop, m_bar->GetWidth(), height), false);
 }
 
-void CFortressBar::Activate() { LayoutRecruitButtons(); }
-
-void CFortressBar::Deactivate() { HideRecruitButtons(); }
-
 void CFortressBar::UpdateRecruits() {
     CStructure::UpdateRecruits();
     m_firstTaken = 0;

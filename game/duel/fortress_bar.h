@@ -58,9 +58,6 @@ public:
     void Open(CDIB* target = nullptr);
     // The panel went: the bar draws into its own picture again and invalidates nothing.
     void Close();
-    // Shows the recruit buttons (the window marks the bar active).
-    void Activate();
-    void Deactivate();
     const CDIB& GetBarPicture() const { return *m_bar; }
     // The strip in the open or the taken look, into the bar picture.
     void DrawManaChoice();

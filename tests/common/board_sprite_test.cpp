@@ -149,49 +149,4 @@ TEST(BoardSpriteTest, HideShowAndMoveRestoreTheBoard) {
     EXPECT_EQ(host.At(456, 356), 101);
 }
 
-TEST(BoardSpriteTest, StripsStepThroughTheirFrames) {
-    FakeBoard host;
-    CDIB strip;
-    ColumnFrame(strip, 270, 90, 100);  // frame n's column c holds 100 + 90n + c
-    int owner = 0;
-    CSpriteStrip anim(&host, &owner, strip, 300, 300, false, 2);
-    EXPECT_EQ(anim.GetFrameCount(), 3);
-    EXPECT_EQ(anim.GetSprite()->GetOwner(), &owner);
-    EXPECT_EQ(host.At(310, 310), 100 + 180 + 10);
-    anim.StepFrame(true, false);  // after the last: the first
-    EXPECT_EQ(anim.GetFrameIndex(), 0);
-    EXPECT_EQ(host.At(310, 310), 100 + 10);
-    anim.StepFrame(true, false);
-    EXPECT_EQ(host.At(310, 310), 100 + 90 + 10);
-    anim.StepFrame(true, true);
-    anim.StepFrame(true, true);  // below the first: nothing new is shown
-    EXPECT_EQ(anim.GetFrameIndex(), -1);
-    EXPECT_EQ(host.At(310, 310), 100 + 10);
-
-    // Mirrored: each frame read right to left.
-    anim.SetStrip(strip, true);
-    EXPECT_EQ(anim.GetDirection(), -1);
-    EXPECT_EQ(anim.GetFrameIndex(), 0);
-    EXPECT_EQ(host.At(300 + 10, 310), 100 + 89 - 10);
-
-    // A strip narrower than a frame has none and steps without reading anything.
-    CDIB narrow;
-    ColumnFrame(narrow, 40, 90, 100);
-    anim.SetStrip(narrow, false);
-    EXPECT_EQ(anim.GetFrameCount(), 0);
-    anim.StepFrame(true, false);
-    anim.StepFrame(true, true);
-}
-
-TEST(BoardSpriteTest, PushedBoardMovesTheStripRight) {
-    FakeBoard host;
-    host.pushed = true;
-    CDIB strip;
-    ColumnFrame(strip, 90, 90, 100);
-    CSpriteStrip anim(&host, nullptr, strip, 300, 300, false, 0);
-    // Given in window pixels, kept in board positions, drawn where it was asked for.
-    EXPECT_EQ(anim.GetSprite()->GetX(), 526);
-    EXPECT_EQ(host.At(310, 310), 110);
-}
-
 }  // namespace

@@ -94,6 +94,16 @@ TEST_F(ConfigDownload, EveryKindOfLineAndAnswer) {
     }
 }
 
+// A transfer that breaks off is logged as the internet error it is, then the read's failure.
+TEST_F(ConfigDownload, ABrokenTransferIsLoggedAsAnInternetError) {
+    CannedServer server([](const std::string&) { return CannedServer::BrokenOff("www w\nlobby l\n"); });
+    EXPECT_FALSE(QM_Misc::ReadConfigFile(server.address(), 2000, 1));
+    const std::string log = LogText();
+    const auto thrown = log.find("  CInternetException thrown: Config file transfer from http://" + server.address());
+    ASSERT_NE(thrown, std::string::npos) << log;
+    EXPECT_NE(log.find("  Error in QM_Misc::ReadConfigFile\n", thrown), std::string::npos) << log;
+}
+
 TEST_F(ConfigDownload, QueryCarriesDevServerAndTheEncodedLogin) {
     CannedServer server([](const std::string&) { return CannedServer::Answer(200, "www w\nlobby l\n"); });
     QM_Misc::WriteProfileInt("", "DevServer", 3);

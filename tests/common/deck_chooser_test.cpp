@@ -22,6 +22,7 @@
 #include "platform/gfx/png.h"
 #include "platform/ui/button.h"
 #include "platform/ui/list_box.h"
+#include "tests/common/picture_files.h"
 #include "tests/platform/ui/ui_test_util.h"
 #include "tests/support/test_util.h"
 
@@ -190,6 +191,7 @@ TEST_F(DeckChooserTest, ARefusedDeckNeverReachesTheDuel) {
     stolen.insert(stolen.end(), {kNotOwned, kNotOwned});
     Save(MakeDeck("Stolen", 11, stolen), "stolen.dck");
     std::ofstream(m_folder / "broken.dck") << "not a deck";
+    pictest::LogCapture log(m_dir.path());
 
     std::string chosen;
     int modalInside = -1;
@@ -223,6 +225,11 @@ TEST_F(DeckChooserTest, ARefusedDeckNeverReachesTheDuel) {
     const std::vector<std::string> boxes = Boxes();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0], "Error reading file " + (m_folder / "broken.dck").string());
+    // The unreadable file is logged as the file error it is.
+    const std::string logged = log.Text();
+    const auto thrown = logged.find("  CFileException thrown: ");
+    ASSERT_NE(thrown, std::string::npos) << logged;
+    EXPECT_NE(logged.find((m_folder / "broken.dck").string(), thrown), std::string::npos) << logged;
     EXPECT_NE(boxes[1].find("This deck has only 29 cards."), std::string::npos) << boxes[1];
 }
 

@@ -189,12 +189,4 @@ TEST_F(CreatureBarTest, AFightShowsTheOtherSideMirroredAndIgnoresClicks) {
     EXPECT_EQ(panels->GetCombatPanel(), nullptr) << "without a board side panel it closes with the fight";
 }
 
-TEST_F(CreatureBarTest, OnlyTheWindowsWithABarAreHosts) {
-    struct CHost : plat::Window, CHasCreatureBar {
-        plat::Window* GetWindow() override { return this; }
-    } withBar;
-    EXPECT_EQ(FindCreatureBarHost(&withBar), &withBar);
-    EXPECT_EQ(FindCreatureBarHost(&host), nullptr);
-}
-
 }  // namespace

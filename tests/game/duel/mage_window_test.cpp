@@ -25,6 +25,7 @@
 #include "game/cards/card_kit.h"
 #include "game/rules/creature.h"
 #include "game/rules/rule_codes.h"
+#include "game/duel/creature_button.h"
 #include "game/duel/creature_panels.h"
 #include "game/duel/duel_hand.h"
 #include "game/duel/game_board.h"
@@ -32,6 +33,7 @@
 #include "game/duel/board_input.h"
 #include "game/duel/mage_window.h"
 #include "game/duel/menu_dlg.h"
+#include "game/duel/minion_picture.h"
 #include "game/duel/order_agents.h"
 #include "game/lobby/chat_msgs.h"
 #include "game/rules/creature.h"
@@ -503,6 +505,47 @@ TEST_F(MageWindowTest, TheHandIsOnTheWindowAndADiscardedCardLeavesWhenTheTurnRes
     Settle();
     EXPECT_EQ(window->GetHand()->GetSelection().GetPending(), nullptr);
     EXPECT_FALSE(inHand());
+}
+
+// A card put in the vortex is what the vortex view lists; pressing a creature of the bar
+// closes the card information panel.
+TEST_F(MageWindowTest, TheVortexListsTheDiscardAndACreaturePressClosesTheCardPanel) {
+    CMageWindow* window = StartTraining();
+    ASSERT_NE(window, nullptr);
+    Settle();
+    CPlayer* me = window->GetLocalPlayer();
+    ASSERT_NE(me->GetHand(), nullptr);
+    CSpellRef card(me->GetHand()->GetSpell());
+    const plat::Point firstCard{233 + 55, 6 + 75};
+    const plat::Point vortex{785, 515};
+    plat::headless::drag(*window, firstCard, vortex);
+    Settle();
+    ASSERT_EQ(window->GetHand()->GetSelection().GetPending(), card.Get());
+    plat::headless::click(*window, vortex);
+    Settle();
+    EXPECT_EQ(window->GetCreaturePanels()->GetBar().GetView(), CCreatureBar::kViewVortex);
+    CTransparentListBox& list = window->GetSpellListBox();
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(list.text(0), "(" + card->GetName() + ")");
+
+    const auto panels = [] {
+        int n = 0;
+        for (plat::Window* w : plat::topLevelWindows()) n += dynamic_cast<CDuelCardHelp*>(w) && w->exists();
+        return n;
+    };
+    CSquare* castle = window->GetGrid()->GetCanonicalSquare(8, 9);
+    plat::headless::click(*window, centre(castle));
+    Settle();
+    ASSERT_NE(castle->GetGroup(), nullptr);
+    auto* picture = dynamic_cast<CMinionPicture*>(castle->GetGroup()->GetFirstMember()->GetPicture());
+    ASSERT_TRUE(picture && picture->GetButton());
+    CCreatureButton& creature = *picture->GetButton();
+    plat::headless::doubleClick(*window, firstCard);
+    Settle();
+    ASSERT_EQ(panels(), 1);
+    plat::headless::click(creature, {20, 20});
+    Settle();
+    EXPECT_EQ(panels(), 0);
 }
 
 TEST_F(MageWindowTest, Snapshots) {
