@@ -174,14 +174,19 @@ void LobbyServer::ServiceNotice(Connection& c, const std::string& text, int kind
                 "*" + std::to_string(kind));
 }
 
-bool LobbyServer::AllowLobbyLine(Connection& c, Clock::time_point now) {
+// The lobby's flood bucket, before and after login: refilled for the time since the last
+// line, one token a line.
+bool LobbyServer::TakeLobbyLineToken(Connection& c, Clock::time_point now) {
     const double elapsed = std::chrono::duration<double>(now - c.floodAt).count();
     c.floodAt = now;
     c.floodTokens = std::min<double>(m_limits.floodBurst, c.floodTokens + elapsed * m_limits.floodPerSecond);
-    if (c.floodTokens >= 1) {
-        c.floodTokens -= 1;
-        return true;
-    }
+    if (c.floodTokens < 1) return false;
+    c.floodTokens -= 1;
+    return true;
+}
+
+bool LobbyServer::AllowLobbyLine(Connection& c, Clock::time_point now) {
+    if (TakeLobbyLineToken(c, now)) return true;
     if (!c.floodNoticed || now - c.floodNoticeAt >= std::chrono::seconds(m_limits.floodNoticeSeconds)) {
         c.floodNoticed = true;
         c.floodNoticeAt = now;

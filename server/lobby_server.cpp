@@ -426,13 +426,7 @@ void LobbyServer::NoteRefusedLine(Connection& c, std::size_t bytes) {
 // Before login a client sends a handful of lines; one that sends more than the lobby's burst
 // is closed.
 bool LobbyServer::AllowUnregisteredLine(Connection& c, Clock::time_point now) {
-    const double elapsed = std::chrono::duration<double>(now - c.floodAt).count();
-    c.floodAt = now;
-    c.floodTokens = std::min<double>(m_limits.floodBurst, c.floodTokens + elapsed * m_limits.floodPerSecond);
-    if (c.floodTokens >= 1) {
-        c.floodTokens -= 1;
-        return true;
-    }
+    if (TakeLobbyLineToken(c, now)) return true;
     Send(c, "ERROR :Closing link (flooding)");
     StartClosing(c, "lines too fast before login");
     return false;

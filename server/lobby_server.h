@@ -180,6 +180,7 @@ private:
         Clock::time_point deadline;
     };
     bool AllowLobbyLine(Connection& c, Clock::time_point now);
+    bool TakeLobbyLineToken(Connection& c, Clock::time_point now);
     bool HandleLobbyCommand(Connection& c, const std::string& cmd, std::string_view params);
     void ListRealms(Connection& c);
     void JoinRealm(Connection& c, std::string_view params);
