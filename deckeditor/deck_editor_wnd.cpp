@@ -163,7 +163,7 @@ std::vector<plat::Rect> CDeckEditorWnd::ToggleRects(int tab) {
 
 bool CDeckEditorWnd::LoadSprites() {
     auto s = std::make_unique<Sprites>();
-    auto fail = [this](const char* what) {
+    auto fail = [](const char* what) {
         plat::messageBox(nullptr, what, kCaption, plat::mb::Ok | plat::mb::IconStop);
         QM_Misc::Log(what, 1);
         return false;

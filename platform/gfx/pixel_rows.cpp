@@ -5,7 +5,7 @@ namespace plat {
 namespace {
 
 // Lanes in reverse order.
-PixelVec reversed(PixelVec v) { return __builtin_shuffle(v, PixelVec{7, 6, 5, 4, 3, 2, 1, 0}); }
+PixelVec reversed(PixelVec v) { return __builtin_shufflevector(v, v, 7, 6, 5, 4, 3, 2, 1, 0); }
 
 // All ones where v is the key: keep the destination there, take v elsewhere.
 PixelVec keyedSelect(PixelVec v, PixelVec dst, PixelVec keyVec) {
