@@ -115,13 +115,6 @@ void LobbyServer::Wake() {
     }
 }
 
-int LobbyServer::RegisteredCount(Role role) const {
-    int n = 0;
-    for (const auto& [id, c] : m_connections)
-        if (c->role == role && c->Registered() && !c->closing) ++n;
-    return n;
-}
-
 void LobbyServer::WorkerLoop() {
     for (;;) {
         CheckJob job;

@@ -124,9 +124,6 @@ public:
     // Safe from any thread and before Run.
     void Stop();
 
-    // The number of registered connections of a role (for tests and the loop's own use).
-    int RegisteredCount(Role role) const;
-
 private:
     struct Connection;
     struct CheckJob {

@@ -98,8 +98,6 @@ std::string HtmlEscape(std::string_view text) {
     return out;
 }
 
-bool IsKnownPage(std::string_view page) { return Find(page) != nullptr; }
-
 std::optional<std::string> SitePage(std::string_view name, Store& store, const std::filesystem::path& helpDir) {
     const Page* page = Find(name);
     if (!page) return std::nullopt;

@@ -11,9 +11,6 @@
 
 namespace orv_server {
 
-// Whether the programs open a page of this name.
-bool IsKnownPage(std::string_view page);
-
 // The page's HTML; nothing for a page the programs never open (the caller tries its own
 // folder of pages, then answers 404). `helpDir` is the installation's Help folder.
 std::optional<std::string> SitePage(std::string_view page, Store& store, const std::filesystem::path& helpDir);

@@ -125,12 +125,6 @@ void CMinionCard::PlaySound() {
     if (CGameSound* sound = GetSound()) sound->Play(0, 0);
 }
 
-CSquare* CMinionCard::CreatureSquare() const {
-    CGroup* group = GetTargetGroup();
-    CSquare* square = group ? group->GetSquare() : nullptr;
-    return square ? square : GetTargetSquare();
-}
-
 RuleAnswer CMinionCard::CheckTarget() {
     CCreature* target = GetTarget();
     switch (m_rules.target) {

@@ -186,8 +186,6 @@ public:
 protected:
     // Plays the card's own sound.
     void PlaySound();
-    // The creature's group's square (the card's target square when the creature is gone).
-    CSquare* CreatureSquare() const;
 
     std::int32_t m_turns = 0;
 

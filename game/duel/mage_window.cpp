@@ -242,8 +242,6 @@ void CMageWindow::Install(CVelmoraApp& app) {
 
 void CMageWindow::SetMenuRunner(MenuRunner runner) { TheMenuRunner() = std::move(runner); }
 
-CDispatcher* CMageWindow::GetDuelDispatcher() { return m_network ? m_network : GetExchangeDispatcher(); }
-
 // ---- Initialisation ----
 
 bool CMageWindow::onInitDialog() {

@@ -235,8 +235,6 @@ public:
     void KillLaunchTimer() override;
     void AddChatPiece(const std::string& text, bool isName, Colour colour) override;
     void PlayChatSound(bool special) override;
-    // The dispatcher of this duel (the training game's own, or the network one).
-    CDispatcher* GetDuelDispatcher();
 
     // ---- Window side of the duel services ----
     void RepaintNow() override;
