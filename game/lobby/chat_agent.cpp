@@ -214,18 +214,6 @@ void CMageChatAgent::StartGame() {
     m_host.StartGame(m_seed);
 }
 
-bool CMageChatAgent::SendChat(const std::string& text) {
-    CMageChatMsg chat(text, m_host.OwnName(), 0);
-    try {
-        m_dispatcher.Send(&chat, false);
-    } catch (const DispatcherException& e) {
-        Log("Caught DispatcherException trying to send chat: " + e.GetText(), 1);
-        m_host.ShowBox("Can't send message to server");
-        return false;
-    }
-    return true;
-}
-
 std::string CMageChatAgent::LaunchReport() const {
     return ":Gamestart failure in channel " + m_host.ChannelName() + ", as player " + m_host.OwnName() +
            ", waiting for opponent " + m_host.OpponentName() + ": " + (m_gotReady ? "got" : "missing") +

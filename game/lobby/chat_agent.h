@@ -69,9 +69,6 @@ public:
     void StartGame();
     // The set-up timer fired.
     void LaunchTimeout();
-    // The chat input's line: sent as the one chat form (creature 0) and shown locally; false,
-    // with "Can't send message to server" shown, when it could not go.
-    bool SendChat(const std::string& text);
     void AddToChatter(const std::string& name, const std::string& text, bool local, int creature = 0,
                       bool sound = true);
 

@@ -68,9 +68,14 @@ protected:
     void Raw(Program& from, const std::string& body, bool enciphered = false) {
         from.dispatcher.GetSocket()->SendChannelLine("G", channel, body, enciphered, false);
     }
-    // Sends a chat line and waits until the other program shows it.
+    // Sends a chat line as the duel's chat input does and waits until the other program shows it.
     bool ChatArrives(Program& from, Program& to, const std::string& text) {
-        if (!from.agent.SendChat(text)) return false;
+        CMageChatMsg chat(text, from.host.OwnName(), 0);
+        try {
+            from.dispatcher.Send(&chat, false);
+        } catch (const DispatcherException&) {
+            return false;
+        }
         return PumpUntil([&] { return to.host.ChatLines(text) > 0; });
     }
     std::string channel;

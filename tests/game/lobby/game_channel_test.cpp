@@ -386,7 +386,8 @@ TEST(GameChannelChat, OpponentSpeaksUnderItsOwnNameOnly) {
     // The own line goes out in the one chat form and shows once, locally, without a sound.
     side.host.chat.clear();
     Recorder wire(side.dispatcher, {MsgType::Chat});
-    ASSERT_TRUE(side.agent->SendChat("gg"));
+    CMageChatMsg typed("gg", side.host.OwnName(), 0);  // as the duel's chat input sends it
+    side.dispatcher.Send(&typed, false);
     EXPECT_EQ(wire.got.size(), 1u);
     ASSERT_EQ(side.host.chat.size(), 2u);
     EXPECT_EQ(side.host.chat[0].text, "alice: ");
