@@ -155,6 +155,15 @@ bool Store::Exec(const char* sql, std::string& error) {
     return true;
 }
 
+std::string Store::DbError(const char* what) const { return std::string(what) + ": " + sqlite3_errmsg(m_db); }
+
+bool Store::RollBack(std::string why, std::string& error) {
+    std::string ignored;
+    Exec("ROLLBACK;", ignored);
+    error = std::move(why);
+    return false;
+}
+
 bool Store::IsSeeded() {
     std::lock_guard lock(m_mutex);
     Statement st(m_db, "SELECT value FROM meta WHERE key = 'seeded'");
@@ -175,7 +184,7 @@ bool Store::InsertAccount(std::string_view name, std::string_view password, std:
     Statement st(m_db, "INSERT INTO accounts(name, password_hash, digest_hash) VALUES(?1, ?2, ?3)");
     st.Bind(1, name).Bind(2, *pw).Bind(3, *digest);
     if (st.Step() != SQLITE_DONE) {
-        error = std::string("cannot add account: ") + sqlite3_errmsg(m_db);
+        error = DbError("cannot add account");
         return false;
     }
     return true;
@@ -189,29 +198,23 @@ bool Store::AddAccount(std::string_view name, std::string_view password, std::st
 bool Store::Seed(const SeedData& seed, std::string& error) {
     std::lock_guard lock(m_mutex);
     if (!Exec("BEGIN IMMEDIATE;", error)) return false;
-    auto fail = [&](std::string why) {
-        std::string ignored;
-        Exec("ROLLBACK;", ignored);
-        error = std::move(why);
-        return false;
-    };
     for (const CostLine& c : seed.costs) {
         Statement st(m_db, "INSERT OR REPLACE INTO costs(card_id, first, second, house) VALUES(?1, ?2, ?3, ?4)");
         st.Bind(1, c.id).Bind(2, c.first).Bind(3, c.second).Bind(4, c.house);
-        if (st.Step() != SQLITE_DONE) return fail(std::string("cannot store a cost: ") + sqlite3_errmsg(m_db));
+        if (st.Step() != SQLITE_DONE) return RollBack(DbError("cannot store a cost"), error);
     }
     for (const SeedAccount& a : seed.accounts) {
         std::string why;
-        if (!InsertAccount(a.name, seed.password, why)) return fail(a.name + ": " + why);
+        if (!InsertAccount(a.name, seed.password, why)) return RollBack(a.name + ": " + why, error);
         for (auto [id, copies] : a.collection) {
             Statement st(m_db, "INSERT OR REPLACE INTO collections(name, card_id, copies) VALUES(?1, ?2, ?3)");
             st.Bind(1, a.name).Bind(2, id).Bind(3, copies);
-            if (st.Step() != SQLITE_DONE) return fail(std::string("cannot store a card: ") + sqlite3_errmsg(m_db));
+            if (st.Step() != SQLITE_DONE) return RollBack(DbError("cannot store a card"), error);
         }
     }
     Statement mark(m_db, "INSERT OR REPLACE INTO meta(key, value) VALUES('seeded', '1')");
-    if (mark.Step() != SQLITE_DONE) return fail(std::string("cannot mark the store: ") + sqlite3_errmsg(m_db));
-    return Exec("COMMIT;", error) || fail(error);
+    if (mark.Step() != SQLITE_DONE) return RollBack(DbError("cannot mark the store"), error);
+    return Exec("COMMIT;", error) || RollBack(error, error);
 }
 
 std::optional<std::string> Store::HashOf(std::string_view name, const char* column) {
@@ -334,16 +337,14 @@ std::optional<long long> Store::StartDuel(std::string_view challenger, std::stri
     std::lock_guard lock(m_mutex);
     if (!Exec("BEGIN IMMEDIATE;", error)) return std::nullopt;
     auto fail = [&](std::string why) -> std::optional<long long> {
-        std::string ignored;
-        Exec("ROLLBACK;", ignored);
-        error = std::move(why);
+        RollBack(std::move(why), error);
         return std::nullopt;
     };
     Statement row(m_db,
                   "INSERT INTO duels(challenger, challenged, realm, ranked, started_at)"
                   " VALUES(?1, ?2, ?3, ?4, strftime('%s','now'))");
     row.Bind(1, challenger).Bind(2, challenged).Bind(3, realm).Bind(4, ranked ? 1 : 0);
-    if (row.Step() != SQLITE_DONE) return fail(std::string("cannot write the duel: ") + sqlite3_errmsg(m_db));
+    if (row.Step() != SQLITE_DONE) return fail(DbError("cannot write the duel"));
     const long long id = sqlite3_last_insert_rowid(m_db);
     for (std::string_view player : {challenger, challenged}) {
         Statement make(m_db, "INSERT OR IGNORE INTO records(name) SELECT name FROM accounts WHERE name = ?1");
@@ -352,7 +353,7 @@ std::optional<long long> Store::StartDuel(std::string_view challenger, std::stri
         Statement count(m_db,
                         "UPDATE records SET started = started + 1, ranked_duels = ranked_duels + ?2 WHERE name = ?1");
         count.Bind(1, player).Bind(2, ranked ? 1 : 0);
-        if (count.Step() != SQLITE_DONE) return fail(std::string("cannot count the duel: ") + sqlite3_errmsg(m_db));
+        if (count.Step() != SQLITE_DONE) return fail(DbError("cannot count the duel"));
         if (sqlite3_changes(m_db) != 1) return fail("no account " + std::string(player));
     }
     if (!Exec("COMMIT;", error)) return fail(error);
@@ -396,23 +397,18 @@ bool Store::FinishDuel(long long id, DuelOutcome outcome, std::string_view first
                        std::string& error) {
     std::lock_guard lock(m_mutex);
     if (!Exec("BEGIN IMMEDIATE;", error)) return false;
-    auto fail = [&](std::string why) {
-        std::string ignored;
-        Exec("ROLLBACK;", ignored);
-        error = std::move(why);
-        return false;
-    };
     bool ranked = false;
     {
         Statement row(m_db, "SELECT ranked FROM duels WHERE id = ?1 AND result IS NULL");
         row.Bind(1, id);
-        if (row.Step() != SQLITE_ROW) return fail("duel " + std::to_string(id) + " is unknown or ended already");
+        if (row.Step() != SQLITE_ROW)
+            return RollBack("duel " + std::to_string(id) + " is unknown or ended already", error);
         ranked = row.Int(0) != 0;
     }
     {
         Statement mark(m_db, "UPDATE duels SET result = ?2 WHERE id = ?1");
         mark.Bind(1, id).Bind(2, std::string_view(DuelOutcomeText(outcome)));
-        if (mark.Step() != SQLITE_DONE) return fail(std::string("cannot mark the duel: ") + sqlite3_errmsg(m_db));
+        if (mark.Step() != SQLITE_DONE) return RollBack(DbError("cannot mark the duel"), error);
     }
     // Each player's counted column and rating change.
     const char* firstColumn = nullptr;
@@ -435,7 +431,7 @@ bool Store::FinishDuel(long long id, DuelOutcome outcome, std::string_view first
         for (std::string_view player : {first, second}) {
             Statement r(m_db, "SELECT rating FROM records WHERE name = ?1");
             r.Bind(1, player);
-            if (r.Step() != SQLITE_ROW) return fail("no record of " + std::string(player));
+            if (r.Step() != SQLITE_ROW) return RollBack("no record of " + std::string(player), error);
             ratings[i++] = r.Int(0);
         }
         change = RatingChange(ratings[0], ratings[1], score);
@@ -449,15 +445,15 @@ bool Store::FinishDuel(long long id, DuelOutcome outcome, std::string_view first
                                 (column ? column : "wins") + " + ?2, rating = MAX(1, rating + ?3) WHERE name = ?1";
         Statement st(m_db, sql.c_str());
         st.Bind(1, player).Bind(2, column ? 1 : 0).Bind(3, i == 0 ? change : -change);
-        if (st.Step() != SQLITE_DONE) return fail(std::string("cannot record the duel: ") + sqlite3_errmsg(m_db));
-        if (sqlite3_changes(m_db) != 1) return fail("no record of " + std::string(player));
+        if (st.Step() != SQLITE_DONE) return RollBack(DbError("cannot record the duel"), error);
+        if (sqlite3_changes(m_db) != 1) return RollBack("no record of " + std::string(player), error);
     }
     if (leaverLoses) {
         Statement lost(m_db, "UPDATE records SET losses = losses + 1 WHERE name = ?1");
         lost.Bind(1, first);
-        if (lost.Step() != SQLITE_DONE) return fail(std::string("cannot record the duel: ") + sqlite3_errmsg(m_db));
+        if (lost.Step() != SQLITE_DONE) return RollBack(DbError("cannot record the duel"), error);
     }
-    if (!Exec("COMMIT;", error)) return fail(error);
+    if (!Exec("COMMIT;", error)) return RollBack(error, error);
     LoadRecordRow(first);
     LoadRecordRow(second);
     return true;
@@ -490,25 +486,19 @@ bool Store::AddPlayer(std::string_view name, std::string_view password, const st
                       std::string& error) {
     std::lock_guard lock(m_mutex);
     if (!Exec("BEGIN IMMEDIATE;", error)) return false;
-    auto fail = [&](std::string why) {
-        std::string ignored;
-        Exec("ROLLBACK;", ignored);
-        error = std::move(why);
-        return false;
-    };
     {
         Statement known(m_db, "SELECT 1 FROM accounts WHERE name = ?1");
         known.Bind(1, name);
-        if (known.Step() == SQLITE_ROW) return fail("there is a player " + std::string(name) + " already");
+        if (known.Step() == SQLITE_ROW) return RollBack("there is a player " + std::string(name) + " already", error);
     }
     std::string why;
-    if (!InsertAccount(name, password, why)) return fail(why);
+    if (!InsertAccount(name, password, why)) return RollBack(why, error);
     for (auto [id, copies] : cards) {
         Statement st(m_db, "INSERT OR REPLACE INTO collections(name, card_id, copies) VALUES(?1, ?2, ?3)");
         st.Bind(1, name).Bind(2, id).Bind(3, copies);
-        if (st.Step() != SQLITE_DONE) return fail(std::string("cannot store a card: ") + sqlite3_errmsg(m_db));
+        if (st.Step() != SQLITE_DONE) return RollBack(DbError("cannot store a card"), error);
     }
-    return Exec("COMMIT;", error) || fail(error);
+    return Exec("COMMIT;", error) || RollBack(error, error);
 }
 
 bool Store::SetPassword(std::string_view name, std::string_view password, std::string& error) {
@@ -522,7 +512,7 @@ bool Store::SetPassword(std::string_view name, std::string_view password, std::s
     Statement st(m_db, "UPDATE accounts SET password_hash = ?2, digest_hash = ?3 WHERE name = ?1");
     st.Bind(1, name).Bind(2, *pw).Bind(3, *digest);
     if (st.Step() != SQLITE_DONE) {
-        error = std::string("cannot change the password: ") + sqlite3_errmsg(m_db);
+        error = DbError("cannot change the password");
         return false;
     }
     if (sqlite3_changes(m_db) != 1) {
@@ -535,22 +525,16 @@ bool Store::SetPassword(std::string_view name, std::string_view password, std::s
 bool Store::RemovePlayer(std::string_view name, std::string& error) {
     std::lock_guard lock(m_mutex);
     if (!Exec("BEGIN IMMEDIATE;", error)) return false;
-    auto fail = [&](std::string why) {
-        std::string ignored;
-        Exec("ROLLBACK;", ignored);
-        error = std::move(why);
-        return false;
-    };
     for (const char* sql : {"DELETE FROM collections WHERE name = ?1", "DELETE FROM records WHERE name = ?1"}) {
         Statement st(m_db, sql);
         st.Bind(1, name);
-        if (st.Step() != SQLITE_DONE) return fail(std::string("cannot remove the player: ") + sqlite3_errmsg(m_db));
+        if (st.Step() != SQLITE_DONE) return RollBack(DbError("cannot remove the player"), error);
     }
     Statement st(m_db, "DELETE FROM accounts WHERE name = ?1");
     st.Bind(1, name);
-    if (st.Step() != SQLITE_DONE) return fail(std::string("cannot remove the player: ") + sqlite3_errmsg(m_db));
-    if (sqlite3_changes(m_db) != 1) return fail("there is no player " + std::string(name));
-    return Exec("COMMIT;", error) || fail(error);
+    if (st.Step() != SQLITE_DONE) return RollBack(DbError("cannot remove the player"), error);
+    if (sqlite3_changes(m_db) != 1) return RollBack("there is no player " + std::string(name), error);
+    return Exec("COMMIT;", error) || RollBack(error, error);
 }
 
 std::vector<std::string> Store::PlayerNames() {

@@ -103,6 +103,10 @@ public:
 private:
     Store() = default;
     bool Exec(const char* sql, std::string& error);
+    // Ends the open transaction unwritten; `error` takes `why`. Always false.
+    bool RollBack(std::string why, std::string& error);
+    // "what: " and the database's last error.
+    std::string DbError(const char* what) const;
     std::optional<std::string> HashOf(std::string_view name, const char* column);
     bool InsertAccount(std::string_view name, std::string_view password, std::string& error);
 
