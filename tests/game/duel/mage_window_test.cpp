@@ -730,6 +730,8 @@ TEST_F(MageWindowTest, TheCombatPanelsSidesInAFightOfTheSecondSeatWithNeutrals) 
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(window->StartNetworkGame(11, 1, 2));
         Settle();
+        ASSERT_EQ(Window(), window) << "the duel still runs";
+        ASSERT_GT(window->GetTurn(), 0);
         CPlayer* second = window->GetPlayerByEdge(false);
         ASSERT_EQ(second, edge ? window->GetRemotePlayer() : window->GetLocalPlayer());
         // Two free squares side by side, away from every other group: a neutral group on one,
@@ -742,7 +744,11 @@ TEST_F(MageWindowTest, TheCombatPanelsSidesInAFightOfTheSecondSeatWithNeutrals) 
         };
         CSquare* neutralSquare = nullptr;
         CSquare* free = nullptr;
+        int squares = 0;
+        int taken = 0;
         window->GetGrid()->ForEachCanonical([&](CSquare* square, int, int) {
+            ++squares;
+            taken += square->HasGroup() || square->HasStructureObject();
             if (free || !alone(square, nullptr)) return;
             for (CSquare* next : square->CollectOrthogonalNeighbours()) {
                 if (!free && alone(next, square)) {
@@ -751,7 +757,7 @@ TEST_F(MageWindowTest, TheCombatPanelsSidesInAFightOfTheSecondSeatWithNeutrals) 
                 }
             }
         });
-        ASSERT_NE(free, nullptr);
+        ASSERT_NE(free, nullptr) << squares << " squares, " << taken << " with a group or a structure";
         CPlayer* monsters = window->GetNeutralPlayer();
         auto* neutral = new CGroup(monsters, neutralSquare, 1);
         neutralSquare->AddGroup(neutral);
