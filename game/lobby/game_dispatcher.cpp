@@ -10,10 +10,17 @@ namespace {
 void Glitch(const std::string& text) { QM_Misc::Log("****GLITCH: " + text, 2); }
 
 constexpr const char* kLostText = "Lost the connection to the game server.";
+constexpr const char* kUnsentText = "Game socket lost; a message of the duel could not be sent";
 
 }  // namespace
 
 void CDispatcherSocket::OnLine(const std::string& line) { m_owner.OnLine(line); }
+
+void CDispatcherSocket::OnConnectionBroken(int statusBefore) {
+    // A login that breaks is told by Connect; a duel's connection that breaks, by the duel.
+    if (statusBefore == kRegistered && m_owner.OnConnectionBroken()) return;
+    QM_IRCSock::OnConnectionBroken(statusBefore);
+}
 
 QM_IRC_Dispatcher::QM_IRC_Dispatcher() : m_service(kServiceNick) {}
 
@@ -84,8 +91,14 @@ bool QM_IRC_Dispatcher::IsConnected() {
     return m_socket && m_socket->ConnectStatus == QM_IRCSock::kRegistered;
 }
 
-void QM_IRC_Dispatcher::ReportLost() {
-    QM_Misc::Log("Game socket lost; a message of the duel could not be sent", 1);
+bool QM_IRC_Dispatcher::OnConnectionBroken() {
+    if (!m_lost) return false;
+    ReportLost("Game socket closed by the server or the network");
+    return true;
+}
+
+void QM_IRC_Dispatcher::ReportLost(const char* why) {
+    QM_Misc::Log(why, 1);
     if (m_lostReported) return;
     m_lostReported = true;
     if (m_lost) m_lost(kLostText);
@@ -100,7 +113,7 @@ void QM_IRC_Dispatcher::Send(CMsg* msg, bool noLocalDispatch) {
     // A duel whose socket broke must not look like a training game: the message would
     // only reach the local agents and the duel would wait for ever.
     if (m_socket && !connected) {
-        ReportLost();
+        ReportLost(kUnsentText);
         return;
     }
     if (connected && !m_joined) {
@@ -120,7 +133,7 @@ void QM_IRC_Dispatcher::Send(CMsg* msg, bool noLocalDispatch) {
     if (connected) {
         for (const std::string& body : bodies) {
             if (!m_socket->SendChannelLine("G", m_channel, body, msg->IsEnciphered(), false)) {
-                ReportLost();
+                ReportLost(kUnsentText);
                 return;
             }
         }

@@ -17,6 +17,9 @@ public:
     explicit CDispatcherSocket(QM_IRC_Dispatcher& owner) : m_owner(owner) {}
     void OnLine(const std::string& line) override;
 
+protected:
+    void OnConnectionBroken(int statusBefore) override;
+
 private:
     QM_IRC_Dispatcher& m_owner;
 };
@@ -55,13 +58,17 @@ public:
     // broke. The duel window returns to the lobby with the text.
     using LostHandler = std::function<void(const std::string& text)>;
     void SetLostHandler(LostHandler handler) { m_lost = std::move(handler); }
+    // The server or the network ended the game connection: the duel is told at once. False
+    // when no duel listens.
+    bool OnConnectionBroken();
 
     // "#" and the name less its leading "#"s.
     static std::string ChannelName(const std::string& channel);
     std::size_t AssemblerCount() const { return m_assemblers.Count(); }
 
 private:
-    void ReportLost();
+    // Logs why, and tells the duel once per connection.
+    void ReportLost(const char* why);
 
     CDispatcherSocket* m_socket = nullptr;
     bool m_joined = false;

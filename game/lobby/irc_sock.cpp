@@ -389,6 +389,8 @@ void QM_IRCSock::onClose(int errorCode) {
     const int status = ConnectStatus;
     Log(Format("qm-socket closing with error %s(%d), status %d", ErrorName(errorCode).c_str(), errorCode, status),
         errorCode != 0 ? 1 : 6);
+    // Whoever is told may let this socket go (SafeDelete): it goes once this call is over.
+    ++ReceiveDepth;
     if (isCreated()) {
         Connected = 0;
         Close();
@@ -397,10 +399,16 @@ void QM_IRCSock::onClose(int errorCode) {
     // own close.
     if (status == kClosedByClient || status == kRefused || status == kFailed) {
         ConnectStatus = status;
-        return;
+    } else {
+        ConnectStatus = kBroken;
+        Connected = 0;
+        OnConnectionBroken(status);
     }
-    ConnectStatus = kBroken;
-    Connected = 0;
+    --ReceiveDepth;
+    if (ReceiveDepth == 0 && DeletePending) delete this;
+}
+
+void QM_IRCSock::OnConnectionBroken(int /*statusBefore*/) {
     if (plat::messageBox(nullptr, "Connection to server broken. Would you like to record further error information?",
                          {}, plat::mb::YesNo) == plat::id::Yes)
         QM_Misc::WriteTraceLog();

@@ -61,7 +61,8 @@ public:
                          bool copyToSelf);
     // Says QUIT when connected, and closes; ConnectStatus 4.
     virtual void Close();
-    // Deletes the object now, or after the running OnReceive when called from inside it.
+    // Deletes the object now, or after the running OnReceive or onClose when called from
+    // inside it.
     void SafeDelete();
     std::string GetErrorText() const { return ErrorText; }
     virtual void OnSocketError(int errorCode, const std::string& context, bool show);
@@ -87,6 +88,10 @@ public:
 protected:
     void onReceive(int errorCode) override;
     void onClose(int errorCode) override;
+    // The server or the network ended the connection (ConnectStatus was `statusBefore`, now
+    // kBroken); the default asks the player in the system's box. The socket may be let go
+    // from here: SafeDelete waits until the close has been handled.
+    virtual void OnConnectionBroken(int statusBefore);
 
     std::string Nick;
     std::string Password;

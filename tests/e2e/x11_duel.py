@@ -4,8 +4,10 @@ of its own, every input through XTest: the reference server on free loopback por
 and bob log in by typing, meet in the lobby, alice says hello and bob's chat shows it, alice
 challenges bob from the user list, bob accepts in the question, both choose their deck in
 the chooser, alice drops a recruit on her castle's bar and sees it pending on the creature
-bar before END TURN, each moves a group and ends the turn, alice types a line in the duel's
-chat and both duel windows show it, alice concedes by MENU -> Concede -> Yes,
+bar before END TURN, bob takes his castle's mana, each moves a group and ends the turn; they
+play on until bob can pay for a card of his hand and casts it on his group (through the
+targeting box), and alice's screen shows bob's card when the turn resolves; alice types a
+line in the duel's chat and both duel windows show it, alice concedes by MENU -> Concede -> Yes,
 both see the result and come back into the lobby, then leave by Return and Exit. A picture
 of each screen of each program goes to OUTDIR; the players' folders (logs) stay there too.
 
@@ -47,6 +49,15 @@ FIRST_RECRUIT = (605, 425)   # the castle bar's first recruit button
 WARRIOR_SLOT = (600, 546)
 PENDING_CELL = (53, 216)     # the creature bar's fifth cell: the castle's group has four
 BOARD_EMPTY = (300, 260)     # a point of the board that closes a side panel
+# The castle bar's mana boxes of bob's house (his deck's: Mystery and Strife).
+MANA_BOXES = {"mystery": (703, 584), "strife": (586, 584)}
+HAND = [(288 + 114 * i, 81) for i in range(5)]   # the middles of the hand's five cards
+# The targeting box, centred on the window: the card's copy, the first creature of its bar,
+# its words "Choose a target" and its Cancel button.
+BOX_CARD = (518, 159)
+BOX_CREATURE = (381, 135)
+BOX_LABEL = (521, 271)
+BOX_CANCEL = (517, 495)
 RESULT = (400, 300)          # anywhere on the result picture
 LOBBY_RETURN = (430, 515)
 CONTENTS_EXIT = (692, 538)
@@ -67,6 +78,7 @@ MENU_OPEN = [(CONCEDE, (115, 41, 32))]
 CONCEDED = [((445, 339), (123, 82, 41)), ((220, 300), PARCHMENT)]
 # The result pictures: their skies, and the band that says "Click to continue".
 LOST = [((400, 20), (49, 32, 90)), ((400, 575), (24, 24, 16))]
+CARD_TEXT_PANEL = (238, 226, 190)   # the text panel of a card's big look
 WON = [((400, 20), (74, 115, 197)), ((400, 575), (24, 24, 16))]
 
 STEP_SECONDS = 30
@@ -225,6 +237,64 @@ def recruit_before_end_turn(p):
     p.wait_screen("the castle's bar closed", END_TURN_ON)
 
 
+def take_mana(p, kind):
+    """The player opens the own castle's bar and drops its first recruit on the mana box of
+    the kind; the bar closes again with a click on the board. True when the log says so."""
+    p.screen.click(*CASTLE)
+    p.wait_screen("the castle's bar", CASTLE_BAR)
+    p.screen.drag(*FIRST_RECRUIT, *MANA_BOXES[kind])
+    p.settle()
+    p.shot("mana_" + kind)
+    p.screen.click(*BOARD_EMPTY)
+    p.wait_screen("the castle's bar closed", END_TURN_ON)
+
+
+def casts(p):
+    return len(re.findall(r"Casting [^\n]*: owner playing card", p.log()))
+
+
+def cast_a_card(p, target):
+    """The player drags the cards of the hand one after the other onto the own group at the
+    target; a card that can be paid for opens the targeting box, where its copy goes onto the
+    group's first creature. True when a card was cast."""
+    for card in HAND:
+        before = p.screen.grab()
+        cast = casts(p)
+        p.screen.drag(*card, *target)
+        p.settle()
+        if area_change(p.screen, before, p.screen.grab(), BOX_LABEL) < 200:
+            continue   # refused: not enough mana, or no target for it there
+        p.shot("targeting_box")
+        p.screen.drag(*BOX_CARD, *BOX_CREATURE)
+        p.settle()
+        if casts(p) > cast:
+            p.wait_screen("the targeting box closed", END_TURN_ON)
+            p.shot("card_cast")
+            return True
+        p.screen.click(*BOX_CANCEL)
+        p.wait_screen("the targeting box closed", END_TURN_ON)
+    return False
+
+
+def card_panel_ink(p):
+    """Pixels (of every third row and column) in the colour of a big card's text panel."""
+    picture = p.screen.grab()
+    return sum(1 for y in range(0, 600, 3) for x in range(0, 800, 3)
+               if x11_walk.near(p.screen.pixel(picture, x, y), CARD_TEXT_PANEL, 12))
+
+
+def opponents_card_shown(p):
+    """The turn resolves on the player's computer with the opponent's card: shown in the big
+    look until the player lets it go (Escape)."""
+    x11_walk.wait_for(p.name + ": the opponent's card shown at resolution",
+                      lambda: p.alive() and card_panel_ink(p) >= 1500, STEP_SECONDS)
+    p.settle()
+    p.shot("opponents_card")
+    if not p.shows(END_TURN_OFF):
+        raise Failed(p.name + ": the turn went on under the opponent's card")
+    p.screen.type("\x1b")
+
+
 def walk(alice, bob, password):
     players = (alice, bob)
     # One after the other: alice is in the lobby before bob comes, so bob is the first icon
@@ -267,6 +337,9 @@ def walk(alice, bob, password):
         p.wait_log("the peer in the duel", r":%s!\S+ PRIVMSG #\S+ :G_\d+_\d+__Connected\+to\+%s" % (p.peer, p.peer))
         p.settle()
     recruit_before_end_turn(alice)
+    # bob takes a mana of his castle: a card of one Mystery may be paid for at once.
+    take_mana(bob, "mystery")
+    cast = cast_a_card(bob, CASTLE)
     starts = [p.shot("duel") for p in players]
 
     # Each moves its castle's group a square and ends the turn.
@@ -280,6 +353,8 @@ def walk(alice, bob, password):
             # Shut until bob's orders have come as well.
             p.wait_screen("END TURN shut until the turn is played", END_TURN_OFF)
             p.shot("turn_ended")
+    if cast:
+        opponents_card_shown(alice)
     for p, start in zip(players, starts):
         p.wait_log("the first turn played", r"COMPLETED spells, moves, and combat +for turn 0")
         p.wait_screen("END TURN open for the next turn", END_TURN_ON)
@@ -289,6 +364,27 @@ def walk(alice, bob, password):
                           STEP_SECONDS)
         p.settle()
         p.shot("turn_played")
+
+    # Play on until bob casts: his castle offers its next recruit every second turn, and with
+    # it the mana of the other kind, which pays for any of his cheapest cards.
+    turn = 1
+    while not cast:
+        if turn > 3:
+            raise Failed("bob cast no card in %d turns" % turn)
+        if turn == 2:
+            take_mana(bob, "strife")
+            cast = cast_a_card(bob, NEXT_SQUARE)
+        for p in players:
+            p.screen.click(*END_TURN)
+        if cast:
+            opponents_card_shown(alice)
+        for p in players:
+            p.wait_log("turn %d played" % turn, r"COMPLETED spells, moves, and combat +for turn %d" % turn)
+            p.wait_screen("END TURN open for the next turn", END_TURN_ON)
+        turn += 1
+    for p in players:
+        p.settle()
+        p.shot("card_played")
 
     duel_chat(alice, bob)
 

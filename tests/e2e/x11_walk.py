@@ -100,7 +100,8 @@ class Screen:
     def type(self, text):
         shift_code = x11.XKeysymToKeycode(self.d, x11.XStringToKeysym(b"Shift_L"))
         for ch in text:
-            sym = {" ": "space", "\n": "Return", "-": "minus", "_": "underscore", ".": "period"}.get(ch, ch)
+            sym = {" ": "space", "\n": "Return", "\x1b": "Escape", "-": "minus", "_": "underscore",
+                   ".": "period"}.get(ch, ch)
             shift = ch.isupper() or ch == "_"
             code = x11.XKeysymToKeycode(self.d, x11.XStringToKeysym(sym.encode()))
             if not code:

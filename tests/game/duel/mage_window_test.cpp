@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "common/cipher.h"
 #include "common/deck.h"
 #include "common/directories.h"
 #include "common/picture_popup.h"
@@ -23,6 +24,7 @@
 #include "game/duel/recruit_button.h"
 #include "game/cards/card_factory.h"
 #include "game/cards/card_kit.h"
+#include "game/rules/battle.h"
 #include "game/rules/creature.h"
 #include "game/rules/rule_codes.h"
 #include "game/duel/creature_button.h"
@@ -34,6 +36,7 @@
 #include "game/duel/minion_picture.h"
 #include "game/duel/order_agents.h"
 #include "game/lobby/chat_msgs.h"
+#include "game/lobby/game_dispatcher.h"
 #include "game/rules/creature.h"
 #include "game/rules/group.h"
 #include "game/rules/player.h"
@@ -45,8 +48,11 @@
 #include "game/shell/velmora_doc.h"
 #include "platform/gfx/png.h"
 #include "platform/backend/headless/headless.h"
+#include "platform/core/clock.h"
 #include "platform/core/keys.h"
+#include "platform/sys/dirs.h"
 #include "platform/sys/sound.h"
+#include "tests/game/lobby/fake_line_server.h"
 #include "tests/game/shell/shell_test_util.h"
 #include "own_castle.h"
 #include "window_run.h"
@@ -713,6 +719,81 @@ TEST_F(MageWindowTest, TheInformationPanelShowsTheBigLookAndClosesForTheResoluti
     EXPECT_TRUE(OpenCardHelps().empty()) << "the panel closes before the turn resolves";
 }
 
+// A fight of the second seat's group with a neutral group, seen on both computers: the sides
+// follow the player who holds the edge (the first seat), so the second seat's group is on the
+// left bar of its owner and in the combat panel of its opponent, whichever seat the battle's
+// first group belongs to.
+TEST_F(MageWindowTest, TheCombatPanelsSidesInAFightOfTheSecondSeatWithNeutrals) {
+    for (const int edge : {1, 0}) {
+        SCOPED_TRACE(edge ? "seen from the first seat" : "seen from the second seat");
+        CMageWindow* window = StartNetwork(edge);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->StartNetworkGame(11, 1, 2));
+        Settle();
+        ASSERT_EQ(Window(), window) << "the duel still runs";
+        ASSERT_GT(window->GetTurn(), 0);
+        CPlayer* second = window->GetPlayerByEdge(false);
+        ASSERT_EQ(second, edge ? window->GetRemotePlayer() : window->GetLocalPlayer());
+        // Two free squares side by side, away from every other group: a neutral group on one,
+        // the second seat's on the other.
+        const auto alone = [](CSquare* square, CSquare* except) {
+            if (square->HasGroup() || square->HasStructureObject()) return false;
+            for (CSquare* around : square->CollectOrthogonalNeighbours())
+                if (around != except && (around->HasGroup() || around->HasStructureObject())) return false;
+            return true;
+        };
+        CSquare* neutralSquare = nullptr;
+        CSquare* free = nullptr;
+        int squares = 0;
+        int taken = 0;
+        window->GetGrid()->ForEachCanonical([&](CSquare* square, int, int) {
+            ++squares;
+            taken += square->HasGroup() || square->HasStructureObject();
+            if (free || !alone(square, nullptr)) return;
+            for (CSquare* next : square->CollectOrthogonalNeighbours()) {
+                if (!free && alone(next, square)) {
+                    neutralSquare = square;
+                    free = next;
+                }
+            }
+        });
+        ASSERT_NE(free, nullptr) << squares << " squares, " << taken << " with a group or a structure";
+        CPlayer* monsters = window->GetNeutralPlayer();
+        auto* neutral = new CGroup(monsters, neutralSquare, 1);
+        neutralSquare->AddGroup(neutral);
+        neutral->AddMember(new CMonster(monsters, neutral, 3, 0, 12, 1, 1, 2, 0, 4, "Troll", 60, 60), -1);
+        auto* group = new CGroup(second, free, 0);
+        free->AddGroup(group);
+        group->AddMember(new CWarriorRecruit(second, group, 2, 0, 9, 1, 1, 1, 32), -1);
+
+        struct Seen {
+            CSquare* panel = nullptr;
+            CSquare* selected = nullptr;
+            CSquare* bar = nullptr;
+        } seen;
+        window->setTimer(91, 20, [&](std::uintptr_t) {
+            CCreaturePanels* panels = window->GetCreaturePanels();
+            CCreatureBar* combat = panels ? panels->GetCombatPanel() : nullptr;
+            if (seen.panel || !combat || !CBattle::GetCurrent()) return;
+            seen.panel = combat->GetShownSquare();
+            seen.selected = window->GetSelectedSquare();
+            seen.bar = panels->GetBar().GetShownSquare();
+        });
+        // The second seat's pass of the battles, as the turn's resolution runs it.
+        EXPECT_TRUE(second->ResolveCombat(false));
+        window->killTimer(91);
+        ASSERT_NE(seen.panel, nullptr) << "the fight opened the combat panel";
+        CSquare* inPanel = edge ? free : neutralSquare;
+        CSquare* onBar = edge ? neutralSquare : free;
+        EXPECT_EQ(seen.panel, inPanel);
+        EXPECT_EQ(seen.selected, onBar) << "the board selects the square of the bar's side";
+        EXPECT_EQ(seen.bar, onBar);
+        window->ReturnToLobby();
+        Settle();
+        SetGameOver(false);
+    }
+}
+
 // A recruit dropped on the castle's slot is shown before END TURN: a pending cell on the
 // creature bar and a star on the castle's square, both drawn from the queued order and gone
 // with it; the state both computers hold does not change.
@@ -1095,6 +1176,38 @@ TEST_F(MageWindowTest, TheBellAndTheExchangesNoticesOnTheWindow) {
     plat::pumpUntil(nullptr, static_cast<int>(CGameAgent::kStallMs) + 2000);
     EXPECT_EQ(agent->GetCurrentTurn(), turn);
     EXPECT_EQ(Notices("Waiting for your opponent"), 1);
+}
+
+// The game server closes the duel's connection: the duel hears it at once, says so and goes
+// back to the lobby, without the system's question about the broken connection.
+TEST_F(MageWindowTest, AGameConnectionClosedByTheServerReturnsToTheLobby) {
+    plat::setClockMode(plat::ClockMode::Real);
+    std::string error;
+    ASSERT_TRUE(Cipher::PrepareKeys(Cipher::KeyPictureFile(plat::dataRoot()), error)) << error;
+    orv_test::FakeServer server(
+        [](const std::string& ch) { return "PING :" + orv_test::ServerPing(ch) + "\n:game 001 alice :Welcome\n"; },
+        std::chrono::seconds(120));
+    QM_IRC_Dispatcher game;
+    ASSERT_TRUE(game.Connect("127.0.0.1", server.port(), "alice", "pw", "#g12", ""));
+    steps->network = &game;
+    CMageWindow* window = StartNetwork(1);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->StartNetworkGame(11, 1, 2));
+    Settle();
+    const int released = Count("releasing view 4");
+    server.Hangup();
+    plat::pumpUntil([this] { return Window() == nullptr; }, 20000);
+    Settle();
+    EXPECT_EQ(Window(), nullptr);
+    EXPECT_NE(app->GetCurrentIndex(), kDuelScreen);
+    EXPECT_EQ(Count("releasing view 4"), released + 1);
+    EXPECT_EQ(CountRecords("Lost the connection to the game server."), 1);
+    EXPECT_EQ(CountRecords("Connection to server broken"), 0);
+    EXPECT_EQ(game.GetSocket(), nullptr) << "the duel let its connection go";
+    if (Window()) {
+        Window()->ReturnToLobby();
+        Settle();
+    }
 }
 
 // A line typed in the duel's chat input goes as the duel's chat message and shows once.

@@ -461,6 +461,54 @@ TEST_F(HandTest, TheHandAtItsPlaces) {
     Save(host, "duel_hand.png");
 }
 
+// The cost column of a card in the hand: every icon whole, at its own size, from (0, 23) of the
+// card down, Order icons one pixel over each other and the other kinds two pixels apart.
+TEST_F(HandTest, TheCostIconsOfACardInTheHandAtTheirSize) {
+    const char* const files[] = {"mana\\order.bmp", "mana\\will.bmp",    "mana\\world.bmp",
+                                 "mana\\strife.bmp", "mana\\clarity.bmp", "mana\\myst.bmp"};
+    const int kinds[] = {MANA_ORDER, MANA_WILL, MANA_WORLD, MANA_STRIFE, MANA_CLARITY, MANA_MYSTERY};
+    std::vector<CDIB> icons(6);
+    for (int i = 0; i < 6; ++i)
+        if (!icons[static_cast<std::size_t>(i)].Load(std::string("bin\\bitmaps\\") + files[i]))
+            GTEST_SKIP() << "no generated installation tree";
+    const int id = GetCardList().front().id;
+    const CSpellCost kept = GetSpellCost(id);
+    CSpellCost cost;
+    cost.AddPower(MANA_ORDER, 2);
+    for (int kind : {MANA_WILL, MANA_WORLD, MANA_STRIFE, MANA_CLARITY, MANA_MYSTERY}) cost.AddPower(kind, 1);
+    GetSpellCostTable().Set(id, cost);
+    CSpell* spell = CreateSpell(id, Me());
+    ASSERT_NE(spell, nullptr);
+    holds.push_back(std::make_unique<CSpellRef>(spell));
+    cards.push_back(std::make_unique<CSmallCard>(*spell));
+    cards.back()->Draw(&host, CPlayer::kHandLeft, CPlayer::kHandTop, 1, 0);
+    GetSpellCostTable().Set(id, kept);
+    const plat::Surface shot = headless::snapshot(host);
+    Save(host, "duel_hand_cost.png");
+
+    const int h = icons[0].GetHeight();
+    int y = CPlayer::kHandTop + 23;
+    int checked = 0;
+    for (int i = 0; i < 6; ++i) {
+        const CDIB& icon = icons[static_cast<std::size_t>(i)];
+        const plat::Surface pixels = icon.ToSurface();
+        const plat::Pixel555 key = pixels.at(0, 0);
+        for (int n = 0; n < cost.GetPower(kinds[i]); ++n) {
+            // The next icon may cover this one's last row (Order): compare the rows it keeps.
+            const int rows = kinds[i] == MANA_ORDER && (n + 1 < cost.GetPower(MANA_ORDER)) ? h - 1 : h;
+            for (int iy = 0; iy < rows; ++iy)
+                for (int ix = 0; ix < icon.GetWidth(); ++ix) {
+                    if (pixels.at(ix, iy) == key) continue;
+                    EXPECT_EQ(shot.at(CPlayer::kHandLeft + ix, y + iy), pixels.at(ix, iy))
+                        << files[i] << " " << n << " at " << ix << "," << iy;
+                    ++checked;
+                }
+            y += kinds[i] == MANA_ORDER ? h - 1 : h + 2;
+        }
+    }
+    EXPECT_GT(checked, 6 * 50);
+}
+
 TEST_F(HandTest, TheTargetingBoxCastsCancelsAndRefuses) {
     CGroup* group = Warriors(Me(), 3, 3, 3);
     CTestBar* boxBar = nullptr;

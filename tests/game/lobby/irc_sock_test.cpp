@@ -27,6 +27,7 @@
 #include "platform/core/event_loop.h"
 #include "platform/sys/dirs.h"
 #include "platform/ui/responder.h"
+#include "tests/game/lobby/fake_line_server.h"
 #include "tests/server/server_process.h"
 #include "tests/support/test_util.h"
 
@@ -148,83 +149,10 @@ TEST_F(LobbyLoginNumerics, RedactedLogLines) {
 }
 
 // ---------------------------------------------------------------------------------------
-// A fake server in a thread: it reads NICK, answers as told, and records what the client
-// sends until the client closes or a few seconds pass.
+// Servers that misbehave (tests/game/lobby/fake_line_server.h).
 
-class FakeServer {
-public:
-    // `answer` gets the client's challenge (deciphered and unwrapped from NICK) and gives
-    // the bytes to send.
-    explicit FakeServer(std::function<std::string(const std::string& challenge)> answer) {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(m_fd, 4);
-        socklen_t len = sizeof a;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
-        m_port = ntohs(a.sin_port);
-        m_thread = std::thread([this, answer] { Serve(answer); });
-    }
-    ~FakeServer() {
-        m_stop = true;
-        if (m_thread.joinable()) m_thread.join();
-        ::close(m_fd);
-    }
-    int port() const { return m_port; }
-    // Everything the client sent, once the client has closed the connection.
-    std::string Received() {
-        if (m_thread.joinable()) m_thread.join();
-        return m_received;
-    }
-
-private:
-    void Serve(const std::function<std::string(const std::string&)>& answer) {
-        pollfd p{m_fd, POLLIN, 0};
-        if (::poll(&p, 1, 5000) <= 0) return;
-        const int c = ::accept(m_fd, nullptr, nullptr);
-        if (c < 0) return;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
-        bool answered = false;
-        while (std::chrono::steady_clock::now() < deadline && !(m_stop && answered)) {
-            pollfd q{c, POLLIN, 0};
-            if (::poll(&q, 1, 50) <= 0) continue;
-            char buf[4096];
-            const ssize_t n = ::recv(c, buf, sizeof buf, 0);
-            if (n <= 0) break;
-            m_received.append(buf, static_cast<std::size_t>(n));
-            const std::size_t nl = m_received.find('\n');
-            if (!answered && nl != std::string::npos) {
-                std::string challenge = m_received.substr(0, nl);
-                challenge = challenge.substr(challenge.find(" :") + 2);
-                DecipherText({}, challenge, 3);
-                UnconfuseValue(challenge);
-                const std::string bytes = answer(challenge);
-                for (std::size_t sent = 0; sent < bytes.size();) {
-                    const ssize_t k = ::send(c, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-                    if (k <= 0) break;
-                    sent += static_cast<std::size_t>(k);
-                }
-                answered = true;
-            }
-        }
-        ::close(c);
-    }
-
-    int m_fd = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::string m_received;
-    std::thread m_thread;
-};
-
-std::string ServerPing(const std::string& challenge) {
-    std::string key = challenge;
-    ConfuseValue(key, true, [] { return 12345; });
-    EncipherText({}, key, 1);
-    return key;
-}
+using orv_test::FakeServer;
+using orv_test::ServerPing;
 
 class LobbyLoginFakeServer : public LobbyTest {};
 
