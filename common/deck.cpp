@@ -196,13 +196,6 @@ bool IsSafeFileNamePart(std::string_view name) {
     return true;
 }
 
-std::optional<std::filesystem::path> DeckFolder(const std::filesystem::path& userRoot, std::string_view player) {
-    if (!IsSafeFileNamePart(player)) return std::nullopt;
-    std::filesystem::path p = plat::resolvePath(userRoot, "decks/" + std::string(player));
-    if (p.empty()) return std::nullopt;
-    return p;
-}
-
 std::optional<std::filesystem::path> DeckFilePath(const std::filesystem::path& folder, std::string_view deckName) {
     if (!IsSafeFileNamePart(deckName)) return std::nullopt;
     // "Fire.DCK" and "fire.dck" name one deck: the file that exists is the one meant.

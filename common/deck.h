@@ -93,9 +93,6 @@ private:
 // name a folder or a file.
 bool IsSafeFileNamePart(std::string_view name);
 
-// The player's deck folder, "decks/<player>" below `userRoot` (found without regard to
-// case); nothing when the name is not a safe file name part.
-std::optional<std::filesystem::path> DeckFolder(const std::filesystem::path& userRoot, std::string_view player);
 // "<folder>/<deck name>.dck", the existing file whose name differs only in letter case when
 // there is one; nothing when the deck name is not safe.
 std::optional<std::filesystem::path> DeckFilePath(const std::filesystem::path& folder, std::string_view deckName);

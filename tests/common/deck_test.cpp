@@ -282,7 +282,7 @@ TEST(DeckNames, PlayerAndDeckNamesMustBeSafeFileNames) {
     for (auto [name, ok] : names) {
         SCOPED_TRACE(name);
         EXPECT_EQ(IsSafeFileNamePart(name), ok);
-        EXPECT_EQ(DeckFolder("/tmp/home", name).has_value(), ok);
+        EXPECT_EQ(PlayerDeckFolder(name).has_value(), ok);
         EXPECT_EQ(DeckFilePath("/tmp/home/decks/alice", name).has_value(), ok);
     }
     EXPECT_EQ(*DeckFilePath("/h/decks/alice", "Fire"), fs::path("/h/decks/alice/Fire.dck"));
