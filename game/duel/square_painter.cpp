@@ -315,7 +315,12 @@ void CSquarePainter::Draw(CSquare* square, int flags) {
     ComposeSquaresInFront(square, picture);
     const plat::Point at = PicturePlace(square->GetX(), square->GetY(), m_shifted);
     picture.DrawTransparent(m_board, true, at.x, at.y, kWidth, kHeight, 0, 0, true);
-    if (m_invalidate) m_invalidate(plat::Rect{at.x, at.y, at.x + kWidth, at.y + kHeight});
+    const plat::Rect drawn{at.x, at.y, at.x + kWidth, at.y + kHeight};
+    if (m_invalidate) m_invalidate(drawn);
+    if (m_redrawSpritesOver) {
+        m_redrawSpritesOver(drawn);
+        return;
+    }
     if (m_redrawGroup && square->HasGroup()) m_redrawGroup(square->GetGroup());
     RedrawGroupsInFront(square);
 }
