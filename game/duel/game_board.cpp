@@ -427,22 +427,7 @@ bool CGameBoard::DrawSquareUnder(plat::Point point, CDIB& into, plat::Point orig
     if (!centre || !m_grid) return false;
     // Every square whose picture reaches into the area, back to front, as it is now: tall
     // pictures (trees, towers) rise into the area from squares two rows in front.
-    const plat::Rect area = plat::Rect::fromXywh(origin.x, origin.y, into.GetWidth(), into.GetHeight());
-    for (int sum = 0; sum <= 2 * (CSquareGrid::kSize - 1); ++sum) {
-        for (int x = 0; x < CSquareGrid::kSize; ++x) {
-            CSquare* square = m_grid->GetSquare(x, sum - x);
-            if (!square || !square->IsOnBoard()) continue;
-            const plat::Point at = CSquarePainter::PicturePlace(square->GetX(), square->GetY(), m_shifted);
-            if (area.intersect(plat::Rect::fromXywh(at.x, at.y, CSquarePainter::kWidth, CSquarePainter::kHeight))
-                    .empty())
-                continue;
-            CDIB picture;
-            if (!picture.CreateImage(CSquarePainter::kWidth, CSquarePainter::kHeight)) continue;
-            Painter().Compose(square, 0, picture);
-            picture.DrawTransparent(into, true, at.x - origin.x, at.y - origin.y, picture.GetWidth(),
-                                    picture.GetHeight(), 0, 0, true);
-        }
-    }
+    Painter().ComposeArea(*m_grid, plat::Rect::fromXywh(origin.x, origin.y, into.GetWidth(), into.GetHeight()), into);
     return true;
 }
 

@@ -89,6 +89,9 @@ public:
     void Draw(CSquare* square, int flags);
     // Only composes the square's layers into a picture of the square's size.
     void Compose(CSquare* square, int flags, CDIB& picture);
+    // Composes, back to front, every square whose picture reaches into `area` (board
+    // picture pixels) as it is now into `into`, whose top-left pixel shows the area's.
+    void ComposeArea(CSquareGrid& grid, const plat::Rect& area, CDIB& into);
     // Every square of the grid with the board edges: the picture of drawing each square in
     // full, back to front, with each square drawn once.
     void DrawBoard(CSquareGrid& grid);

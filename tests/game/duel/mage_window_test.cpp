@@ -24,6 +24,7 @@
 #include "game/cards/card_factory.h"
 #include "game/cards/card_kit.h"
 #include "game/rules/creature.h"
+#include "game/rules/duel_services.h"
 #include "game/rules/rule_codes.h"
 #include "game/duel/creature_button.h"
 #include "game/duel/creature_panels.h"
@@ -32,6 +33,7 @@
 #include "game/duel/game_result.h"
 #include "game/duel/board_input.h"
 #include "game/duel/mage_window.h"
+#include "game/duel/mana_dlg.h"
 #include "game/duel/menu_dlg.h"
 #include "game/duel/minion_picture.h"
 #include "game/duel/order_agents.h"
@@ -884,6 +886,70 @@ TEST_F(MageWindowTest, AMoveOrderedFromTheCastleShowsItsArrowAndNothingStale) {
     for (int y = c.y - 30; y < c.y + 30; ++y)
         for (int x = c.x - 30; x < c.x + 30; ++x) changed += ordered.at(x, y) != before.at(x, y);
     EXPECT_GT(changed, 100) << "the move order's arrow";
+}
+
+// The castle's group walks three squares to a town and takes it: the mana dialog asks for
+// the town's kind over the board in the middle of the turn. After each turn, and so once
+// the dialog is answered, the window shows what a full repaint shows.
+TEST_F(MageWindowTest, ATownTakenUnderTheManaDialogLeavesNothingStale) {
+    CMageWindow* window = StartTraining();
+    ASSERT_NE(window, nullptr);
+    Settle();
+    CSquareGrid& grid = *window->GetGrid();
+    CSquare* castle = grid.GetCanonicalSquare(8, 9);
+    CGroup* group = castle->GetGroup();
+    ASSERT_NE(group, nullptr);
+    CSquare* town = grid.GetSquare(castle->GetX(), castle->GetY() - 3);
+    ASSERT_TRUE(town && town->GetStructureKind() == kStructureTown && town->GetStructure());
+    int asked = 0;
+    for (CSquare* from = castle; from != town;) {
+        CSquare* to = grid.GetSquare(from->GetX(), from->GetY() - 1);
+        plat::headless::drag(*window, centre(from), centre(to));
+        Settle();
+        ASSERT_EQ(group->GetMotionDestination(), to);
+        if (to == town) {
+            plat::responder::act(CManaDlg::kTemplateId, [&asked](plat::Dialog& d) {
+                ++asked;
+                d.item<plat::Button>(plat::id::Ok)->click();
+            });
+        }
+        window->GetEndTurnButton()->click();
+        Settle();
+        ASSERT_EQ(group->GetSquare(), to);
+        StalePixels(*window, plat::Rect{0, 0, 800, 600}, "stale_toward_town_" + std::to_string(to->GetY()));
+        from = to;
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(town->GetStructure()->GetOwner(), window->GetLocalPlayer());
+}
+
+// A town of the player's on the board's right half (made the player's here): its bar pushes
+// the board aside, time passes under it (the board's animations run), and a click on the
+// board closes it again. The board comes back as a full repaint draws it.
+TEST_F(MageWindowTest, ABarThatPushedTheBoardAsideLeavesNothingStaleWhenItCloses) {
+    CMageWindow* window = StartTraining();
+    ASSERT_NE(window, nullptr);
+    Settle();
+    CSquare* town = nullptr;
+    window->GetGrid()->ForEachCanonical([&town](CSquare* square, int, int) {
+        if (!town && square->GetStructureKind() == kStructureTown && square->GetStructure() &&
+            centre(square).x >= 540 && !square->HasGroup())
+            town = square;
+    });
+    ASSERT_NE(town, nullptr);
+    town->GetStructure()->SetOwner(window->GetLocalPlayer(), false);
+    GetDuelServices().RedrawSquare(town);
+    plat::headless::click(*window, centre(town));
+    Settle();
+    ASSERT_NE(window->GetOpenStructurePanel(), nullptr);
+    CGameBoard& board = window->GetBoardInput()->GetBoard();
+    ASSERT_TRUE(board.IsShifted());
+    plat::headless::runVirtual([] { return false; }, 3000);
+    plat::headless::click(*window, {300, 260});
+    Settle();
+    ASSERT_EQ(window->GetOpenStructurePanel(), nullptr);
+    ASSERT_FALSE(board.IsShifted());
+    StalePixels(*window, plat::Rect{0, 0, 800, 600}, "stale_pushed_bar_closed");
 }
 
 }  // namespace
