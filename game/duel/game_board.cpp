@@ -65,6 +65,7 @@ CGameBoard::CGameBoard(CBoardArt& art) : m_art(art) {
     painter.SetRedrawGroup([this](CGroup* group) {
         if (CBoardSprite* sprite = FindGroupSprite(group)) sprite->Refresh();
     });
+    painter.SetRedrawSpritesOver([this](const plat::Rect& area) { RedrawSpritesOver(area); });
 }
 
 CGameBoard::~CGameBoard() {
@@ -424,32 +425,39 @@ void CGameBoard::DeleteAllSprites() {
 bool CGameBoard::DrawSquareUnder(plat::Point point, CDIB& into, plat::Point origin) {
     CSquare* centre = SquareAtPoint(point.x, point.y);
     if (!centre || !m_grid) return false;
-    // The square and its neighbours, back to front, as they are now.
-    for (int sum = -2; sum <= 2; ++sum) {
-        for (int dx = -1; dx <= 1; ++dx) {
-            const int dy = sum - dx;
-            if (dy < -1 || dy > 1) continue;
-            CSquare* square = m_grid->GetSquare(centre->GetX() + dx, centre->GetY() + dy);
-            if (!square || !square->IsOnBoard()) continue;
-            CDIB picture;
-            if (!picture.CreateImage(CSquarePainter::kWidth, CSquarePainter::kHeight)) continue;
-            Painter().Compose(square, 0, picture);
-            const plat::Point at = CSquarePainter::PicturePlace(square->GetX(), square->GetY(), m_shifted);
-            picture.DrawTransparent(into, true, at.x - origin.x, at.y - origin.y, picture.GetWidth(),
-                                    picture.GetHeight(), 0, 0, true);
-        }
-    }
+    // Every square whose picture reaches into the area, back to front, as it is now: tall
+    // pictures (trees, towers) rise into the area from squares two rows in front.
+    Painter().ComposeArea(*m_grid, plat::Rect::fromXywh(origin.x, origin.y, into.GetWidth(), into.GetHeight()), into);
     return true;
 }
 
-void CGameBoard::RedrawGroupSprites(const void* owner) {
-    // Back to front, so that a group in front stays in front.
+std::vector<CBoardSprite*> CGameBoard::SpritesBackToFront(const void* owner) const {
     std::vector<CBoardSprite*> order;
-    for (auto& [group, sprite] : m_sprites) {
+    for (const auto& [group, sprite] : m_sprites) {
         if (sprite->GetOwner() != owner && sprite->IsVisible()) order.push_back(sprite.get());
     }
     std::stable_sort(order.begin(), order.end(), [](const CBoardSprite* a, const CBoardSprite* b) {
         return a->GetY() != b->GetY() ? a->GetY() < b->GetY() : a->GetX() < b->GetX();
     });
-    for (CBoardSprite* sprite : order) sprite->Refresh();
+    return order;
+}
+
+void CGameBoard::RedrawGroupSprites(const void* owner) {
+    // Back to front, so that a group in front stays in front.
+    for (CBoardSprite* sprite : SpritesBackToFront(owner)) sprite->Refresh();
+}
+
+void CGameBoard::RedrawSpritesOver(const plat::Rect& area) {
+    // Sprites stand over every square. A sprite drawn again covers those behind it, so every
+    // sprite in front that overlaps a redrawn one is drawn again too.
+    const int shift = m_shifted ? kShift : 0;
+    std::vector<plat::Rect> redrawn{area};
+    for (CBoardSprite* sprite : SpritesBackToFront(nullptr)) {
+        const plat::Rect r = plat::Rect::fromXywh(sprite->GetX() - shift, sprite->GetY(), sprite->GetWidth(),
+                                                  sprite->GetHeight());
+        if (std::none_of(redrawn.begin(), redrawn.end(), [&r](const plat::Rect& d) { return !d.intersect(r).empty(); }))
+            continue;
+        sprite->Refresh();
+        redrawn.push_back(r);
+    }
 }

@@ -166,6 +166,9 @@ public:
     void InvalidateBoard(const plat::Rect& rect) override { m_host->InvalidateRect(rect); }
     bool DrawSquareUnder(plat::Point point, CDIB& into, plat::Point origin) override;
     void RedrawGroupSprites(const void* owner) override;
+    // Draws again, back to front, the sprites over a redrawn board rectangle and those in
+    // front overlapping them.
+    void RedrawSpritesOver(const plat::Rect& area);
 
 protected:
     // Plays a named sound of the board (loaded on first use).
@@ -175,6 +178,8 @@ private:
     // Hides every sprite (before the board moves) or shows them again.
     void ShowSprites(bool show);
     auto FindSprite(CGroup* group);
+    // The shown sprites of every group but `owner`'s, back to front.
+    std::vector<CBoardSprite*> SpritesBackToFront(const void* owner) const;
 
     CBoardArt& m_art;
     CGameBoardHost m_noHost;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <vector>
 
 #include "common/directories.h"
@@ -311,11 +312,18 @@ void CSquarePainter::Draw(CSquare* square, int flags) {
     if (!picture.CreateImage(kWidth, kHeight)) return;
     if ((flags & kDrawFull) != 0) DrawBoardEdges(square);
     Compose(square, flags, picture);
-    if ((flags & (kDrawFull | kDrawTerrainTick)) != 0) RedrawSquaresBehind(square);
+    // A castle piece has no ground of its own: what shows through it is the squares behind,
+    // drawn again as they are now.
+    if ((flags & (kDrawFull | kDrawTerrainTick)) != 0 || square->GetCastlePart() != 0) RedrawSquaresBehind(square);
     ComposeSquaresInFront(square, picture);
     const plat::Point at = PicturePlace(square->GetX(), square->GetY(), m_shifted);
     picture.DrawTransparent(m_board, true, at.x, at.y, kWidth, kHeight, 0, 0, true);
-    if (m_invalidate) m_invalidate(plat::Rect{at.x, at.y, at.x + kWidth, at.y + kHeight});
+    const plat::Rect drawn{at.x, at.y, at.x + kWidth, at.y + kHeight};
+    if (m_invalidate) m_invalidate(drawn);
+    if (m_redrawSpritesOver) {
+        m_redrawSpritesOver(drawn);
+        return;
+    }
     if (m_redrawGroup && square->HasGroup()) m_redrawGroup(square->GetGroup());
     RedrawGroupsInFront(square);
 }
@@ -326,20 +334,41 @@ void CSquarePainter::RedrawSquaresBehind(CSquare* square) {
     }
 }
 
+void CSquarePainter::ComposeArea(CSquareGrid& grid, const plat::Rect& area, CDIB& into) {
+    for (int sum = 0; sum <= 2 * (CSquareGrid::kSize - 1); ++sum) {
+        for (int x = 0; x < CSquareGrid::kSize; ++x) {
+            CSquare* square = grid.GetSquare(x, sum - x);
+            if (!square || !square->IsOnBoard()) continue;
+            const plat::Point at = PicturePlace(square->GetX(), square->GetY(), m_shifted);
+            if (area.intersect(plat::Rect::fromXywh(at.x, at.y, kWidth, kHeight)).empty()) continue;
+            CDIB picture;
+            if (!picture.CreateImage(kWidth, kHeight)) continue;
+            Compose(square, 0, picture);
+            picture.DrawTransparent(into, true, at.x - area.left, at.y - area.top, kWidth, kHeight, 0, 0, true);
+        }
+    }
+}
+
 void CSquarePainter::ComposeSquaresInFront(CSquare* square, CDIB& picture) {
     if (GridBusy(square)) return;
-    struct Part {
-        int dx, dy, sx, w, tx, ty;
-    };
-    const Part parts[] = {{1, 0, 0, 40, 40, 20}, {0, 1, 40, 40, 0, 20}, {1, 1, 0, 80, 0, 40}};
-    for (const Part& p : parts) {
-        CSquare* front = NeighbourOf(square, p.dx, p.dy);
-        if (!front || !DrawsOverNeighbours(front, true)) continue;
+    // Back to front: the three squares in front, then the three a row further, whose trees
+    // and towers rise into this picture's lowest rows.
+    constexpr std::array<std::pair<int, int>, 6> kInFront{{{1, 0}, {0, 1}, {1, 1}, {2, 1}, {1, 2}, {2, 2}}};
+    for (auto [dx, dy] : kInFront) {
+        CSquare* front = NeighbourOf(square, dx, dy);
+        // The two beside in front are drawn after this square in a full repaint, flat or not.
+        const bool beside = dx + dy == 1;
+        if (!front || (!beside && !DrawsOverNeighbours(front, true))) continue;
         CDIB t;
         if (!t.CreateImage(kWidth, kHeight)) continue;
         Compose(front, 0, t);
-        const int h = p.dx == 1 && p.dy == 1 ? picture.GetHeight() - 40 : t.GetHeight() - 20;
-        t.DrawTransparent(picture, true, p.tx, p.ty, p.w, h, p.sx, 0, true);
+        // The front picture's place in this one, and the part of it that falls inside.
+        const int tx = (dx - dy) * (kWidth / 2);
+        const int ty = (dx + dy) * (kBaseHeight / 2);
+        const int w = kWidth - std::abs(tx);
+        const int h = picture.GetHeight() - ty;
+        if (w <= 0 || h <= 0) continue;
+        t.DrawTransparent(picture, true, std::max(tx, 0), ty, w, h, std::max(-tx, 0), 0, true);
     }
 }
 

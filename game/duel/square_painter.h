@@ -70,6 +70,12 @@ public:
     }
     // Called for each group whose sprite must be drawn again over a redrawn square.
     void SetRedrawGroup(std::function<void(CGroup*)> redraw) { m_redrawGroup = std::move(redraw); }
+    // Called instead, with the board picture rectangle a square's draw covered, where the
+    // sprites over it are drawn again: a tall square covers the sprites of the groups
+    // behind it as well as those on it and in front.
+    void SetRedrawSpritesOver(std::function<void(const plat::Rect&)> redraw) {
+        m_redrawSpritesOver = std::move(redraw);
+    }
 
     // The square's place: ((x - y + 6) * 40, (x + y - 4) * 20) in local coordinates, 226
     // less with the shift; (-1, -1) off the board.
@@ -83,6 +89,9 @@ public:
     void Draw(CSquare* square, int flags);
     // Only composes the square's layers into a picture of the square's size.
     void Compose(CSquare* square, int flags, CDIB& picture);
+    // Composes, back to front, every square whose picture reaches into `area` (board
+    // picture pixels) as it is now into `into`, whose top-left pixel shows the area's.
+    void ComposeArea(CSquareGrid& grid, const plat::Rect& area, CDIB& into);
     // Every square of the grid with the board edges: the picture of drawing each square in
     // full, back to front, with each square drawn once.
     void DrawBoard(CSquareGrid& grid);
@@ -109,4 +118,5 @@ private:
     bool m_shifted = false;
     std::function<void(const plat::Rect&)> m_invalidate;
     std::function<void(CGroup*)> m_redrawGroup;
+    std::function<void(const plat::Rect&)> m_redrawSpritesOver;
 };

@@ -517,6 +517,15 @@ void WindowAccess::paintTree(Window& w, Point origin, Rect clip, Surface& frame)
             Dc dc(frame, wr.topLeft(), inv);
             call(w, [&] { w.onPaint(dc); });
             if (!lookupWindow(h)) return;
+            // The children under what was painted now are covered, whatever painted them
+            // before: one that was drawn on its own since it was invalidated repaints too.
+            for (WindowHandle ch : w.children_) {
+                Window* c = lookupWindow(ch);
+                if (!c || !c->visible_) continue;
+                const Rect cr = c->rect_.offset(wr.left, wr.top);
+                const Rect sub = inv.intersect(cr);
+                if (!sub.empty()) c->invalidate(sub.offset(-cr.left, -cr.top), erase);
+            }
         }
     }
     for (WindowHandle ch : std::vector<WindowHandle>(w.children_)) {

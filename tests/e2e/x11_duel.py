@@ -346,7 +346,9 @@ def walk(alice, bob, password):
     for p, start in zip(players, starts):
         p.screen.drag(*CASTLE, *NEXT_SQUARE)
         ordered = p.shot("move_ordered")
-        if area_change(p.screen, start, ordered, CASTLE) < 200:
+        # The order's arrow starts on the castle's square under the group's picture: only its
+        # head shows beside the group (some 160 pixels).
+        if area_change(p.screen, start, ordered, CASTLE) < 100:
             raise Failed(p.name + ": the drag left no mark on the board")
         p.screen.click(*END_TURN)
         if p is alice:

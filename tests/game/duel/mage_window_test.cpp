@@ -26,12 +26,16 @@
 #include "game/cards/card_kit.h"
 #include "game/rules/battle.h"
 #include "game/rules/creature.h"
+#include "game/rules/duel_services.h"
 #include "game/rules/rule_codes.h"
 #include "game/duel/creature_button.h"
 #include "game/duel/creature_panels.h"
 #include "game/duel/duel_hand.h"
+#include "game/duel/game_board.h"
 #include "game/duel/game_result.h"
+#include "game/duel/board_input.h"
 #include "game/duel/mage_window.h"
+#include "game/duel/mana_dlg.h"
 #include "game/duel/menu_dlg.h"
 #include "game/duel/minion_picture.h"
 #include "game/duel/order_agents.h"
@@ -851,6 +855,182 @@ TEST_F(MageWindowTest, ADroppedRecruitIsShownPendingUntilEndTurn) {
         for (int x = base.x - 40; x < base.x + 40; ++x) changed += back.at(x, y) != before.at(x, y);
     EXPECT_EQ(changed, 0);
     EXPECT_EQ(DumpDuelState(), dump);
+}
+
+// The window's picture against a full repaint of the same state, inside `area`: the board
+// drawn anew from its background with every group's sprite, the whole window painted again.
+// Pixels that differ are stale drawing that a redraw left behind.
+int StalePixels(CMageWindow& window, const plat::Rect& area, const std::string& name) {
+    const plat::Surface shown = plat::headless::snapshot(window);
+    CGameBoard& board = window.GetBoardInput()->GetBoard();
+    window.GetGrid()->ForEachCanonical([&board](CSquare* square, int, int) {
+        if (square->HasGroup()) board.HideGroupSprite(square->GetGroup());
+    });
+    board.SetBackground(window.GetBitmap(CMageWindow::kBoardPictureIndex));
+    board.DrawBoard();
+    board.DrawManaDisplay(window.GetLocalPlayer()->GetPool());
+    window.invalidate(window.clientRect(), false);
+    const plat::Surface full = plat::headless::snapshot(window);
+    int n = 0;
+    std::string first;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x) {
+            if (shown.at(x, y) == full.at(x, y)) continue;
+            if (n++ == 0) first = std::to_string(x) + "," + std::to_string(y);
+        }
+    if (n != 0) {
+        std::string error;
+        EXPECT_TRUE(plat::savePng(shown, (kStartDir / (name + "_shown.png")).string(), &error)) << error;
+        EXPECT_TRUE(plat::savePng(full, (kStartDir / (name + "_full.png")).string(), &error)) << error;
+        ADD_FAILURE() << name << ": " << n << " pixels differ from a full repaint, the first at " << first;
+    }
+    return n;
+}
+
+// A group walks from the castle past its side and away, the castle's square is selected
+// and left, a sprite crosses the castle's squares: after each step the window shows what a
+// full repaint shows.
+TEST_F(MageWindowTest, RedrawsAroundTheCastleLeaveNothingStale) {
+    CMageWindow* window = StartTraining();
+    ASSERT_NE(window, nullptr);
+    Settle();
+    CSquareGrid& grid = *window->GetGrid();
+    CSquare* castle = grid.GetCanonicalSquare(8, 9);
+    CGroup* group = castle->GetGroup();
+    ASSERT_NE(group, nullptr);
+    // The castle's squares and two rows around them, where the group walks.
+    const plat::Point c = centre(castle);
+    const plat::Rect area{c.x - 200, c.y - 190, c.x + 200, std::min(c.y + 100, 600)};
+    StalePixels(*window, area, "stale_start");
+    const auto walk = [&](CSquare* from, CSquare* to, const std::string& name) {
+        plat::headless::drag(*window, centre(from), centre(to));
+        Settle();
+        ASSERT_EQ(group->GetMotionDestination(), to) << name;
+        window->GetEndTurnButton()->click();
+        Settle();
+        ASSERT_EQ(group->GetSquare(), to) << name;
+        StalePixels(*window, area, name);
+    };
+    // Off the castle onto its part behind it, then beside it, then away from it.
+    CSquare* part = grid.GetSquare(castle->GetX(), castle->GetY() - 1);
+    CSquare* beside = grid.GetSquare(castle->GetX() - 1, castle->GetY() - 1);
+    CSquare* away = grid.GetSquare(castle->GetX() - 2, castle->GetY() - 1);
+    ASSERT_TRUE(part && beside && away);
+    walk(castle, part, "stale_onto_part");
+    walk(part, beside, "stale_beside");
+    walk(beside, away, "stale_away");
+    // The castle selected and left again.
+    plat::headless::click(*window, centre(castle));
+    Settle();
+    plat::headless::click(*window, centre(away));
+    Settle();
+    StalePixels(*window, area, "stale_selection");
+}
+
+// As a player starts a turn: the castle's bar opened, a recruit dropped on it, the bar closed
+// with a click on the board, the castle's group dragged a square toward the foe. The order's
+// arrow shows beside the group, and after each step the window shows what a full repaint
+// shows.
+TEST_F(MageWindowTest, AMoveOrderedFromTheCastleShowsItsArrowAndNothingStale) {
+    CMageWindow* window = StartTraining();
+    ASSERT_NE(window, nullptr);
+    Settle();
+    const OwnCastle own = FindOwnCastle(*window, 1);
+    ASSERT_EQ(own.buttons.size(), 1u);
+    ASSERT_NE(own.buttons[0], nullptr);
+    CSquare* castle = own.square;
+    CSquare* next = window->GetGrid()->GetSquare(castle->GetX(), castle->GetY() - 1);
+    ASSERT_NE(next, nullptr);
+    const plat::Point c = centre(castle);
+    const plat::Rect area{c.x - 200, c.y - 190, c.x + 200, std::min(c.y + 100, 600)};
+    plat::headless::click(*window, centre(castle));
+    Settle();
+    ASSERT_EQ(window->GetOpenStructurePanel(), own.bar);
+    const plat::Rect r = own.buttons[0]->rect();
+    plat::headless::drag(*window, {(r.left + r.right) / 2, (r.top + r.bottom) / 2},
+                         {kWarriorSlot.left + 20, kWarriorSlot.top + 10});
+    Settle();
+    ASSERT_EQ(window->GetRecruitOrders().size(), 1u);
+    plat::headless::click(*window, {300, 260});
+    Settle();
+    ASSERT_EQ(window->GetOpenStructurePanel(), nullptr);
+    StalePixels(*window, plat::Rect{0, 0, 800, 600}, "stale_bar_closed");
+    const plat::Surface before = plat::headless::snapshot(*window);
+
+    plat::headless::drag(*window, c, centre(next));
+    Settle();
+    ASSERT_EQ(castle->GetGroup()->GetMotionDestination(), next);
+    const plat::Surface ordered = plat::headless::snapshot(*window);
+    StalePixels(*window, area, "stale_move_ordered");
+    // The arrow rises from the castle's square toward the next one, beside the group.
+    int changed = 0;
+    for (int y = c.y - 30; y < c.y + 30; ++y)
+        for (int x = c.x - 30; x < c.x + 30; ++x) changed += ordered.at(x, y) != before.at(x, y);
+    EXPECT_GT(changed, 100) << "the move order's arrow";
+}
+
+// The castle's group walks three squares to a town and takes it: the mana dialog asks for
+// the town's kind over the board in the middle of the turn. After each turn, and so once
+// the dialog is answered, the window shows what a full repaint shows.
+TEST_F(MageWindowTest, ATownTakenUnderTheManaDialogLeavesNothingStale) {
+    CMageWindow* window = StartTraining();
+    ASSERT_NE(window, nullptr);
+    Settle();
+    CSquareGrid& grid = *window->GetGrid();
+    CSquare* castle = grid.GetCanonicalSquare(8, 9);
+    CGroup* group = castle->GetGroup();
+    ASSERT_NE(group, nullptr);
+    CSquare* town = grid.GetSquare(castle->GetX(), castle->GetY() - 3);
+    ASSERT_TRUE(town && town->GetStructureKind() == kStructureTown && town->GetStructure());
+    int asked = 0;
+    for (CSquare* from = castle; from != town;) {
+        CSquare* to = grid.GetSquare(from->GetX(), from->GetY() - 1);
+        plat::headless::drag(*window, centre(from), centre(to));
+        Settle();
+        ASSERT_EQ(group->GetMotionDestination(), to);
+        if (to == town) {
+            plat::responder::act(CManaDlg::kTemplateId, [&asked](plat::Dialog& d) {
+                ++asked;
+                d.item<plat::Button>(plat::id::Ok)->click();
+            });
+        }
+        window->GetEndTurnButton()->click();
+        Settle();
+        ASSERT_EQ(group->GetSquare(), to);
+        StalePixels(*window, plat::Rect{0, 0, 800, 600}, "stale_toward_town_" + std::to_string(to->GetY()));
+        from = to;
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(town->GetStructure()->GetOwner(), window->GetLocalPlayer());
+}
+
+// A town of the player's on the board's right half (made the player's here): its bar pushes
+// the board aside, time passes under it (the board's animations run), and a click on the
+// board closes it again. The board comes back as a full repaint draws it.
+TEST_F(MageWindowTest, ABarThatPushedTheBoardAsideLeavesNothingStaleWhenItCloses) {
+    CMageWindow* window = StartTraining();
+    ASSERT_NE(window, nullptr);
+    Settle();
+    CSquare* town = nullptr;
+    window->GetGrid()->ForEachCanonical([&town](CSquare* square, int, int) {
+        if (!town && square->GetStructureKind() == kStructureTown && square->GetStructure() &&
+            centre(square).x >= 540 && !square->HasGroup())
+            town = square;
+    });
+    ASSERT_NE(town, nullptr);
+    town->GetStructure()->SetOwner(window->GetLocalPlayer(), false);
+    GetDuelServices().RedrawSquare(town);
+    plat::headless::click(*window, centre(town));
+    Settle();
+    ASSERT_NE(window->GetOpenStructurePanel(), nullptr);
+    CGameBoard& board = window->GetBoardInput()->GetBoard();
+    ASSERT_TRUE(board.IsShifted());
+    plat::headless::runVirtual([] { return false; }, 3000);
+    plat::headless::click(*window, {300, 260});
+    Settle();
+    ASSERT_EQ(window->GetOpenStructurePanel(), nullptr);
+    ASSERT_FALSE(board.IsShifted());
+    StalePixels(*window, plat::Rect{0, 0, 800, 600}, "stale_pushed_bar_closed");
 }
 
 }  // namespace
