@@ -247,7 +247,8 @@ TEST_F(LobbyHostile, ARepliesLinesArriveTogether) {
 
 // A tab in a chat line is a blank; the line reaches the realm.
 TEST_F(LobbyHostile, AChatLineWithATabIsRelayed) {
-    Start();
+    // bob's connection stays silent while alice's password is checked.
+    Start({"--silent-seconds", "60"});
     Peer alice(lobby), bob(lobby);
     for (auto [peer, nick] : {std::pair{&alice, "alice"}, {&bob, "bob"}}) {
         peer->Login(nick, orv_test::DemoPassword(), "x");
