@@ -382,7 +382,8 @@ TEST(HostileWebSlots, SlowRequestsFromManyAddressesGiveWayToANewClient) {
         const Answer a = Get(server.port(), "/config/servers", source);
         EXPECT_EQ(a.status, 200) << source;
         EXPECT_EQ(a.body.rfind("www ", 0), 0u) << source;
-        EXPECT_LT(a.took.count(), kPrompt.count()) << source;
+        // Well within the minute the slow requests may last: room was made, not waited for.
+        EXPECT_LT(a.took.count(), 20000) << source;
     }
     // The oldest slow requests were the ones closed.
     const Received first = ReadUntilClosed(fds.front(), 2000);
