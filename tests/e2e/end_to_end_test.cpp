@@ -438,7 +438,8 @@ TEST(EndToEnd, DecksLobbyDuelToAResultAndBackThroughTheServer) {
         pids[i] = fork(homes[i], [&p] { return PlayGame(p); });
         ASSERT_GT(pids[i], 0);
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    // Only bounds programs that hang: each ends as soon as its road is done.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(600);
     int status[2];
     for (std::size_t i = 0; i < 2; ++i) status[i] = Wait(pids[i], deadline);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -276,7 +276,8 @@ def start_server(bindir, data, seed, outdir, extra=()):
         return bool(port)
 
     try:
-        wait_for("the server's web port", listening, 30)
+        # A new store hashes each demo password first: slow on a busy machine.
+        wait_for("the server's web port", listening, 150)
     except Failed:
         stop(server)
         raise

@@ -247,7 +247,8 @@ TEST_F(LobbyHostile, ARepliesLinesArriveTogether) {
 
 // A tab in a chat line is a blank; the line reaches the realm.
 TEST_F(LobbyHostile, AChatLineWithATabIsRelayed) {
-    Start();
+    // bob's connection stays silent while alice's password is checked.
+    Start({"--silent-seconds", "60"});
     Peer alice(lobby), bob(lobby);
     for (auto [peer, nick] : {std::pair{&alice, "alice"}, {&bob, "bob"}}) {
         peer->Login(nick, orv_test::DemoPassword(), "x");
@@ -258,7 +259,10 @@ TEST_F(LobbyHostile, AChatLineWithATabIsRelayed) {
     alice.Send("PRIVMSG #Unranked :CHAT_tab\there\n");
     EXPECT_NE(bob.ReadUntil("CHAT_").find("PRIVMSG #Unranked :CHAT_tab here"), std::string::npos) << bob.received();
     alice.Send("PRIVMSG #Unranked :CHAT_bell\x07here\n");
-    EXPECT_NE(alice.ReadUntil("control character").find("NOTICE alice :"), std::string::npos) << alice.received();
+    // The notice's blanks travel as '_'.
+    EXPECT_NE(alice.ReadUntil("control_character").find("NOTICE alice :Your_line_held_a_control_character"),
+              std::string::npos)
+        << alice.received();
 }
 
 // A second server whose ports are held exits before it touches a store or announces a port.

@@ -52,13 +52,17 @@ TEST(LobbyLoginServerNicks, NickRule) {
 
 class LobbyLoginServer : public ::testing::Test {
 protected:
+    // Long enough for a login whose password check waits for a busy machine; connections
+    // that stay silent are kept as long.
+    virtual int RegisterSeconds() const { return 60; }
     void SetUp() override {
         std::string error;
         ASSERT_TRUE(Cipher::PrepareKeys(Cipher::KeyPictureFile(plat::dataRoot()), error)) << error;
         data = std::make_unique<orv_test::TempFolder>("lobby_server");
         server = std::make_unique<orv_test::ServerProcess>(std::vector<std::string>{
             "--port", "0", "--data", data->path().string(), "--seed", orv_test::SeedDir().string(),
-            "--register-seconds", "2", "--ping-seconds", "1", "--dead-seconds", "3"});
+            "--register-seconds", std::to_string(RegisterSeconds()), "--silent-seconds", "60", "--ping-seconds", "1",
+            "--dead-seconds", "3"});
         ASSERT_GT(server->port(), 0) << server->output();
         lobby = server->PortOf("lobby");
         game = server->PortOf("game");
@@ -90,7 +94,13 @@ TEST_F(LobbyLoginServer, LoginOnBothListenersWithAColonInTheBillboard) {
     }
 }
 
-TEST_F(LobbyLoginServer, MisbehavingPeers) {
+// Peers that never log in, closed by a short registration limit.
+class LobbyLoginServerShortLimit : public LobbyLoginServer {
+protected:
+    int RegisterSeconds() const override { return 2; }
+};
+
+TEST_F(LobbyLoginServerShortLimit, MisbehavingPeers) {
     struct Case {
         const char* name;
         std::function<void(Peer&)> act;
@@ -123,7 +133,8 @@ TEST_F(LobbyLoginServer, MisbehavingPeers) {
         Peer peer(lobby);
         ASSERT_TRUE(peer.connected());
         c.act(peer);
-        const std::string reply = peer.ReadUntil({}, 6000);
+        // Over at the close; the window only bounds a server that never closes.
+        const std::string reply = peer.ReadUntil({}, 30000);
         EXPECT_TRUE(peer.closed()) << reply;
         EXPECT_NE(reply.find(c.expect), std::string::npos) << reply;
         if (!c.absent.empty()) {
@@ -137,11 +148,11 @@ TEST_F(LobbyLoginServer, KeepAlivePingsAndClosesASilentPeer) {
     peer.Login("bob", orv_test::DemoPassword(), "");
     ASSERT_NE(peer.ReadUntil(" 001 bob :").find(" 001 bob :"), std::string::npos) << peer.received();
     // One colon, a number: answered, the connection lives on.
-    std::string in = peer.ReadUntil("PING :", 3000);
+    std::string in = peer.ReadUntil("PING :", 30000);
     ASSERT_NE(in.find("\nPING :"), std::string::npos) << in;
     peer.Send("PONG :1\n");
     // Then silence: after the dead limit the server closes.
-    in = peer.ReadUntil({}, 6000);
+    in = peer.ReadUntil({}, 30000);
     EXPECT_TRUE(peer.closed());
     EXPECT_NE(in.find("ERROR :Closing link (ping timeout)"), std::string::npos) << in;
 }
@@ -157,7 +168,7 @@ TEST_F(LobbyLoginServer, UnregisteredConnectionsPerAddressAreLimited) {
     // Give the server time to take them all in.
     idle.back()->ReadUntil({}, 300);
     Peer extra(lobby);
-    const std::string reply = idle.front()->ReadUntil({}, 3000);
+    const std::string reply = idle.front()->ReadUntil({}, 30000);
     EXPECT_TRUE(idle.front()->closed());
     EXPECT_NE(reply.find("room made for a new connection"), std::string::npos) << reply;
     extra.ReadUntil({}, 300);

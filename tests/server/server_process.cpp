@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 namespace orv_test {
@@ -68,11 +71,86 @@ int WaitExit(pid_t pid, int timeoutSeconds) {
     return -1;
 }
 
+// A key for one seed folder as this build's server would store it: the program's size and
+// time, and every seed file's name and content.
+std::string SeedKey(const std::filesystem::path& seed) {
+    namespace fs = std::filesystem;
+    std::uint64_t h = 14695981039346656037ull;
+    const auto mix = [&h](const std::string& bytes) {
+        for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+        h = (h ^ 0xff) * 1099511628211ull;
+    };
+    std::error_code ec;
+    const fs::path program = ORV_SERVER_PROGRAM;
+    mix(std::to_string(fs::file_size(program, ec)));
+    mix(std::to_string(fs::last_write_time(program, ec).time_since_epoch().count()));
+    std::vector<fs::path> files;
+    for (fs::recursive_directory_iterator it(seed, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file()) files.push_back(it->path());
+    if (ec) return {};
+    std::sort(files.begin(), files.end());
+    for (const fs::path& f : files) {
+        std::ifstream in(f, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        mix(fs::relative(f, seed).string());
+        mix(text.str());
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    return hex;
+}
+
+// Seeding a store hashes every demo password slowly on purpose, which a busy machine
+// multiplies by every server a test starts. A store seeded once per seed folder and build
+// (by the program's own --list-players, which seeds a new store) is copied into a data
+// folder that is empty, or does not exist yet below one that does. Tests that watch the
+// server create its folders name one whose parent is missing; a seed the program refuses
+// starts as before.
+void CopySeededStore(const std::vector<std::string>& args) {
+    namespace fs = std::filesystem;
+    const auto value = [&args](const char* option) -> std::string {
+        const auto at = std::find(args.begin(), args.end(), option);
+        return at != args.end() && at + 1 != args.end() ? *(at + 1) : std::string();
+    };
+    const fs::path data = value("--data"), seed = value("--seed");
+    std::error_code ec;
+    const bool made = fs::exists(data, ec);
+    if (data.empty() || seed.empty() || !fs::is_directory(seed, ec) ||
+        (made ? !fs::is_directory(data, ec) || !fs::is_empty(data, ec) : !fs::is_directory(data.parent_path(), ec)))
+        return;
+    const std::string key = SeedKey(seed);
+    if (key.empty()) return;
+    const fs::path cache = fs::path(ORV_SERVER_PROGRAM).parent_path().parent_path() / "test-stores" / key;
+    const fs::path store = cache / "orvalis-server.db";
+    if (!fs::exists(store, ec)) {
+        // Made aside and renamed into place: tests running side by side never see half of it.
+        fs::create_directories(cache.parent_path(), ec);
+        const fs::path making = cache.string() + ".making." + std::to_string(getpid());
+        std::string output;
+        if (ServerProcess::RunToEnd({"--data", making.string(), "--seed", seed.string(), "--list-players"}, output) !=
+            0) {
+            fs::remove_all(making, ec);
+            return;
+        }
+        fs::rename(making, cache, ec);
+        if (ec) fs::remove_all(making, ec);
+        if (!fs::exists(store, ec)) return;
+    }
+    if (!made) {
+        if (!fs::create_directory(data, ec)) return;
+        fs::permissions(data, fs::perms::owner_all, ec);
+    }
+    fs::copy_file(store, data / store.filename(), ec);
+    if (ec) fs::remove(data / store.filename(), ec);
+}
+
 }  // namespace
 
 ServerProcess::ServerProcess(std::vector<std::string> args, int timeoutSeconds) {
     for (const char* option : {"--lobby-port", "--game-port"})
         if (std::find(args.begin(), args.end(), option) == args.end()) args.insert(args.end(), {option, "0"});
+    CopySeededStore(args);
     m_pid = Spawn(args, m_fd);
     if (m_pid < 0) return;
     const std::regex portLine("web on \\S+ port (\\d+)");

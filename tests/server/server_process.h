@@ -15,8 +15,8 @@ public:
     // Starts the program with `args` (the lobby and game listeners on any free port unless
     // `args` names theirs) and waits (up to `timeoutSeconds`) for the line that
     // names its port. On failure port() is -1 and output() tells what it printed. A new store
-    // is seeded first, with a deliberately slow hash per password: on a busy machine that
-    // takes minutes.
+    // is copied from one seeded once per seed and build where it can (see CopySeededStore):
+    // seeding hashes each password slowly on purpose.
     explicit ServerProcess(std::vector<std::string> args, int timeoutSeconds = 240);
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;

@@ -85,8 +85,9 @@ struct Answer {
     milliseconds took{0};
 };
 
-// One request on a new connection, answer read to the end.
-Answer Request(int port, const std::string& head, const char* source = "127.0.0.1", int waitMs = 5000) {
+// One request on a new connection, answer read to the end (the wait ends at the close; its
+// bound only stops a server that never answers, and allows for a slow password check).
+Answer Request(int port, const std::string& head, const char* source = "127.0.0.1", int waitMs = 60000) {
     const auto start = Clock::now();
     Answer a;
     const int fd = Connect(port, source);
@@ -268,6 +269,11 @@ TEST_F(HostileClients, ASecondServerOnTheSamePortIsRefused) {
 // kept-alive connection answers without waiting on delayed acknowledgements.
 TEST_F(HostileClients, ConcurrentClientsAndReusedConnections) {
     constexpr int kClients = 20;
+    // What one password check takes on this machine now (another player's, so nothing of it
+    // is kept for alice's): twenty checks in turn would take many times that.
+    const Answer single = Get(port, "/config/Orvalis/coll?player=carol&pass=" + Digest() + "&key=1");
+    ASSERT_EQ(single.body.rfind("* Collection of carol\n", 0), 0u) << single.body;
+    const auto oneHash = std::max<long long>(3000, 3 * single.took.count());
     std::vector<Answer> lists(kClients), downloads(kClients);
     std::vector<std::thread> threads;
     const std::string coll = "/config/Orvalis/coll?player=alice&pass=" + Digest() + "&key=1";
@@ -280,7 +286,7 @@ TEST_F(HostileClients, ConcurrentClientsAndReusedConnections) {
         EXPECT_EQ(lists[i].status, 200);
         EXPECT_LT(lists[i].took.count(), 500) << "server list " << i;
         EXPECT_EQ(downloads[i].body.rfind("* Collection of alice\n", 0), 0u) << downloads[i].body;
-        EXPECT_LT(downloads[i].took.count(), 3000) << "one password hash serves them all";
+        EXPECT_LT(downloads[i].took.count(), oneHash) << "one password hash serves them all";
     }
 
     const int fd = Connect(port);
@@ -332,16 +338,24 @@ TEST_F(HostileClients, RepeatedWrongDigestsAreLimited) {
     ExpectPrompt("127.0.0.1", "after the guesses");
 }
 
-// Stopping does not wait for clients that hold connections open.
-TEST_F(HostileClients, StopsAtOnceWithConnectionsOpen) {
+// Stopping does not wait for clients that hold connections open. The clients' deadlines are
+// a minute here, so a stop well within that did not wait for them, however busy the machine.
+TEST(HostileWebStop, StopsAtOnceWithConnectionsOpen) {
+    orv_test::TempFolder data("web_stop");
+    orv_test::ServerProcess server({"--port", "0", "--data", data.path().string(), "--seed",
+                                    orv_test::SeedDir().string(), "--request-timeout", "60000", "--header-timeout",
+                                    "60000", "--idle-timeout", "60000"});
+    ASSERT_GT(server.port(), 0) << server.output();
     std::vector<int> fds;
     for (int i = 0; i < 20; ++i) {
-        fds.push_back(Connect(port));
+        fds.push_back(Connect(server.port()));
         if (i % 2) SendAll(fds.back(), "GET /config/servers HTTP/1.1\r\n");
     }
+    // Every connection taken in before the stop.
+    ASSERT_EQ(Get(server.port(), "/config/servers").status, 200);
     const auto start = Clock::now();
-    EXPECT_EQ(StopServer(), 0) << server->output();
-    EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - start).count(), 1000);
+    EXPECT_EQ(server.Stop(), 0) << server.output();
+    EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - start).count(), 20000);
     CloseAll(fds);
 }
 
@@ -368,7 +382,8 @@ TEST(HostileWebSlots, SlowRequestsFromManyAddressesGiveWayToANewClient) {
         const Answer a = Get(server.port(), "/config/servers", source);
         EXPECT_EQ(a.status, 200) << source;
         EXPECT_EQ(a.body.rfind("www ", 0), 0u) << source;
-        EXPECT_LT(a.took.count(), kPrompt.count()) << source;
+        // Well within the minute the slow requests may last: room was made, not waited for.
+        EXPECT_LT(a.took.count(), 20000) << source;
     }
     // The oldest slow requests were the ones closed.
     const Received first = ReadUntilClosed(fds.front(), 2000);

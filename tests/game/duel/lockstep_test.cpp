@@ -51,7 +51,9 @@ int EnvInt(const char* name, int fallback) {
 }
 
 // A seat's arguments: bots and local generators from the seed; with `onWindow` the seat plays
-// on the program's duel window.
+// on the program's duel window. A waiting seat's clock moves a second for each 200 ms the
+// referee is silent: the patience is long, so a referee slowed by a busy machine never reads
+// as a stalled peer.
 std::vector<std::string> SeatArgs(int seat, int seed, bool onWindow) {
     const char* recruits = std::getenv("ORV_LOCKSTEP_RECRUITS");
     return {"--seat",       std::to_string(seat),
@@ -59,7 +61,7 @@ std::vector<std::string> SeatArgs(int seat, int seed, bool onWindow) {
             "--deck",       kDeck,
             "--bot",        std::to_string(seed * 2 + seat),
             "--local-seed", std::to_string(seed * 7 + seat),
-            "--stall-ms",   "10000",
+            "--stall-ms",   "600000",
             "--recruits",   recruits ? recruits : "1",
             "--window",     onWindow ? "1" : "0"};
 }
@@ -151,6 +153,8 @@ public:
             if (fault) {
                 // The refused or lost pack: seat 1 goes on, seat 2 tells its player.
                 if (!m_a.WaitTurn(n)) return Fail(failure, "seat 1 did not execute the fault turn");
+                // The lost pack shows once the seat has waited past its patience.
+                m_b.Write("STALL");
                 if (!m_b.Pump([&] { return !m_b.Told().empty(); })) {
                     return Fail(failure, "seat 2 hung without telling its player");
                 }

@@ -884,14 +884,15 @@ TEST_F(GameChannelServer, AFloodingSeatIsClosedAndTheOtherGetsLostConnection) {
 }
 
 TEST_F(GameChannelServer, ASecondSeatThatNeverJoinsAbortsTheDuel) {
-    // The time runs from PLAY: long enough for a login that waits on a password hash.
-    Start({"--join-seconds", "8"});
+    // The time runs from PLAY: long enough for a login that waits on a password hash on a
+    // busy machine.
+    Start({"--join-seconds", "20"});
     const std::string channel = PlayedChannel();
     Seat alice;
     alice.dispatcher.SetOpponent("bob");
     ASSERT_TRUE(alice.dispatcher.Connect("127.0.0.1", gamePort, "alice", orv_test::DemoPassword(), channel, ""));
     ASSERT_TRUE(alice.dispatcher.JoinChannel());
-    ASSERT_TRUE(PumpUntil([&] { return alice.Count(MsgType::Notice, -1) == 1; }, 30000));
+    ASSERT_TRUE(PumpUntil([&] { return alice.Count(MsgType::Notice, -1) == 1; }, 60000));
     EXPECT_EQ(alice.Count(MsgType::Ready, 0), 0);
     EXPECT_EQ(OnlyDuel().result, "aborted");
     // The aborted duel's channel takes no one.

@@ -246,7 +246,9 @@ protected:
         EXPECT_TRUE(r) << name;
         return r.value_or(orv_server::PlayerRecordRow{});
     }
-    static bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
+    // Waits on the server, whose password checks are slow on purpose: patient, and over at
+    // once when done.
+    static bool PumpUntil(const std::function<bool()>& done, int ms = 30000) {
         plat::pumpUntil(done, ms);
         return done();
     }

@@ -260,6 +260,8 @@ TEST_F(LobbyChatTest, MutedNicksAreNotHeardAndNoLineReadsAsAnothersNick) {
     ScopedEnv web("ORVALIS_WEB_SERVER", ("127.0.0.1:" + std::to_string(server.port())).c_str());
     QM_Misc::ResetConfig();
 
+    // A login the busy server has not answered in time is tried again, as a player would.
+    plat::responder::answerText("Couldn't connect to that server", plat::id::Yes, -1);
     CVelmoraApp app;
     ASSERT_TRUE(app.InitInstance());
     // The window bears the product's name from the first screen on.

@@ -10,7 +10,8 @@
 // through the referee's link; END TURN is pressed on it), which leaves for the lobby once a
 // result has been shown. Besides
 // the game lines:
-//   in:  GO (play this turn's orders and END TURN), DUMP (write the state dump), QUIT
+//   in:  GO (play this turn's orders and END TURN), DUMP (write the state dump), STALL (a
+//        waiting seat's clock passes its patience at once, as a long silence would), QUIT
 //   out: SENT n (orders of turn n sent), TURN n checksum C peer P hash H (turn n executed),
 //        RESULT r (a result was sent), TOLD text (the player was told: on the window, a
 //        notice box it showed), DUMPBEGIN ... DUMPEND,
@@ -52,8 +53,11 @@ void Out(const std::string& line) {
     std::fflush(stdout);
 }
 
+int g_toldCount = 0;
+
 // What the player was told, on one line.
 void Told(const std::string& text) {
+    ++g_toldCount;
     std::string flat = text;
     for (char& c : flat) {
         if (c == '\n' || c == '\r') c = ' ';
@@ -282,6 +286,20 @@ int main(int argc, char** argv) {
             if (!dump.empty() && dump.back() == '\n') dump.pop_back();
             Out(dump);
             Out("DUMPEND");
+        } else if (line == "STALL") {
+            // The referee's way to let a lost pack show without waiting out the silence: a
+            // busy machine's slow seat must never read as a stalled peer, so the patience on
+            // silence alone is long.
+            if (!viaLobby && agent && live() && agent->IsWaitingForOpponent()) {
+                const int before = g_toldCount;
+                plat::pumpUntil(
+                    [&] {
+                        if (onWindow) reportBoxes();
+                        return g_toldCount > before;
+                    },
+                    stallMs + 1000);
+                if (!onWindow) agent->CheckStalled();
+            }
         } else if (line == "QUIT") {
             break;
         }
