@@ -25,17 +25,19 @@ pid_t Spawn(const std::vector<std::string>& args, int& readFd, int* inputFd = nu
     if (pipe2(fds, O_CLOEXEC) != 0) return -1;
     int in[2] = {-1, -1};
     if (inputFd && pipe2(in, O_CLOEXEC) != 0) return -1;
+    // Everything the child needs is made before the fork: another thread of the test may hold
+    // the allocator's lock at that moment, and the child would wait for it for ever.
+    std::string program = ORV_SERVER_PROGRAM;
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    argv.push_back(program.data());
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
         if (inputFd) dup2(in[0], STDIN_FILENO);
         dup2(fds[1], STDOUT_FILENO);
         dup2(fds[1], STDERR_FILENO);
-        std::vector<char*> argv;
-        std::string program = ORV_SERVER_PROGRAM;
-        argv.push_back(program.data());
-        std::vector<std::string> copy = args;
-        for (auto& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
         execv(program.c_str(), argv.data());
         _exit(127);
     }
