@@ -28,13 +28,13 @@ std::int64_t realMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
 }
 
-std::int64_t readClock(const ClockState& s) {
+std::int64_t readClock(const ClockState& s, std::int64_t real) {
     switch (s.mode) {
         case ClockMode::Virtual: return s.virtualNow;
-        case ClockMode::Scaled: return s.base + static_cast<std::int64_t>(static_cast<double>(realMs() - s.realBase) * s.scale);
+        case ClockMode::Scaled: return s.base + static_cast<std::int64_t>(static_cast<double>(real - s.realBase) * s.scale);
         case ClockMode::Real: break;
     }
-    return s.base + (realMs() - s.realBase);
+    return s.base + (real - s.realBase);
 }
 
 void configureFromEnvironment() {
@@ -61,12 +61,14 @@ void configureFromEnvironment() {
 void setClockMode(ClockMode mode, double scale) {
     configureFromEnvironment();
     ClockState& s = state();
-    const std::int64_t now = readClock(s);
+    // One reading of the real clock for both: a millisecond passing between two would be lost.
+    const std::int64_t real = realMs();
+    const std::int64_t now = readClock(s, real);
     if (!(scale > 0.0) || scale > 1000.0) scale = 1.0;
     s.mode = mode;
     s.scale = mode == ClockMode::Scaled ? scale : 1.0;
     s.base = now;
-    s.realBase = realMs();
+    s.realBase = real;
     s.virtualNow = now;
 }
 
@@ -82,7 +84,7 @@ double clockScale() {
 
 std::int64_t nowMs() {
     configureFromEnvironment();
-    return readClock(state());
+    return readClock(state(), realMs());
 }
 
 std::uint32_t tickCount() { return static_cast<std::uint32_t>(static_cast<std::uint64_t>(nowMs())); }
