@@ -425,7 +425,9 @@ TEST_F(RiderTest, RefusedCopyDoesNotDangleInItsCarrier) {
 TEST_F(RiderTest, RidersOutlivingTheirCarrierForgetIt) {
     FakeCreature* m1 = Make<FakeCreature>("m1");
     auto* carrier = Spell("carrier", 403);
-    bool riderGone = false;
+    // Static: the rider is freed with the fixture, after this body's locals are gone.
+    static bool riderGone;
+    riderGone = false;
     Rider* rider = RideOn(carrier, m1, &riderGone);
     DiscardSpell(carrier);  // no list held the carrier: it goes, the rider stays in force
     EXPECT_FALSE(riderGone);
