@@ -23,7 +23,10 @@
 
 namespace duel_lockstep {
 
-constexpr int kTimeoutMs = 20000;
+// How long a seat may take over one step. Every wait ends on what a seat says (a lost pack is
+// asked for with STALL), so this bounds only a seat that hangs; a sanitized seat on the window
+// takes several seconds a turn, and many times that on a loaded machine.
+constexpr int kTimeoutMs = 120000;
 // Login, challenge and the duel's set-up through the server, which checks each login's
 // password in turn (a deliberately slow hash): on a loaded machine that takes a while.
 constexpr int kSetUpMs = 90000;
