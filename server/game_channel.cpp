@@ -10,7 +10,10 @@
 //   PRIVMSG #LaunchErr :<text> a program's report that its duel did not start; logged
 // The service judges the results: 40 with 41 and 43 with 43 are recorded, a lone 42 is the
 // sender's loss, any other pair gets 61 to both; a seat leaving a ready duel before its end
-// gives the other seat 70 and the duel is abandoned; a duel whose seats have not both joined
+// gives the other seat 70 and the duel is abandoned. A seat that has sent its result may
+// leave: the other seat's result still ends the duel (the loser of the last turn is often
+// done with it before the winner), and if that seat leaves without one, a lone 41 is the
+// sender's loss and anything else the leaver's abandonment. A duel whose seats have not both joined
 // `--join-seconds` after PLAY is aborted, with a notice to a seat that came. A game pack is held until its last line, and relayed
 // only when every card it casts is in the sender's collection; otherwise both seats get 80
 // and the duel is abandoned by the sender.
@@ -289,8 +292,14 @@ void LobbyServer::LeaveGame(Connection& c, const std::string& how) {
     c.assembler.Reset();
     c.heldPack.clear();
     if (duel.ready && !duel.over) {
-        SendVerdict(duel, 1 - seat, MsgType::LostConnection);
-        EndDuel(it->first, duel, DuelOutcome::Abandoned, seat);
+        if (duel.results[seat] != 0) {
+            // Its result is in; the other seat's ends the duel.
+        } else if (duel.results[1 - seat] == MsgType::Loss) {
+            EndDuel(it->first, duel, DuelOutcome::Won, seat);
+        } else {
+            SendVerdict(duel, 1 - seat, MsgType::LostConnection);
+            EndDuel(it->first, duel, DuelOutcome::Abandoned, seat);
+        }
     }
     if ((duel.ready || duel.over) && !duel.joined[0] && !duel.joined[1]) m_duels.erase(it);
 }

@@ -772,6 +772,51 @@ TEST_F(GameChannelServer, ALoneConcessionIsTheSendersLoss) {
     for (Seat* seat : {&alice, &bob}) seat->dispatcher.Close();
 }
 
+// The loser of the last turn often shows its result and leaves before the winner has played
+// the turn out: a seat whose result is in leaves no abandoned duel. The other seat's result
+// still ends it; leaving without one, that seat wins against a lone loss and abandons a duel
+// the first seat claimed.
+TEST_F(GameChannelServer, ASeatLeavingAfterItsResultLeavesTheDuelToTheOthers) {
+    struct Case {
+        const char* what;
+        int first;   // what alice sends before she leaves
+        int second;  // what bob sends afterwards (0: nothing) before he leaves
+        const char* result;
+        int aliceWins, aliceLosses, bobWins, bobLosses, bobAbandoned;
+    };
+    const Case cases[] = {
+        {"the winner's result comes later", MsgType::Loss, MsgType::Win, "won", 0, 1, 1, 0, 0},
+        {"a loss, and the winner leaves without a result", MsgType::Loss, 0, "won", 0, 1, 1, 0, 0},
+        {"a win, and the loser leaves without a result", MsgType::Win, 0, "abandoned", 0, 0, 0, 0, 1},
+        {"a win, and the other claims it too", MsgType::Win, MsgType::Win, "inconsistent", 0, 0, 0, 0, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Start();
+        const std::string channel = PlayedChannel();
+        ASSERT_FALSE(channel.empty());
+        Seat alice, bob;
+        SeatBoth(channel, alice, bob);
+        orv_test::TokensMsg first(k.first, {"1"});
+        alice.dispatcher.Send(&first, false);
+        ASSERT_TRUE(PumpUntil([&] { return bob.Count(k.first, 0) == 1; }));
+        alice.dispatcher.Close();
+        PumpFor(300);
+        EXPECT_EQ(bob.Count(MsgType::LostConnection, 0), 0);
+        EXPECT_EQ(OnlyDuel().result, "");
+        if (k.second) {
+            orv_test::TokensMsg second(k.second, {"1"});
+            bob.dispatcher.Send(&second, false);
+        }
+        bob.dispatcher.Close();
+        ASSERT_TRUE(PumpUntil([&] { return OnlyDuel().result == k.result; })) << OnlyDuel().result;
+        const auto a = RecordOf("alice"), b = RecordOf("bob");
+        EXPECT_EQ(std::tuple(a.wins, a.losses, a.abandoned, b.wins, b.losses, b.abandoned),
+                  std::tuple(k.aliceWins, k.aliceLosses, 0, k.bobWins, k.bobLosses, k.bobAbandoned));
+        TearDown();  // a fresh server for the next case
+    }
+}
+
 // A seat's pack is relayed only when every card it casts is in its collection; a card not
 // owned gives both seats 80 (flag 1 for the caster) and the duel ends abandoned by the caster.
 TEST_F(GameChannelServer, APackCastingACardNotOwnedGivesCardNotOwnedAndIsNotRelayed) {
