@@ -198,19 +198,28 @@ void CSquarePainter::DrawCastlePart(CSquare* square, CDIB& picture, int part) {
     CStructure* structure = castle ? castle->GetStructure() : nullptr;
     CPlayer* owner = structure ? structure->GetOwner() : nullptr;
     if (!owner) return;
-    CDIB c;
-    if (!c.CopyFrom(m_art.Picture(owner->GetPictureFile(0)))) return;
-    const int H = c.GetHeight();
+    std::string litFile;
     if (owner == GetDuelServices().GetLocalPlayer() && structure->CountAvailableRecruits() >= 1) {
         const std::string name = owner->GetHousePictureName();
-        if (name.size() > 4) {
-            const CDIB& lit = m_art.Picture("structrs\\" + name.substr(0, name.size() - 4) + "-h.bmp");
-            lit.DrawTransparent(c, true, 0, 0, lit.GetWidth(), lit.GetHeight(), 0, 0, true);
-        }
+        if (name.size() > 4) litFile = "structrs\\" + name.substr(0, name.size() - 4) + "-h.bmp";
     }
     const CastlePiece& piece = kCastlePieces[static_cast<std::size_t>(part - 1)];
-    const CDIB& mask = m_art.BoardPicture(piece.mask);
-    mask.DrawTransparent(c, true, 0, 0, mask.GetWidth(), mask.GetHeight(), 0, 0, true);
+    // The castle, lit where it can recruit, with the piece's mask over it: made once per
+    // picture, light and piece, since castle squares are drawn again with every change near them.
+    std::unique_ptr<CDIB>& masked = m_castlePieces[{owner->GetPictureFile(0), litFile, part}];
+    if (!masked) {
+        auto made = std::make_unique<CDIB>();
+        if (!made->CopyFrom(m_art.Picture(owner->GetPictureFile(0)))) return;
+        if (!litFile.empty()) {
+            const CDIB& lit = m_art.Picture(litFile);
+            lit.DrawTransparent(*made, true, 0, 0, lit.GetWidth(), lit.GetHeight(), 0, 0, true);
+        }
+        const CDIB& mask = m_art.BoardPicture(piece.mask);
+        mask.DrawTransparent(*made, true, 0, 0, mask.GetWidth(), mask.GetHeight(), 0, 0, true);
+        masked = std::move(made);
+    }
+    const CDIB& c = *masked;
+    const int H = c.GetHeight();
     const int P = picture.GetHeight();
     const int row = piece.fromTop ? std::max(P + kBaseHeight - H, 0) : P - kBaseHeight;
     const int sy = piece.fromTop ? 0 : H - piece.sourceYFromBottom;

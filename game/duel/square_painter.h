@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "common/dib.h"
 #include "platform/gfx/geometry.h"
@@ -119,4 +120,6 @@ private:
     std::function<void(const plat::Rect&)> m_invalidate;
     std::function<void(CGroup*)> m_redrawGroup;
     std::function<void(const plat::Rect&)> m_redrawSpritesOver;
+    // Masked castle pictures by castle picture, lit picture ("" when unlit) and piece.
+    std::map<std::tuple<std::string, std::string, int>, std::unique_ptr<CDIB>> m_castlePieces;
 };
