@@ -1,5 +1,7 @@
 #include "platform/gfx/png.h"
 
+#include <unistd.h>
+
 #include <png.h>
 
 #include <cstdio>
@@ -47,7 +49,8 @@ bool encodePng(const Surface& s, std::vector<std::uint8_t>& out, std::string* er
 bool savePng(const Surface& s, const std::string& path, std::string* error) {
     std::vector<std::uint8_t> bytes;
     if (!encodePng(s, bytes, error)) return false;
-    const std::string tmp = path + ".tmp";
+    // A name of this process's own: two programs saving the same picture must not share it.
+    const std::string tmp = path + "." + std::to_string(::getpid()) + ".tmp";
     {
         std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
         if (!f) return fail(error, "cannot create " + tmp);

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "platform/gfx/rgb_buffer.h"
 #include "tests/support/test_util.h"
@@ -158,7 +161,7 @@ TEST_F(PngFiles, FailedSaveKeepsTheEarlierFile) {
     const Surface s(4, 4, 0x3E0);
     ASSERT_TRUE(savePng(s, path("keep.png")));
     // The temporary name is taken by a folder, so the new file cannot be written.
-    std::filesystem::create_directory(path("keep.png.tmp"));
+    std::filesystem::create_directory(path(("keep.png." + std::to_string(::getpid()) + ".tmp").c_str()));
     EXPECT_FALSE(savePng(Surface(2, 2, 0x1F), path("keep.png")));
     Surface back;
     ASSERT_TRUE(loadPng(path("keep.png"), back));
