@@ -134,9 +134,23 @@ bool WriteFile(const std::filesystem::path& path, const std::string& text) {
 }
 
 std::string DeadAddress() {
-    int port = 0;
-    const int fd = ListenOnLoopback(port);
-    if (fd >= 0) ::close(fd);
+    // Bound for as long as the test runs, and never listening: connections are refused, no
+    // other program's listener can take the port, and no connection of ours gets it as its
+    // own end (which would connect the socket to itself).
+    static const int port = [] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+            if (fd >= 0) ::close(fd);
+            ADD_FAILURE() << "no port to keep dead";
+            return 0;
+        }
+        return static_cast<int>(ntohs(a.sin_port));
+    }();
     return "127.0.0.1:" + std::to_string(port);
 }
 

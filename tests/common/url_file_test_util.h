@@ -54,7 +54,7 @@ private:
 // Writes a file, making its folder first.
 bool WriteFile(const std::filesystem::path& path, const std::string& text);
 
-// "127.0.0.1:<port>" of a port nobody listens on (it was free a moment ago).
+// "127.0.0.1:<port>" of a port that refuses connections while the test runs.
 std::string DeadAddress();
 
 // The real server, one per test process, started on first use.
