@@ -1,5 +1,7 @@
 #include "game/rules/piece_view.h"
 
+#include <algorithm>
+
 #include "common/log.h"
 #include "common/registry.h"
 #include "game/rules/battle.h"
@@ -11,9 +13,10 @@
 
 namespace {
 
-// The longest a board animation may keep the count up after the last frame change: far
+// The longest the running-animation count may stay the same while the wait waits: far
 // beyond the longest strip, so only a count that no timer will ever lower reaches it.
 constexpr std::int64_t kStuckAnimationMs = 30000;
+constexpr int kWaitStepMs = 1000;
 
 CPieceView* g_view = nullptr;
 
@@ -57,17 +60,21 @@ bool CPieceView::HasGameTimer(std::uintptr_t id) {
 
 void CPieceView::WaitForAnimations() {
     int last = RunningAnimations();
-    std::int64_t lastChange = plat::nowMs();
+    // How long the count has stayed the same. A step counts no more than its own time-out:
+    // frames that take longer to draw on a busy machine are not a count that never falls.
+    std::int64_t unchanged = 0;
     while (RunningAnimations() > 0) {
         plat::Window* window = GetGameWindow();
         if (!window || !window->exists()) break;
+        const std::int64_t stepStart = plat::nowMs();
         const plat::PumpResult result =
-            plat::pumpUntil([this, last] { return RunningAnimations() != last; }, 1000);
+            plat::pumpUntil([this, last] { return RunningAnimations() != last; }, kWaitStepMs);
         if (result == plat::PumpResult::Quit) break;
         if (RunningAnimations() != last) {
             last = RunningAnimations();
-            lastChange = plat::nowMs();
-        } else if (plat::nowMs() - lastChange > kStuckAnimationMs) {
+            unchanged = 0;
+        } else if ((unchanged += std::min<std::int64_t>(plat::nowMs() - stepStart, kWaitStepMs)) >
+                   kStuckAnimationMs) {
             QM_Misc::Log("****GLITCH: board animations never ended; the wait gives up", 2);
             ResetAnimations();
             break;
