@@ -176,6 +176,29 @@ class Player:
     def log(self):
         return x11_walk.log_text(self.home)
 
+    def wait_lobby_again(self, timed_out_before):
+        """Waits for the lobby after the duel. A login slower than the program's first attempt
+        allows (a busy machine) brings its time-out's box, then its question whether to try
+        again: answered OK (Return) and Yes, as a player would."""
+        answered = timed_out_before
+
+        def there():
+            nonlocal answered
+            if self.shows(x11_walk.LOBBY_LOOK):
+                return True
+            timed_out = len(re.findall(LOBBY_TIMED_OUT, self.log()))
+            if timed_out > answered:
+                answered = timed_out
+                time.sleep(1.0)  # the box opens right after the line
+                self.screen.type("\n")
+                self.wait_screen("the question whether to try again", QUESTION)
+                self.shot("try_again")
+                self.screen.click(*YES)
+            return False
+
+        x11_walk.wait_for("%s: the lobby again" % self.name, there, 2 * STEP_SECONDS)
+        self.settle()
+
     def wait_log(self, what, pattern, count=1, seconds=STEP_SECONDS):
         x11_walk.wait_for("%s: %s" % (self.name, what),
                           lambda: self.alive() and len(re.findall(pattern, self.log())) >= count, seconds)
@@ -186,6 +209,9 @@ class Player:
         return sum(1 for y in range(12, 28) for x in range(487, 640)
                    if not x11_walk.near(self.screen.pixel(picture, x, y), GOLD, 30))
 
+
+# What the program logs when a login attempt runs out of time.
+LOBBY_TIMED_OUT = r"Timed out while connecting to server"
 
 # The duel window's chat: the input line and the pane above it.
 DUEL_CHAT_INPUT = (450, 587)
@@ -407,10 +433,11 @@ def walk(alice, bob, password):
     alice.wait_log("the lost duel", r"Local player has lost")
     bob.wait_log("the won duel", r"Local player has won")
 
+    timed_out = {p.name: len(re.findall(LOBBY_TIMED_OUT, p.log())) for p in players}
     for p in players:
         p.screen.click(*RESULT)
     for p in players:
-        p.wait_screen("the lobby again", x11_walk.LOBBY_LOOK)
+        p.wait_lobby_again(timed_out[p.name])
         p.wait_log("the entry into the lobby again", joined(p.name), count=2)
     for p in players:
         p.wait_screen("both players in the user list again", BOTH_USERS)
