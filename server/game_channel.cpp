@@ -291,10 +291,9 @@ void LobbyServer::LeaveGame(Connection& c, const std::string& how) {
     c.seat = -1;
     c.assembler.Reset();
     c.heldPack.clear();
-    if (duel.ready && !duel.over) {
-        if (duel.results[seat] != 0) {
-            // Its result is in; the other seat's ends the duel.
-        } else if (duel.results[1 - seat] == MsgType::Loss) {
+    // A seat whose result is in leaves the duel to the other seat's result.
+    if (duel.ready && !duel.over && duel.results[seat] == 0) {
+        if (duel.results[1 - seat] == MsgType::Loss) {
             EndDuel(it->first, duel, DuelOutcome::Won, seat);
         } else {
             SendVerdict(duel, 1 - seat, MsgType::LostConnection);

@@ -27,7 +27,8 @@ namespace orv_test {
 
 namespace {
 
-int ListenOnLoopback(int& port) {
+// A loopback socket on a free port, listening or only bound.
+int BindLoopback(int& port, bool listening = true) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     sockaddr_in a{};
@@ -35,7 +36,7 @@ int ListenOnLoopback(int& port) {
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = 0;
     socklen_t len = sizeof a;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 16) != 0 ||
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || (listening && ::listen(fd, 16) != 0) ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
         ::close(fd);
         return -1;
@@ -56,7 +57,7 @@ void SendAll(int fd, const std::string& data) {
 }  // namespace
 
 CannedServer::CannedServer(Responder responder) : m_responder(std::move(responder)) {
-    m_listen = ListenOnLoopback(m_port);
+    m_listen = BindLoopback(m_port);
     if (m_listen < 0 || ::pipe(m_stopPipe) != 0) {
         ADD_FAILURE() << "canned server could not listen";
         return;
@@ -138,18 +139,9 @@ std::string DeadAddress() {
     // other program's listener can take the port, and no connection of ours gets it as its
     // own end (which would connect the socket to itself).
     static const int port = [] {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-            if (fd >= 0) ::close(fd);
-            ADD_FAILURE() << "no port to keep dead";
-            return 0;
-        }
-        return static_cast<int>(ntohs(a.sin_port));
+        int bound = 0;
+        if (BindLoopback(bound, false) < 0) ADD_FAILURE() << "no port to keep dead";
+        return bound;
     }();
     return "127.0.0.1:" + std::to_string(port);
 }
