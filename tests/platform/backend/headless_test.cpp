@@ -189,8 +189,10 @@ TEST_F(HeadlessTest, RunVirtualRunsTimersAtFullSpeedAndRestoresTheClock) {
     p.rect = Rect::fromXywh(0, 0, 10, 10);
     ASSERT_TRUE(w.create(p));
     int n = 0;
-    w.setTimer(1, 1000, [&](std::uintptr_t) { ++n; });
+    // Read before the timer is set: its ticks count from then, and a millisecond may pass
+    // between the two.
     const std::int64_t t0 = nowMs();
+    w.setTimer(1, 1000, [&](std::uintptr_t) { ++n; });
     EXPECT_EQ(headless::runVirtual([&] { return n == 30; }, 60000), PumpResult::Done);
     EXPECT_EQ(clockMode(), ClockMode::Real);
     EXPECT_GE(nowMs() - t0, 30000);
