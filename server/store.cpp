@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "common/password_digest.h"
 
@@ -46,6 +47,12 @@ public:
         m_ok = m_ok && sqlite3_bind_int64(m_stmt, i, value) == SQLITE_OK;
         return *this;
     }
+    // NULL for an empty text.
+    Statement& BindOrNull(int i, std::string_view text) {
+        if (!text.empty()) return Bind(i, text);
+        m_ok = m_ok && sqlite3_bind_null(m_stmt, i) == SQLITE_OK;
+        return *this;
+    }
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int Step() { return m_ok ? sqlite3_step(m_stmt) : SQLITE_ERROR; }
     int Int(int col) { return sqlite3_column_int(m_stmt, col); }
@@ -71,6 +78,7 @@ bool Verify(const std::string& hash, std::string_view secret) {
     return crypto_pwhash_str_verify(hash.c_str(), secret.data(), secret.size()) == 0;
 }
 
+// The tables as the first version made them; kMigrations brings them up to date.
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS accounts("
@@ -94,6 +102,15 @@ constexpr const char* kSchema =
     "  challenger TEXT NOT NULL COLLATE NOCASE, challenged TEXT NOT NULL COLLATE NOCASE,"
     "  realm TEXT NOT NULL, ranked INTEGER NOT NULL, started_at INTEGER NOT NULL,"
     "  result TEXT);";
+
+// Step i takes a store from version i (SQLite's user_version; 0 for the first stores) to i + 1.
+constexpr const char* kMigrations[] = {
+    // 1: a duel's row names who won and lost it, or who abandoned it.
+    "ALTER TABLE duels ADD COLUMN winner TEXT COLLATE NOCASE;"
+    "ALTER TABLE duels ADD COLUMN loser TEXT COLLATE NOCASE;"
+    "ALTER TABLE duels ADD COLUMN abandoned_by TEXT COLLATE NOCASE;",
+};
+constexpr int kSchemaVersion = static_cast<int>(std::size(kMigrations));
 
 // The store holds password hashes: the file is the owner's alone, also when an older
 // version made it readable. SQLite gives its journal files the mode of the store file.
@@ -128,6 +145,7 @@ std::unique_ptr<Store> Store::Open(const std::filesystem::path& file, std::strin
     if (!s->Exec("PRAGMA foreign_keys = ON;", error) || !s->Exec(kSchema, error)) return nullptr;
     // The ranking reads records by rating.
     if (!s->Exec("CREATE INDEX IF NOT EXISTS records_by_rating ON records(rating);", error)) return nullptr;
+    if (!s->Migrate(error)) return nullptr;
     {
         Statement all(s->m_db, "SELECT name FROM records");
         std::vector<std::string> names;
@@ -153,6 +171,42 @@ bool Store::Exec(const char* sql, std::string& error) {
         return false;
     }
     return true;
+}
+
+bool Store::Migrate(std::string& error) {
+    const auto version = [this]() -> std::optional<int> {
+        Statement st(m_db, "PRAGMA user_version");
+        if (st.Step() != SQLITE_ROW) return std::nullopt;
+        return st.Int(0);
+    };
+    const auto newer = [](int found) {
+        return "the store is of version " + std::to_string(found) + ", made by a newer server (this one knows " +
+               std::to_string(kSchemaVersion) + ")";
+    };
+    std::optional<int> found = version();
+    if (!found) {
+        error = DbError("cannot read the store's version");
+        return false;
+    }
+    if (*found == kSchemaVersion) return true;
+    if (*found > kSchemaVersion) {
+        error = newer(*found);
+        return false;
+    }
+    // One writer at a time, and the version read again under the lock: a server and an
+    // account command may open an older store together.
+    if (!Exec("BEGIN IMMEDIATE;", error)) return false;
+    found = version();
+    if (!found) return RollBack(DbError("cannot read the store's version"), error);
+    if (*found > kSchemaVersion) return RollBack(newer(*found), error);
+    for (int step = *found; step < kSchemaVersion; ++step) {
+        std::string why;
+        if (!Exec(kMigrations[step], why))
+            return RollBack("cannot bring the store to version " + std::to_string(step + 1) + ": " + why, error);
+    }
+    const std::string mark = "PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";";
+    if (!Exec(mark.c_str(), error)) return RollBack(error, error);
+    return Exec("COMMIT;", error) || RollBack(error, error);
 }
 
 std::string Store::DbError(const char* what) const { return std::string(what) + ": " + sqlite3_errmsg(m_db); }
@@ -364,10 +418,13 @@ std::optional<long long> Store::StartDuel(std::string_view challenger, std::stri
 
 std::vector<DuelRow> Store::Duels() {
     std::lock_guard lock(m_mutex);
-    Statement st(m_db, "SELECT id, challenger, challenged, realm, ranked, IFNULL(result, '') FROM duels ORDER BY id");
+    Statement st(m_db,
+                 "SELECT id, challenger, challenged, realm, ranked, result, winner, loser, abandoned_by FROM duels"
+                 " ORDER BY id");
     std::vector<DuelRow> rows;
     while (st.Step() == SQLITE_ROW)
-        rows.push_back({st.Int(0), st.Text(1), st.Text(2), st.Text(3), st.Int(4) != 0, st.Text(5)});
+        rows.push_back({st.Int(0), st.Text(1), st.Text(2), st.Text(3), st.Int(4) != 0, st.Text(5), st.Text(6),
+                        st.Text(7), st.Text(8)});
     return rows;
 }
 
@@ -405,9 +462,16 @@ bool Store::FinishDuel(long long id, DuelOutcome outcome, std::string_view first
             return RollBack("duel " + std::to_string(id) + " is unknown or ended already", error);
         ranked = row.Int(0) != 0;
     }
+    // Leaving a ranked duel loses it: no one escapes a loss by dropping out.
+    const bool leaverLoses = outcome == DuelOutcome::Abandoned && ranked;
     {
-        Statement mark(m_db, "UPDATE duels SET result = ?2 WHERE id = ?1");
-        mark.Bind(1, id).Bind(2, std::string_view(DuelOutcomeText(outcome)));
+        std::string_view winner, loser, leaver;
+        if (outcome == DuelOutcome::Won) winner = first, loser = second;
+        if (outcome == DuelOutcome::Abandoned) leaver = first;
+        if (leaverLoses) winner = second, loser = first;
+        Statement mark(m_db, "UPDATE duels SET result = ?2, winner = ?3, loser = ?4, abandoned_by = ?5 WHERE id = ?1");
+        mark.Bind(1, id).Bind(2, std::string_view(DuelOutcomeText(outcome))).BindOrNull(3, winner).BindOrNull(4, loser);
+        mark.BindOrNull(5, leaver);
         if (mark.Step() != SQLITE_DONE) return RollBack(DbError("cannot mark the duel"), error);
     }
     // Each player's counted column and rating change.
@@ -421,8 +485,6 @@ bool Store::FinishDuel(long long id, DuelOutcome outcome, std::string_view first
         case DuelOutcome::Aborted:
         case DuelOutcome::Inconsistent: break;
     }
-    // Leaving a ranked duel loses it: no one escapes a loss by dropping out.
-    const bool leaverLoses = outcome == DuelOutcome::Abandoned && ranked;
     if (leaverLoses) secondColumn = "wins";
     int change = 0;
     if (ranked && (score > 0 || leaverLoses)) {

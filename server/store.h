@@ -38,6 +38,9 @@ struct DuelRow {
     std::string challenger, challenged, realm;
     bool ranked = false;
     std::string result;  // empty while under way
+    // Empty where no one: a won duel's players, or a ranked duel's leaver (loser) and the
+    // other; the one who abandoned the duel.
+    std::string winner, loser, abandonedBy;
 };
 
 // How a duel ended.
@@ -82,10 +85,11 @@ public:
     // The `count` players of the highest rating among those with a record, best first
     // (ties by name).
     std::vector<std::pair<std::string, PlayerRecordRow>> TopPlayers(int count);
-    // Records a duel's end once: its row's result and both records, rated in ranked duels, in
-    // one transaction. `first` is the winner (Won), a player (Draw) or the leaver (Abandoned);
-    // `second` the other player. A ranked duel abandoned is also lost by the leaver and won by
-    // the other. A duel that has its result already is left as it is (false).
+    // Records a duel's end once: its row's result with the players it names, and both
+    // records, rated in ranked duels, in one transaction. `first` is the winner (Won), a player
+    // (Draw) or the leaver (Abandoned); `second` the other player. A ranked duel abandoned is
+    // also lost by the leaver and won by the other. A duel that has its result already is left
+    // as it is (false).
     bool FinishDuel(long long id, DuelOutcome outcome, std::string_view first, std::string_view second,
                     std::string& error);
 
@@ -103,6 +107,8 @@ public:
 private:
     Store() = default;
     bool Exec(const char* sql, std::string& error);
+    // Brings the tables of an older store to this version's; refuses a newer store's.
+    bool Migrate(std::string& error);
     // Ends the open transaction unwritten; `error` takes `why`. Always false.
     bool RollBack(std::string why, std::string& error);
     // "what: " and the database's last error.

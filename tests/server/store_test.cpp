@@ -1,6 +1,7 @@
 #include "server/store.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fstream>
 #include <map>
@@ -108,6 +109,111 @@ TEST(ServerSeed, BadSeedsAreRefusedWhole) {
         EXPECT_FALSE(LoadSeed(dir.path(), error));
         EXPECT_FALSE(error.empty());
     }
+}
+
+// The tables as the first stores were made, before duels named their winners, with a few rows.
+constexpr const char* kFirstSchemaStore =
+    "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS accounts("
+    "  name TEXT PRIMARY KEY COLLATE NOCASE,"
+    "  password_hash TEXT NOT NULL,"
+    "  digest_hash TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS collections("
+    "  name TEXT NOT NULL COLLATE NOCASE REFERENCES accounts(name),"
+    "  card_id INTEGER NOT NULL, copies INTEGER NOT NULL,"
+    "  PRIMARY KEY(name, card_id));"
+    "CREATE TABLE IF NOT EXISTS costs("
+    "  card_id INTEGER PRIMARY KEY, first INTEGER NOT NULL, second INTEGER NOT NULL, house INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS records("
+    "  name TEXT PRIMARY KEY COLLATE NOCASE REFERENCES accounts(name),"
+    "  rating INTEGER NOT NULL DEFAULT 1000, wins INTEGER NOT NULL DEFAULT 0, losses INTEGER NOT NULL DEFAULT 0,"
+    "  draws INTEGER NOT NULL DEFAULT 0, abandoned INTEGER NOT NULL DEFAULT 0, started INTEGER NOT NULL DEFAULT 0,"
+    "  ranked_duels INTEGER NOT NULL DEFAULT 0, flags INTEGER NOT NULL DEFAULT 0,"
+    "  icon INTEGER NOT NULL DEFAULT 135);"
+    "CREATE TABLE IF NOT EXISTS duels("
+    "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    "  challenger TEXT NOT NULL COLLATE NOCASE, challenged TEXT NOT NULL COLLATE NOCASE,"
+    "  realm TEXT NOT NULL, ranked INTEGER NOT NULL, started_at INTEGER NOT NULL,"
+    "  result TEXT);"
+    "CREATE INDEX IF NOT EXISTS records_by_rating ON records(rating);"
+    "INSERT INTO meta VALUES('seeded', '1');"
+    "INSERT INTO accounts VALUES('dora', 'x', 'x'), ('evan', 'x', 'x');"
+    "INSERT INTO collections VALUES('dora', 5, 2);"
+    "INSERT INTO costs VALUES(5, 2, 1, 3);"
+    "INSERT INTO records(name, wins, losses, started) VALUES('dora', 0, 1, 1), ('evan', 1, 0, 1);"
+    "INSERT INTO duels(challenger, challenged, realm, ranked, started_at, result)"
+    "  VALUES('dora', 'evan', '#Unranked', 0, 1700000000, 'won');";
+
+// What a query on the store file answers, rows joined by ";" and fields by "|" (or the error).
+std::string Query(const std::filesystem::path& file, const char* sql) {
+    sqlite3* db = nullptr;
+    std::string out;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) out = "cannot open";
+    sqlite3_stmt* st = nullptr;
+    if (out.empty() && sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) out = sqlite3_errmsg(db);
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+        for (int i = 0; i < sqlite3_column_count(st); ++i) {
+            const unsigned char* text = sqlite3_column_text(st, i);
+            out += (i ? "|" : "") + std::string(text ? reinterpret_cast<const char*>(text) : "");
+        }
+        out += ";";
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+void MakeStore(const std::filesystem::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+// A store of the first schema opens as it is, keeps every row, and records who wins the duels
+// after it; opened again, it stays the same. The account commands work on it too.
+TEST(StoreSchema, AStoreOfTheFirstSchemaOpensAndKeepsItsRows) {
+    orv_test::TempFolder dir("store_first_schema");
+    const auto file = dir.path() / "orvalis-server.db";
+    MakeStore(file, kFirstSchemaStore);
+    if (HasFatalFailure()) return;
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        std::string error;
+        auto store = Store::Open(file, error);
+        ASSERT_TRUE(store) << error;
+        const auto duels = store->Duels();
+        ASSERT_EQ(duels.size(), opening + 1u);
+        EXPECT_EQ(std::tuple(duels[0].challenger, duels[0].challenged, duels[0].realm, duels[0].result),
+                  std::tuple("dora", "evan", "#Unranked", "won"));
+        EXPECT_EQ(std::pair(store->Record("evan")->wins, store->Record("dora")->losses),
+                  std::pair(1 + opening, 1 + opening));
+        EXPECT_EQ(*store->Collection("dora"), (std::vector<std::pair<int, int>>{{5, 2}}));
+        EXPECT_EQ(store->Costs().size(), 1u);
+        if (opening == 0) {
+            const auto id = store->StartDuel("dora", "evan", "#Unranked", false, error);
+            ASSERT_TRUE(id) << error;
+            ASSERT_TRUE(store->FinishDuel(*id, DuelOutcome::Won, "evan", "dora", error)) << error;
+        }
+    }
+    // The old row names no one; the new one its winner and loser.
+    EXPECT_EQ(Query(file, "SELECT id, result, winner, loser, abandoned_by FROM duels ORDER BY id"),
+              "1|won|||;2|won|evan|dora|;");
+    std::string output;
+    EXPECT_EQ(orv_test::ServerProcess::RunToEnd(
+                  {"--data", dir.path().string(), "--seed", orv_test::SeedDir().string(), "--list-players"}, output),
+              0)
+        << output;
+    EXPECT_EQ(output, "dora\nevan\n");
+
+    // A store a newer server has changed is left as it is.
+    MakeStore(file, "PRAGMA user_version = 99;");
+    std::string error;
+    EXPECT_FALSE(Store::Open(file, error));
+    EXPECT_NE(error.find("newer"), std::string::npos) << error;
+    EXPECT_EQ(Query(file, "SELECT count(*) FROM duels"), "2;");
 }
 
 class StoreTest : public ::testing::Test {

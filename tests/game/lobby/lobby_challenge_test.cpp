@@ -3,6 +3,7 @@
 #include "game/lobby/lobby_connection.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <fstream>
@@ -740,6 +741,71 @@ TEST_F(GameChannelServer, AWinWithALossIsRecordedAndRated) {
     alice.dispatcher.Close();
 }
 
+// The README's query for a player's duels, NAME replaced, run on the server's store: its rows
+// as the sqlite3 program prints them (fields joined by "|", nothing for NULL), or the error.
+std::vector<std::string> ReadmeDuelsOf(const std::filesystem::path& store, const std::string& player) {
+    std::string query =
+        "SELECT id, realm, challenger, challenged, result, winner, loser, abandoned_by FROM duels"
+        " WHERE challenger = 'NAME' OR challenged = 'NAME' ORDER BY id";
+    for (std::size_t at; (at = query.find("NAME")) != std::string::npos;) query.replace(at, 4, player);
+    sqlite3* db = nullptr;
+    std::vector<std::string> rows;
+    if (sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return {"cannot open " + store.string()};
+    }
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, query.c_str(), -1, &st, nullptr) != SQLITE_OK) rows.push_back(sqlite3_errmsg(db));
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+        std::string row;
+        for (int i = 0; i < sqlite3_column_count(st); ++i) {
+            const unsigned char* text = sqlite3_column_text(st, i);
+            row += (i ? "|" : "") + std::string(text ? reinterpret_cast<const char*>(text) : "");
+        }
+        rows.push_back(row);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rows;
+}
+
+// Two duels of the same pair with opposite winners: each row names its own winner and loser,
+// and the README's query lists them for either player.
+TEST_F(GameChannelServer, EachDuelsRowNamesItsWinnerAndLoser) {
+    Start();
+    const std::pair<const char*, const char*> results[] = {{"alice", "bob"}, {"bob", "alice"}};
+    std::vector<orv_server::DuelRow> duels;
+    for (std::size_t i = 0; i < std::size(results); ++i) {
+        const auto [winner, loser] = results[i];
+        SCOPED_TRACE(winner);
+        const std::string channel = PlayedChannel();
+        ASSERT_FALSE(channel.empty());
+        Seat alice, bob;
+        SeatBoth(channel, alice, bob);
+        std::map<std::string, Seat*> seats{{"alice", &alice}, {"bob", &bob}};
+        orv_test::TokensMsg win(MsgType::Win, {"1"}), loss(MsgType::Loss, {"1"});
+        seats[winner]->dispatcher.Send(&win, false);
+        seats[loser]->dispatcher.Send(&loss, false);
+        ASSERT_TRUE(PumpUntil([&] {
+            std::string error;
+            auto store = orv_server::Store::Open(data->path() / "orvalis-server.db", error);
+            duels = store ? store->Duels() : std::vector<orv_server::DuelRow>{};
+            return duels.size() == i + 1 && !duels.back().result.empty();
+        }));
+        for (Seat* seat : {&alice, &bob}) seat->dispatcher.Close();
+        // Back in the lobby for the next challenge, as the programs come back after a duel.
+        LogInAgain({"alice", "bob"});
+        if (HasFatalFailure()) return;
+    }
+    ASSERT_EQ(duels.size(), 2u);
+    const std::string first = std::to_string(duels[0].id), second = std::to_string(duels[1].id);
+    const std::vector<std::string> expected{first + "|#Unranked|alice|bob|won|alice|bob|",
+                                            second + "|#Unranked|alice|bob|won|bob|alice|"};
+    EXPECT_EQ(ReadmeDuelsOf(data->path() / "orvalis-server.db", "alice"), expected);
+    EXPECT_EQ(ReadmeDuelsOf(data->path() / "orvalis-server.db", "BOB"), expected);
+    EXPECT_EQ(ReadmeDuelsOf(data->path() / "orvalis-server.db", "carol"), std::vector<std::string>{});
+}
+
 TEST_F(GameChannelServer, ResultsThatDisagreeGetInconsistentForBoth) {
     Start();
     const std::string channel = PlayedChannel();
@@ -768,6 +834,7 @@ TEST_F(GameChannelServer, ALoneConcessionIsTheSendersLoss) {
     bob.dispatcher.Send(&concede, false);
     ASSERT_TRUE(PumpUntil([&] { return alice.Count(MsgType::Concede, 0) == 1 && OnlyDuel().result == "won"; }));
     EXPECT_EQ(std::pair(RecordOf("alice").wins, RecordOf("bob").losses), std::pair(1, 1));
+    EXPECT_EQ(std::tuple(OnlyDuel().winner, OnlyDuel().loser), std::tuple("alice", "bob"));
     EXPECT_EQ(RecordOf("alice").rating, 1000);  // unranked
     for (Seat* seat : {&alice, &bob}) seat->dispatcher.Close();
 }
@@ -868,6 +935,7 @@ TEST_F(GameChannelServer, ADroppedSeatGivesTheOtherLostConnectionAndAnAbandonedD
     bob.dispatcher.GetSocket()->Close();  // QUIT without PART
     ASSERT_TRUE(PumpUntil([&] { return alice.Count(MsgType::LostConnection, 0) == 1; }));
     EXPECT_EQ(OnlyDuel().result, "abandoned");
+    EXPECT_EQ(std::tuple(OnlyDuel().winner, OnlyDuel().loser, OnlyDuel().abandonedBy), std::tuple("", "", "bob"));
     EXPECT_EQ(RecordOf("bob").abandoned, 1);
     EXPECT_EQ(RecordOf("bob").completion, 0);
     EXPECT_EQ(RecordOf("alice").abandoned, 0);
@@ -887,6 +955,8 @@ TEST_F(GameChannelServer, AnAbandonedRankedDuelIsLostByTheLeaver) {
     bob.dispatcher.GetSocket()->Close();
     ASSERT_TRUE(PumpUntil([&] { return alice.Count(MsgType::LostConnection, 0) == 1; }));
     ASSERT_TRUE(PumpUntil([&] { return OnlyDuel().result == "abandoned"; }));
+    const auto duel = OnlyDuel();
+    EXPECT_EQ(std::tuple(duel.winner, duel.loser, duel.abandonedBy), std::tuple("alice", "bob", "bob"));
     const auto a = RecordOf("alice"), b = RecordOf("bob");
     EXPECT_EQ(std::tuple(b.losses, b.abandoned, b.wins, b.rating), std::tuple(1, 1, 0, 984));
     EXPECT_EQ(std::tuple(a.wins, a.losses, a.abandoned, a.rating), std::tuple(1, 0, 0, 1016));

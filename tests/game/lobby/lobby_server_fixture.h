@@ -175,20 +175,44 @@ protected:
         lobbyPort = server->PortOf("lobby");
         gamePort = server->PortOf("game");
         ASSERT_GT(lobbyPort, 0);
+        lobbyRealm = realm;
         for (const char* name : {"alice", "bob", "carol"}) {
-            auto& c = clients[name];
-            c.view.local = CRealmUser(name);
-            c.view.local.info = std::string(name) + ": C++ fan/duels any time";
-            c.view.password = orv_test::DemoPassword();
-            c.conn = std::make_unique<RecordingConnection>(&c.view);
-            int result = 0;
-            ASSERT_TRUE(c.conn->ConnectTo({"127.0.0.1", lobbyPort}, 20, result)) << name;
-            ASSERT_TRUE(PumpUntil([&] { return !c.view.realms.empty(); })) << name;
-            ASSERT_GE(c.view.selectedRealm, 0);
-            c.conn->JoinRealmNamed(realm);
-            ASSERT_TRUE(PumpUntil([&] { return c.conn->GetState() == CLobbyConnection::kIdle; })) << name;
+            LogIn(name);
+            if (HasFatalFailure()) return;
         }
         // Everyone sees everyone.
+        ASSERT_TRUE(PumpUntil([&] {
+            return std::all_of(clients.begin(), clients.end(), [](auto& kv) { return kv.second.view.users.size() == 3; });
+        }));
+    }
+    // The player's program logs into the lobby and enters the realm of Start.
+    void LogIn(const char* name) {
+        auto& c = clients[name];
+        c.view.local = CRealmUser(name);
+        c.view.local.info = std::string(name) + ": C++ fan/duels any time";
+        c.view.password = orv_test::DemoPassword();
+        c.conn = std::make_unique<RecordingConnection>(&c.view);
+        int result = 0;
+        ASSERT_TRUE(c.conn->ConnectTo({"127.0.0.1", lobbyPort}, 20, result)) << name;
+        ASSERT_TRUE(PumpUntil([&] { return !c.view.realms.empty(); })) << name;
+        ASSERT_GE(c.view.selectedRealm, 0);
+        c.conn->JoinRealmNamed(lobbyRealm);
+        ASSERT_TRUE(PumpUntil([&] { return c.conn->GetState() == CLobbyConnection::kIdle; })) << name;
+    }
+    // The players' programs, gone from the lobby for a duel, come back: new logins, seen by
+    // everyone.
+    void LogInAgain(const std::vector<const char*>& names) {
+        for (const char* name : names) clients.erase(name);
+        const auto seenBy = [&](const FakeView& view) {
+            return std::any_of(names.begin(), names.end(), [&](const char* n) { return view.users.count(n) > 0; });
+        };
+        ASSERT_TRUE(PumpUntil([&] {
+            return std::none_of(clients.begin(), clients.end(), [&](auto& kv) { return seenBy(kv.second.view); });
+        }));
+        for (const char* name : names) {
+            LogIn(name);
+            if (HasFatalFailure()) return;
+        }
         ASSERT_TRUE(PumpUntil([&] {
             return std::all_of(clients.begin(), clients.end(), [](auto& kv) { return kv.second.view.users.size() == 3; });
         }));
@@ -261,6 +285,7 @@ protected:
     std::unique_ptr<orv::test::TempDir> data;
     std::unique_ptr<orv_test::ServerProcess> server;
     int lobbyPort = -1, gamePort = -1;
+    std::string lobbyRealm;
     std::map<std::string, Client> clients;
     std::vector<std::string> expectedLog;  // in the server's output, checked once it stopped
 };
