@@ -159,7 +159,7 @@ std::string LobbyServer::UserInfo(Connection& c) {
         if (auto stored = m_store->Record(c.nick)) r = *stored;
     char text[200];
     std::snprintf(text, sizeof text, "%d:%d,%d/%d/%d/%d,%d,%d,%d,%d/%d,%d:", r.icon, r.rating, r.wins, r.losses, r.draws,
-                  r.abandoned, r.started, r.completion, r.rankedDuels, r.position, r.rankedPlayers, r.flags);
+                  r.abandoned, r.started, r.winRatio, r.rankedDuels, r.position, r.rankedPlayers, r.flags);
     return text + c.billboard;
 }
 

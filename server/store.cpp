@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <tuple>
 
 #include "common/password_digest.h"
 
@@ -146,12 +147,7 @@ std::unique_ptr<Store> Store::Open(const std::filesystem::path& file, std::strin
     // The ranking reads records by rating.
     if (!s->Exec("CREATE INDEX IF NOT EXISTS records_by_rating ON records(rating);", error)) return nullptr;
     if (!s->Migrate(error)) return nullptr;
-    {
-        Statement all(s->m_db, "SELECT name FROM records");
-        std::vector<std::string> names;
-        while (all.Step() == SQLITE_ROW) names.push_back(all.Text(0));
-        for (const std::string& name : names) s->LoadRecordRow(name);
-    }
+    s->LoadAllRecords();
     auto dummy = PasswordHash("no account has this password");
     if (!dummy) {
         error = "cannot hash a password (out of memory?)";
@@ -329,39 +325,68 @@ std::string RecordKey(std::string_view name) {
     return key;
 }
 
+constexpr const char* kRecordColumns =
+    "SELECT name, rating, wins, losses, draws, abandoned, started, ranked_duels, flags, icon FROM records";
+
+PlayerRecordRow ReadRecordRow(Statement& st) {
+    PlayerRecordRow r;
+    r.rating = st.Int(1);
+    r.wins = st.Int(2);
+    r.losses = st.Int(3);
+    r.draws = st.Int(4);
+    r.abandoned = st.Int(5);
+    r.started = st.Int(6);
+    r.rankedDuels = st.Int(7);
+    r.flags = st.Int(8);
+    r.icon = st.Int(9);
+    return r;
+}
+
 }  // namespace
+
+// The one order of the ranking, for the lobby's positions and the Top Ten alike: the higher
+// rating first, then more wins, then fewer losses, then the name.
+bool Store::RanksBefore(const RankEntry& a, const RankEntry& b) {
+    return std::tie(b.rating, b.wins, a.losses, a.key) < std::tie(a.rating, a.wins, b.losses, b.key);
+}
+
+Store::RankEntry Store::RankOf(const std::string& key, const std::string& name, const PlayerRecordRow& r) {
+    return {r.rating, r.wins, r.losses, key, name};
+}
 
 void Store::ForgetRecordRow(const std::string& key) {
     auto it = m_records.rows.find(key);
     if (it == m_records.rows.end()) return;
-    auto& ratings = m_records.ratings;
-    const auto at = std::lower_bound(ratings.begin(), ratings.end(), it->second.rating);
-    if (at != ratings.end() && *at == it->second.rating) ratings.erase(at);
+    auto& ranking = m_records.ranking;
+    const auto at = std::lower_bound(ranking.begin(), ranking.end(), RankOf(key, {}, it->second), RanksBefore);
+    if (at != ranking.end() && at->key == key) ranking.erase(at);
     m_records.rows.erase(it);
 }
 
 bool Store::LoadRecordRow(std::string_view name) {
     const std::string key = RecordKey(name);
     ForgetRecordRow(key);
-    Statement st(m_db,
-                 "SELECT rating, wins, losses, draws, abandoned, started, ranked_duels, flags, icon"
-                 " FROM records WHERE name = ?1");
+    Statement st(m_db, (std::string(kRecordColumns) + " WHERE name = ?1").c_str());
     st.Bind(1, name);
     if (st.Step() != SQLITE_ROW) return false;
-    PlayerRecordRow r;
-    r.rating = st.Int(0);
-    r.wins = st.Int(1);
-    r.losses = st.Int(2);
-    r.draws = st.Int(3);
-    r.abandoned = st.Int(4);
-    r.started = st.Int(5);
-    r.rankedDuels = st.Int(6);
-    r.flags = st.Int(7);
-    r.icon = st.Int(8);
-    auto& ratings = m_records.ratings;
-    ratings.insert(std::upper_bound(ratings.begin(), ratings.end(), r.rating), r.rating);
+    const PlayerRecordRow r = ReadRecordRow(st);
+    RankEntry entry = RankOf(key, st.Text(0), r);
+    auto& ranking = m_records.ranking;
+    ranking.insert(std::upper_bound(ranking.begin(), ranking.end(), entry, RanksBefore), std::move(entry));
     m_records.rows.emplace(key, r);
     return true;
+}
+
+void Store::LoadAllRecords() {
+    m_records = {};
+    Statement st(m_db, kRecordColumns);
+    while (st.Step() == SQLITE_ROW) {
+        const std::string name = st.Text(0);
+        const PlayerRecordRow r = ReadRecordRow(st);
+        m_records.ranking.push_back(RankOf(RecordKey(name), name, r));
+        m_records.rows.emplace(RecordKey(name), r);
+    }
+    std::sort(m_records.ranking.begin(), m_records.ranking.end(), RanksBefore);
 }
 
 std::optional<PlayerRecordRow> Store::Record(std::string_view name) {
@@ -375,14 +400,17 @@ std::optional<PlayerRecordRow> Store::Record(std::string_view name) {
         it = m_records.rows.find(RecordKey(name));
     }
     PlayerRecordRow r = it->second;
-    const auto& ratings = m_records.ratings;
-    r.rankedPlayers = static_cast<int>(ratings.end() - std::lower_bound(ratings.begin(), ratings.end(), 1));
-    r.position =
-        r.rating >= 1 ? static_cast<int>(ratings.end() - std::upper_bound(ratings.begin(), ratings.end(), r.rating)) + 1 : 0;
-    if (r.started > 0) {
-        const long long kept = std::clamp<long long>(static_cast<long long>(r.started) - r.abandoned, 0, r.started);
-        r.completion = static_cast<int>(kept * 100 / r.started);
+    const auto& ranking = m_records.ranking;
+    r.rankedPlayers = static_cast<int>(
+        std::partition_point(ranking.begin(), ranking.end(), [](const RankEntry& e) { return e.rating >= 1; }) -
+        ranking.begin());
+    if (r.rating >= 1) {
+        const auto at = std::lower_bound(ranking.begin(), ranking.end(), RankOf(it->first, {}, r), RanksBefore);
+        r.position = static_cast<int>(at - ranking.begin()) + 1;
     }
+    // What the lobby's panel shows as won and lost.
+    const long long decided = static_cast<long long>(r.wins) + r.losses + r.abandoned;
+    if (decided > 0 && r.wins > 0) r.winRatio = static_cast<int>(std::min<long long>(r.wins, decided) * 100 / decided);
     return r;
 }
 
@@ -527,19 +555,12 @@ namespace orv_server {
 
 std::vector<std::pair<std::string, PlayerRecordRow>> Store::TopPlayers(int count) {
     std::lock_guard lock(m_mutex);
-    Statement st(m_db,
-                 "SELECT name, rating, wins, losses, draws FROM records WHERE rating >= 1"
-                 " ORDER BY rating DESC, name COLLATE NOCASE LIMIT ?1");
-    st.Bind(1, count);
     std::vector<std::pair<std::string, PlayerRecordRow>> rows;
-    while (st.Step() == SQLITE_ROW) {
-        PlayerRecordRow r;
-        r.rating = st.Int(1);
-        r.wins = st.Int(2);
-        r.losses = st.Int(3);
-        r.draws = st.Int(4);
+    for (const RankEntry& e : m_records.ranking) {
+        if (static_cast<int>(rows.size()) >= count || e.rating < 1) break;
+        PlayerRecordRow r = m_records.rows.at(e.key);
         r.position = static_cast<int>(rows.size()) + 1;
-        rows.emplace_back(st.Text(0), r);
+        rows.emplace_back(e.name, r);
     }
     return rows;
 }

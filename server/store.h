@@ -27,9 +27,10 @@ struct CostRow {
 };
 
 // A lobby user's standing. Position and ranked players are counted over the accounts with
-// a rating of 1 or more; completion is the share of started duels not abandoned.
+// a rating of 1 or more, in the order of the Top Ten. The win ratio is the percentage of wins
+// among the duels the lobby counts as won or lost (wins, losses and abandoned ones), 0 with none.
 struct PlayerRecordRow {
-    int rating = 0, wins = 0, losses = 0, draws = 0, abandoned = 0, started = 0, completion = 100, rankedDuels = 0,
+    int rating = 0, wins = 0, losses = 0, draws = 0, abandoned = 0, started = 0, winRatio = 0, rankedDuels = 0,
         position = 0, rankedPlayers = 0, flags = 0, icon = 0;
 };
 
@@ -82,8 +83,8 @@ public:
     std::optional<long long> StartDuel(std::string_view challenger, std::string_view challenged,
                                        std::string_view realm, bool ranked, std::string& error);
     std::vector<DuelRow> Duels();
-    // The `count` players of the highest rating among those with a record, best first
-    // (ties by name).
+    // The first `count` players with a rating of 1 or more in the order of the positions: the
+    // higher rating first, then more wins, then fewer losses, then the name.
     std::vector<std::pair<std::string, PlayerRecordRow>> TopPlayers(int count);
     // Records a duel's end once: its row's result with the players it names, and both
     // records, rated in ranked duels, in one transaction. `first` is the winner (Won), a player
@@ -116,15 +117,25 @@ private:
     std::optional<std::string> HashOf(std::string_view name, const char* column);
     bool InsertAccount(std::string_view name, std::string_view password, std::string& error);
 
+    // A player's place in the ranking: what the order looks at.
+    struct RankEntry {
+        int rating = 0, wins = 0, losses = 0;
+        std::string key;   // the lower-case name
+        std::string name;  // as the records table spells it
+    };
+    static bool RanksBefore(const RankEntry& a, const RankEntry& b);
+    static RankEntry RankOf(const std::string& key, const std::string& name, const PlayerRecordRow& r);
     // The records table in memory, kept in step with every write of this store, so that a
-    // lobby's WHO reads no table: the rows by lower-case name, and every rating in order
-    // for the positions.
+    // lobby's WHO reads no table: the rows by lower-case name, and every player in the order
+    // of the positions and of the Top Ten.
     struct RecordCache {
         std::unordered_map<std::string, PlayerRecordRow> rows;
-        std::vector<int> ratings;  // ascending
+        std::vector<RankEntry> ranking;
     };
     // Under m_mutex: reads the player's records row into the cache; false when there is none.
     bool LoadRecordRow(std::string_view name);
+    // Reads every records row into the cache.
+    void LoadAllRecords();
     void ForgetRecordRow(const std::string& key);
 
     sqlite3* m_db = nullptr;

@@ -9,7 +9,7 @@
 
 struct CPlayerRecord {
     // w0 rating (below 1: unranked), w1 wins, w2 losses, w3 draws, w4 abandoned, w5 duels
-    // started, w6 completion in percent, w7 ranked duels, w8 position, w9 ranked players,
+    // started, w6 win ratio in percent, w7 ranked duels, w8 position, w9 ranked players,
     // w10 flags (2 and 8 protect from muting).
     std::array<int, 11> w{};
 

@@ -68,7 +68,7 @@ TEST(LobbyChallengeStore, RecordsAndDuelRows) {
     ASSERT_TRUE(fresh);
     EXPECT_EQ(fresh->rating, 1000);
     EXPECT_EQ(fresh->started, 0);
-    EXPECT_EQ(fresh->completion, 100);
+    EXPECT_EQ(fresh->winRatio, 0);  // no duel won or lost yet
     EXPECT_EQ(fresh->position, 1);
     const auto id = store->StartDuel("alice", "Bob", "#Top", true, error);
     ASSERT_TRUE(id) << error;
@@ -106,9 +106,9 @@ TEST(LobbyChallengeStore, RecordsInMemoryFollowEveryWrite) {
         SCOPED_TRACE(name);
         const auto a = store->Record(name), b = fresh->Record(name);
         ASSERT_TRUE(a && b);
-        EXPECT_EQ(std::tuple(a->rating, a->wins, a->losses, a->abandoned, a->started, a->completion, a->position,
+        EXPECT_EQ(std::tuple(a->rating, a->wins, a->losses, a->abandoned, a->started, a->winRatio, a->position,
                              a->rankedPlayers),
-                  std::tuple(b->rating, b->wins, b->losses, b->abandoned, b->started, b->completion, b->position,
+                  std::tuple(b->rating, b->wins, b->losses, b->abandoned, b->started, b->winRatio, b->position,
                              b->rankedPlayers));
     }
     const auto alice = store->Record("ALICE"), bob = store->Record("bob"), carol = store->Record("carol");

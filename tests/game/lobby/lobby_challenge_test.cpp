@@ -460,7 +460,7 @@ TEST_F(LobbyChallengeServer, RealmsRecordsChatAndWhispers) {
     const CRealmUser& bob = View("alice").users.at("bob");
     EXPECT_EQ(bob.icon, 135);
     EXPECT_EQ(bob.record.Rating(), 1000);
-    EXPECT_EQ(bob.record.w[6], 100);
+    EXPECT_EQ(bob.record.w[6], 0);  // the win ratio: no duel yet
     EXPECT_GE(bob.record.w[8], 1);
     EXPECT_EQ(bob.info, "bob: C++ fan/duels any time");
     EXPECT_EQ(View("alice").local.record.Rating(), 1000);  // the own entry reaches the document
@@ -937,7 +937,7 @@ TEST_F(GameChannelServer, ADroppedSeatGivesTheOtherLostConnectionAndAnAbandonedD
     EXPECT_EQ(OnlyDuel().result, "abandoned");
     EXPECT_EQ(std::tuple(OnlyDuel().winner, OnlyDuel().loser, OnlyDuel().abandonedBy), std::tuple("", "", "bob"));
     EXPECT_EQ(RecordOf("bob").abandoned, 1);
-    EXPECT_EQ(RecordOf("bob").completion, 0);
+    EXPECT_EQ(RecordOf("bob").winRatio, 0);
     EXPECT_EQ(RecordOf("alice").abandoned, 0);
     // Unranked: no one wins or loses it.
     EXPECT_EQ(std::tuple(RecordOf("bob").losses, RecordOf("alice").wins), std::tuple(0, 0));
