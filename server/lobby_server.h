@@ -252,8 +252,14 @@ private:
     std::unique_ptr<Queues> m_queues;
 };
 
-// The lobby nick rule: 1..16 letters, digits, "_" and "-", not beginning "qorx" (the
-// server's own names), in any letter case.
+// The login's rules, which the account commands share so that no account is made that could
+// never log in. Each gives the rule a name or password breaks ("" when it keeps them).
+// Nicks: 1..16 letters, digits, "_" and "-", not beginning with "-", nor with "qorx" (the
+// server's own names) in any letter case.
+std::string LoginNameProblem(std::string_view nick);
+// Passwords: 1 to 26 characters (what the login's wrap carries) of the cipher's alphabet,
+// without a blank (the login ends a password at its first blank).
+std::string LoginPasswordProblem(std::string_view password);
 bool IsValidLobbyNick(std::string_view nick);
 
 // The server's system random source for the cipher: values 0 .. 32767.
