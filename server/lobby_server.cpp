@@ -246,6 +246,7 @@ void LobbyServer::Tick(Clock::time_point now) {
     }
     ChallengeTick(now);
     GameTick(now);
+    NoticeRemovedAccounts(now);
     for (auto& [id, cp] : m_connections) {
         Connection& c = *cp;
         if (c.closing) continue;

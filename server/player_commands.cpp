@@ -75,7 +75,10 @@ int RunPlayerCommand(const Options& options, std::istream& in, std::ostream& out
     // The same store the server opens, seeded the same way, so a server started later finds
     // it as its own.
     if (!plat::ensurePrivateDirectory(options.dataDir)) return fail("cannot create " + options.dataDir.string());
-    auto store = Store::Open(options.dataDir / "orvalis-server.db", error);
+    // The server and other commands hold the store only for short writes; a command waits
+    // for them rather than fail (an operator's own query may hold it longer).
+    constexpr int kCommandBusyWaitMs = 60000;
+    auto store = Store::Open(options.dataDir / "orvalis-server.db", error, kCommandBusyWaitMs);
     if (!store) return fail(error);
     if (!store->IsSeeded()) {
         auto seed = LoadSeed(options.seedDir, error);
@@ -91,7 +94,7 @@ int RunPlayerCommand(const Options& options, std::istream& in, std::ostream& out
             for (const std::string& player : store->PlayerNames()) out << player << "\n";
             return 0;
         case PlayerCommand::Remove:
-            if (!store->RemovePlayer(name, error)) return fail(error);
+            if (!store->RemovePlayer(name, error)) return fail(error + "; nothing was changed");
             out << "removed " << name << "\n";
             return 0;
         case PlayerCommand::Add: {
@@ -109,7 +112,7 @@ int RunPlayerCommand(const Options& options, std::istream& in, std::ostream& out
             break;
     }
     sodium_memzero(password.data(), password.size());
-    return ok ? 0 : fail(error);
+    return ok ? 0 : fail(error + "; nothing was changed");
 }
 
 }  // namespace orv_server
