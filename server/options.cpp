@@ -36,7 +36,8 @@ std::string Usage() {
            "  --add-player NAME     add a player with the starting collection; the password is\n"
            "                        read from standard input (one line), never from the command line\n"
            "  --set-password NAME   change a player's password, read from standard input\n"
-           "  --remove-player NAME  remove a player, its collection and its record\n"
+           "  --remove-player NAME  remove a player, its collection and its record; a running\n"
+           "                        server closes the player and records its duel as abandoned\n"
            "  --list-players        list the players\n"
            "The ports actually used are printed as \"orvalis-server: <part> on <host> port <n>\"\n"
            "for the lobby, game and web parts.\n";

@@ -206,6 +206,8 @@ TEST_F(OperatorBesideServer, AnAddHoldsTheStoreOnlyToWriteNotToHash) {
         probe.join();
         shortestHold = std::min(shortestHold, longest);
     }
+    RecordProperty("held_us", std::to_string(shortestHold.count()));
+    RecordProperty("hash_us", std::to_string(shortestHash.count()));
     EXPECT_LT(shortestHold.count(), shortestHash.count())
         << "the store was held " << shortestHold.count() << " us; one hash takes " << shortestHash.count() << " us";
 }
