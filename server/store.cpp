@@ -85,6 +85,22 @@ struct Store::AccountHashes {
 
 namespace {
 
+// For the calls the lobby's loop makes and makes again later: while it lasts, a store
+// another program holds is waited for only a moment, so the loop does not stall.
+class ShortWait {
+public:
+    ShortWait(sqlite3* db, int usualMs) : m_db(db), m_usualMs(usualMs) {
+        sqlite3_busy_timeout(db, std::min(200, usualMs));
+    }
+    ~ShortWait() { sqlite3_busy_timeout(m_db, m_usualMs); }
+    ShortWait(const ShortWait&) = delete;
+    ShortWait& operator=(const ShortWait&) = delete;
+
+private:
+    sqlite3* m_db;
+    int m_usualMs;
+};
+
 bool Verify(const std::string& hash, std::string_view secret) {
     return crypto_pwhash_str_verify(hash.c_str(), secret.data(), secret.size()) == 0;
 }
@@ -389,14 +405,7 @@ std::optional<PlayerRecordRow> Store::Record(std::string_view name) {
 std::optional<long long> Store::StartDuel(std::string_view challenger, std::string_view challenged,
                                           std::string_view realm, bool ranked, std::string& error, bool* locked) {
     std::lock_guard lock(m_mutex);
-    // The lobby's loop waits on this call; it tries again later instead.
-    constexpr int kStartWaitMs = 200;
-    struct WaitFor {
-        sqlite3* db;
-        int restore;
-        ~WaitFor() { sqlite3_busy_timeout(db, restore); }
-    } const wait{m_db, m_busyWaitMs};
-    sqlite3_busy_timeout(m_db, std::min(kStartWaitMs, m_busyWaitMs));
+    const ShortWait wait(m_db, m_busyWaitMs);
     if (locked) *locked = false;
     if (!Exec("BEGIN IMMEDIATE;", error)) {
         if (locked) *locked = Locked();
@@ -623,6 +632,7 @@ bool Store::HasAccount(std::string_view name) {
 
 bool Store::ChangedByOthers() {
     std::lock_guard lock(m_mutex);
+    const ShortWait wait(m_db, m_busyWaitMs);
     Statement st(m_db, "PRAGMA data_version");
     if (st.Step() != SQLITE_ROW) return false;
     const int version = st.Int(0);
