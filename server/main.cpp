@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
     }
 
     EventLoop loop;
-    WebSettings settings{options->host,      lobby.LobbyPort(), options->lobbyDown, options->seedDir / "pages", {}, {},
+    WebSettings settings{options->host, lobby.LobbyPort(), options->lobbyDown, options->seedDir / "pages", {}, {},
                          options->helpDir, serverLog.Sink()};
     settings.http.requestTimeout = std::chrono::milliseconds(options->requestTimeoutMs);
     settings.http.idleTimeout = std::chrono::milliseconds(options->idleTimeoutMs);
