@@ -17,6 +17,9 @@ namespace orv_server {
 
 namespace {
 
+// A request line in the log shows this much of the path.
+constexpr std::size_t kLoggedPathChars = 200;
+
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -141,6 +144,16 @@ std::string EscapeForLog(std::string_view text) {
     return out;
 }
 
+std::string EscapeForLog(std::string_view text, std::size_t maxChars) {
+    std::string out = EscapeForLog(text);
+    if (out.size() <= maxChars) return out;
+    // Cut before an escape, never inside one.
+    std::size_t cut = maxChars;
+    const std::size_t slash = out.rfind('\\', cut);
+    if (slash != std::string::npos && cut - slash < 4) cut = slash;
+    return out.substr(0, cut) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
 std::string HttpRequest::Param(std::string_view name) const {
     for (auto& [k, v] : ParseQuery(query))
         if (k == name) return v;
@@ -171,7 +184,8 @@ struct HttpServer::Conn {
     bool headDone = false;                 // the current request's head is complete
 };
 
-HttpServer::HttpServer(EventLoop& loop, HttpLimits limits) : m_loop(loop), m_limits(limits) {}
+HttpServer::HttpServer(EventLoop& loop, HttpLimits limits, LogSink log)
+    : m_loop(loop), m_limits(limits), m_log(std::move(log)) {}
 
 HttpServer::~HttpServer() { Close(); }
 
@@ -232,7 +246,7 @@ void HttpServer::Accept() {
         if (fd < 0) {
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
                 // Out of descriptors: pause accepting for a moment instead of spinning.
-                std::fprintf(stderr, "orvalis-server: cannot accept a connection: %s\n", std::strerror(errno));
+                Note(std::string("cannot accept a connection: ") + std::strerror(errno));
                 m_loop.SetEvents(m_listenFd, 0);
                 m_acceptPause = m_loop.After(std::chrono::milliseconds(100), [this] {
                     m_acceptPause = 0;
@@ -247,8 +261,8 @@ void HttpServer::Accept() {
             ++m_refusedUnlogged;
             const auto now = EventLoop::Clock::now();
             if (now - m_refusedLoggedAt >= std::chrono::seconds(1)) {
-                std::fprintf(stderr, "orvalis-server: %s refused: too many connections (%d refused since the last line)\n",
-                             EscapeForLog(address).c_str(), m_refusedUnlogged);
+                Note(EscapeForLog(address) + " refused: too many connections (" + std::to_string(m_refusedUnlogged) +
+                     " refused since the last line)");
                 m_refusedUnlogged = 0;
                 m_refusedLoggedAt = now;
             }
@@ -321,10 +335,8 @@ bool HttpServer::ShedOldestIncomplete() {
     ++m_shedUnlogged;
     const auto now = EventLoop::Clock::now();
     if (now - m_shedLoggedAt >= std::chrono::seconds(1)) {
-        std::fprintf(stderr,
-                     "orvalis-server: every connection taken: closed the oldest incomplete request from %s (%d closed "
-                     "since the last line)\n",
-                     EscapeForLog(oldest->address).c_str(), m_shedUnlogged);
+        Note("every connection taken: closed the oldest incomplete request from " + EscapeForLog(oldest->address) +
+             " (" + std::to_string(m_shedUnlogged) + " closed since the last line)");
         m_shedUnlogged = 0;
         m_shedLoggedAt = now;
     }
@@ -586,10 +598,16 @@ void HttpServer::CloseConn(std::uint64_t id) {
     m_conns.erase(it);  // callers up the stack hold their own reference
 }
 
-// One line per request, the path only: a query may carry a password digest.
+// One line per request, the path only: a query may carry a password digest. Whatever a
+// client sends, the line stays short.
 void HttpServer::Log(const Conn& c, std::string_view method, std::string_view path, int status) {
-    std::fprintf(stderr, "orvalis-server: %s %s %s -> %d\n", EscapeForLog(c.address).c_str(),
-                 EscapeForLog(method).c_str(), EscapeForLog(path).c_str(), status);
+    Note(EscapeForLog(c.address) + " " + EscapeForLog(method, 16) + " " + EscapeForLog(path, kLoggedPathChars) + " -> " +
+         std::to_string(status));
+}
+
+void HttpServer::Note(const std::string& line) {
+    if (m_log) m_log(line);
+    else std::fprintf(stderr, "orvalis-server: %s\n", line.c_str());
 }
 
 }  // namespace orv_server

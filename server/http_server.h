@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "server/event_loop.h"
+#include "server/log_budget.h"
 
 namespace orv_server {
 
@@ -62,6 +63,9 @@ std::optional<std::string> PercentDecode(std::string_view text);
 std::vector<std::pair<std::string, std::string>> ParseQuery(std::string_view query);
 // The log form of outside text: control characters, backslash and bytes above 126 as \xNN.
 std::string EscapeForLog(std::string_view text);
+// The same, cut to about `maxChars` with the length of what was left out, so that no
+// client's text makes a long line.
+std::string EscapeForLog(std::string_view text, std::size_t maxChars);
 
 struct HeadResult {
     int status = 0;            // 0: the request is not complete yet; 200: one request; else the refusal
@@ -78,7 +82,8 @@ public:
     using Reply = std::function<void(HttpResponse)>;
     using Handler = std::function<void(const HttpRequest&, Reply)>;
 
-    HttpServer(EventLoop& loop, HttpLimits limits);
+    // Its log lines go to `log` (standard error without one).
+    HttpServer(EventLoop& loop, HttpLimits limits, LogSink log = {});
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
@@ -112,9 +117,11 @@ private:
     void Arm(Conn& c, std::chrono::milliseconds after);
     void CloseConn(std::uint64_t id);
     void Log(const Conn& c, std::string_view method, std::string_view path, int status);
+    void Note(const std::string& line);
 
     EventLoop& m_loop;
     HttpLimits m_limits;
+    LogSink m_log;
     std::map<std::string, Handler, std::less<>> m_routes;
     int m_listenFd = -1;
     EventLoop::TimerId m_acceptPause = 0;

@@ -12,6 +12,7 @@
 // user are dropped here.
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "common/server_config.h"
 #include "common/text_utils.h"
@@ -26,6 +27,10 @@ namespace {
 
 constexpr const char* kServicePrefix = ":qorxCentral!service@orvalis";
 constexpr std::size_t kMaxBillboard = 150;
+// A duel whose start waits for the store is tried this often, for this long: well within the
+// minute the programs wait for PLAY.
+constexpr std::chrono::milliseconds kStartRetry{500};
+constexpr std::chrono::seconds kStartPatience{30};
 
 bool IsRealmName(std::string_view name) {
     if (name.size() < 2 || name.size() > 32 || name.front() != '#') return false;
@@ -276,6 +281,44 @@ void LobbyServer::LeaveLobby(Connection& c, const std::string& reason) {
         if (m != &c) Send(*m, line);
 }
 
+// The operator's --remove-player runs as a program of its own on the same store: the store
+// tells, once a second, that another program wrote to it, and then every user whose account
+// is gone is closed. Leaving the game channel ends a running duel as abandoned by them; a
+// duel not both seats have joined yet is aborted, with a notice to the one who came.
+void LobbyServer::NoticeRemovedAccounts(Clock::time_point now) {
+    if (!m_store || now - m_accountsCheckedAt < std::chrono::seconds(1)) return;
+    m_accountsCheckedAt = now;
+    if (!m_store->ChangedByOthers()) return;
+    std::map<std::string, bool> removed;  // by lower-case name
+    auto isRemoved = [&](const std::string& nick) {
+        auto it = removed.find(Lower(nick));
+        if (it == removed.end()) it = removed.emplace(Lower(nick), !m_store->HasAccount(nick)).first;
+        return it->second;
+    };
+    for (auto& [id, cp] : m_connections) {
+        Connection& c = *cp;
+        if (!c.Registered() || c.closing || !isRemoved(c.nick)) continue;
+        LeaveLobby(c, "Account removed");
+        Send(c, "ERROR :Closing link (account removed)");
+        StartClosing(c, "the account " + c.nick + " was removed");
+    }
+    for (auto it = m_duels.begin(); it != m_duels.end();) {
+        Duel& duel = it->second;
+        int seat = -1;
+        for (int s = 0; s < 2; ++s)
+            if (!duel.over && !duel.ready && isRemoved(duel.seats[s])) seat = s;
+        if (seat < 0) {
+            ++it;
+            continue;
+        }
+        if (Connection* other = duel.joined[1 - seat] ? Find(duel.joined[1 - seat]) : nullptr; other && !other->closing)
+            ServiceNotice(*other, "Your opponent's account was removed. The game has been cancelled.", 2);
+        EndDuel(it->first, duel, DuelOutcome::Aborted, seat);
+        if (!duel.joined[0] && !duel.joined[1]) it = m_duels.erase(it);
+        else ++it;
+    }
+}
+
 void LobbyServer::HandlePrivmsg(Connection& c, std::string_view params) {
     const auto [target, rest] = SplitCommand(params);
     std::string text;
@@ -356,27 +399,73 @@ void LobbyServer::StartDuel(Connection& challenger, Connection& challenged) {
         const auto a = m_store->Record(challenger.nick), b = m_store->Record(challenged.nick);
         ranked = a && b && a->rating >= 1 && b->rating >= 1;
     }
+    // Taken from now on, also while the start waits for the store.
+    challenger.seated = challenged.seated = true;
+    const Clock::time_point now = Clock::now();
+    PendingStart start{challenger.id, challenged.id, challenger.nick + " " + challenged.nick, realm.name, ranked, now,
+                       now + kStartPatience};
+    if (!TryStartDuel(start, now)) m_pendingStarts.push_back(std::move(start));
+}
+
+bool LobbyServer::TryStartDuel(PendingStart& start, Clock::time_point now) {
+    Connection* challenger = Find(start.challenger);
+    Connection* challenged = Find(start.challenged);
+    const bool bothHere = challenger && challenged && !challenger->closing && !challenged->closing;
+    auto giveUp = [&](const std::string& why) {
+        for (Connection* c : {challenger, challenged}) {
+            if (!c || c->closing) continue;
+            c->seated = false;
+            ServiceNotice(*c, why, 1);
+            // Back to where a new challenge can be made.
+            ServicePrivmsg(*c, c->nick, "TIMEOUT", start.nicks);
+        }
+        return true;
+    };
+    if (!bothHere) return giveUp("Your opponent left before the game could start.");
     long long id = 0;
     if (m_store) {
         std::string error;
-        const auto row = m_store->StartDuel(challenger.nick, challenged.nick, realm.name, ranked, error);
+        bool locked = false;
+        const auto row =
+            m_store->StartDuel(challenger->nick, challenged->nick, start.realm, start.ranked, error, &locked);
+        const std::string pair = challenger->nick + " and " + challenged->nick;
+        if (!row && locked && now < start.giveUpAt) {
+            // Another program writes to the store (an account command, an operator): a moment.
+            if (!start.told) {
+                start.told = true;
+                m_log("lobby: the duel of " + pair + " waits for the store: " + error);
+                for (Connection* c : {challenger, challenged})
+                    ServiceNotice(*c, "The server is busy; your game starts in a moment.");
+            }
+            start.nextTry = now + kStartRetry;
+            return false;
+        }
         if (!row) {
-            m_log("lobby: the duel of " + challenger.nick + " and " + challenged.nick + " was not started: " + error);
-            SendTimeout(challenger.id, challenged.id);
-            return;
+            m_log("lobby: the duel of " + pair + " was not started: " + error);
+            return giveUp("The server could not start your game. Please challenge again.");
         }
         id = *row;
+        if (start.told) m_log("lobby: the duel of " + pair + " could start after all");
     } else {
         id = m_nextDuel++;
     }
-    challenger.seated = challenged.seated = true;
-    AddDuel(id, challenger.nick, challenged.nick);
+    AddDuel(id, challenger->nick, challenged->nick);
     const std::string channel = "#g" + std::to_string(id);
-    const std::string where = std::string(ranked ? " ranked " : " unranked ") + m_host + " " + std::to_string(m_ports[1]) +
-                              " " + channel;
-    ServicePrivmsg(challenger, challenger.nick, "PLAY", challenged.nick + where + " edge");
-    ServicePrivmsg(challenged, challenged.nick, "PLAY", challenger.nick + where);
-    m_log("lobby: duel " + std::to_string(id) + " of " + challenger.nick + " and " + challenged.nick + " in " + channel);
+    const std::string where = std::string(start.ranked ? " ranked " : " unranked ") + m_host + " " +
+                              std::to_string(m_ports[1]) + " " + channel;
+    ServicePrivmsg(*challenger, challenger->nick, "PLAY", challenged->nick + where + " edge");
+    ServicePrivmsg(*challenged, challenged->nick, "PLAY", challenger->nick + where);
+    m_log("lobby: duel " + std::to_string(id) + " of " + challenger->nick + " and " + challenged->nick + " in " + channel);
+    return true;
+}
+
+void LobbyServer::PendingStartTick(Clock::time_point now) {
+    for (std::size_t i = 0; i < m_pendingStarts.size();) {
+        if (now >= m_pendingStarts[i].nextTry && TryStartDuel(m_pendingStarts[i], now))
+            m_pendingStarts.erase(m_pendingStarts.begin() + static_cast<std::ptrdiff_t>(i));
+        else
+            ++i;
+    }
 }
 
 void LobbyServer::SendTimeout(std::uint64_t challenger, std::uint64_t challenged) {
@@ -389,6 +478,7 @@ void LobbyServer::SendTimeout(std::uint64_t challenger, std::uint64_t challenged
 }
 
 void LobbyServer::ChallengeTick(Clock::time_point now) {
+    PendingStartTick(now);
     std::vector<Challenge> due;
     for (auto it = m_challenges.begin(); it != m_challenges.end();) {
         if (now >= it->deadline) {

@@ -23,9 +23,23 @@ namespace orv_server {
 
 using namespace lobby_detail;
 
-bool IsValidLobbyNick(std::string_view nick) {
-    return IsValidAccountName(nick) && Lower(nick.substr(0, 4)) != "qorx";
+std::string LoginNameProblem(std::string_view nick) {
+    if (!IsValidAccountName(nick)) return "a name is 1 to 16 letters, digits, _ or -";
+    if (nick.front() == '-') return "a name cannot begin with -";
+    if (Lower(nick.substr(0, 4)) == "qorx") return "names beginning with qorx are the server's own";
+    return {};
 }
+
+std::string LoginPasswordProblem(std::string_view password) {
+    if (password.find(' ') != std::string_view::npos)
+        return "a password cannot hold a blank (the login ends a password at its first blank)";
+    if (password.empty() || password.size() > Cipher::kMaxWrapText || !IsCipherSafe(password))
+        return "a password is 1 to " + std::to_string(Cipher::kMaxWrapText) +
+               " characters: letters, digits and punctuation other than # $ % & : @";
+    return {};
+}
+
+bool IsValidLobbyNick(std::string_view nick) { return LoginNameProblem(nick).empty(); }
 
 int ServerCipherRandom() { return static_cast<int>(randombytes_uniform(32768)); }
 
@@ -232,6 +246,7 @@ void LobbyServer::Tick(Clock::time_point now) {
     }
     ChallengeTick(now);
     GameTick(now);
+    NoticeRemovedAccounts(now);
     for (auto& [id, cp] : m_connections) {
         Connection& c = *cp;
         if (c.closing) continue;
@@ -561,7 +576,7 @@ void LobbyServer::HandlePass(Connection& c, std::string_view params) {
         password.clear();
     }
     const Clock::time_point now = Clock::now();
-    const bool usable = !password.empty() && password.size() <= Cipher::kMaxWrapText && IsPrintable(password);
+    const bool usable = LoginPasswordProblem(password).empty();
     c.stage = Connection::Stage::Checking;
     if (!usable) {
         // Nothing was guessed: counted nowhere.

@@ -187,9 +187,24 @@ private:
     void HandlePrivmsg(Connection& c, std::string_view params);
     void HandleChallengeLine(Connection& c, Connection& named, const std::string& keyword, const std::string& line);
     void StartDuel(Connection& challenger, Connection& challenged);
+    // An accepted duel whose row is not written yet: another program holds the store.
+    struct PendingStart {
+        std::uint64_t challenger, challenged;
+        std::string nicks;  // "<challenger> <challenged>", as TIMEOUT names them
+        std::string realm;
+        bool ranked = false;
+        Clock::time_point nextTry, giveUpAt;
+        bool told = false;  // the players know it waits
+    };
+    // Writes the duel's row and sends PLAY, or tells the players why not; false while it
+    // must be tried again.
+    bool TryStartDuel(PendingStart& start, Clock::time_point now);
+    void PendingStartTick(Clock::time_point now);
     void SendTimeout(std::uint64_t challenger, std::uint64_t challenged);
     void ChallengeTick(Clock::time_point now);
     void DropChallengesOf(std::uint64_t id);
+    // Accounts the operator removed beside the running server: their connections close.
+    void NoticeRemovedAccounts(Clock::time_point now);
     void ServicePrivmsg(Connection& c, const std::string& target, const std::string& keyword, const std::string& text);
 
     // The game channels (game_channel.cpp): one per duel, for its two seats only.
@@ -243,6 +258,8 @@ private:
     Store* m_store = nullptr;
     std::string m_host;  // the game server's address PLAY names
     std::vector<Challenge> m_challenges;
+    std::vector<PendingStart> m_pendingStarts;
+    Clock::time_point m_accountsCheckedAt{};
     long long m_nextDuel = 1;  // without a store
     std::map<long long, Duel> m_duels;
 
@@ -252,8 +269,14 @@ private:
     std::unique_ptr<Queues> m_queues;
 };
 
-// The lobby nick rule: 1..16 letters, digits, "_" and "-", not beginning "qorx" (the
-// server's own names), in any letter case.
+// The login's rules, which the account commands share so that no account is made that could
+// never log in. Each gives the rule a name or password breaks ("" when it keeps them).
+// Nicks: 1..16 letters, digits, "_" and "-", not beginning with "-", nor with "qorx" (the
+// server's own names) in any letter case.
+std::string LoginNameProblem(std::string_view nick);
+// Passwords: 1 to 26 characters (what the login's wrap carries) of the cipher's alphabet,
+// without a blank (the login ends a password at its first blank).
+std::string LoginPasswordProblem(std::string_view password);
 bool IsValidLobbyNick(std::string_view nick);
 
 // The server's system random source for the cipher: values 0 .. 32767.

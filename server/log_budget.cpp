@@ -1,5 +1,7 @@
 #include "server/log_budget.h"
 
+#include <ostream>
+
 namespace orv_server {
 
 bool LogBudget::Admit(std::size_t bytes, Clock::time_point now, std::string& notes) {
@@ -18,6 +20,19 @@ bool LogBudget::Admit(std::size_t bytes, Clock::time_point now, std::string& not
     if (m_dropped++ == 0)
         notes = "log: more than " + std::to_string(m_budget) + " bytes this minute; lines are dropped until the next";
     return false;
+}
+
+}  // namespace orv_server
+
+namespace orv_server {
+
+void ServerLog::Write(const std::string& line) {
+    std::lock_guard lock(m_mutex);
+    std::string notes;
+    // The budget counts what is written: the name in front and the line end too.
+    const bool admitted = m_budget.Admit(line.size() + 17, LogBudget::Clock::now(), notes);
+    if (!notes.empty()) m_out << "orvalis-server: " << notes << std::endl;
+    if (admitted) m_out << "orvalis-server: " << line << std::endl;
 }
 
 }  // namespace orv_server

@@ -4,6 +4,9 @@
 // does, the log grows by at most the budget a minute.
 #include <chrono>
 #include <cstddef>
+#include <functional>
+#include <iosfwd>
+#include <mutex>
 #include <string>
 
 namespace orv_server {
@@ -21,6 +24,25 @@ private:
     Clock::time_point m_windowStart{};
     std::size_t m_used = 0;
     long long m_dropped = 0;
+};
+
+// Where the server's parts send their log lines (never a secret in them).
+using LogSink = std::function<void(const std::string& line)>;
+
+// The server's one log: every part's lines (web, lobby, game), from any thread, each with the
+// program's name in front, within one budget.
+class ServerLog {
+public:
+    ServerLog(std::size_t bytesPerMinute, std::ostream& out) : m_budget(bytesPerMinute), m_out(out) {}
+    void Write(const std::string& line);
+    LogSink Sink() {
+        return [this](const std::string& line) { Write(line); };
+    }
+
+private:
+    std::mutex m_mutex;
+    LogBudget m_budget;
+    std::ostream& m_out;
 };
 
 }  // namespace orv_server

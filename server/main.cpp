@@ -17,7 +17,6 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -96,15 +95,8 @@ int main(int argc, char** argv) {
         fileLimit = files.rlim_cur == RLIM_INFINITY ? (1 << 20) : static_cast<long long>(files.rlim_cur);
     }
 
-    std::mutex logMutex;
-    LogBudget logBudget(static_cast<std::size_t>(options->logBytesPerMinute));
-    auto log = [&logMutex, &logBudget](const std::string& line) {
-        std::lock_guard lock(logMutex);
-        std::string notes;
-        const bool admitted = logBudget.Admit(line.size() + 16, LogBudget::Clock::now(), notes);
-        if (!notes.empty()) std::cerr << "orvalis-server: " << notes << std::endl;
-        if (admitted) std::cerr << "orvalis-server: " << line << std::endl;
-    };
+    // One budget for every part's lines: no client fills the disk through any of them.
+    ServerLog serverLog(static_cast<std::size_t>(options->logBytesPerMinute), std::cerr);
     LobbyLimits limits;
     limits.registerSeconds = options->registerSeconds;
     limits.silentSeconds = options->silentSeconds;
@@ -120,7 +112,7 @@ int main(int argc, char** argv) {
     LobbyServer lobby([&store](const std::string& account, const std::string& password) {
                           return store && store->CheckPassword(account, password);
                       },
-                      limits, ServerCipherRandom, log);
+                      limits, ServerCipherRandom, serverLog.Sink());
     // Every port is taken before the store is touched or anything announced: a second server
     // on held ports leaves no trace.
     if (!lobby.Listen(options->host, options->lobbyPort, options->gamePort, error)) return Fail(error);
@@ -150,7 +142,8 @@ int main(int argc, char** argv) {
     }
 
     EventLoop loop;
-    WebSettings settings{options->host, lobby.LobbyPort(), options->lobbyDown, options->seedDir / "pages", {}, {}, options->helpDir};
+    WebSettings settings{options->host, lobby.LobbyPort(), options->lobbyDown, options->seedDir / "pages", {}, {},
+                         options->helpDir, serverLog.Sink()};
     settings.http.requestTimeout = std::chrono::milliseconds(options->requestTimeoutMs);
     settings.http.idleTimeout = std::chrono::milliseconds(options->idleTimeoutMs);
     settings.http.headerTimeout = std::chrono::milliseconds(options->headerTimeoutMs);

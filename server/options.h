@@ -21,7 +21,7 @@ struct Options {
     std::filesystem::path keyPicture;  // the cipher's key picture
     int registerSeconds = 30;         // time allowed for a login
     int silentSeconds = 5;            // a new connection that sends nothing within this is closed
-    long long logBytesPerMinute = 4 << 20;  // the lobby's log is cut beyond this (0: no bound)
+    long long logBytesPerMinute = 4 << 20;  // the log (every part's lines) is cut beyond this (0: no bound)
     int pingSeconds = 60;             // silence before a keep-alive PING
     int deadSeconds = 150;            // silence before a connection is closed
     int challengeSeconds = 45;        // an unanswered challenge times out after this

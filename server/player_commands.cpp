@@ -7,22 +7,14 @@
 #include <iostream>
 #include <ostream>
 
-#include "common/cipher.h"
 #include "platform/sys/dirs.h"
+#include "server/lobby_server.h"
 #include "server/seed.h"
 #include "server/store.h"
 
 namespace orv_server {
 
 namespace {
-
-// What a login can carry: the cipher's alphabet, and no longer than its wrap.
-bool IsUsablePassword(const std::string& password) {
-    if (password.empty() || password.size() > Cipher::kMaxWrapText) return false;
-    for (char c : password)
-        if (!Cipher::InAlphabet(static_cast<unsigned char>(c))) return false;
-    return true;
-}
 
 // One line from `in`, without its line end; echo is off while a terminal types it.
 bool ReadSecretLine(std::istream& in, std::ostream& err, const std::string& prompt, std::string& line) {
@@ -50,9 +42,9 @@ bool ReadNewPassword(std::istream& in, std::ostream& err, const std::string& nam
         err << "orvalis-server: no password on standard input\n";
         return false;
     }
-    if (!IsUsablePassword(password)) {
-        err << "orvalis-server: a password is 1 to " << Cipher::kMaxWrapText
-            << " characters: letters, digits, blanks and punctuation other than # $ % & : @\n";
+    // Only what the login takes: any other password could never log in.
+    if (const std::string why = LoginPasswordProblem(password); !why.empty()) {
+        err << "orvalis-server: " << why << "\n";
         return false;
     }
     if (&in == &std::cin && isatty(STDIN_FILENO)) {
@@ -74,11 +66,19 @@ int RunPlayerCommand(const Options& options, std::istream& in, std::ostream& out
         err << "orvalis-server: " << text << "\n";
         return 1;
     };
+    const std::string& name = options.playerName;
+    // A name the login refuses could never log in (one made before the rule can still be removed).
+    if (options.playerCommand == PlayerCommand::Add || options.playerCommand == PlayerCommand::SetPassword)
+        if (const std::string why = LoginNameProblem(name); !why.empty())
+            return fail("no player can log in as " + name + ": " + why);
     std::string error;
     // The same store the server opens, seeded the same way, so a server started later finds
     // it as its own.
     if (!plat::ensurePrivateDirectory(options.dataDir)) return fail("cannot create " + options.dataDir.string());
-    auto store = Store::Open(options.dataDir / "orvalis-server.db", error);
+    // The server and other commands hold the store only for short writes; a command waits
+    // for them rather than fail (an operator's own query may hold it longer).
+    constexpr int kCommandBusyWaitMs = 60000;
+    auto store = Store::Open(options.dataDir / "orvalis-server.db", error, kCommandBusyWaitMs);
     if (!store) return fail(error);
     if (!store->IsSeeded()) {
         auto seed = LoadSeed(options.seedDir, error);
@@ -86,7 +86,6 @@ int RunPlayerCommand(const Options& options, std::istream& in, std::ostream& out
         if (!store->Seed(*seed, error)) return fail("seeding the store: " + error);
     }
 
-    const std::string& name = options.playerName;
     std::string password;
     bool ok = false;
     switch (options.playerCommand) {
@@ -95,7 +94,7 @@ int RunPlayerCommand(const Options& options, std::istream& in, std::ostream& out
             for (const std::string& player : store->PlayerNames()) out << player << "\n";
             return 0;
         case PlayerCommand::Remove:
-            if (!store->RemovePlayer(name, error)) return fail(error);
+            if (!store->RemovePlayer(name, error)) return fail(error + "; nothing was changed");
             out << "removed " << name << "\n";
             return 0;
         case PlayerCommand::Add: {
@@ -113,7 +112,7 @@ int RunPlayerCommand(const Options& options, std::istream& in, std::ostream& out
             break;
     }
     sodium_memzero(password.data(), password.size());
-    return ok ? 0 : fail(error);
+    return ok ? 0 : fail(error + "; nothing was changed");
 }
 
 }  // namespace orv_server

@@ -75,6 +75,40 @@ std::optional<std::string> PasswordHash(std::string_view secret) {
     return std::string(out);
 }
 
+}  // namespace
+
+// The hashes an account keeps of its password, made before the store is touched: a hash
+// takes long on purpose and no one else may write meanwhile.
+struct Store::AccountHashes {
+    std::string password;  // of the password, for the lobby login
+    std::string digest;    // of the password digest the downloads carry
+
+    static std::optional<AccountHashes> Of(std::string_view password) {
+        auto pw = PasswordHash(password);
+        auto digest = PasswordHash(std::to_string(QM_Misc::HashPassword(password)));
+        if (!pw || !digest) return std::nullopt;
+        return AccountHashes{std::move(*pw), std::move(*digest)};
+    }
+};
+
+namespace {
+
+// For the calls the lobby's loop makes and makes again later: while it lasts, a store
+// another program holds is waited for only a moment, so the loop does not stall.
+class ShortWait {
+public:
+    ShortWait(sqlite3* db, int usualMs) : m_db(db), m_usualMs(usualMs) {
+        sqlite3_busy_timeout(db, std::min(200, usualMs));
+    }
+    ~ShortWait() { sqlite3_busy_timeout(m_db, m_usualMs); }
+    ShortWait(const ShortWait&) = delete;
+    ShortWait& operator=(const ShortWait&) = delete;
+
+private:
+    sqlite3* m_db;
+    int m_usualMs;
+};
+
 bool Verify(const std::string& hash, std::string_view secret) {
     return crypto_pwhash_str_verify(hash.c_str(), secret.data(), secret.size()) == 0;
 }
@@ -130,7 +164,7 @@ bool MakeOwnerOnly(const std::filesystem::path& file, std::string& error) {
 
 }  // namespace
 
-std::unique_ptr<Store> Store::Open(const std::filesystem::path& file, std::string& error) {
+std::unique_ptr<Store> Store::Open(const std::filesystem::path& file, std::string& error, int busyWaitMs) {
     if (sodium_init() < 0) {
         error = "cannot initialise libsodium";
         return nullptr;
@@ -142,12 +176,18 @@ std::unique_ptr<Store> Store::Open(const std::filesystem::path& file, std::strin
         error = "cannot open " + file.string() + ": " + (s->m_db ? sqlite3_errmsg(s->m_db) : "out of memory");
         return nullptr;
     }
-    sqlite3_busy_timeout(s->m_db, 5000);
+    s->m_busyWaitMs = busyWaitMs;
+    sqlite3_busy_timeout(s->m_db, busyWaitMs);
     if (!s->Exec("PRAGMA foreign_keys = ON;", error) || !s->Exec(kSchema, error)) return nullptr;
     // The ranking reads records by rating.
     if (!s->Exec("CREATE INDEX IF NOT EXISTS records_by_rating ON records(rating);", error)) return nullptr;
     if (!s->Migrate(error)) return nullptr;
-    s->LoadAllRecords();
+    {
+        std::lock_guard lock(s->m_mutex);
+        Statement version(s->m_db, "PRAGMA data_version");
+        if (version.Step() == SQLITE_ROW) s->m_dataVersion = version.Int(0);
+        s->LoadAllRecords();
+    }
     auto dummy = PasswordHash("no account has this password");
     if (!dummy) {
         error = "cannot hash a password (out of memory?)";
@@ -162,7 +202,7 @@ Store::~Store() { sqlite3_close(m_db); }
 bool Store::Exec(const char* sql, std::string& error) {
     char* msg = nullptr;
     if (sqlite3_exec(m_db, sql, nullptr, nullptr, &msg) != SQLITE_OK) {
-        error = msg ? msg : "SQLite error";
+        error = (msg ? msg : "SQLite error") + LockedNote();
         sqlite3_free(msg);
         return false;
     }
@@ -205,7 +245,19 @@ bool Store::Migrate(std::string& error) {
     return Exec("COMMIT;", error) || RollBack(error, error);
 }
 
-std::string Store::DbError(const char* what) const { return std::string(what) + ": " + sqlite3_errmsg(m_db); }
+std::string Store::DbError(const char* what) const {
+    return std::string(what) + ": " + sqlite3_errmsg(m_db) + LockedNote();
+}
+
+bool Store::Locked() const {
+    const int code = sqlite3_errcode(m_db) & 0xFF;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+std::string Store::LockedNote() const {
+    if (!Locked()) return {};
+    return " (another program holds the store)";
+}
 
 bool Store::RollBack(std::string why, std::string& error) {
     std::string ignored;
@@ -220,19 +272,9 @@ bool Store::IsSeeded() {
     return st.Step() == SQLITE_ROW;
 }
 
-bool Store::InsertAccount(std::string_view name, std::string_view password, std::string& error) {
-    if (!IsValidAccountName(name)) {
-        error = "bad account name";
-        return false;
-    }
-    auto pw = PasswordHash(password);
-    auto digest = PasswordHash(std::to_string(QM_Misc::HashPassword(password)));
-    if (!pw || !digest) {
-        error = "cannot hash a password";
-        return false;
-    }
+bool Store::InsertAccount(std::string_view name, const AccountHashes& hashes, std::string& error) {
     Statement st(m_db, "INSERT INTO accounts(name, password_hash, digest_hash) VALUES(?1, ?2, ?3)");
-    st.Bind(1, name).Bind(2, *pw).Bind(3, *digest);
+    st.Bind(1, name).Bind(2, hashes.password).Bind(3, hashes.digest);
     if (st.Step() != SQLITE_DONE) {
         error = DbError("cannot add account");
         return false;
@@ -241,21 +283,46 @@ bool Store::InsertAccount(std::string_view name, std::string_view password, std:
 }
 
 bool Store::AddAccount(std::string_view name, std::string_view password, std::string& error) {
+    if (!IsValidAccountName(name)) {
+        error = "bad account name";
+        return false;
+    }
+    const auto hashes = AccountHashes::Of(password);
+    if (!hashes) {
+        error = "cannot hash a password";
+        return false;
+    }
     std::lock_guard lock(m_mutex);
-    return InsertAccount(name, password, error);
+    return InsertAccount(name, *hashes, error);
 }
 
 bool Store::Seed(const SeedData& seed, std::string& error) {
+    std::vector<AccountHashes> hashes;
+    for (const SeedAccount& a : seed.accounts) {
+        auto h = AccountHashes::Of(seed.password);
+        if (!IsValidAccountName(a.name) || !h) {
+            error = a.name + ": " + (h ? "bad account name" : "cannot hash a password");
+            return false;
+        }
+        hashes.push_back(std::move(*h));
+    }
     std::lock_guard lock(m_mutex);
     if (!Exec("BEGIN IMMEDIATE;", error)) return false;
+    {
+        // Another program on the same file (the server, an account command) may have seeded
+        // it while this one hashed.
+        Statement seeded(m_db, "SELECT value FROM meta WHERE key = 'seeded'");
+        if (seeded.Step() == SQLITE_ROW) return Exec("COMMIT;", error) || RollBack(error, error);
+    }
     for (const CostLine& c : seed.costs) {
         Statement st(m_db, "INSERT OR REPLACE INTO costs(card_id, first, second, house) VALUES(?1, ?2, ?3, ?4)");
         st.Bind(1, c.id).Bind(2, c.first).Bind(3, c.second).Bind(4, c.house);
         if (st.Step() != SQLITE_DONE) return RollBack(DbError("cannot store a cost"), error);
     }
-    for (const SeedAccount& a : seed.accounts) {
+    for (std::size_t i = 0; i < seed.accounts.size(); ++i) {
+        const SeedAccount& a = seed.accounts[i];
         std::string why;
-        if (!InsertAccount(a.name, seed.password, why)) return RollBack(a.name + ": " + why, error);
+        if (!InsertAccount(a.name, hashes[i], why)) return RollBack(a.name + ": " + why, error);
         for (auto [id, copies] : a.collection) {
             Statement st(m_db, "INSERT OR REPLACE INTO collections(name, card_id, copies) VALUES(?1, ?2, ?3)");
             st.Bind(1, a.name).Bind(2, id).Bind(3, copies);
@@ -415,10 +482,16 @@ std::optional<PlayerRecordRow> Store::Record(std::string_view name) {
 }
 
 std::optional<long long> Store::StartDuel(std::string_view challenger, std::string_view challenged,
-                                          std::string_view realm, bool ranked, std::string& error) {
+                                          std::string_view realm, bool ranked, std::string& error, bool* locked) {
     std::lock_guard lock(m_mutex);
-    if (!Exec("BEGIN IMMEDIATE;", error)) return std::nullopt;
+    const ShortWait wait(m_db, m_busyWaitMs);
+    if (locked) *locked = false;
+    if (!Exec("BEGIN IMMEDIATE;", error)) {
+        if (locked) *locked = Locked();
+        return std::nullopt;
+    }
     auto fail = [&](std::string why) -> std::optional<long long> {
+        if (locked) *locked = Locked();
         RollBack(std::move(why), error);
         return std::nullopt;
     };
@@ -514,22 +587,24 @@ bool Store::FinishDuel(long long id, DuelOutcome outcome, std::string_view first
         case DuelOutcome::Inconsistent: break;
     }
     if (leaverLoses) secondColumn = "wins";
-    int change = 0;
-    if (ranked && (score > 0 || leaverLoses)) {
-        int ratings[2] = {0, 0};
-        int i = 0;
-        for (std::string_view player : {first, second}) {
-            Statement r(m_db, "SELECT rating FROM records WHERE name = ?1");
-            r.Bind(1, player);
-            if (r.Step() != SQLITE_ROW) return RollBack("no record of " + std::string(player), error);
-            ratings[i++] = r.Int(0);
-        }
-        change = RatingChange(ratings[0], ratings[1], score);
+    // A player the operator removed during the duel has no record any more: the other's
+    // counts as usual, but no rating moves (there is none to weigh it against).
+    bool recorded[2] = {false, false};
+    int ratings[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        Statement r(m_db, "SELECT rating FROM records WHERE name = ?1");
+        r.Bind(1, i == 0 ? first : second);
+        if (r.Step() != SQLITE_ROW) continue;
+        recorded[i] = true;
+        ratings[i] = r.Int(0);
     }
+    int change = 0;
+    if (ranked && (score > 0 || leaverLoses) && recorded[0] && recorded[1])
+        change = RatingChange(ratings[0], ratings[1], score);
     const std::pair<std::string_view, const char*> updates[2] = {{first, firstColumn}, {second, secondColumn}};
     for (int i = 0; i < 2; ++i) {
         const auto& [player, column] = updates[i];
-        if (!column && change == 0) continue;
+        if (!recorded[i] || (!column && change == 0)) continue;
         // The column is one of the fixed names above, never outside text.
         const std::string sql = std::string("UPDATE records SET ") + (column ? column : "wins") + " = " +
                                 (column ? column : "wins") + " + ?2, rating = MAX(1, rating + ?3) WHERE name = ?1";
@@ -538,7 +613,7 @@ bool Store::FinishDuel(long long id, DuelOutcome outcome, std::string_view first
         if (st.Step() != SQLITE_DONE) return RollBack(DbError("cannot record the duel"), error);
         if (sqlite3_changes(m_db) != 1) return RollBack("no record of " + std::string(player), error);
     }
-    if (leaverLoses) {
+    if (leaverLoses && recorded[0]) {
         Statement lost(m_db, "UPDATE records SET losses = losses + 1 WHERE name = ?1");
         lost.Bind(1, first);
         if (lost.Step() != SQLITE_DONE) return RollBack(DbError("cannot record the duel"), error);
@@ -567,6 +642,15 @@ std::vector<std::pair<std::string, PlayerRecordRow>> Store::TopPlayers(int count
 
 bool Store::AddPlayer(std::string_view name, std::string_view password, const std::vector<std::pair<int, int>>& cards,
                       std::string& error) {
+    if (!IsValidAccountName(name)) {
+        error = "bad account name";
+        return false;
+    }
+    const auto hashes = AccountHashes::Of(password);
+    if (!hashes) {
+        error = "cannot hash a password";
+        return false;
+    }
     std::lock_guard lock(m_mutex);
     if (!Exec("BEGIN IMMEDIATE;", error)) return false;
     {
@@ -575,7 +659,7 @@ bool Store::AddPlayer(std::string_view name, std::string_view password, const st
         if (known.Step() == SQLITE_ROW) return RollBack("there is a player " + std::string(name) + " already", error);
     }
     std::string why;
-    if (!InsertAccount(name, password, why)) return RollBack(why, error);
+    if (!InsertAccount(name, *hashes, why)) return RollBack(why, error);
     for (auto [id, copies] : cards) {
         Statement st(m_db, "INSERT OR REPLACE INTO collections(name, card_id, copies) VALUES(?1, ?2, ?3)");
         st.Bind(1, name).Bind(2, id).Bind(3, copies);
@@ -585,15 +669,14 @@ bool Store::AddPlayer(std::string_view name, std::string_view password, const st
 }
 
 bool Store::SetPassword(std::string_view name, std::string_view password, std::string& error) {
-    auto pw = PasswordHash(password);
-    auto digest = PasswordHash(std::to_string(QM_Misc::HashPassword(password)));
-    if (!pw || !digest) {
+    const auto hashes = AccountHashes::Of(password);
+    if (!hashes) {
         error = "cannot hash a password";
         return false;
     }
     std::lock_guard lock(m_mutex);
     Statement st(m_db, "UPDATE accounts SET password_hash = ?2, digest_hash = ?3 WHERE name = ?1");
-    st.Bind(1, name).Bind(2, *pw).Bind(3, *digest);
+    st.Bind(1, name).Bind(2, hashes->password).Bind(3, hashes->digest);
     if (st.Step() != SQLITE_DONE) {
         error = DbError("cannot change the password");
         return false;
@@ -618,6 +701,26 @@ bool Store::RemovePlayer(std::string_view name, std::string& error) {
     if (st.Step() != SQLITE_DONE) return RollBack(DbError("cannot remove the player"), error);
     if (sqlite3_changes(m_db) != 1) return RollBack("there is no player " + std::string(name), error);
     return Exec("COMMIT;", error) || RollBack(error, error);
+}
+
+bool Store::HasAccount(std::string_view name) {
+    std::lock_guard lock(m_mutex);
+    Statement st(m_db, "SELECT 1 FROM accounts WHERE name = ?1");
+    st.Bind(1, name);
+    return st.Step() == SQLITE_ROW;
+}
+
+bool Store::ChangedByOthers() {
+    std::lock_guard lock(m_mutex);
+    const ShortWait wait(m_db, m_busyWaitMs);
+    Statement st(m_db, "PRAGMA data_version");
+    if (st.Step() != SQLITE_ROW) return false;
+    const int version = st.Int(0);
+    if (version == m_dataVersion) return false;
+    m_dataVersion = version;
+    // The records in memory follow: the other program may have removed a player.
+    LoadAllRecords();
+    return true;
 }
 
 std::vector<std::string> Store::PlayerNames() {

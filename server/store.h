@@ -51,8 +51,12 @@ const char* DuelOutcomeText(DuelOutcome outcome);
 
 class Store {
 public:
+    // How long a call waits for the store while another program (the server, an account
+    // command, an operator's query) holds it, unless told otherwise.
+    static constexpr int kBusyWaitMs = 5000;
     // Opens or creates the store file. Nothing, with the reason in `error`, on failure.
-    static std::unique_ptr<Store> Open(const std::filesystem::path& file, std::string& error);
+    static std::unique_ptr<Store> Open(const std::filesystem::path& file, std::string& error,
+                                       int busyWaitMs = kBusyWaitMs);
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
@@ -79,9 +83,12 @@ public:
     // The account's lobby record (made with the starting values on first use); nothing for
     // an unknown account. Served from memory once read.
     std::optional<PlayerRecordRow> Record(std::string_view name);
-    // Writes a duel's row and counts it as started for both players; the duel's id.
+    // Writes a duel's row and counts it as started for both players; the duel's id. Waits
+    // only a moment for a store another program holds, so that the lobby does not stall:
+    // `locked` then tells that this was why it failed, and a later try may succeed.
     std::optional<long long> StartDuel(std::string_view challenger, std::string_view challenged,
-                                       std::string_view realm, bool ranked, std::string& error);
+                                       std::string_view realm, bool ranked, std::string& error,
+                                       bool* locked = nullptr);
     std::vector<DuelRow> Duels();
     // The first `count` players with a rating of 1 or more in the order of the positions: the
     // higher rating first, then more wins, then fewer losses, then the name.
@@ -89,8 +96,9 @@ public:
     // Records a duel's end once: its row's result with the players it names, and both
     // records, rated in ranked duels, in one transaction. `first` is the winner (Won), a player
     // (Draw) or the leaver (Abandoned); `second` the other player. A ranked duel abandoned is
-    // also lost by the leaver and won by the other. A duel that has its result already is left
-    // as it is (false).
+    // also lost by the leaver and won by the other. A player without a record (the operator
+    // removed the account meanwhile) is left out, and no rating moves. A duel that has its
+    // result already is left as it is (false).
     bool FinishDuel(long long id, DuelOutcome outcome, std::string_view first, std::string_view second,
                     std::string& error);
 
@@ -104,6 +112,10 @@ public:
     bool RemovePlayer(std::string_view name, std::string& error);
     // Every account's name, in name order.
     std::vector<std::string> PlayerNames();
+    bool HasAccount(std::string_view name);
+    // Whether another program (an account command) has written to the store since the last
+    // call; the records in memory are read again then.
+    bool ChangedByOthers();
 
 private:
     Store() = default;
@@ -114,8 +126,12 @@ private:
     bool RollBack(std::string why, std::string& error);
     // "what: " and the database's last error.
     std::string DbError(const char* what) const;
+    // Whether the last error was another program holding the store, and what to say then.
+    bool Locked() const;
+    std::string LockedNote() const;
     std::optional<std::string> HashOf(std::string_view name, const char* column);
-    bool InsertAccount(std::string_view name, std::string_view password, std::string& error);
+    struct AccountHashes;
+    bool InsertAccount(std::string_view name, const AccountHashes& hashes, std::string& error);
 
     // A player's place in the ranking: what the order looks at.
     struct RankEntry {
@@ -139,6 +155,8 @@ private:
     void ForgetRecordRow(const std::string& key);
 
     sqlite3* m_db = nullptr;
+    int m_busyWaitMs = kBusyWaitMs;
+    int m_dataVersion = -1;  // under m_mutex: SQLite's count of the others' writes, when last read
     RecordCache m_records;  // under m_mutex
     std::mutex m_mutex;
     std::string m_dummyHash;  // verified against for unknown accounts

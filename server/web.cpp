@@ -44,7 +44,7 @@ bool IsValidPageName(std::string_view page) {
 }
 
 WebPart::WebPart(EventLoop& loop, Store& store, WebSettings settings)
-    : m_store(store), m_settings(std::move(settings)), m_gate(store, loop, m_settings.auth), m_http(loop, m_settings.http) {
+    : m_store(store), m_settings(std::move(settings)), m_gate(store, loop, m_settings.auth), m_http(loop, m_settings.http, m_settings.log) {
     m_http.Route("/config/servers", [this](const HttpRequest& req, HttpServer::Reply reply) {
         // "www" first: a reader that stops at "lobby down" has then seen the web server.
         std::string lines = "www " + Announced(m_settings, req, m_port) + "\n";

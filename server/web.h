@@ -26,6 +26,7 @@ struct WebSettings {
     HttpLimits http;
     AuthLimits auth;
     std::filesystem::path helpDir;  // the installation's help texts
+    LogSink log;                    // the server's log (standard error when none)
 };
 
 class WebPart {

@@ -96,7 +96,7 @@ protected:
         if (!server) return;
         EXPECT_EQ(server->Stop(), 0);
         // No password the commands were given reaches the server's log.
-        for (const char* secret : {"first pass", "second-pass"})
+        for (const char* secret : {"first.pass", "second-pass"})
             EXPECT_EQ(server->output().find(secret), std::string::npos) << server->output();
     }
 
@@ -146,22 +146,22 @@ TEST_F(ServerAccounts, EachCommandWorksOnTheStoreOfARunningServer) {
     });
 
     std::string out;
-    EXPECT_EQ(Command({"--add-player", "dave"}, "first pass\n", out), 0) << out;
+    EXPECT_EQ(Command({"--add-player", "dave"}, "first.pass\n", out), 0) << out;
     EXPECT_NE(out.find("added dave"), std::string::npos) << out;
-    EXPECT_EQ(Lines(Collection("dave", "first pass")), static_cast<int>(starter->size()));
+    EXPECT_EQ(Lines(Collection("dave", "first.pass")), static_cast<int>(starter->size()));
     EXPECT_EQ(Command({"--add-player", "Dave"}, "other\n", out), 1) << out;  // names do not differ by case
 
     // A password not used since it was set (the web part remembers digests it verified).
-    EXPECT_EQ(Command({"--add-player", "erin"}, "first pass\n", out), 0) << out;
+    EXPECT_EQ(Command({"--add-player", "erin"}, "first.pass\n", out), 0) << out;
     EXPECT_EQ(Command({"--set-password", "erin"}, "second-pass\r\n", out), 0) << out;
-    EXPECT_EQ(Collection("erin", "first pass").rfind("!", 0), 0u);
+    EXPECT_EQ(Collection("erin", "first.pass").rfind("!", 0), 0u);
     EXPECT_EQ(Lines(Collection("erin", "second-pass")), static_cast<int>(starter->size()));
     EXPECT_EQ(Command({"--remove-player", "erin"}, "", out), 0) << out;
 
     EXPECT_EQ(Players(), (std::vector<std::string>{"alice", "bob", "carol", "dave"}));
 
     EXPECT_EQ(Command({"--remove-player", "dave"}, "", out), 0) << out;
-    EXPECT_EQ(Collection("dave", "first pass").rfind("!", 0), 0u);
+    EXPECT_EQ(Collection("dave", "first.pass").rfind("!", 0), 0u);
     EXPECT_EQ(Players(), (std::vector<std::string>{"alice", "bob", "carol"}));
     EXPECT_EQ(Command({"--remove-player", "dave"}, "", out), 1) << out;
     EXPECT_EQ(Command({"--set-password", "nobody"}, "x\n", out), 1) << out;
@@ -199,6 +199,41 @@ TEST_F(ServerAccounts, PasswordsComeOnlyFromStandardInput) {
     }
     EXPECT_EQ(Players(), (std::vector<std::string>{"alice", "bob", "carol"}));
     EXPECT_EQ(Collection("alice", orv_test::DemoPassword()).rfind("* Collection of alice", 0), 0u);
+}
+
+// A name or password the login refuses would make an account no one can log in to (and a
+// password the login cuts at its blank counts its failures toward the guessing limits): the
+// commands refuse them, naming the rule, and change nothing.
+TEST_F(ServerAccounts, WhatCouldNeverLogInIsRefused) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string input;
+        const char* says;
+    };
+    const char* blank = "cannot hold a blank";
+    const Case cases[] = {
+        {"blank inside", {"--add-player", "eve"}, "a b\n", blank},
+        {"blank at the end", {"--add-player", "eve"}, "ab \n", blank},
+        {"only a blank", {"--add-player", "eve"}, " \n", blank},
+        {"new password with a blank", {"--set-password", "alice"}, "new pass\n", blank},
+        {"the server's prefix", {"--add-player", "qorxfoo"}, "pw\n", "beginning with qorx are the server's own"},
+        {"the server's prefix in capitals", {"--add-player", "QorXfoo"}, "pw\n", "beginning with qorx"},
+        {"password of a server name", {"--set-password", "qorxCentral"}, "pw\n", "beginning with qorx"},
+        {"a leading -", {"--add-player", "-eve"}, "pw\n", "cannot begin with -"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out;
+        EXPECT_EQ(Command(c.args, c.input, out), 1);
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+    }
+    EXPECT_EQ(Players(), (std::vector<std::string>{"alice", "bob", "carol"}));
+    EXPECT_EQ(Collection("alice", orv_test::DemoPassword()).rfind("* Collection of alice", 0), 0u);
+    // A name with "-" inside and a password with punctuation are fine.
+    std::string out;
+    EXPECT_EQ(Command({"--add-player", "e-ve"}, "p.w-1\n", out), 0) << out;
+    EXPECT_EQ(Collection("e-ve", "p.w-1").rfind("* Collection of e-ve", 0), 0u);
 }
 
 TEST(ServerAccountsFirstUse, AddingToANewStoreSeedsItFirst) {

@@ -46,7 +46,8 @@ TEST(LobbyLoginServerNicks, NickRule) {
         bool valid;
     } cases[] = {{"alice", true},         {"Bob_the-2nd", true}, {"a", true},       {"sixteen_chars_ab", true},
                  {"seventeen_chars_a", false}, {"", false},      {"a b", false},    {"qorxCentral", false},
-                 {"QORXanything", false},      {"qor", true},    {"al:ce", false},  {"\xc3\xa9t\xc3\xa9", false}};
+                 {"QORXanything", false},      {"qor", true},    {"al:ce", false},  {"\xc3\xa9t\xc3\xa9", false},
+                 {"-alice", false},            {"a-", true}};
     for (const Case& c : cases) EXPECT_EQ(orv_server::IsValidLobbyNick(c.nick), c.valid) << c.nick;
 }
 

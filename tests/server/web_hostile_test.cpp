@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "common/password_digest.h"
 #include "server_process.h"
@@ -417,6 +420,55 @@ TEST(HostileWebSlots, AHeadThatDoesNotArriveInTimeIsRefused) {
     EXPECT_EQ(ReadUntilClosed(body, 2000).data.rfind("HTTP/1.1 200 ", 0), 0u);
     for (int fd : {silent, slow, body}) close(fd);
     EXPECT_EQ(server.Stop(), 0) << server.output();
+}
+
+// Every request is a line in the log, so pipelined requests for long paths from several
+// connections would fill the disk: the web part's lines keep to the log's budget like the
+// lobby's, and a line shows only the start of a long path.
+TEST(HostileWebLog, PipelinedRequestsForLongPathsKeepTheLogInItsBudget) {
+    constexpr int kBudget = 6000;
+    orv_test::TempFolder data("web_log_budget");
+    const auto started = Clock::now();
+    orv_test::ServerProcess server({"--port", "0", "--data", data.path().string(), "--seed",
+                                    orv_test::SeedDir().string(), "--log-bytes-per-minute", std::to_string(kBudget)});
+    ASSERT_GT(server.port(), 0) << server.output();
+    // A connection serves 100 requests; each of these asks for them all at once.
+    std::string escaped;
+    for (int i = 0; i < 1500; ++i) escaped += "%ff";
+    const std::string request = "GET /no/such/" + escaped + " HTTP/1.1\r\nHost: x\r\n\r\n";
+    std::string requests;
+    for (int i = 0; i < 100; ++i) requests += request;
+    std::vector<std::thread> clients;
+    std::vector<int> answered(8, 0);
+    for (int k = 0; k < 8; ++k) {
+        clients.emplace_back([&, k] {
+            const int fd = Connect(server.port());
+            if (fd < 0) return;
+            std::thread sender([&] { SendAll(fd, requests); });
+            const Received r = ReadUntilClosed(fd, 60000);
+            shutdown(fd, SHUT_RDWR);
+            sender.join();
+            close(fd);
+            for (std::size_t at = r.data.find("HTTP/1.1 404 "); at != std::string::npos;
+                 at = r.data.find("HTTP/1.1 404 ", at + 1))
+                ++answered[static_cast<std::size_t>(k)];
+        });
+    }
+    for (std::thread& t : clients) t.join();
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(answered[static_cast<std::size_t>(k)], 100) << "connection " << k;
+    EXPECT_EQ(Get(server.port(), "/config/servers").status, 200) << "the site still serves";
+    ASSERT_EQ(server.Stop(), 0) << server.output().substr(0, 4000);
+    const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(Clock::now() - started).count() + 1;
+    const std::string& log = server.output();
+    EXPECT_NE(log.find("lines are dropped until the next"), std::string::npos) << log.substr(0, 4000);
+    EXPECT_LT(log.size(), static_cast<std::size_t>(kBudget * minutes + 2000)) << "the log grew past its budget";
+    std::size_t longest = 0;
+    for (std::size_t at = 0, nl; at < log.size(); at = nl + 1) {
+        nl = std::min(log.find('\n', at), log.size());
+        longest = std::max(longest, nl - at);
+    }
+    EXPECT_LT(longest, 400u) << "a request line is cut short";
+    EXPECT_NE(log.find("GET /no/such/\\xff\\xff"), std::string::npos) << log.substr(0, 4000);
 }
 
 }  // namespace

@@ -91,6 +91,11 @@ TEST(WebValues, DigestsQueriesAndLogText) {
     EXPECT_EQ(req.Param("none"), "");
 
     EXPECT_EQ(EscapeForLog("/a\nforged\r\x1b[0m\\x\xff"), "/a\\x0aforged\\x0d\\x1b[0m\\x5cx\\xff");
+    // Cut short: never inside an escape, and saying how long the text was.
+    EXPECT_EQ(EscapeForLog("abcdef", 6), "abcdef");
+    EXPECT_EQ(EscapeForLog("abcdefg", 4), "abcd... (7 bytes)");
+    EXPECT_EQ(EscapeForLog("ab\xff\xff", 4), "ab... (4 bytes)");
+    EXPECT_EQ(EscapeForLog("ab\xff\xff", 6), "ab\\xff... (4 bytes)");
 }
 
 TEST(ServerOptions, WebTimeOuts) {
