@@ -79,6 +79,18 @@ int CGameMessageBox::GetFontHeight() const {
 
 plat::Rect CGameMessageBox::GetTextRect() const { return kLayouts[m_size].text; }
 
+plat::TextLayout CGameMessageBox::GetTextLayout() const { return LayOutText(m_font); }
+
+plat::TextLayout CGameMessageBox::LayOutText(const plat::Font& font) const {
+    // The text is the program's words or a server's, never a control's caption: "&" is plain.
+    constexpr unsigned kFlags = plat::DT_WORDBREAK | plat::DT_CENTER | plat::DT_NOPREFIX | plat::DT_EDITCONTROL;
+    const std::string& text = m_pages[static_cast<std::size_t>(m_currentPage)];
+    plat::Rect r = GetTextRect();
+    const plat::TextLayout measured = plat::layoutText(font, text, r, kFlags | plat::DT_CALCRECT);
+    r.top += (r.height() - measured.bounds.height()) / 2;
+    return plat::layoutText(font, text, r, kFlags);
+}
+
 std::string CGameMessageBox::GetBackgroundPath() const {
     return LoadResourceString(m_size == kSizeLarge ? kLargeBackgroundId : kSmallBackgroundId);
 }
@@ -94,7 +106,17 @@ bool CGameMessageBox::Show(const std::string& text, unsigned type, unsigned, int
     // The question icon that Yes/No questions pass has no place in the picture box.
     const unsigned style = type & ~plat::mb::IconQuestion;
     if (length > kMaxTextLength || (style != kStyleOk && style != kStyleYesNo)) return false;
-    CGameMessageBox box(text, length > kSmallTextLength ? kSizeLarge : kSizeSmall, style, parent, true);
+    // A short text that takes more lines than the small parchment holds gets the large one; a
+    // text with more lines than that holds goes to the standard box, which grows.
+    int size = length > kSmallTextLength ? kSizeLarge : kSizeSmall;
+    for (;; ++size) {
+        if (size > kSizeLarge) return false;
+        const CGameMessageBox measured(text, size, style, parent, true);
+        const plat::TextLayout lay =
+            measured.LayOutText(plat::Font(QM_Misc::GetFontName(), measured.GetFontHeight(), plat::Font::kNormal));
+        if (static_cast<int>(lay.lines.size()) * lay.lineHeight <= measured.GetTextRect().height()) break;
+    }
+    CGameMessageBox box(text, size, style, parent, true);
     QM_Misc::CModalBoxScope counted;
     result = box.DoModal();
     return true;
@@ -134,17 +156,8 @@ bool CGameMessageBox::onInitDialog() {
 
 void CGameMessageBox::onPaint(plat::Dc& dc) {
     if (m_background.IsValid()) m_background.Draw(dc, 0, 0, plat::Rop::SrcCopy);
-    const std::string& text = m_pages[static_cast<std::size_t>(m_currentPage)];
-    dc.save();
-    dc.setBkMode(plat::BkMode::Transparent);
-    dc.setTextColor(kTextColor);
-    dc.setFont(&m_font);
-    plat::Rect r = GetTextRect();
-    plat::Rect measured = r;
-    plat::drawText(dc, text, measured, plat::DT_WORDBREAK | plat::DT_CENTER | plat::DT_CALCRECT);
-    r.top += (r.height() - measured.height()) / 2;
-    plat::drawText(dc, text, r, plat::DT_WORDBREAK | plat::DT_CENTER);
-    dc.restore();
+    const plat::Rect clip = dc.clip().intersect(dc.toTarget(GetTextRect()));
+    plat::paintText(dc.target(), m_font, GetTextLayout(), dc.origin(), clip, {kTextColor});
 }
 
 bool CGameMessageBox::onCommand(int controlId, int code, plat::WindowHandle sender) {

@@ -8,6 +8,7 @@
 
 #include "common/dib.h"
 #include "platform/gfx/font.h"
+#include "platform/gfx/text.h"
 #include "platform/ui/dialog.h"
 
 class CGameMessageBox : public plat::Dialog {
@@ -40,10 +41,11 @@ public:
     // default result: 1 for an OK box, 7 or 6 for a Yes/No box by the default-No flag.
     int DoModal();
 
-    // False (not shown) for a text of more than 260 characters or a message-box type other
-    // than OK (0) and Yes/No (4), each with or without the question icon. Otherwise shows
-    // the box (large for more than 60 characters, answering No when closed without an
-    // answer) while the modal-box counter is raised, and stores its result. The help id is
+    // False (not shown) for a text of more than 260 characters, of more lines than the large
+    // box holds, or a message-box type other than OK (0) and Yes/No (4), each with or
+    // without the question icon. Otherwise shows the box (large for more than 60 characters
+    // or more lines than the small one holds, answering No when closed without an answer)
+    // while the modal-box counter is raised, and stores its result. The help id is
     // not used. The box's owner is the parent when given (a screen that is a window of its own
     // while the main window is hidden), else the main window.
     static bool Show(const std::string& text, unsigned type, unsigned helpId, int& result,
@@ -57,6 +59,10 @@ public:
     // than 150 characters.
     int GetFontHeight() const;
     plat::Rect GetTextRect() const;
+    // The text's lines as the box draws them, in the box's coordinates: centred, wrapped
+    // between words and inside a word wider than the rectangle (an address), "&" shown as it
+    // is. Valid once the box is open (its font is made then).
+    plat::TextLayout GetTextLayout() const;
     // The background picture's path (below the home directory).
     std::string GetBackgroundPath() const;
 
@@ -71,6 +77,7 @@ protected:
 
 private:
     void PlaceButton(int id, const char* caption, plat::Rect rect);
+    plat::TextLayout LayOutText(const plat::Font& font) const;
 
     std::vector<std::string> m_pages;
     int m_size;

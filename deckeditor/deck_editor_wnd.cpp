@@ -566,7 +566,15 @@ bool CDeckEditorWnd::Exit(int exitCode) {
     return true;
 }
 
-void CDeckEditorWnd::OnEscape() { Exit(18); }
+void CDeckEditorWnd::OnEscape() {
+    // Escape while a card is held only puts the card back where it came from.
+    if (m_dragFromDeck != kNoCard || m_dragFromCollection != kNoCard) {
+        PutBackHeldCard();
+        invalidate();
+        return;
+    }
+    Exit(18);
+}
 
 void CDeckEditorWnd::onClose() { Exit(0); }
 

@@ -65,8 +65,9 @@ public:
     // Downloads the costs and the collection again (the application's start-up step).
     void SetCollectionReloader(std::function<bool()> reload) { m_reload = std::move(reload); }
 
-    // Escape takes the Exit path: the save question when the deck is changed, then the
-    // program ends with exit code 18.
+    // Escape while a card is dragged puts it back and does nothing else; otherwise it takes
+    // the Exit path: the save question when the deck is changed, then the program ends with
+    // exit code 18.
     virtual void OnEscape();
     // The Exit button: false when the user stayed.
     bool Exit(int exitCode);

@@ -336,10 +336,15 @@ int QM_IRCSock::HandleNumeric(const std::string& line) {
         ErrorText = kIncorrectLoginText;
         ConnectStatus = kRefused;
         return 1;
-    case 900:
-        ShowBox(!params.empty() && params.front() == ':' ? params.substr(1) : params);
+    case 900: {
+        const std::string text = !params.empty() && params.front() == ':' ? params.substr(1) : params;
+        // A login waiting for its answer says the server's words once, as the reason it
+        // failed; a box here would also let the closing connection ask its own question.
+        if (ConnectStatus == kRegistering) ErrorText = text;
+        else ShowBox(text);
         ConnectStatus = kFailed;
         return 1;
+    }
     default:
         return 0;
     }

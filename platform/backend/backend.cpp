@@ -8,16 +8,35 @@
 #include "platform/backend/sdl/sdl_display.h"
 #include "platform/core/app.h"
 #include "platform/core/display.h"
+#include "platform/core/event_loop.h"
+#include "platform/ui/responder.h"
 
 namespace plat {
 
 namespace {
 std::string g_backend;
+bool g_endedWithoutDisplay = false;
 
 bool haveDisplayServer() {
     const char* x = std::getenv("DISPLAY");
     const char* wl = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (wl && *wl);
+}
+
+// Headless that nobody asked for: no input can ever reach the program, so once it waits with
+// nothing that can wake it, it says why in one line and ends instead of hanging. Its dialogs
+// wait as they would for a person: no test script answers them for the user.
+void endWhenNothingCanHappen(const std::string& why) {
+    responder::setAutoInstall(false);
+    setNothingToWaitForHandler([why] {
+        if (g_endedWithoutDisplay) return;
+        g_endedWithoutDisplay = true;
+        std::fprintf(stderr,
+                     "plat: %s and nothing to wait for without a window: start the program on a display "
+                     "(DISPLAY=:N of an X server or Xvfb); a duel without one: bash scripts/run duelrun --help\n",
+                     why.c_str());
+        postQuitMessage(kNoDisplayExitCode);
+    });
 }
 }  // namespace
 
@@ -29,6 +48,7 @@ std::string startBackend() {
         std::fprintf(stderr, "plat: unknown ORVALIS_VIDEO \"%s\"; using headless\n", want.c_str());
         want = "headless";
     }
+    std::string whyHeadless = want == "headless" && !(env && *env) ? "no display (DISPLAY is not set)" : "";
     if (want == "sdl") {
         std::string error;
         if (auto d = sdl::createDisplay(error)) {
@@ -36,12 +56,17 @@ std::string startBackend() {
             return g_backend = "sdl";
         }
         std::fprintf(stderr, "plat: SDL display failed (%s); running headless\n", error.c_str());
+        whyHeadless = "no window could open (" + error + ")";
     }
     headless::install();
+    g_endedWithoutDisplay = false;
+    if (!whyHeadless.empty()) endWhenNothingCanHappen(whyHeadless);
     return g_backend = "headless";
 }
 
 void stopBackend() {
+    setNothingToWaitForHandler({});
+    responder::setAutoInstall(true);
     installDisplay(nullptr);
     g_backend.clear();
 }
@@ -53,7 +78,7 @@ int runApp(App& app, int argc, char** argv) {
     startBackend();
     const int rc = app.run();
     stopBackend();
-    return rc;
+    return g_endedWithoutDisplay ? kNoDisplayExitCode : rc;
 }
 
 }  // namespace plat

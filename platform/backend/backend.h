@@ -1,12 +1,17 @@
 #pragma once
 // Choosing and starting a backend. ORVALIS_VIDEO=headless|sdl chooses;
 // without it, sdl when DISPLAY (or WAYLAND_DISPLAY) is set, else headless.
-// An sdl backend that cannot start falls back to headless with a log line.
+// An sdl backend that cannot start falls back to headless with a log line. A headless
+// backend that ORVALIS_VIDEO did not ask for ends the program (exit code 3, with one line
+// on standard error) once it waits with nothing that can wake it: no input can ever come,
+// and no test script answers its dialogs.
 #include <string>
 
 namespace plat {
 
 class App;
+
+inline constexpr int kNoDisplayExitCode = 3;
 
 // Installs the chosen backend's display (once; later calls keep it) and
 // returns the backend's name ("headless" or "sdl").

@@ -64,6 +64,7 @@ struct CoreState {
     int loopDepth = 0;
     std::vector<ModalFrame> modalStack;
     ModalObserver modalObserver;
+    std::function<void()> nothingToWaitFor;
     std::vector<std::int64_t> pumpDeadlines;
     // pumpPending calls in a row that found nothing to do (a busy wait);
     // posting, setting a timer and making windows start the count again.

@@ -75,6 +75,12 @@ void setModalObserver(ModalObserver observer);
 // Innermost running modal window, or null.
 Window* currentModalWindow();
 
+// Called each time the loop is about to wait with nothing that can wake it (no timer,
+// watched descriptor or display event): a program that no input can ever reach may end
+// itself. Without one, a warning is printed once and the loop looks again every 50 ms.
+// An empty function removes it.
+void setNothingToWaitForHandler(std::function<void()> handler);
+
 // Depth of nested loops currently running (0 outside any loop).
 int loopDepth();
 

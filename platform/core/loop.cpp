@@ -192,7 +192,10 @@ void waitForWork(std::int64_t until) {
     if (timeout < 0 && c.watches.empty() && (!c.display || c.display->eventFd() < 0)) {
         // Nothing can wake the loop: no timer, descriptor or display event.
         static bool warned = false;
-        if (!warned) {
+        if (c.nothingToWaitFor) {
+            auto handler = c.nothingToWaitFor;
+            handler();
+        } else if (!warned) {
             warned = true;
             coreWarn("event loop waits with nothing that can wake it");
         }
@@ -451,6 +454,8 @@ bool unwatchFd(WatchId id) {
 }
 
 void setModalObserver(ModalObserver observer) { core().modalObserver = std::move(observer); }
+
+void setNothingToWaitForHandler(std::function<void()> handler) { core().nothingToWaitFor = std::move(handler); }
 
 Window* currentModalWindow() {
     auto& stack = core().modalStack;

@@ -97,8 +97,9 @@ int spanWidth(const Font& font, const std::u32string& t, std::size_t b, std::siz
 }
 
 // Breaks one paragraph between words so that lines fit in width; blanks at a
-// break are dropped, a word wider than the line stands alone.
-void wrap(const Font& font, const std::u32string& t, Span p, int width, std::vector<Span>& out) {
+// break are dropped, a word wider than the line stands alone or, with
+// breakWords, is cut after its last character that fits (one at least).
+void wrap(const Font& font, const std::u32string& t, Span p, int width, bool breakWords, std::vector<Span>& out) {
     std::size_t pos = p.begin;
     bool first = true;
     while (true) {
@@ -121,6 +122,12 @@ void wrap(const Font& font, const std::u32string& t, Span p, int width, std::vec
             }
             const int w = spanWidth(font, t, i, k);
             if (lineEnd > lineStart && lineWidth + w > width) break;
+            if (breakWords && lineEnd == lineStart && w > width) {
+                std::size_t cut = j + 1;
+                while (cut < k && spanWidth(font, t, i, cut + 1) <= width) ++cut;
+                lineEnd = cut;
+                break;
+            }
             lineEnd = k;
             lineWidth += w;
             i = k;
@@ -199,7 +206,7 @@ TextLayout layoutText(const Font& font, std::string_view text, const Rect& rect,
     } else {
         for (const Span& p : paragraphs(m.text)) {
             if (flags & DT_WORDBREAK)
-                wrap(font, m.text, p, width, spans);
+                wrap(font, m.text, p, width, (flags & DT_EDITCONTROL) != 0, spans);
             else
                 spans.push_back(p);
         }

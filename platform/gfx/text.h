@@ -30,6 +30,7 @@ constexpr unsigned DT_SINGLELINE = 0x20;   // line breaks do not break
 constexpr unsigned DT_NOCLIP = 0x100;      // do not clip to the rectangle
 constexpr unsigned DT_CALCRECT = 0x400;    // measure only: the rectangle becomes the text's
 constexpr unsigned DT_NOPREFIX = 0x800;    // "&" is plain; otherwise "&x" underlines x and "&&" is "&"
+constexpr unsigned DT_EDITCONTROL = 0x2000;  // with DT_WORDBREAK, a word wider than the line breaks between characters
 constexpr unsigned DT_END_ELLIPSIS = 0x8000;  // a line too wide ends in "..."
 
 std::u32string decodeText(std::string_view text);
@@ -57,7 +58,8 @@ struct TextLayout {
 // Lays the text out in rect as DrawText does with these flags. Without
 // DT_SINGLELINE, "\r\n", "\n" and "\r" start new lines; with DT_WORDBREAK,
 // lines also break at blanks before a word that would cross the right edge
-// (a word wider than the rectangle keeps a line of its own). DT_CALCRECT
+// (a word wider than the rectangle keeps a line of its own, or with DT_EDITCONTROL
+// breaks after the last character that fits). DT_CALCRECT
 // keeps the left and top edges: the right edge moves to bound the widest
 // line, the bottom to bound the last.
 TextLayout layoutText(const Font& font, std::string_view text, const Rect& rect, unsigned flags);

@@ -87,6 +87,10 @@ fs::path configDir() { return ensured(userRoot("XDG_CONFIG_HOME", ".config")); }
 fs::path runtimeDir() {
     std::string own = env("ORVALIS_HOME");
     if (!own.empty()) return ensured(own);
+    return desktopRuntimeDir();
+}
+
+fs::path desktopRuntimeDir() {
     std::string xdg = env("XDG_RUNTIME_DIR");
     if (!xdg.empty() && xdg.front() == '/') return ensured(fs::path(xdg) / "orvalis");
 

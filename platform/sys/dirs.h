@@ -27,6 +27,10 @@ std::filesystem::path userDataDir();
 std::filesystem::path stateDir();
 std::filesystem::path configDir();
 std::filesystem::path runtimeDir();
+// The user's runtime folder whatever ORVALIS_HOME says, for what the programs of all the
+// user's per-user folders share on one desktop (the places of their windows); empty as
+// runtimeDir's fallback can be.
+std::filesystem::path desktopRuntimeDir();
 
 // Creates `dir` and any missing parents with mode 0700. True when it exists as a folder.
 bool ensurePrivateDirectory(const std::filesystem::path& dir);

@@ -22,8 +22,9 @@ std::string InstanceLock::fileNameFor(std::string_view name) {
     return out + ".lock";
 }
 
-InstanceLock::InstanceLock(std::string_view name) {
-    std::filesystem::path dir = runtimeDir();
+InstanceLock::InstanceLock(std::string_view name) : InstanceLock(name, runtimeDir()) {}
+
+InstanceLock::InstanceLock(std::string_view name, const std::filesystem::path& dir) {
     if (dir.empty()) {
         error_ = "no private runtime folder";
         sysLog("Instance lock not taken: " + error_);

@@ -1,6 +1,6 @@
 #pragma once
 // A lock by name that only one process holds at a time (one running copy of a program).
-// It is a lock file in runtimeDir() held with flock, so it is released when the holder
+// It is a lock file in runtimeDir() (or a folder given) held with flock, so it is released when the holder
 // ends in any way, and a second holder, in this or another process, is refused.
 #include <filesystem>
 #include <string>
@@ -12,8 +12,9 @@ class InstanceLock {
 public:
     enum class State { Held, Refused, Failed };
 
-    // Tries once, at once; never waits.
+    // Tries once, at once; never waits. The lock file is in runtimeDir(), or in `folder`.
     explicit InstanceLock(std::string_view name);
+    InstanceLock(std::string_view name, const std::filesystem::path& folder);
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;

@@ -61,12 +61,16 @@ TEST_F(GameBoxTest, GameBoxTakesShortTextsWithOkOrYesNo) {
         bool shown;
         int size;
         std::vector<int> buttons;
+        std::size_t lineLength = 0;  // a line break after so many characters
     };
     const Case cases[] = {
         {"60 characters: small", 60, plat::mb::Ok, true, CGameMessageBox::kSizeSmall, {CGameMessageBox::kOkButton}},
         {"61 characters: large", 61, plat::mb::YesNo, true, CGameMessageBox::kSizeLarge,
          {CGameMessageBox::kYesButton, CGameMessageBox::kNoButton}},
         {"260 characters", 260, plat::mb::Ok, true, CGameMessageBox::kSizeLarge, {CGameMessageBox::kOkButton}},
+        {"40 characters in 5 lines: large", 40, plat::mb::Ok, true, CGameMessageBox::kSizeLarge,
+         {CGameMessageBox::kOkButton}, 8},
+        {"100 characters in 10 lines: the standard box", 100, plat::mb::Ok, false, -1, {}, 10},
         {"261 characters: the standard box", 261, plat::mb::Ok, false, -1, {}},
         {"Yes/No/Cancel: the standard box", 10, plat::mb::YesNoCancel, false, -1, {}},
         {"OK with an icon: the standard box", 10, plat::mb::Ok | plat::mb::IconStop, false, -1, {}},
@@ -81,7 +85,8 @@ TEST_F(GameBoxTest, GameBoxTakesShortTextsWithOkOrYesNo) {
         Seen seen;
         Inside([](CGameMessageBox&) {}, &seen);
         int result = -5;
-        const std::string text(c.length, 'x');
+        std::string text(c.length, 'x');
+        for (std::size_t at = c.lineLength; c.lineLength && at < text.size(); at += c.lineLength) text[at] = '\n';
         EXPECT_EQ(CGameMessageBox::Show(text, c.style, 0, result), c.shown);
         EXPECT_EQ(seen.size, c.size);
         EXPECT_EQ(seen.shownButtons, c.buttons);

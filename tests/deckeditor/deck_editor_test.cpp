@@ -896,8 +896,8 @@ TEST_F(CardwrightSessionTest, EveryWayOutWithACardHeldSavesEveryCard) {
         std::function<void(CDeckEditorWnd&)> leave;
         bool quits;
     };
+    // (Escape with a card held only puts the card back: EscapeDuringADragOnlyPutsTheCardBack.)
     const Way ways[] = {
-        {"Escape", [](CDeckEditorWnd&) { plat::headless::pressKey(plat::key::Escape); }, true},
         {"closing the window",
          [](CDeckEditorWnd& w) {
              plat::postMessage(&w, plat::msg::Close);
@@ -947,6 +947,63 @@ TEST_F(CardwrightSessionTest, EveryWayOutWithACardHeldSavesEveryCard) {
         plat::headless::mouseUp(wnd, {300, 200});
         EndApp();
     }
+}
+
+// Escape while a card is held (from the deck or from the collection) only puts the card
+// back: no save question, the program goes on, and the release that follows drops nothing.
+// Escape with no card held takes the Exit path as before.
+TEST_F(CardwrightSessionTest, EscapeDuringADragOnlyPutsTheCardBack) {
+    CDeckEditorWnd& wnd = Start();
+    CQmCollection& coll = Collection();
+    Fill(wnd, 5);
+    ASSERT_EQ(wnd.GetModified(), CDeckEditorWnd::kCardsChanged);
+    const auto deckIds = [&] {
+        CDeck d;
+        wnd.GetDeckList().ToDeck(d);
+        std::vector<int> ids = d.GetCardIds();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    // A collection slot with a copy left to take.
+    int spare = -1;
+    const std::vector<int> shown = wnd.ShownCollection();
+    for (std::size_t slot = 0; slot < shown.size() && spare < 0; ++slot)
+        for (int i = 0; i < coll.GetEntryCount(); ++i)
+            if (coll.GetEntry(i)->cardId == shown[slot] && coll.GetEntry(i)->used < coll.GetEntry(i)->owned)
+                spare = static_cast<int>(slot);
+    ASSERT_GE(spare, 0);
+    struct Drag {
+        const char* what;
+        plat::Point from;
+        plat::Point over;  // where the card is held, and released after Escape
+    };
+    const Drag drags[] = {
+        {"from the deck over the collection", Mid(CDeckEditorWnd::DeckCell(0, 0)), {300, 150}},
+        {"from the collection over the deck", Mid(CDeckEditorWnd::CollectionSlot(spare)), {200, 400}},
+    };
+    for (const Drag& drag : drags) {
+        SCOPED_TRACE(drag.what);
+        plat::responder::reset();
+        const std::vector<int> before = deckIds();
+        plat::headless::mouseDown(wnd, drag.from);
+        plat::headless::mouseMove(wnd, drag.over);
+        plat::headless::pressKey(plat::key::Escape);
+        EXPECT_TRUE(plat::responder::records().empty()) << plat::responder::records().front().text;
+        EXPECT_FALSE(plat::quitPending());
+        EXPECT_EQ(deckIds(), before);
+        plat::headless::mouseUp(wnd, drag.over);
+        EXPECT_EQ(deckIds(), before);
+        ExpectCountsAgree(coll, wnd);
+        if (plat::quitPending()) plat::runMessageLoop();
+    }
+    // No card held: the changed deck is asked about, and No ends the program with 18.
+    plat::responder::reset();
+    plat::responder::answerText(CDeckEditorWnd::kSaveQuestion, plat::id::No);
+    plat::headless::pressKey(plat::key::Escape);
+    ASSERT_EQ(plat::responder::records().size(), 1u);
+    EXPECT_EQ(plat::responder::records()[0].text, CDeckEditorWnd::kSaveQuestion);
+    ASSERT_TRUE(plat::quitPending());
+    EXPECT_EQ(plat::runMessageLoop(), kEscapeExitCode);
 }
 
 // Deck files are one file whatever the letter case of their names: saving asks before it

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/core/input.h"
 #include "platform/core/keys.h"
 #include "platform/core/window.h"
+#include "platform/sys/dirs.h"
 #include "platform/sys/instance_lock.h"
 #include "platform/ui/clipboard.h"
 
@@ -292,15 +294,17 @@ private:
 // Two programs started on one desktop (two players, or the game and the deck editor) would
 // both open centred, one hiding the other. Each window takes the first free place of a short
 // cascade on its X display, held by a lock for as long as the window lives; the first one
-// stays centred.
+// stays centred. The locks are the user's, not a per-user folder's: two players with
+// folders of their own (ORVALIS_HOME) share the desktop all the same.
 constexpr int kWindowPlaces = 8;
 constexpr int kCascadeStep = 40;
 
 std::unique_ptr<InstanceLock> takeWindowPlace(int& place) {
     const char* display = std::getenv("DISPLAY");
     const std::string prefix = std::string("window-place-") + (display ? display : "") + "-";
+    const std::filesystem::path folder = desktopRuntimeDir();
     for (place = 0; place < kWindowPlaces; ++place) {
-        auto lock = std::make_unique<InstanceLock>(prefix + std::to_string(place));
+        auto lock = std::make_unique<InstanceLock>(prefix + std::to_string(place), folder);
         if (lock->held()) return lock;
         if (lock->state() == InstanceLock::State::Failed) break;  // no lock folder: stay centred
     }

@@ -304,6 +304,27 @@ TEST(TrainingDuel, FortyTurnsWithTheBotAlikeOnEveryRun) {
     plat::setClockMode(plat::ClockMode::Real);
 }
 
+// Played to its end without the window, the run names its result as the window's run does.
+TEST(TrainingDuel, PlayedToTheEndItEndsWithTheResultByNameAndCode) {
+    plat::setClockMode(plat::ClockMode::Virtual);
+    TrainingRun run;
+    run.seed = 7;
+    run.botSeed = 1;
+    run.turns = 400;
+    run.deckPath = kDeck;
+    std::vector<std::string> lines;
+    std::string error;
+    const int played = RunTrainingDuel(run, error, [&](const std::string& l) { lines.push_back(l); });
+    ASSERT_GT(played, 0) << error;
+    ASSERT_LT(played, run.turns) << "no castle fell";
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "result: won (40)");
+    EXPECT_EQ(ResultLine(41), "result: lost (41)");
+    EXPECT_EQ(ResultLine(43), "result: draw (43)");
+    SetPieceServices(nullptr);
+    plat::setClockMode(plat::ClockMode::Real);
+}
+
 TEST(TrainingDuel, AScriptGivesItsOrdersThroughTheScreensCalls) {
     plat::setClockMode(plat::ClockMode::Virtual);
     TrainingRun run;

@@ -1052,7 +1052,7 @@ TEST_F(WindowTrainingRun, ATrainingDuelOnTheWindowPlaysToAResult) {
     const int played = RunWindowTrainingDuel(run, error, [&lines](const std::string& line) { lines.push_back(line); });
     ASSERT_GT(played, 0) << error;
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], "result: won");
+    EXPECT_EQ(lines[lines.size() - 2], "result: won (40)");
     EXPECT_EQ(lines.back(), "screen: splash");
 }
 

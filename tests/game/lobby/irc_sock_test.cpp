@@ -105,7 +105,8 @@ TEST_F(LobbyLoginNumerics, LineToStatusErrorTextAndBox) {
         {":orvalis 461 alice :Not enough parameters\n", 1, 1, "", {}},
         {":orvalis 464 alice :Password incorrect\n", 1, 3, QM_IRCSock::kIncorrectLoginText, {}},
         {":orvalis 468 alice :Bad\n", 1, 3, QM_IRCSock::kIncorrectLoginText, {}},
-        {":orvalis 900 alice :Please update\n", 1, 2, "", {"Please update"}},
+        // A login's refusal: said once, by Connect, as the reason it failed.
+        {":orvalis 900 alice :Please update\n", 1, 2, "Please update", {}},
         {":orvalis 353 alice = #lobby :bob\n", 0, 1, "", {}},
         {":orvalis NOTICE alice :hello\n", 0, 1, "", {}},
         {":bob!b@h PRIVMSG alice :hi\n", 0, 1, "", {}},
@@ -132,6 +133,12 @@ TEST_F(LobbyLoginNumerics, LineToStatusErrorTextAndBox) {
     late.ParseLine(":orvalis 372 alice :- one\n");
     late.ParseLine(":orvalis 372 alice :- two\n");
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{" one"});
+    // Outside a login, 900 is a box of its own.
+    responder::reset();
+    QM_IRCSock registered;
+    registered.ConnectStatus = QM_IRCSock::kRegistered;
+    EXPECT_EQ(registered.ParseLine(":orvalis 900 alice :Please update\n"), 1);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Please update"});
 }
 
 TEST_F(LobbyLoginNumerics, RedactedLogLines) {
@@ -356,10 +363,10 @@ TEST_F(LobbyLoginRealServer, FiveFailedPasswordsMakeTheAddressWait) {
     QM_IRCSock sock;
     EXPECT_EQ(Login(sock, "carol", orv_test::DemoPassword()), QM_IRCSock::kConnectLoginFailed);
     EXPECT_EQ(sock.ConnectStatus, QM_IRCSock::kFailed);
-    const auto boxes = BoxTexts();
-    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(),
-                            [](const std::string& b) { return b.find("Too many attempts, wait ") != std::string::npos; }))
-        << (boxes.empty() ? std::string("no box") : boxes.front()) << " / " << sock.GetErrorText();
+    EXPECT_EQ(sock.GetErrorText().rfind("Too many attempts, wait ", 0), 0u) << sock.GetErrorText();
+    // One box with the server's words; the closed connection asks no further question.
+    PumpFor(nullptr, 300);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Connection to server failed: " + sock.GetErrorText()});
     QM_IRCSock other;
     EXPECT_EQ(Login(other, "bob", orv_test::DemoPassword()), QM_IRCSock::kConnectOk) << "other accounts go on";
 }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <memory>
 #include <string>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "game/duel/duel_state.h"
 #include "game/duel/mage_window.h"
 #include "game/lobby/chat_agent.h"
+#include "game/lobby/irc_sock.h"
 #include "game/shell/lobby_login_view.h"
 #include "game/shell/lobby_screen.h"
 #include "game/shell/main_frame.h"
@@ -370,6 +372,63 @@ TEST_F(LobbyChatTest, MutedNicksAreNotHeardAndNoLineReadsAsAnothersNick) {
                               &error))
         << error;
     peers.clear();
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+// A refused login on the way into the lobby is said once, in one box with the server's
+// reason: a wrong password, and the wait the server asks for once an account was guessed at
+// too often from this address (900). The program is back on the login screen, and the
+// closing connection asks nothing more.
+TEST_F(LobbyChatTest, ARefusedLoginIsOneBoxWithTheServersReason) {
+    plat::setClockMode(plat::ClockMode::Real);
+    orv::test::TempDir data("refusal_data");
+    orv_test::ServerProcess server({"--port", "0", "--data", data.path().string(), "--seed",
+                                    orv_test::SeedDir().string()});
+    ASSERT_GT(server.port(), 0) << server.output();
+    const int lobbyPort = server.PortOf("lobby");
+    ASSERT_GT(lobbyPort, 0) << server.output();
+    ScopedEnv web("ORVALIS_WEB_SERVER", ("127.0.0.1:" + std::to_string(server.port())).c_str());
+    QM_Misc::ResetConfig();
+
+    struct Case {
+        const char* what;
+        std::string password;
+        int wrongGuessesBefore;  // by other connections from this address
+        std::regex box;
+    };
+    const Case cases[] = {
+        {"a wrong password", "not-the-password", 0,
+         std::regex(std::regex_replace(std::string(QM_IRCSock::kIncorrectLoginText), std::regex("[.?]"), "\\$&"))},
+        // With the wrong password above, five wrong guesses: the right one must wait.
+        {"too many attempts", orv_test::DemoPassword(), 4,
+         std::regex("Connection to server failed: Too many attempts, wait [0-9]+ s")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settle();  // the quit the last program's main window posted as it went
+        CVelmoraApp app;
+        ASSERT_TRUE(app.InitInstance());
+        for (int i = 0; i < c.wrongGuessesBefore; ++i) {
+            QM_IRCSock guess;
+            EXPECT_EQ(guess.Connect("carol", "carol", "", "wrong" + std::to_string(i), "127.0.0.1", lobbyPort, true, 60),
+                      QM_IRCSock::kConnectLoginFailed);
+        }
+        plat::responder::reset();
+        plat::responder::answerText("Couldn't connect to that server", plat::id::Yes, -1);
+        EXPECT_EQ(lobbywalk::WalkIntoLobby(app, "carol", c.password), 5);
+        EXPECT_EQ(app.GetCurrentIndex(), kLoginScreen);
+        // A close of the connection that came late would ask its question now.
+        plat::pumpUntil(nullptr, 500);
+        std::vector<std::string> boxes;
+        for (const auto& r : plat::responder::records()) {
+            // A first attempt the busy server did not answer in time is no part of the refusal.
+            if (r.text.find("Timed out while connecting") == 0 || r.text.find("Couldn't connect to that server") == 0)
+                continue;
+            boxes.push_back(r.text);
+        }
+        ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+        EXPECT_TRUE(std::regex_match(boxes[0], c.box)) << boxes[0];
+    }
     EXPECT_EQ(server.Stop(), 0);
 }
 

@@ -3,6 +3,7 @@
 // minimise under it). Notices about pictures stay on the standard box.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -19,6 +20,10 @@
 #include "common/transparent_controls.h"
 #include "common/url_file.h"
 #include "common/web_pages.h"
+#include "game/shell/contents_view.h"
+#include "game/shell/velmora_doc.h"
+#include "platform/gfx/png.h"
+#include "platform/gfx/text.h"
 #include "platform/sys/settings.h"
 #include "platform/ui/message_box.h"
 #include "shell_test_util.h"
@@ -28,6 +33,9 @@ namespace {
 
 using namespace shelltest;
 using orv_test::CannedServer;
+
+// Snapshots go where the test was started; start-up moves the current directory.
+const fs::path kStartDir = fs::current_path();
 
 // A dispatcher whose every send fails, as when the game channel is gone.
 class BrokenDispatcher : public CDispatcher {
@@ -150,6 +158,62 @@ TEST_F(ProgramBoxTest, TheSharedCodesBoxesAreGameBoxesAndRaiseTheCounter) {
     }
     // Only game boxes were shown.
     for (const auto& r : plat::responder::records()) EXPECT_FALSE(r.messageBox) << r.text;
+}
+
+// Top Ten on the contents screen with no browser to start: the box names the address the
+// browser was given, whole and as written ("http:" at its start, the "&" before login= and
+// the player's name at its end), every line of it inside the box's text rectangle.
+TEST_F(ProgramBoxTest, TheNoBrowserMessageShowsTheAddressWholeWithThePlayersName) {
+    std::atomic<int> webPort{0};
+    CannedServer web([&](const std::string&) {
+        return CannedServer::Answer(200, "www 127.0.0.1:" + std::to_string(webPort.load()) + "\n");
+    });
+    webPort = web.port();
+    ScopedEnv webEnv("ORVALIS_WEB_SERVER", web.address().c_str());
+    ScopedEnv browser("ORVALIS_BROWSER", (home / "no-such-browser").c_str());
+    QM_Misc::ResetConfig();
+    app->GetDocument()->SetLogin("dora", "pw", "");
+    app->SwitchToView(kContentsScreen, true);
+    Settle();
+    plat::Window* view = app->GetSlot(kContentsScreen)->GetWnd();
+    ASSERT_NE(view, nullptr);
+    plat::Window* topTen = view->child(CContentsView::IDC_TOPTEN);
+    ASSERT_NE(topTen, nullptr);
+
+    plat::responder::reset();
+    std::string text;
+    plat::Rect textRect;
+    plat::TextLayout layout;
+    plat::responder::act(CGameMessageBox::kTemplateId, [&](plat::Dialog& d) {
+        auto& box = dynamic_cast<CGameMessageBox&>(d);
+        text = box.GetText();
+        textRect = box.GetTextRect();
+        layout = box.GetTextLayout();
+        std::string error;
+        EXPECT_TRUE(plat::savePng(plat::headless::snapshot(box), (kStartDir / "no_browser_box.png").string(), &error)) << error;
+    });
+    plat::headless::click(*topTen, {20, 20});
+    Settle();
+
+    const std::string address = "http://" + web.address() + "/config/Orvalis/urls?TopTen&login=dora";
+    ASSERT_NE(text.find("yourself:\n" + address), std::string::npos) << text;
+    ASSERT_FALSE(layout.lines.empty());
+    // What the lines show is the text less its line breaks and the blanks where lines wrap.
+    std::string shown, expected;
+    for (const plat::TextLine& line : layout.lines) {
+        SCOPED_TRACE(plat::encodeText(line.text));
+        shown += plat::encodeText(line.text);
+        EXPECT_TRUE(line.underlined.empty());
+        EXPECT_GE(line.pos.x, textRect.left);
+        EXPECT_LE(line.pos.x + line.width, textRect.right);
+        EXPECT_GE(line.pos.y, textRect.top);
+        EXPECT_LE(line.pos.y + layout.lineHeight, textRect.bottom);
+    }
+    for (char c : text)
+        if (c != '\n') expected += c;
+    std::erase(shown, ' ');
+    std::erase(expected, ' ');
+    EXPECT_EQ(shown, expected);
 }
 
 // A picture that cannot be loaded is told on the standard box, outside the counter: the

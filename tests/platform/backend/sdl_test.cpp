@@ -15,6 +15,7 @@
 #include "platform/core/keys.h"
 #include "platform/core/window.h"
 #include "platform/ui/clipboard.h"
+#include "tests/support/test_util.h"
 #include "x11_client.h"
 
 namespace plat::test {
@@ -156,6 +157,29 @@ TEST(SdlDisplay, SecondWindowOnTheSameDesktopOpensBesideTheFirst) {
     auto third = sdl::createDisplay(error);
     ASSERT_TRUE(third) << error;
     EXPECT_EQ(windowPositionOf(sdl::currentWindow()), b);
+}
+
+// Two players on one desktop, each with a per-user folder of their own (ORVALIS_HOME): the
+// places are the desktop's, so the second window still opens beside the first.
+TEST(SdlDisplay, WindowsOfTwoPerUserFoldersOpenBesideEachOther) {
+    const char* d = std::getenv("DISPLAY");
+    if (!d || !*d) GTEST_SKIP() << "DISPLAY is not set; no X server to open a window on";
+    unsetenv("ORVALIS_SCREEN");
+    orv::test::TempDir firstHome("first_player"), secondHome("second_player");
+    std::string error;
+    std::unique_ptr<Display> first, second;
+    {
+        orv::test::ScopedEnv home("ORVALIS_HOME", firstHome.path().c_str());
+        first = sdl::createDisplay(error);
+    }
+    ASSERT_TRUE(first) << error;
+    const Point a = windowPositionOf(sdl::currentWindow());
+    {
+        orv::test::ScopedEnv home("ORVALIS_HOME", secondHome.path().c_str());
+        second = sdl::createDisplay(error);
+    }
+    ASSERT_TRUE(second) << error;
+    EXPECT_EQ(windowPositionOf(sdl::currentWindow()), (Point{a.x + 40, a.y + 40}));
 }
 
 bool glDriverLoaded() {

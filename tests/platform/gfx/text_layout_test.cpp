@@ -91,6 +91,42 @@ TEST(TextLayout, LinesBreaksAndPlacement) {
     }
 }
 
+// With DT_EDITCONTROL a word wider than the line (an address) is cut after its last
+// character that fits, so every line fits and nothing is lost; a line narrower than one
+// character still takes one.
+TEST(TextLayout, EditControlBreaksAWordWiderThanTheLine) {
+    const Font font("Arial", 16);
+    const std::string address = "http://127.0.0.1:8060/config/Orvalis/urls?TopTen&login=dora";
+    const std::string text = "Open " + address + " now";
+    const Rect rect{0, 0, 120, 400};
+    const TextLayout lay = layoutText(font, text, rect, DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+    ASSERT_GE(lay.lines.size(), 4u);
+    EXPECT_EQ(encodeText(lay.lines.front().text), "Open");
+    std::string joined;
+    for (std::size_t i = 0; i < lay.lines.size(); ++i) {
+        const std::string line = encodeText(lay.lines[i].text);
+        EXPECT_LE(lay.lines[i].width, rect.width()) << line;
+        if (i > 0 && i + 1 < lay.lines.size()) {
+            // Cut inside the address: one more character would not have fitted.
+            const std::string next = encodeText(lay.lines[i + 1].text);
+            if (next != "now") {
+                EXPECT_GT(font.width(decodeText(line + next.substr(0, 1))), rect.width()) << line;
+            }
+        }
+        joined += (i ? " " : "") + line;
+    }
+    EXPECT_NE(joined.find("http://127.0.0.1"), std::string::npos) << joined;
+    std::string compact = joined;
+    std::erase(compact, ' ');
+    EXPECT_EQ(compact, "Open" + address + "now");
+
+    const TextLayout narrow = layoutText(font, "abc", Rect{0, 0, 1, 100}, DT_WORDBREAK | DT_EDITCONTROL);
+    ASSERT_EQ(narrow.lines.size(), 3u);
+    EXPECT_EQ(encodeText(narrow.lines[2].text), "c");
+    // Without the flag the word keeps its line, as before.
+    EXPECT_EQ(layoutText(font, text, rect, DT_WORDBREAK | DT_NOPREFIX).lines.size(), 3u);
+}
+
 TEST(TextLayout, CalcRectBoundsTheText) {
     const Font font("Arial", 16);
     struct Case {

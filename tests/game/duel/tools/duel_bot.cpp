@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/deck.h"
+#include "common/msg.h"
 #include "game/duel/board_input.h"
 #include "drag_hand.h"
 #include "game/duel/duel_state.h"
@@ -380,6 +381,15 @@ bool LoadRunDeck(const TrainingRun& run, CDeck& deck, std::string& error) {
     }
 }
 
+std::string ResultLine(int sentResult) {
+    const char* name = sentResult == MsgType::Win        ? "won"
+                       : sentResult == MsgType::Loss     ? "lost"
+                       : sentResult == MsgType::Concede  ? "conceded"
+                       : sentResult == MsgType::Draw     ? "draw"
+                                                         : "unknown";
+    return std::string("result: ") + name + " (" + std::to_string(sentResult) + ")";
+}
+
 int RunTrainingDuel(const TrainingRun& run, std::string& error,
                     const std::function<void(const std::string&)>& out) {
     CDeck deck;
@@ -429,7 +439,7 @@ int RunTrainingDuel(const TrainingRun& run, std::string& error,
         if (!dlg->EndTurn()) break;
         if (dlg->GetSentResult() != 0) break;
     }
-    if (dlg->GetSentResult() != 0) out("result " + std::to_string(dlg->GetSentResult()));
+    if (dlg->GetSentResult() != 0) out(ResultLine(dlg->GetSentResult()));
     dlg->SetCastTimeSource({});
     input.reset();
     board.reset();

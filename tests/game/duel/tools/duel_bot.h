@@ -94,3 +94,6 @@ struct TrainingRun {
 bool LoadRunDeck(const TrainingRun& run, CDeck& deck, std::string& error);
 int RunTrainingDuel(const TrainingRun& run, std::string& error,
                     const std::function<void(const std::string&)>& out);
+// The line a run ends with for the result code a seat sent: "result: won (40)", with
+// "lost (41)", "conceded (42)" or "draw (43)".
+std::string ResultLine(int sentResult);

@@ -2,8 +2,8 @@
 // plays a training duel headless on the virtual clock and prints "turn N checksum C hash H"
 // after each turn ("refused script line L" for a scripted order the duel refused). The duel
 // runs on the program's duel window, opened from the splash screen, and ends with
-// "result: won|lost|draw" and "screen: splash" once a castle fell; --no-window plays the duel's
-// game side alone.
+// "result: won (40)" (or "lost (41)", "draw (43)") and "screen: splash" once a castle fell;
+// --no-window plays the duel's game side alone and ends with the same result line.
 // Exit 0 when all turns were played (or the game ended), 1 on a failure, 2 on a usage error.
 #include <cstdio>
 #include <filesystem>

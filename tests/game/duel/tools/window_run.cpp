@@ -36,15 +36,6 @@ private:
     int m_seed;
 };
 
-const char* ResultWord(GameResult result) {
-    switch (result) {
-        case kResultWon: return "won";
-        case kResultLost: return "lost";
-        case kResultDraw: return "draw";
-        default: return "none";
-    }
-}
-
 void Settle() {
     plat::pumpPending();
 }
@@ -91,6 +82,7 @@ int RunWindowTrainingDuel(const TrainingRun& run, std::string& error,
             // Groups are dragged on the window's board.
             bot.SetInput(window->GetBoardInput());
             GameResult result = kResultNone;
+            int sent = 0;
             for (int i = 0; i < run.turns; ++i) {
                 if (run.bot) bot.PlayTurn(*window);
                 plat::Button* end = window->GetEndTurnButton();
@@ -98,12 +90,13 @@ int RunWindowTrainingDuel(const TrainingRun& run, std::string& error,
                 end->click();
                 if (CGameResultAgent* agent = window->GetResultAgent(); agent && agent->IsShown()) {
                     result = agent->GetLocalResult();
+                    sent = window->GetSentResult();
                     break;
                 }
                 Settle();
                 if (app.GetCurrentIndex() != kDuelScreen) break;
             }
-            if (result != kResultNone) out(std::string("result: ") + ResultWord(result));
+            if (result != kResultNone) out(ResultLine(sent));
             Settle();
             if (app.GetCurrentIndex() == kSplashScreen && !app.GetSlot(kDuelScreen)) out("screen: splash");
         }

@@ -8,7 +8,7 @@
 
 #include "duel_bot.h"
 
-// Lines written by `out`: "turn N checksum C hash H" per turn, then "result: won|lost|draw"
+// Lines written by `out`: "turn N checksum C hash H" per turn, then "result: won (40)" (ResultLine)
 // and "screen: splash" once the window has gone back. Returns the turns played, -1 on a
 // failure (`error` says why).
 int RunWindowTrainingDuel(const TrainingRun& run, std::string& error,
