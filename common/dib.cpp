@@ -220,6 +220,15 @@ bool CDIB::Parse(std::span<const std::uint8_t> b, std::string* error) {
 }
 
 bool CDIB::CreateImage(int width, int height) {
+    // A picture of the same size is cleared in place rather than allocated again.
+    if (m_kind == Kind::Rgb16 && m_pixels.width() == width && m_pixels.height() == height) {
+        plat::Surface pixels = std::move(m_pixels);
+        Free();
+        pixels.fill(0);
+        m_pixels = std::move(pixels);
+        m_kind = Kind::Rgb16;
+        return true;
+    }
     Free();
     if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide ||
         std::int64_t{width} * height > kMaxPicturePixels)

@@ -315,10 +315,24 @@ void CSquarePainter::Compose(CSquare* square, int flags, CDIB& picture) {
                              star.GetWidth(), star.GetHeight(), 0, 0, true);
 }
 
+CSquarePainter::ScratchPicture::ScratchPicture(CSquarePainter& painter) : m_painter(painter) {
+    auto& spare = painter.m_sparePictures;
+    if (spare.empty()) {
+        m_picture = std::make_unique<CDIB>();
+    } else {
+        m_picture = std::move(spare.back());
+        spare.pop_back();
+    }
+    m_ready = m_picture->CreateImage(kWidth, kHeight);
+}
+
+CSquarePainter::ScratchPicture::~ScratchPicture() { m_painter.m_sparePictures.push_back(std::move(m_picture)); }
+
 void CSquarePainter::Draw(CSquare* square, int flags) {
     if (!square || !square->IsOnBoard()) return;
-    CDIB picture;
-    if (!picture.CreateImage(kWidth, kHeight)) return;
+    ScratchPicture scratch(*this);
+    if (!scratch.Ready()) return;
+    CDIB& picture = *scratch;
     if ((flags & kDrawFull) != 0) DrawBoardEdges(square);
     Compose(square, flags, picture);
     // A castle piece has no ground of its own: what shows through it is the squares behind,
@@ -350,10 +364,10 @@ void CSquarePainter::ComposeArea(CSquareGrid& grid, const plat::Rect& area, CDIB
             if (!square || !square->IsOnBoard()) continue;
             const plat::Point at = PicturePlace(square->GetX(), square->GetY(), m_shifted);
             if (area.intersect(plat::Rect::fromXywh(at.x, at.y, kWidth, kHeight)).empty()) continue;
-            CDIB picture;
-            if (!picture.CreateImage(kWidth, kHeight)) continue;
-            Compose(square, 0, picture);
-            picture.DrawTransparent(into, true, at.x - area.left, at.y - area.top, kWidth, kHeight, 0, 0, true);
+            ScratchPicture picture(*this);
+            if (!picture.Ready()) continue;
+            Compose(square, 0, *picture);
+            picture->DrawTransparent(into, true, at.x - area.left, at.y - area.top, kWidth, kHeight, 0, 0, true);
         }
     }
 }
@@ -368,8 +382,9 @@ void CSquarePainter::ComposeSquaresInFront(CSquare* square, CDIB& picture) {
         // The two beside in front are drawn after this square in a full repaint, flat or not.
         const bool beside = dx + dy == 1;
         if (!front || (!beside && !DrawsOverNeighbours(front, true))) continue;
-        CDIB t;
-        if (!t.CreateImage(kWidth, kHeight)) continue;
+        ScratchPicture scratch(*this);
+        if (!scratch.Ready()) continue;
+        CDIB& t = *scratch;
         Compose(front, 0, t);
         // The front picture's place in this one, and the part of it that falls inside.
         const int tx = (dx - dy) * (kWidth / 2);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "common/dib.h"
 #include "platform/gfx/geometry.h"
@@ -113,6 +114,26 @@ private:
     void RedrawGroupsInFront(CSquare* square);
     bool GridBusy(const CSquare* square) const;
 
+    // A cleared square-sized picture for one compose, taken from the spare ones and given back
+    // when it goes out of scope: a frame draws each square with the squares behind and in
+    // front of it, and none of those pictures is allocated anew.
+    class ScratchPicture {
+    public:
+        explicit ScratchPicture(CSquarePainter& painter);
+        ~ScratchPicture();
+        ScratchPicture(const ScratchPicture&) = delete;
+        ScratchPicture& operator=(const ScratchPicture&) = delete;
+        // False when the picture could not be made (out of memory).
+        bool Ready() const { return m_ready; }
+        CDIB& operator*() { return *m_picture; }
+        CDIB* operator->() { return m_picture.get(); }
+
+    private:
+        CSquarePainter& m_painter;
+        std::unique_ptr<CDIB> m_picture;
+        bool m_ready = false;
+    };
+
     CDIB& m_board;
     CBoardArt& m_art;
     CSquareAnimator& m_animator;
@@ -122,4 +143,5 @@ private:
     std::function<void(const plat::Rect&)> m_redrawSpritesOver;
     // Masked castle pictures by castle picture, lit picture ("" when unlit) and piece.
     std::map<std::tuple<std::string, std::string, int>, std::unique_ptr<CDIB>> m_castlePieces;
+    std::vector<std::unique_ptr<CDIB>> m_sparePictures;
 };

@@ -277,7 +277,9 @@ TEST_F(LobbyChatTest, MutedNicksAreNotHeardAndNoLineReadsAsAnothersNick) {
     // The other players: lobby connections of this process whose views only record.
     std::map<std::string, std::pair<std::unique_ptr<FakeView>, std::unique_ptr<CLobbyConnection>>> peers;
     for (const char* name : {"bob", "bo"}) {
-        auto& [view, conn] = peers[name];
+        auto& peer = peers[name];
+        auto& view = peer.first;
+        auto& conn = peer.second;
         view = std::make_unique<FakeView>();
         view->local = CRealmUser(name);
         view->password = orv_test::DemoPassword();

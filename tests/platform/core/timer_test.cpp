@@ -58,7 +58,7 @@ TEST_F(TimerTest, HandlerMayKillOrRestartItsOwnTimer) {
         ++fired2;
         period *= 2;
         log.push_back(std::to_string(nowMs()));
-        w.setTimer(id, period, [&, id](std::uintptr_t) {
+        w.setTimer(id, period, [&](std::uintptr_t) {
             ++fired2;
             log.push_back(std::to_string(nowMs()));
         });

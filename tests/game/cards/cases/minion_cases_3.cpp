@@ -171,7 +171,7 @@ CardCase BerserkerCase(bool withBlade) {
         }
         d.Check(enemyWhole != withBlade, withBlade ? "the blade got through" : "nothing landed");
     });
-    c.Step("the bonus starts again after the battle", [withBlade](CardDuel& d) {
+    c.Step("the bonus starts again after the battle", [=](CardDuel& d) {
         CCreature* berserker = nullptr;
         for (auto [cx, cy] : {std::pair{5, 6}, {5, 5}}) {
             CGroup* group = d.GroupAt(cx, cy);
