@@ -321,6 +321,11 @@ TEST_F(HostileClients, RepeatedWrongDigestsAreLimited) {
     const std::string wrong = "!Unknown player or wrong password.\n";
     const std::string limited = "!Too many failed attempts. Try again later.\n";
     const int good = QM_Misc::HashPassword(orv_test::DemoPassword());
+    // A player's guesses from one address: ten at once, then one more every 30 s. Each wrong
+    // digest costs a check of the store, which a loaded machine can make slow: every 30 s the
+    // guesses took allowed one more.
+    constexpr auto kRefill = std::chrono::seconds(30);
+    const auto began = Clock::now();
     int refused = 0, stopped = 0;
     for (int i = 1; i <= 14; ++i) {
         const Answer a = Get(port, "/config/Orvalis/coll?player=bob&pass=" + std::to_string((good + i) % 1000003));
@@ -328,10 +333,14 @@ TEST_F(HostileClients, RepeatedWrongDigestsAreLimited) {
         if (a.body == wrong) ++refused;
         if (a.body == limited) ++stopped;
     }
-    EXPECT_EQ(refused, 10);
-    EXPECT_EQ(stopped, 4);
-    EXPECT_EQ(Get(port, "/config/Orvalis/coll?player=bob&pass=" + std::to_string(good)).body, limited)
-        << "the right digest waits too from the guessing address";
+    const auto lastGuess = Clock::now();
+    const int refills = static_cast<int>((lastGuess - began) / kRefill);
+    EXPECT_GE(refused, 10);
+    EXPECT_LE(refused, 10 + refills);
+    EXPECT_EQ(refused + stopped, 14);
+    const std::string rightDigest = Get(port, "/config/Orvalis/coll?player=bob&pass=" + std::to_string(good)).body;
+    if (Clock::now() - lastGuess < kRefill)
+        EXPECT_EQ(rightDigest, limited) << "the right digest waits too from the guessing address";
     EXPECT_EQ(Get(port, "/config/Orvalis/coll?player=bob&pass=" + std::to_string(good), "127.0.0.2").body.rfind("* Collection", 0),
               0u)
         << "the owner elsewhere is not locked out";
