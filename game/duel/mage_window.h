@@ -159,7 +159,6 @@ public:
     private:
         plat::WindowHandle m_window;
     };
-    int GetOpenModalBoxes() const { return m_modalBoxes; }
     // The game socket broke: the player is told, and the window goes back.
     void OnGameSocketLost(const std::string& text);
     // A warning of the turn exchange in the system's box (checksums apart, orders not sent,

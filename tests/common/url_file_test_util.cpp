@@ -27,8 +27,8 @@ namespace orv_test {
 
 namespace {
 
-// A loopback socket on a free port, listening or only bound.
-int BindLoopback(int& port, bool listening = true) {
+// A loopback socket listening on a free port.
+int BindLoopback(int& port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     sockaddr_in a{};
@@ -36,7 +36,7 @@ int BindLoopback(int& port, bool listening = true) {
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = 0;
     socklen_t len = sizeof a;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || (listening && ::listen(fd, 16) != 0) ||
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 16) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
         ::close(fd);
         return -1;
@@ -135,15 +135,9 @@ bool WriteFile(const std::filesystem::path& path, const std::string& text) {
 }
 
 std::string DeadAddress() {
-    // Bound for as long as the test runs, and never listening: connections are refused, no
-    // other program's listener can take the port, and no connection of ours gets it as its
-    // own end (which would connect the socket to itself).
-    static const int port = [] {
-        int bound = 0;
-        if (BindLoopback(bound, false) < 0) ADD_FAILURE() << "no port to keep dead";
-        return bound;
-    }();
-    return "127.0.0.1:" + std::to_string(port);
+    const std::string address = orv::test::DeadAddress();
+    if (address.empty()) ADD_FAILURE() << "no port to keep dead";
+    return address;
 }
 
 ServerProcess& RealServer(const std::vector<std::string>& extraArgs) {
@@ -170,7 +164,8 @@ void DownloadTest::SetUp() {
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     m_home = std::make_unique<TempFolder>("dl_" + name);
     m_env.push_back(std::make_unique<orv::test::ScopedEnv>("ORVALIS_HOME", m_home->path().c_str()));
-    m_env.push_back(std::make_unique<orv::test::ScopedEnv>("ORVALIS_WEB_SERVER", nullptr));
+    // A download that a test does not aim refuses, and never reaches the built-in address.
+    m_env.push_back(std::make_unique<orv::test::ScopedEnv>("ORVALIS_WEB_SERVER", DeadAddress().c_str()));
     m_env.push_back(std::make_unique<orv::test::ScopedEnv>("ORVALIS_BROWSER", nullptr));
 
     QM_Misc::ResetConfig();

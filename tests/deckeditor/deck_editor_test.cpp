@@ -104,7 +104,8 @@ protected:
         m_cwd = fs::current_path();
         m_home = std::make_unique<orv::test::TempDir>("cardwright");
         m_env.push_back(std::make_unique<ScopedEnv>("ORVALIS_HOME", m_home->path().c_str()));
-        m_env.push_back(std::make_unique<ScopedEnv>("ORVALIS_WEB_SERVER", nullptr));
+        // A download that a test does not aim refuses, and never reaches the built-in address.
+        m_env.push_back(std::make_unique<ScopedEnv>("ORVALIS_WEB_SERVER", orv_test::DeadAddress().c_str()));
         m_env.push_back(std::make_unique<ScopedEnv>(plat::kSecretFdVariable, nullptr));
         plat::headless::install({1024, 768});
         plat::responder::install();

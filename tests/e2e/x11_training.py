@@ -100,7 +100,9 @@ def main():
         os.makedirs(os.path.join(home, "Cache"))
         shutil.copy(os.path.join(bindir, "..", "share", "orvalis", "server", "costs.txt"),
                     os.path.join(home, "Cache", "default.qmsc"))
+        # No server: a download the program tries is refused at once.
         env = dict(os.environ, DISPLAY=display, ORVALIS_HOME=home, ORVALIS_VIDEO="sdl",
+                   ORVALIS_WEB_SERVER=x11_walk.dead_address(),
                    SDL_AUDIODRIVER=os.environ.get("SDL_AUDIODRIVER", "dummy"))
         program = subprocess.Popen([os.path.join(bindir, "orvalis"), "--training"], env=env)
         walk(x11_walk.Screen(display), home, outdir, program)

@@ -12,6 +12,7 @@ import os
 import re
 import select
 import shutil
+import socket
 import struct
 import subprocess
 import sys
@@ -254,6 +255,20 @@ def walk_arguments(argv, doc):
     with open(os.path.join(seed, "demo_password.txt")) as f:
         password = next(line.strip() for line in f if line.strip() and not line.startswith("*"))
     return bindir, outdir, seed, password
+
+
+_DEAD = []
+
+
+def dead_address():
+    """"127.0.0.1:<port>" of a loopback port this script keeps bound, and never listening, while
+    it runs: a program aimed there is refused, and never reaches a default port where a
+    player's own server may run."""
+    if not _DEAD:
+        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        s.bind(("127.0.0.1", 0))
+        _DEAD.append(s)
+    return "127.0.0.1:%d" % _DEAD[0].getsockname()[1]
 
 
 def start_server(bindir, data, seed, outdir, extra=()):

@@ -19,6 +19,17 @@ namespace orv_test {
 
 namespace {
 
+// Every listener the arguments do not name takes any free port: a server of the player's on
+// the default ports, or anything else there, never meets a test. Put first, so that an option
+// left without its value at the end stays the last argument.
+std::vector<std::string> WithFreePorts(const std::vector<std::string>& args) {
+    std::vector<std::string> all;
+    for (const char* option : {"--port", "--lobby-port", "--game-port"})
+        if (std::find(args.begin(), args.end(), option) == args.end()) all.insert(all.end(), {option, "0"});
+    all.insert(all.end(), args.begin(), args.end());
+    return all;
+}
+
 // With `inputFd`, the program's standard input is a pipe whose writing end it gets.
 pid_t Spawn(const std::vector<std::string>& args, int& readFd, int* inputFd = nullptr) {
     int fds[2];
@@ -28,7 +39,7 @@ pid_t Spawn(const std::vector<std::string>& args, int& readFd, int* inputFd = nu
     // Everything the child needs is made before the fork: another thread of the test may hold
     // the allocator's lock at that moment, and the child would wait for it for ever.
     std::string program = ORV_SERVER_PROGRAM;
-    std::vector<std::string> copy = args;
+    std::vector<std::string> copy = WithFreePorts(args);
     std::vector<char*> argv;
     argv.push_back(program.data());
     for (auto& a : copy) argv.push_back(a.data());
@@ -150,8 +161,6 @@ void CopySeededStore(const std::vector<std::string>& args) {
 }  // namespace
 
 ServerProcess::ServerProcess(std::vector<std::string> args, int timeoutSeconds) {
-    for (const char* option : {"--lobby-port", "--game-port"})
-        if (std::find(args.begin(), args.end(), option) == args.end()) args.insert(args.end(), {option, "0"});
     CopySeededStore(args);
     m_pid = Spawn(args, m_fd);
     if (m_pid < 0) return;

@@ -12,11 +12,12 @@ namespace orv_test {
 
 class ServerProcess {
 public:
-    // Starts the program with `args` (the lobby and game listeners on any free port unless
-    // `args` names theirs) and waits (up to `timeoutSeconds`) for the line that
-    // names its port. On failure port() is -1 and output() tells what it printed. A new store
-    // is copied from one seeded once per seed and build where it can (see CopySeededStore):
-    // seeding hashes each password slowly on purpose.
+    // Starts the program with `args` and waits (up to `timeoutSeconds`) for the line that
+    // names its web port. On failure port() is -1 and output() tells what it printed. A new
+    // store is copied from one seeded once per seed and build where it can (see
+    // CopySeededStore): seeding hashes each password slowly on purpose. Here and in RunToEnd
+    // and RunWithInput, every listener (web, lobby, game) whose port `args` does not name
+    // takes any free port, never a default one.
     explicit ServerProcess(std::vector<std::string> args, int timeoutSeconds = 240);
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;

@@ -263,7 +263,7 @@ TEST_F(HostileClients, ASecondServerOnTheSamePortIsRefused) {
                                                  "--seed", orv_test::SeedDir().string()},
                                                 out),
               1);
-    EXPECT_NE(out.find("cannot listen"), std::string::npos) << out;
+    EXPECT_NE(out.find("cannot listen on 127.0.0.1 port " + std::to_string(port) + ":"), std::string::npos) << out;
     EXPECT_NE(out.find("in use"), std::string::npos) << out;
     ExpectPrompt("127.0.0.1", "the first server keeps its port");
 }

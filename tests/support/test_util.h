@@ -1,5 +1,11 @@
 #pragma once
-// Helpers every test folder may use: scratch folders and scoped environment changes.
+// Helpers every test folder may use: scratch folders, scoped environment changes and a
+// loopback address that refuses connections.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -57,5 +63,29 @@ private:
     std::string name_;
     std::optional<std::string> old_;
 };
+
+// A loopback port this process keeps bound, and never listening, for as long as it runs:
+// connections to it are refused, no other program's listener can take it, and no connection
+// of ours gets it as its own end (which would connect the socket to itself). 0 when no port
+// could be had.
+inline int DeadPort() {
+    static const int port = [] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+            if (fd >= 0) ::close(fd);
+            return 0;
+        }
+        return static_cast<int>(ntohs(a.sin_port));
+    }();
+    return port;
+}
+
+// "127.0.0.1:<DeadPort()>"; empty when no port could be had.
+inline std::string DeadAddress() { return DeadPort() > 0 ? "127.0.0.1:" + std::to_string(DeadPort()) : std::string(); }
 
 }  // namespace orv::test

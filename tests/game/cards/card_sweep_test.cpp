@@ -10,6 +10,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <initializer_list>
 #include <iterator>
 #include <span>
 #include <string>
@@ -217,9 +218,110 @@ CardCase SweepCase(const CCardListEntry& card) {
 
 // The cards that stay on a creature, cast on two members of a group (a warrior and an
 // archer), the warrior then taken out of play one way of the kit's; the monster cards on a
-// monster group. Two turns are played on; the board's invariants hold after every step.
+// monster group. The warrior leaves and the others live, or what the card's row of kFates
+// says happens instead. Two turns are played on; the board's invariants hold after every step.
 bool AimsAtCreatures(int kind) { return IsCreatureTargetKind(kind); }
 bool AimsAtMonstersOnly(int kind) { return kind == kTargetMonster || kind == kTargetMonsterGroup; }
+
+// Where a card changes what a way of leaving play does to the member it is on (the first of
+// the two it is cast on). Without a row the member leaves and the others live, and the
+// harness checks both.
+enum class Fate {
+    Leaves,
+    Stays,      // the member is still in play after the way
+    GoneFirst,  // the card itself took the member off its square before any way was tried
+    Unchecked,  // the card changes the group at every turn start: the run's general checks only
+};
+constexpr unsigned Ways(std::initializer_list<Death> ways) {
+    unsigned mask = 0;
+    for (Death way : ways) mask |= 1u << static_cast<int>(way);
+    return mask;
+}
+constexpr unsigned kEveryWay = ~0u;
+struct FateRow {
+    int card;
+    unsigned ways;
+    Fate fate;
+    const char* why;
+};
+constexpr unsigned kSpells = Ways({Death::CardDamage, Death::Disintegration});
+constexpr unsigned kDeaths = Ways({Death::Battle, Death::CardDamage, Death::Disintegration});
+constexpr unsigned kBattle = Ways({Death::Battle});
+constexpr unsigned kWater = Ways({Death::Drowning});
+constexpr unsigned kMoves = Ways({Death::Void, Death::MergeAway});
+constexpr unsigned kMerge = Ways({Death::MergeAway});
+constexpr FateRow kFates[] = {
+    {4, kSpells, Fate::Stays, "no further minion spell can be cast on it"},
+    {120, kSpells, Fate::Stays, "no further minion spell can be cast on it"},
+    {160, kSpells, Fate::Stays, "no further minion spell can be cast on it"},
+    {137, kDeaths, Fate::Stays, "the copy on the second member raises it"},
+    {167, kDeaths, Fate::Stays, "its first death returns it to full hit points"},
+    {22, kBattle, Fate::Stays, "the attacker dies as the battle opens"},
+    {27, kBattle, Fate::Stays, "the fighters that fill the empty places kill the attacker first"},
+    {30, kBattle, Fate::Stays, "the group's archers kill the attacker in the opening volley"},
+    {50, kBattle, Fate::Stays, "the group's archers kill the attacker in the opening volley"},
+    {51, kBattle, Fate::Stays, "the group's archers kill the attacker in the opening volley"},
+    {135, kBattle, Fate::Stays, "the group's archers kill the attacker in the opening volley"},
+    {114, kBattle, Fate::Stays, "the battle's opening kills the other members and the attacker instead"},
+    {123, kBattle, Fate::Stays, "the attacker's missile does it no harm"},
+    {124, kBattle, Fate::Stays, "the attacker's missile does it no harm"},
+    {131, kBattle, Fate::Stays, "the attacker's missile does it no harm"},
+    {707, kBattle, Fate::Stays, "the attacker's missile does it no harm"},
+    {708, kBattle, Fate::Stays, "the attacker's missile does it no harm"},
+    {43, kWater, Fate::Stays, "the group crosses water"},
+    {83, kWater, Fate::Stays, "the group crosses water"},
+    {353, kWater, Fate::Stays, "the group crosses water"},
+    {706, kWater, Fate::Stays, "the nation it turned into crosses water"},
+    {131, kWater | Ways({Death::Void}), Fate::Stays, "the group crosses water and the Void"},
+    {187, kWater | Ways({Death::Void}), Fate::Stays, "the group crosses water and the Void"},
+    {371, kWater | Ways({Death::Void}), Fate::Stays, "the group crosses water and the Void"},
+    {33, kMoves, Fate::Stays, "the group cannot move"},
+    {34, kMoves, Fate::Stays, "the group cannot move"},
+    {688, kMoves, Fate::Stays, "the group cannot move"},
+    {686, kMerge, Fate::Stays, "the group cannot move in the turn of the merge"},
+    {57, kMoves, Fate::Stays, "the group turns neutral and takes no orders"},
+    {118, kMoves, Fate::Stays, "the neutral monsters take no orders"},
+    {697, kMoves, Fate::Stays, "the neutral monsters take no orders"},
+    {126, kMerge, Fate::Stays, "the monsters, now the caster's, do not merge with recruits"},
+    {155, kMerge, Fate::Stays, "the possessed group shares its square with no other"},
+    {158, kMerge, Fate::Stays, "the group flies one square past the waiting one"},
+    {20, kEveryWay, Fate::GoneFirst, "a town takes the monsters' square"},
+    {54, kEveryWay, Fate::GoneFirst, "the group is thrown to other squares"},
+    {55, kEveryWay, Fate::GoneFirst, "the group walks to a random neighbour"},
+    {56, kEveryWay, Fate::GoneFirst, "the group runs off"},
+    {104, kEveryWay, Fate::GoneFirst, "the members without a visible spell die"},
+    {301, kEveryWay, Fate::GoneFirst, "the members leave the board for a town"},
+    {314, kEveryWay, Fate::GoneFirst, "the recruits turn into wolves"},
+    {342, kEveryWay, Fate::GoneFirst, "the group leaves the board for four turns"},
+    {690, kEveryWay, Fate::GoneFirst, "the monsters die"},
+    // A cyclops joins at the turn start the way takes, in the place (and often the very
+    // memory) of the member that left: neither the count nor the member's address tells.
+    {141, kEveryWay, Fate::Unchecked, "a cyclops joins every second turn"},
+};
+const FateRow* FateOf(int card, Death way) {
+    for (const FateRow& row : kFates) {
+        if (row.card == card && (row.ways & (1u << static_cast<int>(way)))) return &row;
+    }
+    return nullptr;
+}
+
+bool InGroupAt(CardDuel& d, int cx, int cy, const CCreature* creature) {
+    CGroup* group = d.GroupAt(cx, cy);
+    for (CCreature* m = group ? group->GetFirstMember() : nullptr; m; m = m->GetNext()) {
+        if (m == creature) return true;
+    }
+    return false;
+}
+
+// Whether the creature is a member of a group anywhere on the board.
+bool OnTheBoard(CardDuel& d, const CCreature* creature) {
+    for (int cy = 0; cy < CSquareGrid::kSize; ++cy) {
+        for (int cx = 0; cx < CSquareGrid::kSize; ++cx) {
+            if (InGroupAt(d, cx, cy, creature)) return true;
+        }
+    }
+    return false;
+}
 
 // What the death sweep's runs did, for its report line.
 struct DeathSweepFigures {
@@ -252,19 +354,27 @@ CardCase DeathSweepCase(const CCardListEntry& card, Death way) {
         d.EndTurn();
         CheckBoard(d);
     });
-    c.Step(std::string("the first member leaves: ") + DeathName(way), [way, cx, cy](CardDuel& d) {
+    const FateRow* row = FateOf(id, way);
+    const Fate fate = row ? row->fate : Fate::Leaves;
+    const std::string why = row ? row->why : "";
+    c.Step(std::string("the first member leaves: ") + DeathName(way), [way, cx, cy, fate, why](CardDuel& d) {
         ++Figures().runs;
         CCreature* first = d.Member(cx, cy, 0);
-        if (!first) return;
-        const CardDuel::Spot at = d.Kill(way, cx, cy, 0, false);
-        CGroup* group = d.GroupAt(at.x, at.y);
-        bool stays = false;
-        for (CCreature* m = group ? group->GetFirstMember() : nullptr; m; m = m->GetNext()) {
-            stays = stays || m == first;
+        if (fate == Fate::GoneFirst) {
+            d.Check(!first, "the card took the member off its square before: " + why);
+            return;
         }
+        d.Check(first, "the member is there before the way");
+        if (!first) return;
+        // The harness checks that the member left and the others live.
+        const CardDuel::Spot at = d.Kill(way, cx, cy, 0, fate == Fate::Leaves);
+        const bool stays = InGroupAt(d, at.x, at.y, first);
         const bool moved = at.x != cx || at.y != cy;
         if (way == Death::MergeAway ? stays && moved : !stays) {
             ++Figures().gone[static_cast<std::size_t>(way)];
+        }
+        if (fate == Fate::Stays) {
+            d.Check(OnTheBoard(d, first), "the member stays in play: " + why);
         }
         CheckBoard(d);
     });

@@ -423,8 +423,8 @@ TEST_F(StructureCardsTest, ChangeOfHeartAndIllWinds) {
     for (CSpell* effect : effects) EXPECT_FALSE(OnSquare(effect, effect->GetTargetSquare()));
 }
 
-// Ill Winds takes along only its own effects still in force: another card's effect on a
-// square they share stays, from both seats.
+// Two Ill Winds share a square: when the first card goes, the second one's effect there
+// stays, from both seats.
 TEST(IllWinds, LeavesAnotherCardsEffectOnASharedSquare) {
     ExpectCaseHoldsOnBothSeats("ill_winds_shared_square");
 }

@@ -152,7 +152,8 @@ protected:
     }
     CMageWindow* StartNetwork(int edge) {
         Doc().SetLogin("alice", "pw", "");
-        Doc().SetupNetworkGame("bob", edge, "#g12", 1, "127.0.0.1", 8062);
+        // The test set-up hands the window its connection; the game address refuses all the same.
+        Doc().SetupNetworkGame("bob", edge, "#g12", 1, "127.0.0.1", orv::test::DeadPort());
         app->SwitchToView(kDuelScreen, true);
         return Window();
     }

@@ -15,6 +15,7 @@
 
 #include "common/log.h"
 #include "common/registry.h"
+#include "common/server_config.h"
 #include "game/shell/background_view.h"
 #include "game/shell/velmora_app.h"
 #include "game/shell/velmora_dialog.h"
@@ -22,6 +23,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/event_loop.h"
 #include "platform/core/keys.h"
+#include "platform/sys/settings.h"
 #include "platform/ui/responder.h"
 #include "tests/support/test_util.h"
 
@@ -54,11 +56,14 @@ inline int CountRecords(const std::string& textContains) {
     return n;
 }
 
-// A private per-user folder, the headless display and the virtual clock.
+// A private per-user folder, the headless display and the virtual clock. The configuration
+// and lobby addresses refuse connections unless a test names its own: no test reaches the
+// built-in ones, the default ports where a player's own server may run.
 class ShellTest : public ::testing::Test {
 protected:
     fs::path home;
     std::unique_ptr<ScopedEnv> homeEnv;
+    std::unique_ptr<ScopedEnv> webEnv;
 
     virtual plat::Size ScreenSize() const { return {1024, 768}; }
 
@@ -68,6 +73,11 @@ protected:
         ASSERT_FALSE(home.empty());
         homeEnv = std::make_unique<ScopedEnv>("ORVALIS_HOME", home.c_str());
         QM_Misc::SetRegistryKey("Quillmark", "Velmora");
+        const std::string dead = orv::test::DeadAddress();
+        ASSERT_FALSE(dead.empty());
+        webEnv = std::make_unique<ScopedEnv>("ORVALIS_WEB_SERVER", dead.c_str());
+        ASSERT_TRUE(plat::settings(plat::Hive::Machine)
+                        .setString(QM_Misc::GetMachineKeyPath(QM_Misc::GetProductName()), "LobbyServer", dead));
         plat::headless::install(ScreenSize());
         plat::setClockMode(plat::ClockMode::Virtual);
         plat::responder::install();
@@ -80,6 +90,7 @@ protected:
         plat::setClockMode(plat::ClockMode::Real);
         std::error_code ec;
         fs::current_path(cwd_, ec);
+        webEnv.reset();
         homeEnv.reset();
         fs::remove_all(home, ec);
     }

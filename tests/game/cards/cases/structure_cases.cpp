@@ -41,8 +41,10 @@ int WindsOn(CardDuel& d, int cx, int cy) {
 
 // Ill Winds on two towns with a square between them: the first one's effect there leaves on
 // its own, and the second one blows there instead (one wind to a square). When the first
-// card goes it takes only its own effects still in force: the second one's stays, and the
-// archer on the square still cannot shoot until the second card goes too.
+// card goes, the second one's effect stays, and the archer on the square still cannot shoot
+// until the second card goes too. Whether the card takes out its own effects still in force
+// or every one of its effects while any wind blows there, nothing here differs: an effect
+// that has left is not changed by being taken out again.
 CARD_CASE(ill_winds_shared_square) {
     CardCase c("ill_winds_shared_square");
     c.Step("board", [](CardDuel& d) {

@@ -14,6 +14,7 @@
 #include "game/shell/velmora_doc.h"
 #include "platform/core/event_loop.h"
 #include "platform/ui/control.h"
+#include "tests/support/test_util.h"
 
 namespace {
 
@@ -158,7 +159,9 @@ CMageWindow* CWindowSeat::Open(int seat, const CDeck& deck, CDispatcher& dispatc
     CVelmoraDoc* doc = m_app->GetDocument();
     const std::string self = seat == 1 ? "seat1" : "seat2";
     doc->SetLogin(self, "pw", "");
-    doc->SetupNetworkGame(seat == 1 ? "seat2" : "seat1", seat == 1 ? 1 : 0, "#g1", 0, "127.0.0.1", 8062);
+    // The seat's set-up hands the window its connection; the game address refuses all the same.
+    doc->SetupNetworkGame(seat == 1 ? "seat2" : "seat1", seat == 1 ? 1 : 0, "#g1", 0, "127.0.0.1",
+                          orv::test::DeadPort());
     m_app->SwitchToView(kDuelScreen, true);
     CSwitchableView* slot = m_app->GetSlot(kDuelScreen);
     m_window = slot ? dynamic_cast<CMageWindow*>(slot->GetWnd()) : nullptr;
