@@ -58,4 +58,16 @@ private:
     std::optional<std::string> old_;
 };
 
+// The last `count` lines of `text` (all of it when it has fewer).
+inline std::string LastLines(const std::string& text, int count) {
+    std::size_t from = text.size();
+    if (from > 0 && text.back() == '\n') --from;
+    for (int n = 0; n < count && from > 0; ++n) {
+        const std::size_t eol = text.rfind('\n', from - 1);
+        if (eol == std::string::npos) return text;
+        from = eol;
+    }
+    return from == 0 ? text : text.substr(from + 1);
+}
+
 }  // namespace orv::test
