@@ -184,6 +184,15 @@ int ServerProcess::PortOf(const std::string& part) const {
     return std::regex_search(m_output, m, line) ? std::stoi(m[1]) : -1;
 }
 
+std::string ServerProcess::LastLines(int count) {
+    // Only what is there already: the program goes on running.
+    while (m_fd >= 0) {
+        const std::size_t before = m_output.size();
+        if (!ReadSome(m_fd, m_output, 0) || m_output.size() == before) break;
+    }
+    return orv::test::LastLines(m_output, count);
+}
+
 int ServerProcess::Stop(int timeoutSeconds) {
     if (m_pid < 0) return -1;
     kill(m_pid, SIGTERM);

@@ -28,6 +28,8 @@ public:
     // The port printed for a part ("lobby", "game", "web"); -1 when none was printed.
     int PortOf(const std::string& part) const;
     const std::string& output() const { return m_output; }
+    // The last `count` lines the running program has printed so far (read now).
+    std::string LastLines(int count);
     // Sends SIGTERM and waits for the exit; the exit status, or -1 when it had to be killed.
     int Stop(int timeoutSeconds = 30);
 

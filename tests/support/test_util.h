@@ -88,4 +88,16 @@ inline int DeadPort() {
 // "127.0.0.1:<DeadPort()>"; empty when no port could be had.
 inline std::string DeadAddress() { return DeadPort() > 0 ? "127.0.0.1:" + std::to_string(DeadPort()) : std::string(); }
 
+// The last `count` lines of `text` (all of it when it has fewer).
+inline std::string LastLines(const std::string& text, int count) {
+    std::size_t from = text.size();
+    if (from > 0 && text.back() == '\n') --from;
+    for (int n = 0; n < count && from > 0; ++n) {
+        const std::size_t eol = text.rfind('\n', from - 1);
+        if (eol == std::string::npos) return text;
+        from = eol;
+    }
+    return from == 0 ? text : text.substr(from + 1);
+}
+
 }  // namespace orv::test

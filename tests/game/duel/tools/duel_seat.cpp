@@ -29,6 +29,7 @@
 
 #include "common/cipher.h"
 #include "common/deck.h"
+#include "common/log.h"
 #include "common/random.h"
 #include "duel_bot.h"
 #include "game/duel/board_input.h"
@@ -210,6 +211,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         server.house = house;
+        // The lobby's and the game server's traffic in the seat's logs, whose last lines a
+        // failing referee shows.
+        QM_Misc::SetLogLevel(6);
         viaLobby = std::make_unique<CServerSeat>(server, startDuel, Out);
         if (!viaLobby->Begin(error)) {
             std::fprintf(stderr, "duel_seat: %s\n", error.c_str());

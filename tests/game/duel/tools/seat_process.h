@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/test_util.h"
 
 namespace duel_lockstep {
 
@@ -49,7 +52,7 @@ public:
     // Starts duel_seat with the arguments (after the program's name) and ORVALIS_HOME at `home`;
     // its standard error goes to a file there, read by Finish.
     Seat(int seat, const std::vector<std::string>& args, const std::filesystem::path& home)
-        : m_seat(seat), m_errPath(home / "seat.stderr") {
+        : m_seat(seat), m_home(home), m_errPath(home / "seat.stderr") {
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return;
         std::filesystem::create_directories(home);
@@ -112,6 +115,42 @@ public:
         return problem.empty() ? problem : "seat " + std::to_string(m_seat) + ": " + problem;
     }
     bool Started() const { return m_pid > 0; }
+    // The last `count` lines of each of the seat's logs (the lobby's, then the duel's), of its
+    // standard error and of what it said to the referee, each under its name: what a failing
+    // referee shows.
+    std::string LastLines(int count = 60) {
+        namespace fs = std::filesystem;
+        // What it has said by now, without waiting.
+        for (pollfd p{m_from, POLLIN, 0}; m_from >= 0 && poll(&p, 1, 0) > 0;) {
+            char chunk[8192];
+            const ssize_t n = read(m_from, chunk, sizeof chunk);
+            if (n <= 0) break;
+            m_buffer.append(chunk, static_cast<std::size_t>(n));
+        }
+        Pump([] { return false; }, 0);
+        std::vector<fs::path> files;
+        std::error_code ec;
+        for (fs::directory_iterator it(m_home, ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().filename().string().find("_log") != std::string::npos) files.push_back(it->path());
+        // The lobby's log is begun first; the duel's when the duel launches.
+        std::sort(files.begin(), files.end(), [](const fs::path& x, const fs::path& y) {
+            return x.filename().string().rfind("qm_", 0) == 0 && y.filename().string().rfind("qm_", 0) != 0;
+        });
+        files.push_back(m_errPath);
+        std::string text;
+        for (const fs::path& file : files) {
+            std::ifstream in(file);
+            const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            text += "---- seat " + std::to_string(m_seat) + ", last lines of " + file.filename().string() + ":\n" +
+                    orv::test::LastLines(all, count);
+            if (!text.empty() && text.back() != '\n') text += "\n";
+        }
+        text += "---- seat " + std::to_string(m_seat) + ", last lines of its output:\n";
+        for (std::size_t i = m_said.size() > static_cast<std::size_t>(count) ? m_said.size() - count : 0;
+             i < m_said.size(); ++i)
+            text += m_said[i] + "\n";
+        return text;
+    }
     void Write(const std::string& line) {
         const std::string text = line + "\n";
         std::size_t done = 0;
@@ -175,6 +214,8 @@ public:
 
 private:
     void Take(const std::string& line) {
+        m_said.push_back(line);
+        if (m_said.size() > kSaidKept) m_said.pop_front();
         if (m_inDump) {
             if (line == "DUMPEND") {
                 m_inDump = false;
@@ -239,11 +280,15 @@ private:
     }
 
     int m_seat;
+    std::filesystem::path m_home;
     std::filesystem::path m_errPath;
     pid_t m_pid = -1;
     bool m_killed = false;
     int m_to = -1, m_from = -1;
     std::string m_buffer;
+    // The last lines the seat said, for LastLines.
+    static constexpr std::size_t kSaidKept = 200;
+    std::deque<std::string> m_said;
     std::deque<Message> m_outbox;
     Message m_partial;
     int m_left = 0;

@@ -37,6 +37,10 @@ private:
 
 struct CServerSeat::Impl : CLobbyView {
     static constexpr int kVerdicts[] = {MsgType::Inconsistent, MsgType::LostConnection, MsgType::CardNotOwned};
+    // A challenge that ends without a duel (the opponent was still connecting, busy, or let
+    // it time out) is asked again after a moment, as a player would; so many times at most.
+    static constexpr int kChallengeAgainMs = 1000;
+    static constexpr int kMaxChallenges = 20;
 
     Impl(ServerSeatOptions o, Start s, Out sink);
     ~Impl() override;
@@ -58,7 +62,10 @@ struct CServerSeat::Impl : CLobbyView {
     void PlayBell() override {}
     void BringToTop() override {}
     void CloseMainWindow() override { Told("the lobby closed the program"); }
-    void SwitchToScreen(int) override {}
+    // Back to the login or contents screen: the lobby gave up on the duel (its box said why).
+    void SwitchToScreen(int screen) override {
+        if (screen != 4) Told("the lobby went back to screen " + std::to_string(screen));
+    }
     void Post(std::function<void()> task) override { posted.push_back(std::move(task)); }
     bool IsWhisperMode() const override { return false; }
     std::string GetSelectedUser() const override { return {}; }
@@ -106,6 +113,8 @@ struct CServerSeat::Impl : CLobbyView {
     std::string realm;
     bool realmJoined = false;
     bool challenged = false;
+    int challenges = 0;
+    std::int64_t challengeAt = 0;
     std::set<std::string> users;
     std::optional<Setup> setup;
     std::optional<std::int64_t> launchBy;
@@ -192,10 +201,21 @@ void CServerSeat::Step(int ms) {
         m->realmJoined = true;
         lobby->JoinRealmNamed(m->realm);
     }
-    // The challenger asks once the opponent is in the realm.
-    if (lobby && m->options.seat == 1 && !m->challenged && lobby->GetState() == CLobbyConnection::kIdle &&
+    // The challenger asks once the opponent is in the realm, and again while its challenges
+    // end without a duel.
+    if (lobby && m->options.seat == 1 && !m->setup && lobby->GetState() == CLobbyConnection::kIdle &&
         m->users.count(Lower(m->options.opponent))) {
-        m->challenged = lobby->Challenge(m->options.opponent);
+        const std::int64_t now = plat::nowMs();
+        if (m->challenged) {  // the last one ended without a duel
+            m->challenged = false;
+            m->challengeAt = now + Impl::kChallengeAgainMs;
+        }
+        if (now >= m->challengeAt && m->challenges <= Impl::kMaxChallenges) {
+            if (m->challenges++ < Impl::kMaxChallenges)
+                m->challenged = lobby->Challenge(m->options.opponent);
+            else
+                m->Told("every challenge to " + m->options.opponent + " ended without a duel");
+        }
     }
     if (m->launchBy && plat::nowMs() >= *m->launchBy && m->chat) {
         m->launchBy.reset();
