@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -376,16 +377,59 @@ int Wait(pid_t pid, std::chrono::steady_clock::time_point deadline) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string Logs(const fs::path& home) {
+// A player's log files in the order they were begun: the deck editor's, the lobby's, the
+// duel's.
+std::vector<fs::path> LogFiles(const fs::path& home) {
     std::vector<fs::path> logs;
     for (const auto& entry : fs::recursive_directory_iterator(home))
         if (entry.path().filename().string().find("_log") != std::string::npos) logs.push_back(entry.path());
-    // In the order they were begun: the duel's log last.
     std::sort(logs.begin(), logs.end());
+    return logs;
+}
+
+std::string Logs(const fs::path& home) {
     std::string text;
-    for (const fs::path& log : logs) text += ReadText(log);
+    for (const fs::path& log : LogFiles(home)) text += ReadText(log);
     return text;
 }
+
+// The last `count` lines of a text.
+std::string LastLines(const std::string& text, int count) {
+    std::size_t at = text.size();
+    if (at > 0 && text[at - 1] == '\n') --at;
+    while (at > 0 && count > 0) {
+        at = text.rfind('\n', at - 1);
+        if (at == std::string::npos) return text;
+        --count;
+    }
+    return text.substr(at == 0 ? 0 : at + 1);
+}
+
+// On any failure, the last lines of every process's log: the server's output (read once it
+// has stopped) and each file the programs logged to, so a failure under load can be read
+// from the test's output alone.
+class LogsOnFailure {
+public:
+    LogsOnFailure(orv_test::ServerProcess& server, std::vector<fs::path> homes)
+        : m_server(server), m_homes(std::move(homes)) {}
+    LogsOnFailure(const LogsOnFailure&) = delete;
+    LogsOnFailure& operator=(const LogsOnFailure&) = delete;
+    ~LogsOnFailure() {
+        if (!::testing::Test::HasFailure()) return;
+        m_server.Stop();
+        std::printf("---- the server's output, last lines\n%s\n", LastLines(m_server.output(), kLines).c_str());
+        for (const fs::path& home : m_homes)
+            for (const fs::path& log : LogFiles(home))
+                std::printf("---- %s, last lines\n%s\n", fs::relative(log, home.parent_path()).c_str(),
+                            LastLines(ReadText(log), kLines).c_str());
+        std::fflush(stdout);
+    }
+
+private:
+    static constexpr int kLines = 150;
+    orv_test::ServerProcess& m_server;
+    std::vector<fs::path> m_homes;
+};
 
 std::string Value(const std::string& text, const std::string& key) {
     const auto at = ("\n" + text).find("\n" + key + "=");
@@ -415,6 +459,7 @@ TEST(EndToEnd, DecksLobbyDuelToAResultAndBackThroughTheServer) {
     }
     players[0].peerOut = players[1].out;
     players[1].peerOut = players[0].out;
+    const LogsOnFailure logsOnFailure(server, homes);
     const auto start = std::chrono::steady_clock::now();
     const auto fork = [&](const fs::path& home, const std::function<int()>& body) {
         const pid_t pid = ::fork();
@@ -448,9 +493,7 @@ TEST(EndToEnd, DecksLobbyDuelToAResultAndBackThroughTheServer) {
     for (std::size_t i = 0; i < 2; ++i) {
         road[i] = ReadText(players[i].out);
         const std::string log = Logs(homes[i]);
-        EXPECT_EQ(status[i], 0) << players[i].name << " stopped at step " << status[i] << "\n"
-                                << road[i] << "\n"
-                                << log.substr(log.size() > 8000 ? log.size() - 8000 : 0);
+        EXPECT_EQ(status[i], 0) << players[i].name << " stopped at step " << status[i] << "\n" << road[i];
         EXPECT_EQ(log.find(password), std::string::npos) << players[i].name;
         EXPECT_EQ(log.find("GLITCH"), std::string::npos) << players[i].name << "\n" << log;
         EXPECT_EQ(Value(road[i], "deck"), kDeckName) << road[i];
