@@ -173,7 +173,6 @@ int PlayGame(const Player& p) {
     QM_Misc::SetRegistryKey("Quillmark", "Velmora");
     QM_Misc::WriteProfileInt("", "LogLevel", 8);
     plat::responder::answerText("Do you wish to challenge", plat::id::Yes);
-    plat::responder::answerText("You have been challenged by", plat::id::Yes);
     plat::responder::answerText("Do you want to concede", plat::id::Yes, -1);
     // A login the busy server has not answered in time is tried again with more patience, as
     // a player would: the server checks each password in turn, and on a loaded machine two
@@ -198,12 +197,12 @@ int PlayGame(const Player& p) {
     CMageWindow::Install(app);
     InstallNetworkDuels();
     if (!app.InitInstance()) return 1;
+    // The challenged player accepts; what its lobby chat showed stays readable once the duel
+    // has replaced the lobby.
+    const lobbywalk::ChatSeen chat(app, plat::id::Yes);
     const auto click = [&](int screen, int id) { return lobbywalk::ClickControl(app, screen, id); };
     if (const int failed = lobbywalk::WalkIntoLobby(app, p.name, p.password)) return failed;
-    const auto lobby = [&] {
-        CSwitchableView* slot = app.GetSlot(kLobbyScreen);
-        return slot ? dynamic_cast<CLobbyScreen*>(slot->GetWnd()) : nullptr;
-    };
+    const auto lobby = [&] { return lobbywalk::Lobby(app); };
     const auto inLobbyWithPeer = [&] {
         CLobbyScreen* l = lobby();
         return app.GetCurrentIndex() == kLobbyScreen && l && l->GetConnection() &&
@@ -213,17 +212,18 @@ int PlayGame(const Player& p) {
     // The peer's login may need the second, longer attempt.
     if (!PumpUntil(inLobbyWithPeer, 60000)) return 6;
 
-    // Chat: each says hello and waits for the other's.
-    CLobbyScreen& room = *lobby();
-    room.focusItem(room.GetChatInput());
+    // Chat: each says hello and waits for the other's. The challenger's challenge follows its
+    // hello, and the challenged side may accept it, and leave the lobby for the duel, while it
+    // is still typing: the hello is looked for in the chat as it was read.
+    lobby()->focusItem(lobby()->GetChatInput());
     plat::headless::typeText("hello " + p.peer);
     plat::headless::pressKey(plat::key::Return);
-    if (!PumpUntil([&] { return room.GetChatDisplay().text().find(p.peer + ": hello " + p.name) != std::string::npos; },
-                   20000))
-        return 7;
+    if (!PumpUntil([&] { return chat.Shows(p.peer + ": hello " + p.name); }, 20000)) return 7;
     if (p.challenger) {
         // The peer clicked in the user list, then CHALLENGE.
-        CUserListCtrl& list = room.GetUserList();
+        CLobbyScreen* room = lobby();
+        if (!room) return 12;
+        CUserListCtrl& list = room->GetUserList();
         const auto& items = list.Model().Items();
         for (std::size_t i = 0; i < items.size(); ++i) {
             if (items[i].user.name != p.peer) continue;
@@ -231,7 +231,7 @@ int PlayGame(const Player& p) {
             plat::headless::click(list, {(at.left + at.right) / 2, at.top + 10});
         }
         plat::pumpPending();
-        if (room.GetSelectedUser() != p.peer) return 12;
+        if (!lobby() || lobby()->GetSelectedUser() != p.peer) return 12;
         if (!click(kLobbyScreen, CLobbyScreen::IDC_CHALLENGE)) return 8;
     }
 

@@ -313,7 +313,6 @@ TEST_F(LobbyChatTest, ALineSaidAsThePlayerJoinsIsShown) {
     QM_Misc::ResetConfig();
 }
 
-
 // alice mutes bob with the mute button; then bob (muted) and bo (not muted) send every
 // kind of line through the server. Who spoke is the nick the server gave: nothing of bob's
 // shows, and nothing of bo's reads as bob's.
@@ -462,7 +461,6 @@ int RunPlayer(const PlayerScript& s) {
     plat::responder::install();
     plat::responder::reset();
     plat::responder::answerText("Do you wish to challenge", plat::id::Yes);
-    plat::responder::answerText("You have been challenged by", plat::id::Yes);
     // A login the busy server has not answered in time is tried again with more patience, as
     // a player would: the server checks each password in turn (a deliberately slow hash).
     plat::responder::answerText("Couldn't connect to that server", plat::id::Yes, -1);
@@ -486,6 +484,9 @@ int RunPlayer(const PlayerScript& s) {
         return LaunchNetworkDuel(doc);
     });
     if (!app.InitInstance()) return 1;
+    // The challenged player accepts; what its lobby chat showed stays readable once the duel
+    // has replaced the lobby.
+    const lobbywalk::ChatSeen chat(app, plat::id::Yes);
     const auto click = [&](int screen, int id) { return lobbywalk::ClickControl(app, screen, id); };
     // Splash, login (typed), contents, then DUEL into the lobby.
     if (const int failed = lobbywalk::WalkIntoLobby(app, s.name, s.password)) return failed;
@@ -496,7 +497,9 @@ int RunPlayer(const PlayerScript& s) {
     if (!PumpUntil([&] { return lobby->GetUserList().FindUser(s.peer) != nullptr; }, 60000)) return 8;
 
     // A click on the peer selects it and shows its billboard; each says hello and waits
-    // for the other's.
+    // for the other's. The challenged side may be challenged, accept and leave the lobby for
+    // the duel while it still types (the challenge follows the challenger's hello): from the
+    // line sent on, the lobby is looked up afresh and its chat read as the player read it.
     CUserListCtrl& list = lobby->GetUserList();
     int peerItem = -1;
     for (std::size_t i = 0; i < list.Model().Items().size(); ++i)
@@ -508,12 +511,13 @@ int RunPlayer(const PlayerScript& s) {
     lobby->focusItem(lobby->GetChatInput());
     plat::headless::typeText("hello " + s.peer);
     plat::headless::pressKey(plat::key::Return);
-    if (!lobby->GetChatInput().text().empty()) return 9;
-    if (!PumpUntil([&] { return lobby->GetChatDisplay().text().find(s.peer + ": hello " + s.name) != std::string::npos; },
-                   20000))
-        return 10;
+    lobby = lobbywalk::Lobby(app);
+    if (lobby && !lobby->GetChatInput().text().empty()) return 9;
+    if (!PumpUntil([&] { return chat.Shows(s.peer + ": hello " + s.name); }, 20000)) return 10;
 
     if (s.challenger) {
+        // Nobody challenges the challenger: its lobby stays.
+        if (!(lobby = lobbywalk::Lobby(app))) return 11;
         plat::pumpUntil(nullptr, 300);
         lobby->Redraw();
         std::string error;
