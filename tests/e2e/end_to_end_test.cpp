@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -172,7 +173,6 @@ int PlayGame(const Player& p) {
     QM_Misc::SetRegistryKey("Quillmark", "Velmora");
     QM_Misc::WriteProfileInt("", "LogLevel", 8);
     plat::responder::answerText("Do you wish to challenge", plat::id::Yes);
-    plat::responder::answerText("You have been challenged by", plat::id::Yes);
     plat::responder::answerText("Do you want to concede", plat::id::Yes, -1);
     // A login the busy server has not answered in time is tried again with more patience, as
     // a player would: the server checks each password in turn, and on a loaded machine two
@@ -197,12 +197,12 @@ int PlayGame(const Player& p) {
     CMageWindow::Install(app);
     InstallNetworkDuels();
     if (!app.InitInstance()) return 1;
+    // The challenged player accepts; what its lobby chat showed stays readable once the duel
+    // has replaced the lobby.
+    const lobbywalk::ChatSeen chat(app, plat::id::Yes);
     const auto click = [&](int screen, int id) { return lobbywalk::ClickControl(app, screen, id); };
     if (const int failed = lobbywalk::WalkIntoLobby(app, p.name, p.password)) return failed;
-    const auto lobby = [&] {
-        CSwitchableView* slot = app.GetSlot(kLobbyScreen);
-        return slot ? dynamic_cast<CLobbyScreen*>(slot->GetWnd()) : nullptr;
-    };
+    const auto lobby = [&] { return lobbywalk::Lobby(app); };
     const auto inLobbyWithPeer = [&] {
         CLobbyScreen* l = lobby();
         return app.GetCurrentIndex() == kLobbyScreen && l && l->GetConnection() &&
@@ -212,17 +212,18 @@ int PlayGame(const Player& p) {
     // The peer's login may need the second, longer attempt.
     if (!PumpUntil(inLobbyWithPeer, 60000)) return 6;
 
-    // Chat: each says hello and waits for the other's.
-    CLobbyScreen& room = *lobby();
-    room.focusItem(room.GetChatInput());
+    // Chat: each says hello and waits for the other's. The challenger's challenge follows its
+    // hello, and the challenged side may accept it, and leave the lobby for the duel, while it
+    // is still typing: the hello is looked for in the chat as it was read.
+    lobby()->focusItem(lobby()->GetChatInput());
     plat::headless::typeText("hello " + p.peer);
     plat::headless::pressKey(plat::key::Return);
-    if (!PumpUntil([&] { return room.GetChatDisplay().text().find(p.peer + ": hello " + p.name) != std::string::npos; },
-                   20000))
-        return 7;
+    if (!PumpUntil([&] { return chat.Shows(p.peer + ": hello " + p.name); }, 20000)) return 7;
     if (p.challenger) {
         // The peer clicked in the user list, then CHALLENGE.
-        CUserListCtrl& list = room.GetUserList();
+        CLobbyScreen* room = lobby();
+        if (!room) return 12;
+        CUserListCtrl& list = room->GetUserList();
         const auto& items = list.Model().Items();
         for (std::size_t i = 0; i < items.size(); ++i) {
             if (items[i].user.name != p.peer) continue;
@@ -230,7 +231,7 @@ int PlayGame(const Player& p) {
             plat::headless::click(list, {(at.left + at.right) / 2, at.top + 10});
         }
         plat::pumpPending();
-        if (room.GetSelectedUser() != p.peer) return 12;
+        if (!lobby() || lobby()->GetSelectedUser() != p.peer) return 12;
         if (!click(kLobbyScreen, CLobbyScreen::IDC_CHALLENGE)) return 8;
     }
 
@@ -376,16 +377,59 @@ int Wait(pid_t pid, std::chrono::steady_clock::time_point deadline) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string Logs(const fs::path& home) {
+// A player's log files in the order they were begun: the deck editor's, the lobby's, the
+// duel's.
+std::vector<fs::path> LogFiles(const fs::path& home) {
     std::vector<fs::path> logs;
     for (const auto& entry : fs::recursive_directory_iterator(home))
         if (entry.path().filename().string().find("_log") != std::string::npos) logs.push_back(entry.path());
-    // In the order they were begun: the duel's log last.
     std::sort(logs.begin(), logs.end());
+    return logs;
+}
+
+std::string Logs(const fs::path& home) {
     std::string text;
-    for (const fs::path& log : logs) text += ReadText(log);
+    for (const fs::path& log : LogFiles(home)) text += ReadText(log);
     return text;
 }
+
+// The last `count` lines of a text.
+std::string LastLines(const std::string& text, int count) {
+    std::size_t at = text.size();
+    if (at > 0 && text[at - 1] == '\n') --at;
+    while (at > 0 && count > 0) {
+        at = text.rfind('\n', at - 1);
+        if (at == std::string::npos) return text;
+        --count;
+    }
+    return text.substr(at == 0 ? 0 : at + 1);
+}
+
+// On any failure, the last lines of every process's log: the server's output (read once it
+// has stopped) and each file the programs logged to, so a failure under load can be read
+// from the test's output alone.
+class LogsOnFailure {
+public:
+    LogsOnFailure(orv_test::ServerProcess& server, std::vector<fs::path> homes)
+        : m_server(server), m_homes(std::move(homes)) {}
+    LogsOnFailure(const LogsOnFailure&) = delete;
+    LogsOnFailure& operator=(const LogsOnFailure&) = delete;
+    ~LogsOnFailure() {
+        if (!::testing::Test::HasFailure()) return;
+        m_server.Stop();
+        std::printf("---- the server's output, last lines\n%s\n", LastLines(m_server.output(), kLines).c_str());
+        for (const fs::path& home : m_homes)
+            for (const fs::path& log : LogFiles(home))
+                std::printf("---- %s, last lines\n%s\n", fs::relative(log, home.parent_path()).c_str(),
+                            LastLines(ReadText(log), kLines).c_str());
+        std::fflush(stdout);
+    }
+
+private:
+    static constexpr int kLines = 150;
+    orv_test::ServerProcess& m_server;
+    std::vector<fs::path> m_homes;
+};
 
 std::string Value(const std::string& text, const std::string& key) {
     const auto at = ("\n" + text).find("\n" + key + "=");
@@ -415,6 +459,7 @@ TEST(EndToEnd, DecksLobbyDuelToAResultAndBackThroughTheServer) {
     }
     players[0].peerOut = players[1].out;
     players[1].peerOut = players[0].out;
+    const LogsOnFailure logsOnFailure(server, homes);
     const auto start = std::chrono::steady_clock::now();
     const auto fork = [&](const fs::path& home, const std::function<int()>& body) {
         const pid_t pid = ::fork();
@@ -448,9 +493,7 @@ TEST(EndToEnd, DecksLobbyDuelToAResultAndBackThroughTheServer) {
     for (std::size_t i = 0; i < 2; ++i) {
         road[i] = ReadText(players[i].out);
         const std::string log = Logs(homes[i]);
-        EXPECT_EQ(status[i], 0) << players[i].name << " stopped at step " << status[i] << "\n"
-                                << road[i] << "\n"
-                                << log.substr(log.size() > 8000 ? log.size() - 8000 : 0);
+        EXPECT_EQ(status[i], 0) << players[i].name << " stopped at step " << status[i] << "\n" << road[i];
         EXPECT_EQ(log.find(password), std::string::npos) << players[i].name;
         EXPECT_EQ(log.find("GLITCH"), std::string::npos) << players[i].name << "\n" << log;
         EXPECT_EQ(Value(road[i], "deck"), kDeckName) << road[i];

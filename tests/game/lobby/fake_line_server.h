@@ -1,7 +1,7 @@
 #pragma once
 // A fake line server in a thread, on loopback: it takes one connection, reads NICK, answers
-// as told, and records what the client sends until the client closes, the test hangs up or
-// the hold time passes; then it closes its end.
+// as told (and each later line, when told how), and records what the client sends until the
+// client closes, the test hangs up or the hold time passes; then it closes its end.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -21,9 +21,12 @@ namespace orv_test {
 class FakeServer {
 public:
     // `answer` gets the client's challenge (deciphered and unwrapped from NICK) and gives
-    // the bytes to send.
+    // the bytes to send; `reply` gets each later line the client sends (without its line
+    // end) and gives the bytes to send back, if any. The client may connect at any time
+    // within `hold`.
+    using Reply = std::function<std::string(const std::string& line)>;
     explicit FakeServer(std::function<std::string(const std::string& challenge)> answer,
-                        std::chrono::seconds hold = std::chrono::seconds(6)) {
+                        std::chrono::seconds hold = std::chrono::seconds(6), Reply reply = {}) {
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -33,7 +36,7 @@ public:
         socklen_t len = sizeof a;
         ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
         m_port = ntohs(a.sin_port);
-        m_thread = std::thread([this, answer, hold] { Serve(answer, hold); });
+        m_thread = std::thread([this, answer, hold, reply] { Serve(answer, hold, reply); });
     }
     ~FakeServer() {
         m_stop = true;
@@ -50,13 +53,23 @@ public:
     void Hangup() { m_stop = true; }
 
 private:
-    void Serve(const std::function<std::string(const std::string&)>& answer, std::chrono::seconds hold) {
-        pollfd p{m_fd, POLLIN, 0};
-        if (::poll(&p, 1, 5000) <= 0) return;
+    static void SendAll(int fd, const std::string& bytes) {
+        for (std::size_t sent = 0; sent < bytes.size();) {
+            const ssize_t k = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (k <= 0) break;
+            sent += static_cast<std::size_t>(k);
+        }
+    }
+
+    void Serve(const std::function<std::string(const std::string&)>& answer, std::chrono::seconds hold,
+               const Reply& reply) {
+        const auto deadline = std::chrono::steady_clock::now() + hold;
+        for (pollfd p{m_fd, POLLIN, 0}; ::poll(&p, 1, 50) <= 0;)
+            if (m_stop || std::chrono::steady_clock::now() >= deadline) return;
         const int c = ::accept(m_fd, nullptr, nullptr);
         if (c < 0) return;
-        const auto deadline = std::chrono::steady_clock::now() + hold;
         bool answered = false;
+        std::size_t replied = 0;  // the bytes received up to here have been replied to
         while (std::chrono::steady_clock::now() < deadline && !(m_stop && answered)) {
             pollfd q{c, POLLIN, 0};
             if (::poll(&q, 1, 50) <= 0) continue;
@@ -70,13 +83,15 @@ private:
                 challenge = challenge.substr(challenge.find(" :") + 2);
                 DecipherText({}, challenge, 3);
                 UnconfuseValue(challenge);
-                const std::string bytes = answer(challenge);
-                for (std::size_t sent = 0; sent < bytes.size();) {
-                    const ssize_t k = ::send(c, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-                    if (k <= 0) break;
-                    sent += static_cast<std::size_t>(k);
-                }
+                SendAll(c, answer(challenge));
                 answered = true;
+                replied = nl + 1;
+            }
+            for (std::size_t end; answered && reply && (end = m_received.find('\n', replied)) != std::string::npos;) {
+                std::string line = m_received.substr(replied, end - replied);
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                replied = end + 1;
+                SendAll(c, reply(line));
             }
         }
         ::close(c);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -29,6 +30,7 @@
 #include "game/shell/main_frame.h"
 #include "game/shell/network_duels.h"
 #include "game/shell/velmora_app.h"
+#include "tests/game/lobby/fake_line_server.h"
 #include "tests/game/lobby/lobby_server_fixture.h"
 #include "tests/game/shell/lobby_walk.h"
 #include "game/shell/velmora_doc.h"
@@ -38,6 +40,7 @@
 #include "platform/ui/edit.h"
 #include "server_process.h"
 #include "shell_test_util.h"
+#include "url_file_test_util.h"
 
 namespace {
 
@@ -246,6 +249,72 @@ TEST_F(LobbyScreenTest, TheChallengeQuestionIsAskedLaterAndCanBeClosedFromOutsid
 
 class LobbyChatTest : public ShellTest {};
 
+// The first line said to a player who has just come in: a canned lobby sends alice's
+// "hello bob" at each point it can reach bob's program after his JOIN (with the reply to
+// it, before the list of users, after it). The program walked into the lobby shows it once
+// whichever came first, and lists alice.
+TEST_F(LobbyChatTest, ALineSaidAsThePlayerJoinsIsShown) {
+    plat::setClockMode(plat::ClockMode::Real);
+    plat::responder::answerText("Couldn't connect to that server", plat::id::Yes, -1);
+    const std::string join = ":bob!bob@orvalis JOIN #Unranked 135:1000,0/0/0/0,0,100,0,1/2,0:bob+plays+any+time\n";
+    const std::string hello = ":alice!alice@orvalis PRIVMSG #Unranked :CHAT_hello_bob\n";
+    const std::string users =
+        ":orvalis 352 bob #Unranked alice orvalis orvalis alice H :0 135:1000,0/0/0/0,0,100,0,2/2,0:alice+waits\n"
+        ":orvalis 352 bob #Unranked bob orvalis orvalis bob H :0 135:1000,0/0/0/0,0,100,0,1/2,0:bob+plays+any+time\n"
+        ":orvalis 315 bob #Unranked :End of WHO list\n";
+    struct Case {
+        const char* when;
+        std::string afterJoin, afterWho;
+    };
+    const Case cases[] = {
+        {"with the reply to the JOIN", join + hello, users},
+        {"before the list of users", join, hello + users},
+        {"after the list of users", join, users + hello},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        Settle();  // the quit of the program before
+        orv_test::FakeServer lobbyServer([](const std::string& ch) { return "PING :" + orv_test::ServerPing(ch) + "\n"; },
+                                         std::chrono::seconds(120), [&c](const std::string& line) -> std::string {
+                                             if (line.rfind("USER ", 0) == 0) return ":orvalis 001 bob :Welcome, bob\n";
+                                             if (line == "LIST")
+                                                 return ":orvalis 321 bob :Users  Name\n"
+                                                        ":orvalis 322 bob #Unranked 1 :Open+Realm~Any~U\n"
+                                                        ":orvalis 323 bob :End of LIST\n";
+                                             if (line == "JOIN #Unranked") return c.afterJoin;
+                                             if (line == "WHO #Unranked") return c.afterWho;
+                                             return {};
+                                         });
+        std::atomic<int> webPort{0};
+        orv_test::CannedServer web([&](const std::string&) {
+            return orv_test::CannedServer::Answer(200, "www 127.0.0.1:" + std::to_string(webPort.load()) +
+                                                           "\nlobby 127.0.0.1:" + std::to_string(lobbyServer.port()) +
+                                                           "\n");
+        });
+        webPort = web.port();
+        ScopedEnv webEnv("ORVALIS_WEB_SERVER", web.address().c_str());
+        QM_Misc::ResetConfig();
+        CVelmoraApp app;
+        ASSERT_TRUE(app.InitInstance());
+        ASSERT_EQ(lobbywalk::WalkIntoLobby(app, "bob", "sesame"), 0) << ReadLog();
+        auto* lobby = dynamic_cast<CLobbyScreen*>(app.GetSlot(kLobbyScreen)->GetWnd());
+        ASSERT_NE(lobby, nullptr);
+        const std::string line = "alice: hello bob";
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                return lobby->GetConnection()->GetState() == CLobbyConnection::kIdle &&
+                       lobby->GetUserList().FindUser("alice") &&
+                       lobby->GetChatDisplay().text().find(line) != std::string::npos;
+            },
+            30000))
+            << lobby->GetChatDisplay().text();
+        const std::string chat = lobby->GetChatDisplay().text();
+        EXPECT_EQ(chat.find(line), chat.rfind(line)) << chat;
+        lobbyServer.Hangup();
+    }
+    QM_Misc::ResetConfig();
+}
+
 // alice mutes bob with the mute button; then bob (muted) and bo (not muted) send every
 // kind of line through the server. Who spoke is the nick the server gave: nothing of bob's
 // shows, and nothing of bo's reads as bob's.
@@ -453,7 +522,6 @@ int RunPlayer(const PlayerScript& s) {
     plat::responder::install();
     plat::responder::reset();
     plat::responder::answerText("Do you wish to challenge", plat::id::Yes);
-    plat::responder::answerText("You have been challenged by", plat::id::Yes);
     // A login the busy server has not answered in time is tried again with more patience, as
     // a player would: the server checks each password in turn (a deliberately slow hash).
     plat::responder::answerText("Couldn't connect to that server", plat::id::Yes, -1);
@@ -477,6 +545,9 @@ int RunPlayer(const PlayerScript& s) {
         return LaunchNetworkDuel(doc);
     });
     if (!app.InitInstance()) return 1;
+    // The challenged player accepts; what its lobby chat showed stays readable once the duel
+    // has replaced the lobby.
+    const lobbywalk::ChatSeen chat(app, plat::id::Yes);
     const auto click = [&](int screen, int id) { return lobbywalk::ClickControl(app, screen, id); };
     // Splash, login (typed), contents, then DUEL into the lobby.
     if (const int failed = lobbywalk::WalkIntoLobby(app, s.name, s.password)) return failed;
@@ -487,7 +558,9 @@ int RunPlayer(const PlayerScript& s) {
     if (!PumpUntil([&] { return lobby->GetUserList().FindUser(s.peer) != nullptr; }, 60000)) return 8;
 
     // A click on the peer selects it and shows its billboard; each says hello and waits
-    // for the other's.
+    // for the other's. The challenged side may be challenged, accept and leave the lobby for
+    // the duel while it still types (the challenge follows the challenger's hello): from the
+    // line sent on, the lobby is looked up afresh and its chat read as the player read it.
     CUserListCtrl& list = lobby->GetUserList();
     int peerItem = -1;
     for (std::size_t i = 0; i < list.Model().Items().size(); ++i)
@@ -499,12 +572,13 @@ int RunPlayer(const PlayerScript& s) {
     lobby->focusItem(lobby->GetChatInput());
     plat::headless::typeText("hello " + s.peer);
     plat::headless::pressKey(plat::key::Return);
-    if (!lobby->GetChatInput().text().empty()) return 9;
-    if (!PumpUntil([&] { return lobby->GetChatDisplay().text().find(s.peer + ": hello " + s.name) != std::string::npos; },
-                   20000))
-        return 10;
+    lobby = lobbywalk::Lobby(app);
+    if (lobby && !lobby->GetChatInput().text().empty()) return 9;
+    if (!PumpUntil([&] { return chat.Shows(s.peer + ": hello " + s.name); }, 20000)) return 10;
 
     if (s.challenger) {
+        // Nobody challenges the challenger: its lobby stays.
+        if (!(lobby = lobbywalk::Lobby(app))) return 11;
         plat::pumpUntil(nullptr, 300);
         lobby->Redraw();
         std::string error;

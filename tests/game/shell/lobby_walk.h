@@ -4,10 +4,13 @@
 #include <string>
 
 #include "game/shell/lobby_login_view.h"
+#include "game/shell/lobby_screen.h"
 #include "game/shell/velmora_app.h"
 #include "platform/backend/headless/headless.h"
 #include "platform/core/event_loop.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/edit.h"
+#include "platform/ui/responder.h"
 
 namespace lobbywalk {
 
@@ -36,5 +39,42 @@ inline int WalkIntoLobby(CVelmoraApp& app, const std::string& name, const std::s
     if (!ClickControl(app, kContentsScreen, 112) || app.GetCurrentIndex() != kLobbyScreen) return 5;
     return 0;
 }
+
+// The lobby screen as it is now, or none: looked up afresh each time, for the duel that an
+// accepted challenge starts destroys it.
+inline CLobbyScreen* Lobby(CVelmoraApp& app) {
+    CSwitchableView* slot = app.GetSlot(kLobbyScreen);
+    return slot ? dynamic_cast<CLobbyScreen*>(slot->GetWnd()) : nullptr;
+}
+
+// The lobby's chat as the player read it. A challenge that comes while the walk is busy
+// (typing, clicking: each step handles whatever is pending) can be accepted and its duel
+// started before the walk looks again, and the lobby screen is gone by then. So the chat is
+// also kept as it stood when the challenge question opened: by then it holds every line the
+// challenger said before challenging.
+class ChatSeen {
+public:
+    // Answers the challenge question with `answer`; lives as long as the walk.
+    ChatSeen(CVelmoraApp& app, int answer) : m_app(app) {
+        plat::responder::actText(
+            "You have been challenged by",
+            [this](plat::Dialog&) {
+                if (CLobbyScreen* lobby = Lobby(m_app)) m_atChallenge = lobby->GetChatDisplay().text();
+            },
+            answer);
+    }
+    ChatSeen(const ChatSeen&) = delete;
+    ChatSeen& operator=(const ChatSeen&) = delete;
+
+    std::string Text() const {
+        CLobbyScreen* lobby = Lobby(m_app);
+        return lobby ? lobby->GetChatDisplay().text() : m_atChallenge;
+    }
+    bool Shows(const std::string& line) const { return Text().find(line) != std::string::npos; }
+
+private:
+    CVelmoraApp& m_app;
+    std::string m_atChallenge;
+};
 
 }  // namespace lobbywalk
