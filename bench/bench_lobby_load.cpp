@@ -126,6 +126,7 @@ struct Client {
     double startedAt = 0;      // its first attempt
     double passSentAt = 0;     // its password, in this attempt
     double retryAt = 0;        // when a login turned away tries again (0: it does not)
+    bool refused = false;      // its login was refused for what it sent (464, 433, ...)
     double nextChat = 0, nextWho = 0, whoSentAt = 0;
     std::string channel;       // the duel's channel, for a game connection
     int lobbyIndex = -1;       // of a game connection: its lobby client
@@ -218,6 +219,7 @@ private:
         c.in.clear();
         c.out.clear();
         c.passSentAt = 0;
+        c.refused = false;
         if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
             std::fprintf(stderr, "bench_lobby_load: cannot connect %s: %s\n", c.nick.c_str(), std::strerror(errno));
             close(fd);
@@ -304,8 +306,8 @@ private:
         }
         c.in.erase(0, std::min(start, c.in.size()));
         if (!ended || c.fd < 0) return;
-        // A login closed before its check (room made for another) tries again.
-        if (c.stage == Client::Stage::Nick && c.passSentAt == 0) {
+        // A login closed before its answer (room made for another) tries again.
+        if (c.stage == Client::Stage::Nick && !c.refused) {
             ++m_turnedAway;
             return TryAgainLater(index, now);
         }
@@ -336,9 +338,15 @@ private:
         const std::string_view command = space == std::string_view::npos ? line : line.substr(space + 1, 4);
         if (command.rfind("900 ", 0) == 0 && c.stage == Client::Stage::Nick && line.find(":The server is busy") != std::string_view::npos) {
             m_passMs.push_back((now - c.passSentAt) * 1000);
-            c.passSentAt = 0;
             ++m_busy;
             return TryAgainLater(index, now);
+        }
+        if (c.stage == Client::Stage::Nick && command.size() >= 4 && command[0] >= '4' && command[0] <= '9' &&
+            command[3] == ' ') {
+            std::fprintf(stderr, "bench_lobby_load: %s refused: %.*s\n", c.nick.c_str(), static_cast<int>(line.size()),
+                         line.data());
+            c.refused = true;
+            return;
         }
         if (command.rfind("001 ", 0) == 0 && c.stage == Client::Stage::Nick) {
             c.stage = Client::Stage::Registered;
@@ -421,6 +429,7 @@ bool MakeStore(const fs::path& dir, const fs::path& seedDir, int count, const st
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it comes, also into a file
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(kUsage, stdout);

@@ -456,31 +456,40 @@ bool LobbyServer::AllowUnregisteredLine(Connection& c, Clock::time_point now) {
 }
 
 // Closes a silent login of `role` (of `address` when given): of the address holding the most,
-// its oldest. False when there is none.
+// its oldest. Its answer to the PING may be on the way: what it sent is read first, and a
+// login that has answered is passed over. False when there is none.
 bool LobbyServer::MakeRoomFor(Role role, const std::string* address) {
     std::map<std::string, int> silentBy;
     for (const auto& [id, c] : m_connections)
         if (c->role == role && c->Silent() && (!address || c->address == *address)) ++silentBy[c->address];
-    auto chosen = m_connections.end();
-    int most = 0;
-    for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
-        const Connection& c = *it->second;
-        if (c.role != role || !c.Silent() || (address && c.address != *address)) continue;
-        const int held = silentBy[c.address];
-        if (chosen == m_connections.end() || held > most || (held == most && c.connectedAt < chosen->second->connectedAt)) {
-            chosen = it;
-            most = held;
+    for (;;) {
+        auto chosen = m_connections.end();
+        int most = 0;
+        for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
+            const Connection& c = *it->second;
+            if (c.role != role || !c.Silent() || (address && c.address != *address)) continue;
+            const int held = silentBy[c.address];
+            if (chosen == m_connections.end() || held > most ||
+                (held == most && c.connectedAt < chosen->second->connectedAt)) {
+                chosen = it;
+                most = held;
+            }
         }
+        if (chosen == m_connections.end()) return false;
+        Connection& c = *chosen->second;
+        if (c.fd >= 0) ReadFrom(c);
+        if (!c.Silent()) {
+            --silentBy[c.address];
+            continue;
+        }
+        const std::string line = "ERROR :Closing link (room made for a new connection)\n";
+        if (c.fd >= 0) [[maybe_unused]] const ssize_t n = ::send(c.fd, line.data(), line.size(), MSG_NOSIGNAL);
+        m_log(std::string(role == Role::Lobby ? "lobby" : "game") + ": connection " + std::to_string(c.id) +
+              " closed: room made for a new connection");
+        --m_connectionCount[role == Role::Lobby ? 0 : 1];
+        m_connections.erase(chosen);
+        return true;
     }
-    if (chosen == m_connections.end()) return false;
-    Connection& c = *chosen->second;
-    const std::string line = "ERROR :Closing link (room made for a new connection)\n";
-    if (c.fd >= 0) [[maybe_unused]] const ssize_t n = ::send(c.fd, line.data(), line.size(), MSG_NOSIGNAL);
-    m_log(std::string(role == Role::Lobby ? "lobby" : "game") + ": connection " + std::to_string(c.id) +
-          " closed: room made for a new connection");
-    --m_connectionCount[role == Role::Lobby ? 0 : 1];
-    m_connections.erase(chosen);
-    return true;
 }
 
 void LobbyServer::Numeric(Connection& c, int number, const std::string& target, const std::string& text) {
