@@ -426,13 +426,17 @@ void LobbyServer::Send(Connection& c, std::string_view line) {
     }
 }
 
+// A line to a whole realm is written on a few threads side by side; WriteTo touches nothing
+// but its own connection.
 void LobbyServer::Flush() {
+    m_flushing.clear();
     for (const std::uint64_t id : m_unflushed)
         if (Connection* c = Find(id)) {
             c->unflushed = false;
-            WriteTo(*c);
+            m_flushing.push_back(c);
         }
     m_unflushed.clear();
+    m_writers.ForEach(m_flushing.size(), [this](std::size_t i) { WriteTo(*m_flushing[i]); });
 }
 
 // Dropped lines are logged once per connection, with their count when it closes.

@@ -22,6 +22,7 @@
 
 #include "common/cipher.h"
 #include "server/check_queue.h"
+#include "server/work_split.h"
 
 class CTokenList;
 
@@ -242,6 +243,8 @@ private:
     // Failure times by key: "a <address>", "n <account>" and "n <account> <address>" (lower case).
     std::map<std::string, std::deque<Clock::time_point>> m_failures;
     std::vector<std::uint64_t> m_unflushed;  // connections with output not yet written
+    std::vector<Connection*> m_flushing;
+    WorkSplit m_writers{WorkSplit::HelpersForThisMachine()};
     Clock::time_point m_acceptPausedUntil{};
     Clock::time_point m_failuresPrunedAt{};
     std::uint64_t m_pingCounter = 0;
