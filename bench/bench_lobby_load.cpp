@@ -1,12 +1,11 @@
 // Load on the reference server over loopback, the way many programs would load it: N lobby
-// clients log in with the real handshake and chat in one realm at a chosen rate, a few of
+// clients log in with the real handshake from a few addresses (players coming back together
+// after a restart, behind a few routers) and chat in one realm at a chosen rate, a few of
 // them ask WHO, and M pairs challenge each other and relay game lines through the game
-// server. Prints the logins per second, the relay latencies (p50, p99, max), and the
-// server's memory per connection.
-//
-//   bench_lobby_load [--clients 1000] [--chat-per-minute 1] [--seconds 20] [--who-clients 4]
-//                    [--who-per-second 2] [--duels 100] [--duel-lines-per-second 5]
-//                    [--login-seconds 120] [--server PROGRAM] [--seed DIR]
+// server. A login the server answers "busy" (or closes before its check) tries again a
+// second later, as a player would. Prints the logins per second, how long a right password
+// waited for its answer, the relay latencies (p50, p99, max), and the server's memory per
+// connection.
 //
 // Each phase is bounded in time: logins stop after --login-seconds, and the chat, WHO and
 // duel phases last --seconds each; the later phases go on with whoever logged in.
@@ -55,6 +54,22 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: bench_lobby_load [options]\n"
+    "  --clients N              lobby clients (default 1000)\n"
+    "  --login-addresses N      loopback addresses they log in from (default 4)\n"
+    "  --chat-per-minute N      chat lines a client sends a minute (default 1)\n"
+    "  --seconds N              length of the chat, WHO and duel phases (default 20)\n"
+    "  --who-clients N          clients that ask WHO in the second chat phase (default 4)\n"
+    "  --who-per-second N       WHO each of them asks a second (default 2)\n"
+    "  --duels N                pairs that duel through the game server, 0 for none (default 100)\n"
+    "  --duel-lines-per-second N  game lines each seat sends a second (default 5)\n"
+    "  --login-seconds N        logins stop after this (default 600)\n"
+    "  --server PROGRAM         the server program (default: the build's)\n"
+    "  --seed DIR               the server's seed data (default: the build's)\n"
+    "It starts its own server on free loopback ports with a store below the temporary folder,\n"
+    "and exits 1 when not every client logged in or not every duel became ready.\n";
 
 double Now() { return bench::WallSeconds(); }
 
@@ -105,9 +120,13 @@ struct Client {
     int fd = -1;
     std::string nick;
     bool game = false;         // a game-server connection of a duel seat
+    in_addr_t source = 0;      // the loopback address it connects from
     std::string key;           // the session key
     std::string in, out;
-    double startedAt = 0;
+    double startedAt = 0;      // its first attempt
+    double passSentAt = 0;     // its password, in this attempt
+    double retryAt = 0;        // when a login turned away tries again (0: it does not)
+    bool refused = false;      // its login was refused for what it sent (464, 433, ...)
     double nextChat = 0, nextWho = 0, whoSentAt = 0;
     std::string channel;       // the duel's channel, for a game connection
     int lobbyIndex = -1;       // of a game connection: its lobby client
@@ -117,50 +136,41 @@ struct Client {
 
 class Load {
 public:
-    Load(std::string host, int lobbyPort, int gamePort, std::string password)
-        : m_host(std::move(host)), m_lobbyPort(lobbyPort), m_gamePort(gamePort), m_password(std::move(password)) {
+    Load(std::string host, int lobbyPort, int gamePort, std::string password, int addresses)
+        : m_host(std::move(host)),
+          m_lobbyPort(lobbyPort),
+          m_gamePort(gamePort),
+          m_password(std::move(password)),
+          m_addresses(std::clamp(addresses, 1, 250)) {
         m_epoll = epoll_create1(EPOLL_CLOEXEC);
     }
 
-    // Opens a connection from its own loopback address (limits per address stay out of it).
+    // Opens a connection: a lobby client from one of the few addresses in turn, a game
+    // connection from its lobby client's.
     int Open(const std::string& nick, bool game, int lobbyIndex = -1) {
         const int index = static_cast<int>(m_clients.size());
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        const unsigned n = static_cast<unsigned>(index);
-        a.sin_addr.s_addr = htonl((127u << 24) | (20u << 16) | ((n / 250u) << 8) | (n % 250u + 1u));
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        a.sin_port = htons(static_cast<std::uint16_t>(game ? m_gamePort : m_lobbyPort));
-        inet_pton(AF_INET, m_host.c_str(), &a.sin_addr);
         auto c = std::make_unique<Client>();
         c->nick = nick;
         c->game = game;
         c->lobbyIndex = lobbyIndex;
         c->startedAt = Now();
-        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-            std::fprintf(stderr, "bench_lobby_load: cannot connect %s: %s\n", nick.c_str(), std::strerror(errno));
-            close(fd);
-            c->stage = Client::Stage::Closed;
-            m_clients.push_back(std::move(c));
-            return index;
-        }
-        const int yes = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-        c->fd = fd;
-        epoll_event ev{};
-        ev.events = EPOLLIN;
-        ev.data.u32 = static_cast<std::uint32_t>(index);
-        epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &ev);
+        const unsigned turn = static_cast<unsigned>(index % m_addresses);
+        c->source = game && lobbyIndex >= 0 ? m_clients[static_cast<std::size_t>(lobbyIndex)]->source
+                                            : htonl((127u << 24) | (20u << 16) | (turn + 1u));
         m_clients.push_back(std::move(c));
-        // The login the programs make: NICK with a wrapped challenge, answered by PING.
-        std::string wrapped = MakeRandomKey(11, Random15);
-        ConfuseValue(wrapped, true, Random15);
-        EncipherText({}, wrapped, 3);
-        m_clients[n]->stage = Client::Stage::Nick;
-        Send(index, "NICK " + nick + " :" + wrapped + "\n");
+        Connect(index);
         return index;
+    }
+
+    // Logins turned away that are due to try again.
+    void RetryDue(double now) {
+        for (std::size_t i = 0; i < m_clients.size(); ++i) {
+            Client& c = *m_clients[i];
+            if (c.retryAt > 0 && now >= c.retryAt) {
+                c.retryAt = 0;
+                Connect(static_cast<int>(i));
+            }
+        }
     }
 
     void Send(int index, const std::string& bytes) {
@@ -175,6 +185,7 @@ public:
     void Run(double until, Done done, Tick tick) {
         epoll_event events[256];
         while (!done() && Now() < until) {
+            RetryDue(Now());
             tick();
             const int n = epoll_wait(m_epoll, events, 256, 2);
             for (int i = 0; i < n; ++i) {
@@ -187,7 +198,8 @@ public:
 
     std::vector<std::unique_ptr<Client>> m_clients;
     int m_registered = 0, m_joined = 0, m_closedByServer = 0;
-    std::vector<double> m_loginMs, m_chatMs, m_whoMs, m_gameMs;
+    int m_busy = 0, m_turnedAway = 0;  // logins answered "busy", closed before their check
+    std::vector<double> m_loginMs, m_passMs, m_chatMs, m_whoMs, m_gameMs;
     std::unordered_map<long, double> m_sent;  // marker -> send time
     std::vector<std::pair<int, std::string>> m_plays;  // lobby index, PLAY text
     int m_ready = 0;
@@ -195,6 +207,54 @@ public:
     bool m_measureChat = false;
 
 private:
+    void Connect(int index) {
+        Client& c = *m_clients[static_cast<std::size_t>(index)];
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = c.source;
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        a.sin_port = htons(static_cast<std::uint16_t>(c.game ? m_gamePort : m_lobbyPort));
+        inet_pton(AF_INET, m_host.c_str(), &a.sin_addr);
+        c.in.clear();
+        c.out.clear();
+        c.passSentAt = 0;
+        c.refused = false;
+        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            std::fprintf(stderr, "bench_lobby_load: cannot connect %s: %s\n", c.nick.c_str(), std::strerror(errno));
+            close(fd);
+            c.stage = Client::Stage::Closed;
+            ++m_closedByServer;
+            return;
+        }
+        const int yes = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        c.fd = fd;
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.u32 = static_cast<std::uint32_t>(index);
+        epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &ev);
+        // The login the programs make: NICK with a wrapped challenge, answered by PING.
+        std::string wrapped = MakeRandomKey(11, Random15);
+        ConfuseValue(wrapped, true, Random15);
+        EncipherText({}, wrapped, 3);
+        c.stage = Client::Stage::Nick;
+        Send(index, "NICK " + c.nick + " :" + wrapped + "\n");
+    }
+
+    // A login turned away before its check, or answered "busy": it tries again in a second.
+    void TryAgainLater(int index, double now) {
+        Client& c = *m_clients[static_cast<std::size_t>(index)];
+        if (c.fd >= 0) {
+            epoll_ctl(m_epoll, EPOLL_CTL_DEL, c.fd, nullptr);
+            close(c.fd);
+            c.fd = -1;
+        }
+        c.stage = Client::Stage::Connecting;
+        c.retryAt = now + 1.0;
+    }
+
     void Flush(int index) {
         Client& c = *m_clients[static_cast<std::size_t>(index)];
         while (!c.out.empty() && c.fd >= 0) {
@@ -225,24 +285,33 @@ private:
     void Read(int index) {
         Client& c = *m_clients[static_cast<std::size_t>(index)];
         char buf[65536];
+        bool ended = false;
         for (;;) {
             if (c.fd < 0) return;
             const ssize_t n = recv(c.fd, buf, sizeof buf, 0);
-            if (n == 0) return Drop(index);
-            if (n < 0) {
-                if (errno != EAGAIN) Drop(index);
+            if (n == 0 || (n < 0 && errno != EAGAIN)) {
+                ended = true;
                 break;
             }
+            if (n < 0) break;
             c.in.append(buf, static_cast<std::size_t>(n));
         }
+        // The lines first: the last may say why the server closed.
         const double now = Now();
         std::size_t start = 0;
-        for (std::size_t nl; (nl = c.in.find('\n', start)) != std::string::npos; start = nl + 1) {
+        for (std::size_t nl; c.fd >= 0 && (nl = c.in.find('\n', start)) != std::string::npos; start = nl + 1) {
             std::string_view line(c.in.data() + start, nl - start);
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             OnLine(index, line, now);
         }
-        c.in.erase(0, start);
+        c.in.erase(0, std::min(start, c.in.size()));
+        if (!ended || c.fd < 0) return;
+        // A login closed before its answer (room made for another) tries again.
+        if (c.stage == Client::Stage::Nick && !c.refused) {
+            ++m_turnedAway;
+            return TryAgainLater(index, now);
+        }
+        Drop(index);
     }
 
     void OnLine(int index, std::string_view line, double now) {
@@ -259,6 +328,7 @@ private:
                 EncipherText(c.key, pass, 0);
                 Send(index, "PONG :" + pong + "\nPASS :" + pass + "\nUSER " + c.nick +
                                 "@hostname 1020(Linux) 0 :bench\n");
+                c.passSentAt = now;
             } else {
                 Send(index, "PONG :" + std::string(line.substr(6)) + "\n");
             }
@@ -266,10 +336,23 @@ private:
         }
         const auto space = line.find(' ');
         const std::string_view command = space == std::string_view::npos ? line : line.substr(space + 1, 4);
+        if (command.rfind("900 ", 0) == 0 && c.stage == Client::Stage::Nick && line.find(":The server is busy") != std::string_view::npos) {
+            m_passMs.push_back((now - c.passSentAt) * 1000);
+            ++m_busy;
+            return TryAgainLater(index, now);
+        }
+        if (c.stage == Client::Stage::Nick && command.size() >= 4 && command[0] >= '4' && command[0] <= '9' &&
+            command[3] == ' ') {
+            std::fprintf(stderr, "bench_lobby_load: %s refused: %.*s\n", c.nick.c_str(), static_cast<int>(line.size()),
+                         line.data());
+            c.refused = true;
+            return;
+        }
         if (command.rfind("001 ", 0) == 0 && c.stage == Client::Stage::Nick) {
             c.stage = Client::Stage::Registered;
             ++m_registered;
             m_loginMs.push_back((now - c.startedAt) * 1000);
+            m_passMs.push_back((now - c.passSentAt) * 1000);
             Send(index, "JOIN " + (c.game ? c.channel : m_realm) + "\n");
             return;
         }
@@ -304,6 +387,7 @@ private:
     std::string m_host;
     int m_lobbyPort, m_gamePort;
     std::string m_password;
+    int m_addresses;
     int m_epoll = -1;
 };
 
@@ -345,7 +429,14 @@ bool MakeStore(const fs::path& dir, const fs::path& seedDir, int count, const st
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it comes, also into a file
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
     const int clients = bench::Option(argc, argv, "--clients", 1000);
+    const int addresses = bench::Option(argc, argv, "--login-addresses", 4);
     const int chatPerMinute = bench::Option(argc, argv, "--chat-per-minute", 1);
     const int seconds = bench::Option(argc, argv, "--seconds", 20);
     const int whoClients = bench::Option(argc, argv, "--who-clients", 4);
@@ -353,7 +444,7 @@ int main(int argc, char** argv) {
     // 0 duels is a choice here, so not bench::Option (positive numbers only).
     const int duels = std::clamp(std::atoi(bench::TextOption(argc, argv, "--duels", "100").c_str()), 0, clients / 2);
     const int gameLinesPerSecond = bench::Option(argc, argv, "--duel-lines-per-second", 5);
-    const int loginSeconds = bench::Option(argc, argv, "--login-seconds", 120);
+    const int loginSeconds = bench::Option(argc, argv, "--login-seconds", 600);
     const std::string program = bench::TextOption(argc, argv, "--server", ORV_BENCH_SERVER);
     const std::string seedDir = bench::TextOption(argc, argv, "--seed", std::string(ORV_BENCH_DATA_ROOT) + "/server");
     const std::string host = "127.0.0.1";
@@ -410,7 +501,7 @@ int main(int argc, char** argv) {
     // while no password is being hashed (a hash holds tens of MB for its moment).
     const long rssBefore = ServerRssKb(server);
 
-    Load load(host, lobbyPort, gamePort, password);
+    Load load(host, lobbyPort, gamePort, password, addresses);
     // Logins: at most 64 under way at once, as many programs starting together would be.
     const double loginStart = Now();
     int opened = 0;
@@ -430,9 +521,12 @@ int main(int argc, char** argv) {
         Now() + 40, [&] { return opened - load.m_registered - load.m_closedByServer <= 0; }, [] {});
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     const long rssAfter = ServerRssKb(server);
-    std::printf("logins: %d of %d in %.2f s: %.1f logins/s (%d closed by the server)\n", load.m_registered, clients,
-                loginTook, load.m_registered / loginTook, load.m_closedByServer);
-    Report("login (connect to 001)", load.m_loginMs);
+    std::printf("logins: %d of %d from %d addresses in %.2f s: %.1f logins/s (%d answered busy, %d turned away "
+                "before the check, %d closed by the server)\n",
+                load.m_registered, clients, std::min(addresses, clients), loginTook, load.m_registered / loginTook,
+                load.m_busy, load.m_turnedAway, load.m_closedByServer);
+    Report("login (first connect to 001)", load.m_loginMs);
+    Report("right password (PASS to answer)", load.m_passMs);
     const int open = static_cast<int>(std::count_if(load.m_clients.begin(), load.m_clients.end(), [](const auto& c) {
         return c->stage == Client::Stage::Joined && c->fd >= 0;
     }));

@@ -91,6 +91,7 @@ struct LobbyServer::Connection {
     bool heardLine = false;    // a whole line came
     int refusedLines = 0;      // lines dropped for their length
     bool unflushed = false;    // in the server's list of output to write
+    bool checkWaiting = false;  // its password check waits in the queue
     // A password answer held back while its account is being guessed at: -1 none, 0 or 1.
     int heldAnswer = -1;
     Clock::time_point answerAt{};
@@ -122,6 +123,10 @@ struct LobbyServer::Connection {
         if (fd >= 0) ::close(fd);
     }
     bool Registered() const { return stage == Stage::Registered; }
+    // Has not answered the PING yet.
+    bool Silent() const { return !closing && (stage == Stage::Nick || stage == Stage::Pong); }
+    // A login before its password check.
+    bool Early() const { return !closing && (stage == Stage::Nick || stage == Stage::Pong || stage == Stage::Pass); }
 };
 
 }  // namespace orv_server

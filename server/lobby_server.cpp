@@ -43,14 +43,21 @@ bool IsValidLobbyNick(std::string_view nick) { return LoginNameProblem(nick).emp
 
 int ServerCipherRandom() { return static_cast<int>(randombytes_uniform(32768)); }
 
-// The checks wait by address and are taken one address after another, so that one
-// address's guesses never stand in front of everyone's logins.
+namespace {
+
+constexpr const char* kBusyText = "The server is busy with other logins; please try again in a moment";
+// New connections taken in one turn of the loop, so that the lines of those taken before are
+// read between them.
+constexpr int kAcceptsPerTurn = 32;
+
+}  // namespace
+
+// The checks the loop hands to the workers (never more than there are workers), and their
+// results.
 struct LobbyServer::Queues {
     std::mutex mutex;
     std::condition_variable ready;
-    std::map<std::string, std::deque<CheckJob>> waiting;  // by address
-    std::deque<std::string> turns;                         // addresses with waiting checks
-    std::size_t count = 0;
+    std::deque<CheckQueue::Job> jobs;
     std::deque<CheckResult> results;
     bool stop = false;
 };
@@ -61,6 +68,9 @@ LobbyServer::LobbyServer(PasswordCheck check, LobbyLimits limits, CipherRandom r
       m_random(std::move(random)),
       m_log(std::move(log)),
       m_realms(DefaultRealms()),
+      m_checks(std::make_unique<CheckQueue>(CheckQueue::Limits{
+          static_cast<std::size_t>(std::max(1, limits.maxQueuedChecks)), limits.checksPerAddressPerMinute,
+          limits.checksPerAccountPerMinute, std::chrono::seconds(std::max(1, limits.checkWaitSeconds))})),
       m_queues(std::make_unique<Queues>()) {
     [[maybe_unused]] const int ready = sodium_init();  // also done by the store; safe twice
     if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) m_wake[0] = m_wake[1] = -1;
@@ -71,8 +81,7 @@ LobbyServer::~LobbyServer() {
     {
         std::lock_guard lock(m_queues->mutex);
         m_queues->stop = true;
-        for (auto& [address, jobs] : m_queues->waiting)
-            for (CheckJob& job : jobs) sodium_memzero(job.password.data(), job.password.size());
+        for (CheckQueue::Job& job : m_queues->jobs) sodium_memzero(job.password.data(), job.password.size());
     }
     m_queues->ready.notify_all();
     for (std::thread& worker : m_workers) worker.join();
@@ -100,7 +109,8 @@ bool LobbyServer::Listen(const std::string& host, int lobbyPort, int gamePort, s
         const int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         int on = 1;
         if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        const bool ok = fd >= 0 && ::bind(fd, found->ai_addr, found->ai_addrlen) == 0 && ::listen(fd, 64) == 0;
+        // A long backlog: players reconnecting all at once wait there, not in SYN retries.
+        const bool ok = fd >= 0 && ::bind(fd, found->ai_addr, found->ai_addrlen) == 0 && ::listen(fd, SOMAXCONN) == 0;
         ::freeaddrinfo(found);
         if (!ok) {
             error = std::string("cannot listen on ") + host + " port " + service + ": " + std::strerror(errno);
@@ -131,19 +141,15 @@ void LobbyServer::Wake() {
 
 void LobbyServer::WorkerLoop() {
     for (;;) {
-        CheckJob job;
+        CheckQueue::Job job;
         {
             std::unique_lock lock(m_queues->mutex);
-            m_queues->ready.wait(lock, [this] { return m_queues->stop || !m_queues->turns.empty(); });
+            m_queues->ready.wait(lock, [this] { return m_queues->stop || !m_queues->jobs.empty(); });
             if (m_queues->stop) return;
-            const std::string address = std::move(m_queues->turns.front());
-            m_queues->turns.pop_front();
-            auto jobs = m_queues->waiting.find(address);
-            job = std::move(jobs->second.front());
-            jobs->second.pop_front();
-            --m_queues->count;
-            if (jobs->second.empty()) m_queues->waiting.erase(jobs);
-            else m_queues->turns.push_back(address);
+            CheckQueue::Job& next = m_queues->jobs.front();
+            job = next;
+            sodium_memzero(next.password.data(), next.password.size());
+            m_queues->jobs.pop_front();
         }
         const bool ok = m_check && m_check(job.account, job.password);
         sodium_memzero(job.password.data(), job.password.size());
@@ -188,7 +194,11 @@ void LobbyServer::Run() {
                 std::lock_guard lock(m_queues->mutex);
                 results.swap(m_queues->results);
             }
-            for (const CheckResult& r : results) FinishCheck(r);
+            for (const CheckResult& r : results) {
+                --m_runningChecks;
+                FinishCheck(r);
+            }
+            DispatchChecks(Clock::now());
         }
         for (std::size_t i = 0; i < ids.size(); ++i) {
             const short re = fds[i + 3].revents;
@@ -201,16 +211,26 @@ void LobbyServer::Run() {
         if (fds[1].revents) AcceptFrom(0);
         if (fds[2].revents) AcceptFrom(1);
         Tick(Clock::now());
-        // Connections that are done go now.
-        for (auto& [id, c] : m_connections)
-            if (c->closing && !c->left) LeaveLobby(*c, "Connection closed");
+        // Connections that are done go now, and their checks that wait with them.
+        for (auto& [id, c] : m_connections) {
+            if (!c->closing) continue;
+            if (!c->left) LeaveLobby(*c, "Connection closed");
+            if (c->checkWaiting) {
+                c->checkWaiting = false;
+                m_checks->Remove(id);
+            }
+        }
         for (auto it = m_connections.begin(); it != m_connections.end();) {
             Connection& c = *it->second;
-            if (c.closing && (c.fd < 0 || Clock::now() >= c.closeBy)) it = m_connections.erase(it);
+            if (c.closing && (c.fd < 0 || Clock::now() >= c.closeBy)) {
+                --m_connectionCount[c.role == Role::Lobby ? 0 : 1];
+                it = m_connections.erase(it);
+            }
             else ++it;
         }
     }
     m_connections.clear();
+    m_connectionCount[0] = m_connectionCount[1] = 0;
 }
 
 int LobbyServer::NextTimeoutMs(Clock::time_point now) const {
@@ -221,10 +241,13 @@ int LobbyServer::NextTimeoutMs(Clock::time_point now) const {
         else if (c->heldAnswer >= 0) next = std::min(next, c->answerAt);
         else if (!c->Registered() && !c->heardLine)
             next = std::min(next, c->connectedAt + std::chrono::seconds(m_limits.silentSeconds));
+        else if (c->stage == Connection::Stage::Checking) continue;  // the check queue's to time
         else if (!c->Registered()) next = std::min(next, c->connectedAt + std::chrono::seconds(m_limits.registerSeconds));
         else if (!c->pingOutstanding) next = std::min(next, c->lastHeard + std::chrono::seconds(m_limits.pingSeconds));
         else next = std::min(next, c->lastHeard + std::chrono::seconds(m_limits.deadSeconds));
     }
+    if (const auto checks = m_checks->NextChange(now, m_runningChecks < std::max(1, m_limits.hashWorkers)))
+        next = std::min(next, *checks);
     for (const Challenge& ch : m_challenges) next = std::min(next, ch.deadline);
     for (const auto& [id, duel] : m_duels)
         if (duel.joinBy) next = std::min(next, *duel.joinBy);
@@ -247,6 +270,8 @@ void LobbyServer::Tick(Clock::time_point now) {
     ChallengeTick(now);
     GameTick(now);
     NoticeRemovedAccounts(now);
+    for (const std::uint64_t id : m_checks->TakeExpired(now)) AnswerBusy(id);
+    DispatchChecks(now);
     for (auto& [id, cp] : m_connections) {
         Connection& c = *cp;
         if (c.closing) continue;
@@ -260,7 +285,8 @@ void LobbyServer::Tick(Clock::time_point now) {
             if (!c.heardLine && now - c.connectedAt >= std::chrono::seconds(m_limits.silentSeconds)) {
                 Send(c, "ERROR :Closing link (nothing sent)");
                 StartClosing(c, "nothing sent");
-            } else if (now - c.connectedAt >= std::chrono::seconds(m_limits.registerSeconds)) {
+            } else if (c.stage != Connection::Stage::Checking &&
+                       now - c.connectedAt >= std::chrono::seconds(m_limits.registerSeconds)) {
                 Numeric(c, 403, c.nick.empty() ? "*" : c.nick, "Registration time limit expired");
                 StartClosing(c, "registration time limit");
             }
@@ -281,15 +307,18 @@ LobbyServer::Connection* LobbyServer::Find(std::uint64_t id) {
     return it == m_connections.end() ? nullptr : it->second.get();
 }
 
-int LobbyServer::UnregisteredCount(const std::string* address) const {
+int LobbyServer::UnregisteredCount(Role role, const std::string* address) const {
     int n = 0;
     for (const auto& [id, c] : m_connections)
-        if (!c->Registered() && !c->closing && (!address || c->address == *address)) ++n;
+        if (c->role == role && c->Early() && (!address || c->address == *address)) ++n;
     return n;
 }
 
 void LobbyServer::AcceptFrom(int listenerIndex) {
-    for (;;) {
+    const Role role = listenerIndex == 0 ? Role::Lobby : Role::Game;
+    const int cap = role == Role::Lobby ? m_limits.maxLobbyConnections : m_limits.maxGameConnections;
+    int& held = m_connectionCount[listenerIndex];
+    for (int turn = 0; turn < kAcceptsPerTurn; ++turn) {
         sockaddr_storage peer{};
         socklen_t len = sizeof peer;
         const int fd = ::accept4(m_listeners[listenerIndex], reinterpret_cast<sockaddr*>(&peer), &len,
@@ -310,13 +339,13 @@ void LobbyServer::AcceptFrom(int listenerIndex) {
         ::getnameinfo(reinterpret_cast<sockaddr*>(&peer), len, host, sizeof host, nullptr, 0, NI_NUMERICHOST);
         const std::string address = host;
         const char* refusal = nullptr;
-        // A login under way that has not sent its password makes room for a new connection.
-        if (static_cast<int>(m_connections.size()) >= m_limits.maxConnections && !MakeRoomFor({}))
-            refusal = "too many connections";
-        else if (UnregisteredCount(nullptr) >= m_limits.maxUnregistered && !MakeRoomFor({}))
-            refusal = "too many logins under way";
-        else if (UnregisteredCount(&address) >= m_limits.maxUnregisteredPerAddress && !MakeRoomFor(address))
+        // A silent login makes room for a new connection; nothing else does.
+        if (UnregisteredCount(role, &address) >= m_limits.maxUnregisteredPerAddress && !MakeRoomFor(role, &address))
             refusal = "too many logins under way from this address";
+        else if (UnregisteredCount(role, nullptr) >= m_limits.maxUnregistered && !MakeRoomFor(role, nullptr))
+            refusal = "too many logins under way";
+        else if (held >= cap && !MakeRoomFor(role, nullptr))
+            refusal = "too many connections";
         if (refusal) {
             const std::string line = std::string("ERROR :Closing link (") + refusal + ")\n";
             [[maybe_unused]] const ssize_t n = ::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
@@ -327,7 +356,8 @@ void LobbyServer::AcceptFrom(int listenerIndex) {
         auto c = std::make_unique<Connection>();
         c->id = m_nextId++;
         c->fd = fd;
-        c->role = listenerIndex == 0 ? Role::Lobby : Role::Game;
+        c->role = role;
+        ++held;
         c->address = address;
         c->connectedAt = c->lastHeard = Clock::now();
         c->floodTokens = m_limits.floodBurst;
@@ -411,13 +441,17 @@ void LobbyServer::Send(Connection& c, std::string_view line) {
     }
 }
 
+// A line to a whole realm is written on a few threads side by side; WriteTo touches nothing
+// but its own connection.
 void LobbyServer::Flush() {
+    m_flushing.clear();
     for (const std::uint64_t id : m_unflushed)
         if (Connection* c = Find(id)) {
             c->unflushed = false;
-            WriteTo(*c);
+            m_flushing.push_back(c);
         }
     m_unflushed.clear();
+    m_writers.ForEach(m_flushing.size(), [this](std::size_t i) { WriteTo(*m_flushing[i]); });
 }
 
 // Dropped lines are logged once per connection, with their count when it closes.
@@ -440,24 +474,41 @@ bool LobbyServer::AllowUnregisteredLine(Connection& c, Clock::time_point now) {
     return false;
 }
 
-// Closes the oldest login under way (of `address`, or of anyone) that has not sent its
-// password yet; false when there is none.
-bool LobbyServer::MakeRoomFor(const std::string& address) {
-    auto oldest = m_connections.end();
-    for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
-        const Connection& c = *it->second;
-        const bool early = c.stage == Connection::Stage::Nick || c.stage == Connection::Stage::Pong ||
-                           c.stage == Connection::Stage::Pass;
-        if (c.closing || !early || (!address.empty() && c.address != address)) continue;
-        if (oldest == m_connections.end() || c.connectedAt < oldest->second->connectedAt) oldest = it;
+// Closes a silent login of `role` (of `address` when given): of the address holding the most,
+// its oldest. Its answer to the PING may be on the way: what it sent is read first, and a
+// login that has answered is passed over. False when there is none.
+bool LobbyServer::MakeRoomFor(Role role, const std::string* address) {
+    std::map<std::string, int> silentBy;
+    for (const auto& [id, c] : m_connections)
+        if (c->role == role && c->Silent() && (!address || c->address == *address)) ++silentBy[c->address];
+    for (;;) {
+        auto chosen = m_connections.end();
+        int most = 0;
+        for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
+            const Connection& c = *it->second;
+            if (c.role != role || !c.Silent() || (address && c.address != *address)) continue;
+            const int held = silentBy[c.address];
+            if (chosen == m_connections.end() || held > most ||
+                (held == most && c.connectedAt < chosen->second->connectedAt)) {
+                chosen = it;
+                most = held;
+            }
+        }
+        if (chosen == m_connections.end()) return false;
+        Connection& c = *chosen->second;
+        if (c.fd >= 0) ReadFrom(c);
+        if (!c.Silent()) {
+            --silentBy[c.address];
+            continue;
+        }
+        const std::string line = "ERROR :Closing link (room made for a new connection)\n";
+        if (c.fd >= 0) [[maybe_unused]] const ssize_t n = ::send(c.fd, line.data(), line.size(), MSG_NOSIGNAL);
+        m_log(std::string(role == Role::Lobby ? "lobby" : "game") + ": connection " + std::to_string(c.id) +
+              " closed: room made for a new connection");
+        --m_connectionCount[role == Role::Lobby ? 0 : 1];
+        m_connections.erase(chosen);
+        return true;
     }
-    if (oldest == m_connections.end()) return false;
-    Connection& c = *oldest->second;
-    const std::string line = "ERROR :Closing link (room made for a new connection)\n";
-    if (c.fd >= 0) [[maybe_unused]] const ssize_t n = ::send(c.fd, line.data(), line.size(), MSG_NOSIGNAL);
-    m_log("lobby: connection " + std::to_string(c.id) + " closed: room made for a new connection");
-    m_connections.erase(oldest);
-    return true;
 }
 
 void LobbyServer::Numeric(Connection& c, int number, const std::string& target, const std::string& text) {
@@ -588,31 +639,52 @@ void LobbyServer::HandlePass(Connection& c, std::string_view params) {
     const std::string account = Lower(c.nick);
     const int wait = std::max(FailureWait("a " + c.address, m_limits.failuresPerAddress, now),
                               FailureWait("n " + account + " " + c.address, m_limits.failedPasswordLimit, now));
-    bool queued = false;
-    if (wait == 0) {
-        std::lock_guard lock(m_queues->mutex);
-        auto& jobs = m_queues->waiting[c.address];
-        if (jobs.size() < static_cast<std::size_t>(m_limits.maxQueuedChecksPerAddress) &&
-            m_queues->count < static_cast<std::size_t>(m_limits.maxQueuedChecks)) {
-            if (jobs.empty()) m_queues->turns.push_back(c.address);
-            jobs.push_back({c.id, c.address, c.nick, std::move(password)});
-            ++m_queues->count;
-            queued = true;
-        } else if (jobs.empty()) {
-            m_queues->waiting.erase(c.address);
-        }
-    }
-    sodium_memzero(password.data(), password.size());
-    if (!queued) {
-        // A limit of this address, never of the account: the owner elsewhere is let in.
-        Numeric(c, 900, c.nick, "Too many attempts, wait " + std::to_string(std::max(wait, 1)) + " s");
+    if (wait > 0) {
+        // A limit of this address's failures, never of the account: the owner elsewhere is let in.
+        sodium_memzero(password.data(), password.size());
+        Numeric(c, 900, c.nick, "Too many attempts, wait " + std::to_string(wait) + " s");
         StartClosing(c, "too many attempts from " + c.address);
         return;
     }
+    CheckQueue::Job job{c.id, c.address, account, password, {}};
+    sodium_memzero(password.data(), password.size());
+    std::optional<std::uint64_t> pushedOut;
+    const bool queued = m_checks->Add(job, now, pushedOut);
+    if (pushedOut) AnswerBusy(*pushedOut);
+    if (!queued) {
+        AnswerBusy(c.id);
+        return;
+    }
+    c.checkWaiting = true;
     // An account guessed at from anywhere is answered slowly, the right password too.
     if (FailureCount("n " + account, now) >= m_limits.failuresBeforeSlowing)
         c.answerAt = now + std::chrono::seconds(m_limits.slowSeconds);
-    m_queues->ready.notify_one();
+    DispatchChecks(now);
+}
+
+// Hands waiting checks to the free workers.
+void LobbyServer::DispatchChecks(Clock::time_point now) {
+    while (m_runningChecks < std::max(1, m_limits.hashWorkers) && m_checks->size() > 0) {
+        std::optional<CheckQueue::Job> job = m_checks->Take(now);
+        if (!job) return;
+        if (Connection* c = Find(job->id)) c->checkWaiting = false;
+        {
+            std::lock_guard lock(m_queues->mutex);
+            m_queues->jobs.push_back(*job);
+        }
+        sodium_memzero(job->password.data(), job->password.size());
+        ++m_runningChecks;
+        m_queues->ready.notify_one();
+    }
+}
+
+// A login whose check could not start: nothing it did is counted against it.
+void LobbyServer::AnswerBusy(std::uint64_t id) {
+    Connection* c = Find(id);
+    if (!c || c->closing || c->stage != Connection::Stage::Checking) return;
+    c->checkWaiting = false;
+    Numeric(*c, 900, c->nick, kBusyText);
+    StartClosing(*c, "the password check of " + c->nick + " did not start: the server is busy");
 }
 
 void LobbyServer::HandleUser(Connection& c, std::string_view params) {

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "common/cipher.h"
+#include "server/check_queue.h"
+#include "server/work_split.h"
 
 class CTokenList;
 
@@ -54,9 +56,15 @@ struct LobbyLimits {
     int maxRefusedLines = 8;             // after this many dropped lines the connection is closed
     std::size_t maxPendingBytes = 4096;  // more without a line end closes the connection
     std::size_t maxQueuedBytes = 64 * 1024;  // output a slow peer may leave unread
-    int maxUnregisteredPerAddress = 8;
-    int maxUnregistered = 256;
-    int maxConnections = 1024;
+    // Each listener has its own table. A login before its password check is under way; one
+    // that has not answered the PING yet is silent. To make room for a new connection, a silent
+    // one goes: of the address holding the most, its oldest (of the new one's own address when
+    // that address is at its bound). A login that answered the PING or waits on its check, and a
+    // registered user, never go to make room; with no silent one the new connection is refused.
+    int maxUnregisteredPerAddress = 16;  // logins under way from one address
+    int maxUnregistered = 256;           // logins under way in all
+    int maxLobbyConnections = 1024;
+    int maxGameConnections = 1024;
     // Password guessing, limited where the guesses come from, so that no one else can lock
     // an owner out: after `failedPasswordLimit` failures of one account from one address, or
     // `failuresPerAddress` of any names from one address, within the window, that address is
@@ -69,10 +77,14 @@ struct LobbyLimits {
     int slowSeconds = 2;
     int failedPasswordWindowSeconds = 60;
     // The password hashes run on a few threads, fed from a queue that is fair between
-    // addresses and bounded per address and in all.
+    // addresses and accounts (check_queue.h). Each address and each account may cost so many
+    // checks a minute, whatever their outcome; a check that cannot start within
+    // `checkWaitSeconds`, or finds the queue full of cheaper ones, is answered "busy".
     int hashWorkers = 4;
-    int maxQueuedChecksPerAddress = 2;
-    int maxQueuedChecks = 64;
+    int maxQueuedChecks = 512;
+    int checksPerAddressPerMinute = 240;
+    int checksPerAccountPerMinute = 20;
+    int checkWaitSeconds = 20;
     // Out of descriptors, the listeners rest this long before accepting again.
     int acceptPauseMs = 250;
     // An unanswered challenge ends in TIMEOUT after this.
@@ -126,12 +138,6 @@ public:
 
 private:
     struct Connection;
-    struct CheckJob {
-        std::uint64_t id;
-        std::string address;
-        std::string account;
-        std::string password;
-    };
     struct CheckResult {
         std::uint64_t id;
         bool ok;
@@ -155,7 +161,9 @@ private:
     void StartClosing(Connection& c, const std::string& why);
     void Tick(Clock::time_point now);
     void Flush();
-    bool MakeRoomFor(const std::string& address);
+    bool MakeRoomFor(Role role, const std::string* address);
+    void DispatchChecks(Clock::time_point now);
+    void AnswerBusy(std::uint64_t id);
     void NoteRefusedLine(Connection& c, std::size_t bytes);
     bool AllowUnregisteredLine(Connection& c, Clock::time_point now);
     void Answer(Connection& c, bool ok);
@@ -166,7 +174,7 @@ private:
     int FailureWait(const std::string& key, int limit, Clock::time_point now);
     int FailureCount(const std::string& key, Clock::time_point now);
     void NoteFailure(const std::string& key, Clock::time_point now);
-    int UnregisteredCount(const std::string* address) const;
+    int UnregisteredCount(Role role, const std::string* address) const;
     void Wake();
     void WorkerLoop();
 
@@ -250,6 +258,8 @@ private:
     // Failure times by key: "a <address>", "n <account>" and "n <account> <address>" (lower case).
     std::map<std::string, std::deque<Clock::time_point>> m_failures;
     std::vector<std::uint64_t> m_unflushed;  // connections with output not yet written
+    std::vector<Connection*> m_flushing;
+    WorkSplit m_writers{WorkSplit::HelpersForThisMachine()};
     Clock::time_point m_acceptPausedUntil{};
     Clock::time_point m_failuresPrunedAt{};
     std::uint64_t m_pingCounter = 0;
@@ -263,7 +273,11 @@ private:
     long long m_nextDuel = 1;  // without a store
     std::map<long long, Duel> m_duels;
 
-    // The password workers: jobs in, results out (results wake the loop).
+    // The password checks: waiting here, then run by the workers (jobs in, results out; the
+    // results wake the loop).
+    std::unique_ptr<CheckQueue> m_checks;
+    int m_runningChecks = 0;
+    int m_connectionCount[2] = {0, 0};  // by role
     std::vector<std::thread> m_workers;
     struct Queues;
     std::unique_ptr<Queues> m_queues;

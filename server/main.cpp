@@ -104,10 +104,15 @@ int main(int argc, char** argv) {
     limits.deadSeconds = options->deadSeconds;
     limits.challengeSeconds = options->challengeSeconds;
     limits.joinSeconds = options->joinSeconds;
-    // The web part's connections, the store's files and a margin come first.
-    const long long lobbyRoom = fileLimit - HttpLimits{}.maxConnections - 64;
-    limits.maxConnections = static_cast<int>(std::clamp<long long>(lobbyRoom, 16, limits.maxConnections));
-    limits.maxUnregistered = std::min(limits.maxUnregistered, limits.maxConnections / 2);
+    // The store's files and a margin come first, then the web part's connections (at most a
+    // quarter); the lobby and the game listeners share the rest alike, so that every lobby
+    // user can hold a game connection too. A quarter of each may be logins under way.
+    const long long room = std::max<long long>(fileLimit - 64, 64);
+    const int webConnections = static_cast<int>(std::min<long long>(HttpLimits{}.maxConnections, room / 4));
+    const int perListener = static_cast<int>(std::clamp<long long>((room - webConnections) / 2, 16, 1 << 19));
+    limits.maxLobbyConnections = limits.maxGameConnections = perListener;
+    limits.maxUnregistered = std::max(16, perListener / 4);
+    limits.maxUnregisteredPerAddress = std::min(limits.maxUnregisteredPerAddress, limits.maxUnregistered);
     std::unique_ptr<Store> store;
     LobbyServer lobby([&store](const std::string& account, const std::string& password) {
                           return store && store->CheckPassword(account, password);
@@ -147,6 +152,7 @@ int main(int argc, char** argv) {
     settings.http.requestTimeout = std::chrono::milliseconds(options->requestTimeoutMs);
     settings.http.idleTimeout = std::chrono::milliseconds(options->idleTimeoutMs);
     settings.http.headerTimeout = std::chrono::milliseconds(options->headerTimeoutMs);
+    settings.http.maxConnections = webConnections;
     WebPart web(loop, *store, settings);
     const int port = web.Listen(options->port, error);
     if (port < 0)

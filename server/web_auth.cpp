@@ -53,6 +53,24 @@ void AttemptLimiter::GiveBack(const std::string& key) {
     if (it != m_buckets.end()) it->second.tokens = std::min<double>(m_burst, it->second.tokens + 1);
 }
 
+double AttemptLimiter::TokensAt(const std::string& key, Clock::time_point now) const {
+    auto it = m_buckets.find(key);
+    if (it == m_buckets.end()) return m_burst;
+    Bucket b = it->second;
+    Refill(b, now);
+    return b.tokens;
+}
+
+double AttemptLimiter::Spent(const std::string& key, Clock::time_point now) const {
+    return m_burst - TokensAt(key, now);
+}
+
+AttemptLimiter::Clock::duration AttemptLimiter::UntilToken(const std::string& key, Clock::time_point now) const {
+    const double missing = 1 - TokensAt(key, now);
+    if (missing <= 0) return Clock::duration::zero();
+    return std::chrono::ceil<Clock::duration>(std::chrono::duration<double, std::milli>(missing * m_refill.count()));
+}
+
 VerifiedCache::VerifiedCache(std::chrono::milliseconds keep, std::size_t maxEntries) : m_keep(keep), m_max(maxEntries) {
     if (sodium_init() < 0) std::fill(std::begin(m_secret), std::end(m_secret), 0);  // cannot happen once the store opened
     randombytes_buf(m_secret, sizeof m_secret);

@@ -40,6 +40,10 @@ public:
     // Takes a token for `key`; false (and nothing taken) when none is left.
     bool Take(const std::string& key, Clock::time_point now);
     void GiveBack(const std::string& key);
+    // Tokens `key` has spent and not yet regained (0 for a key never seen).
+    double Spent(const std::string& key, Clock::time_point now) const;
+    // How long until `key` has a token again (zero when it has one).
+    Clock::duration UntilToken(const std::string& key, Clock::time_point now) const;
 
 private:
     struct Bucket {
@@ -47,6 +51,7 @@ private:
         Clock::time_point at;
     };
     void Refill(Bucket& b, Clock::time_point now) const;
+    double TokensAt(const std::string& key, Clock::time_point now) const;
     int m_burst;
     std::chrono::milliseconds m_refill;
     std::size_t m_maxKeys;

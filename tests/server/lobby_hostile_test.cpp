@@ -1,17 +1,26 @@
 // The lobby and game listeners of the real server program against hostile clients: lines
 // too long, floods before login, silent connections, guessing from other addresses,
-// descriptors running out, and what a well-behaved client must still get meanwhile.
+// descriptors running out, logins in bursts and over and over, and what a well-behaved
+// client must still get meanwhile.
+#include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <regex>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/cipher.h"
@@ -30,8 +39,159 @@ int Count(const std::string& text, const std::string& what) {
     return n;
 }
 
-// The "127.0.0.<n>" source address.
-std::string Source(int n) { return "127.0.0." + std::to_string(n); }
+// The "127.0.0.<n>" source address, or "127.<net>.0.<n>".
+std::string Source(int n, int net = 0) { return "127." + std::to_string(net) + ".0." + std::to_string(n); }
+
+// A connected socket from `source`, not blocking; -1 when it could not connect.
+int ConnectFrom(int port, const std::string& source) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source.c_str(), &a.sin_addr);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return fd;
+}
+
+// Connections from many addresses driven on a thread of their own until stopped: each slot
+// runs `step` on what it reads and opens again when the server closes it.
+class Swarm {
+public:
+    struct Slot {
+        std::string source;
+        int fd = -1;
+        std::string in;
+        std::string nick;
+    };
+    // Called with a slot and its new bytes; false closes it (to be opened again).
+    using Step = std::function<bool(Slot&)>;
+    using Open = std::function<void(Slot&)>;
+
+    Swarm(int port, const std::vector<std::string>& sources, int perSource, Open open, Step step)
+        : m_port(port), m_open(std::move(open)), m_step(std::move(step)) {
+        for (const std::string& source : sources)
+            for (int i = 0; i < perSource; ++i) {
+                m_slots.emplace_back();
+                m_slots.back().source = source;
+            }
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~Swarm() { Stop(); }
+    void Stop() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        for (Slot& slot : m_slots)
+            if (slot.fd >= 0) ::close(std::exchange(slot.fd, -1));
+    }
+    int Opened() const { return m_opened; }
+    int Closed() const { return m_closed; }
+
+private:
+    void Run() {
+        std::vector<pollfd> fds;
+        while (!m_stop) {
+            for (Slot& slot : m_slots)
+                if (slot.fd < 0 && (slot.fd = ConnectFrom(m_port, slot.source)) >= 0) {
+                    ++m_opened;
+                    slot.in.clear();
+                    m_open(slot);
+                }
+            fds.clear();
+            for (const Slot& slot : m_slots) fds.push_back({slot.fd, POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
+            for (std::size_t i = 0; i < fds.size(); ++i) {
+                Slot& slot = m_slots[i];
+                if (!fds[i].revents || slot.fd < 0) continue;
+                char buf[4096];
+                const ssize_t n = ::recv(slot.fd, buf, sizeof buf, 0);
+                if (n > 0) slot.in.append(buf, static_cast<std::size_t>(n));
+                if (n == 0 || (n < 0 && errno != EAGAIN) || (n > 0 && !m_step(slot))) {
+                    ::close(std::exchange(slot.fd, -1));
+                    ++m_closed;
+                }
+            }
+        }
+    }
+
+    int m_port;
+    Open m_open;
+    Step m_step;
+    std::vector<Slot> m_slots;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_opened{0}, m_closed{0};
+    std::thread m_thread;
+};
+
+// Logs `nick` in with `password` over and over from every slot, each connection closed at
+// its answer; counts the answers by kind.
+class LoginStorm {
+public:
+    LoginStorm(int port, const std::string& nick, const std::string& password, const std::vector<std::string>& sources,
+               int perSource)
+        : m_swarm(
+              port, sources, perSource,
+              [this, nick](Swarm::Slot& slot) {
+                  std::string challenge;
+                  slot.nick = nick;
+                  const std::string line = orv_test::NickLine(nick, challenge);
+                  [[maybe_unused]] const ssize_t n = ::send(slot.fd, line.data(), line.size(), MSG_NOSIGNAL);
+              },
+              [this, password](Swarm::Slot& slot) {
+                  for (std::size_t nl; (nl = slot.in.find('\n')) != std::string::npos;) {
+                      const std::string line = slot.in.substr(0, nl);
+                      slot.in.erase(0, nl + 1);
+                      if (line.rfind("PING :", 0) == 0) {
+                          const std::string reply =
+                              orv_test::RegistrationLines(orv_test::SessionKey(line), slot.nick, password, "x");
+                          [[maybe_unused]] const ssize_t n = ::send(slot.fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+                          Note("passes");
+                          continue;
+                      }
+                      Note(line.find(" 001 ") != std::string::npos                ? "001"
+                           : line.find(" 433 ") != std::string::npos              ? "433"
+                           : line.find(" 464 ") != std::string::npos              ? "464"
+                           : line.find(" :The server is busy") != std::string::npos ? "busy"
+                           : line.find(" :Too many attempts") != std::string::npos  ? "attempts"
+                                                                                      : "other");
+                      return false;
+                  }
+                  return true;
+              }) {}
+    void Stop() { m_swarm.Stop(); }
+    int Count(const std::string& kind) {
+        std::lock_guard lock(m_mutex);
+        return m_counts[kind];
+    }
+    // Answers that came from a password check.
+    int Checked() { return Count("001") + Count("433") + Count("464"); }
+    int Answered() { return Checked() + Count("busy") + Count("attempts") + Count("other"); }
+
+private:
+    void Note(const std::string& kind) {
+        std::lock_guard lock(m_mutex);
+        ++m_counts[kind];
+    }
+    std::mutex m_mutex;
+    std::map<std::string, int> m_counts;
+    Swarm m_swarm;
+};
+
+// Waits (up to `ms`) until `done` holds.
+template <class Done>
+bool WaitFor(Done done, int ms) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    while (!done() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return done();
+}
 
 class LobbyHostile : public ::testing::Test {
 protected:
@@ -39,12 +199,15 @@ protected:
         std::string error;
         ASSERT_TRUE(Cipher::PrepareKeys(Cipher::KeyPictureFile(plat::dataRoot()), error)) << error;
     }
-    void Start(std::vector<std::string> extra = {}) {
+    // `fileLimit`: the descriptors the server may have; `players`: accounts "p1" .. "p<n>" with
+    // the demo password besides the demo accounts.
+    void Start(std::vector<std::string> extra = {}, long fileLimit = 0, int players = 0) {
         data = std::make_unique<orv_test::TempFolder>("lobby_hostile");
         std::vector<std::string> args{"--port", "0", "--data", data->path().string(), "--seed",
                                       orv_test::SeedDir().string()};
         args.insert(args.end(), extra.begin(), extra.end());
-        server = std::make_unique<orv_test::ServerProcess>(args);
+        if (players > 0) AddPlayers(args, players);
+        server = std::make_unique<orv_test::ServerProcess>(args, 240, fileLimit);
         ASSERT_GT(server->port(), 0) << server->output();
         lobby = server->PortOf("lobby");
         game = server->PortOf("game");
@@ -61,6 +224,20 @@ protected:
         if (!peer.connected()) return "not connected";
         peer.Login(nick, password.empty() ? orv_test::DemoPassword() : password, "x");
         return peer.ReadUntil(" 001 ", 30000);
+    }
+
+    // Accounts sharing alice's password rows (a salted hash verifies whatever the name):
+    // hashing each would take a while.
+    void AddPlayers(const std::vector<std::string>& args, int players) {
+        orv_test::PrepareStore(args);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((data->path() / "orvalis-server.db").c_str(), &db), SQLITE_OK);
+        for (int i = 1; i <= players; ++i) {
+            const std::string sql = "INSERT INTO accounts(name, password_hash, digest_hash) SELECT 'p" +
+                                    std::to_string(i) + "', password_hash, digest_hash FROM accounts WHERE name = 'alice'";
+            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        }
+        sqlite3_close(db);
     }
 
     std::unique_ptr<orv_test::TempFolder> data;
@@ -111,9 +288,10 @@ TEST_F(LobbyHostile, AFloodBeforeLoginIsClosed) {
 }
 
 // Silent connections are closed after a few seconds and, until then, make room for new
-// logins: neither from many addresses nor from the owner's own do they keep anyone out.
+// logins: neither from many addresses nor from the owner's own do they keep anyone out. (With
+// 1024 descriptors the table of logins under way holds fewer than they are.)
 TEST_F(LobbyHostile, SilentConnectionsMakeRoomAndAreClosed) {
-    Start({"--silent-seconds", "2"});
+    Start({"--silent-seconds", "2"}, 1024);
     {
         std::vector<std::unique_ptr<Peer>> silent;
         for (int a = 0; a < 32; ++a)
@@ -165,7 +343,8 @@ TEST_F(LobbyHostile, GuessesFromElsewhereDoNotLockTheOwnerOut) {
 }
 
 // Names that do not exist are limited like the others, and one address's guesses queue
-// behind their own: the owner's login is checked beside them.
+// behind their own: the owner's login is checked beside them, and each guess is checked or
+// told the server is busy, never refused for the others waiting.
 TEST_F(LobbyHostile, GuessingUnknownNamesIsLimitedAndQueuedFairly) {
     Start();
     int incorrect = 0, wait = 0;
@@ -184,9 +363,138 @@ TEST_F(LobbyHostile, GuessingUnknownNamesIsLimitedAndQueuedFairly) {
             guessers.back()->Login("x" + std::to_string(a) + "n" + std::to_string(i), "guess", "x");
         }
     EXPECT_NE(LogIn("bob").find(" 001 bob "), std::string::npos);
-    int busy = 0;
-    for (auto& g : guessers) busy += Count(g->ReadUntil({}, 30000), " :Too many attempts, wait ");
-    EXPECT_GE(busy, 3 * (8 - 2 - 4)) << "each address queues at most its share";
+    int answered = 0;
+    for (auto& g : guessers) {
+        const std::string reply = g->ReadUntil({}, 60000);
+        EXPECT_EQ(Count(reply, " :Too many attempts"), 0) << reply;
+        answered += Count(reply, " :Password incorrect") + Count(reply, " :The server is busy");
+    }
+    EXPECT_EQ(answered, 24);
+}
+
+// Silent connections from a few dozen addresses, opened again as soon as the server closes
+// them, fill the table of logins under way; a login that answers the PING late, and then
+// waits on its password check, is never what goes to make room.
+TEST_F(LobbyHostile, ChurnedSilentConnectionsNeverPushOutALoginThatAnswered) {
+    // 1024 descriptors: fewer logins under way than the churn holds. The log is kept short, as
+    // the test reads it only at the end.
+    Start({"--log-bytes-per-minute", "30000"}, 1024);
+    std::vector<std::string> sources;
+    for (int a = 1; a <= 33; ++a) sources.push_back(Source(a, 3));
+    Swarm churn(lobby, sources, 8, [](Swarm::Slot&) {}, [](Swarm::Slot&) { return true; });
+    ASSERT_TRUE(WaitFor([&] { return churn.Opened() >= 33 * 8 && churn.Closed() >= 50; }, 60000))
+        << churn.Opened() << " opened, " << churn.Closed() << " closed";
+    for (int i = 0; i < 3; ++i) {
+        Peer player(lobby, Source(1, 4));
+        player.Login("alice", orv_test::DemoPassword(), "x", std::chrono::milliseconds(300));
+        const std::string reply = player.ReadUntil(" 001 ", 60000);
+        EXPECT_NE(reply.find(" 001 alice "), std::string::npos) << reply;
+        player.Send("QUIT\n");
+        player.ReadUntil({}, 10000);
+    }
+    churn.Stop();
+    ASSERT_EQ(server->Stop(), 0);
+    EXPECT_NE(server->output().find("room made for a new connection"), std::string::npos) << "the table never filled";
+    server.reset();
+}
+
+// One account's owner logging in with the right password over and over, from 40 addresses
+// two at a time, keeps no one else out: another player's logins are checked first, the
+// account costs only so many checks a minute, and its right password is never answered "too
+// many attempts".
+TEST_F(LobbyHostile, OneAccountLoggingInOverAndOverStarvesNoOne) {
+    Start();
+    std::vector<std::string> sources;
+    for (int a = 1; a <= 40; ++a) sources.push_back(Source(a, 5));
+    const auto start = Clock::now();
+    LoginStorm storm(lobby, "carol", orv_test::DemoPassword(), sources, 2);
+    ASSERT_TRUE(WaitFor([&] { return storm.Count("passes") >= 80 && storm.Answered() >= 4; }, 120000))
+        << storm.Count("passes") << " passwords sent, " << storm.Answered() << " answered";
+    for (int i = 0; i < 4; ++i) {
+        Peer player(lobby);
+        player.Login("bob", orv_test::DemoPassword(), "x");
+        const std::string reply = player.ReadUntil(" 001 ", 60000);
+        EXPECT_NE(reply.find(" 001 bob "), std::string::npos) << reply;
+        player.Send("QUIT\n");
+        player.ReadUntil({}, 10000);
+    }
+    storm.Stop();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_EQ(storm.Count("attempts"), 0) << "the right password was told to wait";
+    EXPECT_EQ(storm.Count("other"), 0);
+    // 20 a minute: a burst of 20, then one each 3 s.
+    EXPECT_LE(storm.Checked(), 20 + static_cast<int>(seconds / 3) + 2) << "in " << seconds << " s";
+}
+
+// Right passwords of many accounts from one address at once (players behind one router
+// coming back after a restart) all get in.
+TEST_F(LobbyHostile, ABurstOfRightPasswordsFromOneAddressAllGetsIn) {
+    Start({}, 0, 12);
+    std::vector<std::unique_ptr<Peer>> players;
+    for (int i = 1; i <= 12; ++i) {
+        players.push_back(std::make_unique<Peer>(lobby, Source(2)));
+        players.back()->Login("p" + std::to_string(i), orv_test::DemoPassword(), "x");
+    }
+    for (int i = 1; i <= 12; ++i) {
+        const std::string reply = players[static_cast<std::size_t>(i - 1)]->ReadUntil(" 001 ", 60000);
+        EXPECT_NE(reply.find(" 001 p" + std::to_string(i) + " "), std::string::npos) << reply;
+    }
+}
+
+// The lobby and the game listener each have their own room: with the lobby full, two players
+// who agree on a duel get their game connections, beside silent ones on the game port.
+TEST_F(LobbyHostile, AFullLobbyLeavesRoomForTheDuelsGameConnections) {
+    // 128 descriptors: a lobby of a few dozen.
+    Start({}, 128, 60);
+    Peer alice(lobby), bob(lobby);
+    for (auto [peer, nick] : {std::pair{&alice, "alice"}, {&bob, "bob"}}) {
+        peer->Login(nick, orv_test::DemoPassword(), "x");
+        ASSERT_NE(peer->ReadUntil(" 001 ", 60000).find(" 001 "), std::string::npos) << peer->received();
+        peer->Send("JOIN #Unranked\n");
+        ASSERT_NE(peer->ReadUntil(" JOIN #Unranked").find(" JOIN #Unranked"), std::string::npos) << peer->received();
+    }
+    // Players log in, eight at a time, until the lobby turns one away.
+    std::vector<std::unique_ptr<Peer>> crowd;
+    bool full = false;
+    for (int next = 1; !full && next <= 60;) {
+        std::vector<Peer*> batch;
+        for (int i = 0; i < 8 && next <= 60; ++i, ++next) {
+            crowd.push_back(std::make_unique<Peer>(lobby, Source(2 + next % 4)));
+            Peer& p = *crowd.back();
+            const std::string nick = "p" + std::to_string(next);
+            const std::string key = p.Nick(nick);
+            if (key.empty()) {
+                ASSERT_NE(p.received().find("ERROR :Closing link (too many connections)"), std::string::npos)
+                    << p.received();
+                full = true;
+                break;
+            }
+            p.Send(orv_test::RegistrationLines(key, nick, orv_test::DemoPassword(), "x"));
+            batch.push_back(&p);
+        }
+        for (Peer* p : batch) ASSERT_NE(p->ReadUntil(" 001 ", 60000).find(" 001 "), std::string::npos) << p->received();
+    }
+    ASSERT_TRUE(full) << "the lobby took " << crowd.size() << " players";
+    std::vector<std::unique_ptr<Peer>> silent;
+    for (int i = 0; i < 20; ++i) silent.push_back(std::make_unique<Peer>(game, Source(60 + i % 2)));
+    alice.Send("PRIVMSG #Unranked :CHAL_bob 1 1\n");
+    ASSERT_NE(bob.ReadUntil("CHAL_bob").find("CHAL_bob"), std::string::npos) << bob.received();
+    bob.Send("PRIVMSG #Unranked :ACPT_alice\n");
+    std::string channel;
+    for (Peer* p : {&alice, &bob}) {
+        const std::string in = p->ReadUntil("PLAY_");
+        std::smatch m;
+        const std::string rest = in.substr(std::min(in.size(), in.find("PLAY_")));
+        ASSERT_TRUE(std::regex_search(rest, m, std::regex("#g[0-9]+"))) << in;
+        channel = m.str();
+    }
+    Peer aliceGame(game), bobGame(game);
+    for (auto [peer, nick] : {std::pair{&aliceGame, "alice"}, {&bobGame, "bob"}}) {
+        peer->Login(nick, orv_test::DemoPassword(), "x");
+        ASSERT_NE(peer->ReadUntil(" 001 ", 60000).find(" 001 "), std::string::npos) << peer->received();
+        peer->Send("JOIN " + channel + "\n");
+    }
+    for (Peer* p : {&aliceGame, &bobGame}) EXPECT_NE(p->ReadUntil(":G_30_0__").find(":G_30_0__"), std::string::npos) << p->received();
 }
 
 // Out of descriptors the lobby rests rather than spins, and serves again once some are free.

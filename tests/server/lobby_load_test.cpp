@@ -137,7 +137,7 @@ TEST(LobbyLoad, DISABLED_WhoInALargeRealm) {
         sqlite3_close(db);
     }
     orv_server::LobbyLimits limits;
-    limits.maxConnections = 4096;
+    limits.maxLobbyConnections = 4096;
     orv_server::LobbyServer server([](const std::string&, const std::string&) { return true; }, limits,
                                    orv_server::ServerCipherRandom, [](const std::string&) {});
     server.SetStore(store.get());

@@ -12,11 +12,38 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "common/cipher.h"
 #include "server/lobby_server.h"
 
 namespace orv_test {
+
+// The login's lines: NICK with a fresh challenge (`challenge` gets it), and the answer to the
+// server's PING (the session key, deciphered) with PONG, PASS and USER.
+inline std::string NickLine(const std::string& nick, std::string& challenge) {
+    challenge = MakeRandomKey(11, orv_server::ServerCipherRandom);
+    std::string wrapped = challenge;
+    ConfuseValue(wrapped, true, orv_server::ServerCipherRandom);
+    EncipherText({}, wrapped, 3);
+    return "NICK " + nick + " :" + wrapped + "\n";
+}
+inline std::string SessionKey(const std::string& pingLine) {
+    std::string key = pingLine.rfind("PING :", 0) == 0 ? pingLine.substr(6) : std::string();
+    if (!key.empty() && key.back() == '\r') key.pop_back();
+    DecipherText({}, key, 1);
+    return key;
+}
+inline std::string RegistrationLines(const std::string& key, const std::string& nick, const std::string& password,
+                                     const std::string& realName) {
+    std::string pong = key;
+    EncipherText({}, pong, 3);
+    std::string pass = password;
+    ConfuseValue(pass, true, orv_server::ServerCipherRandom);
+    EncipherText(key, pass, 0);
+    return "PONG :" + pong + "\r\nPASS :" + pass + "\r\nUSER " + nick + "@hostname 1020(Linux-6.1) 0 :" + realName +
+           "\r\n";
+}
 
 // A raw connection to the server.
 class Peer {
@@ -69,31 +96,23 @@ public:
 
     // NICK with a fresh challenge; the session key of the server's PING ("" when none came).
     std::string Nick(const std::string& nick) {
-        const std::string challenge = MakeRandomKey(11, orv_server::ServerCipherRandom);
-        std::string wrapped = challenge;
-        ConfuseValue(wrapped, true, orv_server::ServerCipherRandom);
-        EncipherText({}, wrapped, 3);
-        Send("NICK " + nick + " :" + wrapped + "\n");
+        std::string challenge;
+        Send(NickLine(nick, challenge));
         const std::string in = ReadUntil("\n");
         if (in.rfind("PING :", 0) != 0) return {};
-        std::string key = in.substr(6, in.find('\n') - 6);
-        DecipherText({}, key, 1);
+        const std::string key = SessionKey(in.substr(0, in.find('\n')));
         std::string unwrapped = key;
         EXPECT_EQ(UnconfuseValue(unwrapped), challenge);
         m_in.erase(0, in.find('\n') + 1);
         return key;
     }
-    // The whole login by hand.
-    void Login(const std::string& nick, const std::string& password, const std::string& realName) {
+    // The whole login by hand; `pause` between the PING and its answer, as a distant player's.
+    void Login(const std::string& nick, const std::string& password, const std::string& realName,
+               std::chrono::milliseconds pause = {}) {
         const std::string key = Nick(nick);
         ASSERT_EQ(key.size(), 40u) << m_in;
-        std::string pong = key;
-        EncipherText({}, pong, 3);
-        std::string pass = password;
-        ConfuseValue(pass, true, orv_server::ServerCipherRandom);
-        EncipherText(key, pass, 0);
-        Send("PONG :" + pong + "\r\nPASS :" + pass + "\r\nUSER " + nick + "@hostname 1020(Linux-6.1) 0 :" + realName +
-             "\r\n");
+        if (pause.count() > 0) std::this_thread::sleep_for(pause);
+        Send(RegistrationLines(key, nick, password, realName));
     }
 
 private:

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,7 +32,7 @@ std::vector<std::string> WithFreePorts(const std::vector<std::string>& args) {
 }
 
 // With `inputFd`, the program's standard input is a pipe whose writing end it gets.
-pid_t Spawn(const std::vector<std::string>& args, int& readFd, int* inputFd = nullptr) {
+pid_t Spawn(const std::vector<std::string>& args, int& readFd, int* inputFd = nullptr, long fileLimit = 0) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return -1;
     int in[2] = {-1, -1};
@@ -46,6 +47,10 @@ pid_t Spawn(const std::vector<std::string>& args, int& readFd, int* inputFd = nu
     argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
+        if (fileLimit > 0) {
+            const rlimit files{static_cast<rlim_t>(fileLimit), static_cast<rlim_t>(fileLimit)};
+            if (setrlimit(RLIMIT_NOFILE, &files) != 0) _exit(126);
+        }
         if (inputFd) dup2(in[0], STDIN_FILENO);
         dup2(fds[1], STDOUT_FILENO);
         dup2(fds[1], STDERR_FILENO);
@@ -114,13 +119,15 @@ std::string SeedKey(const std::filesystem::path& seed) {
     return hex;
 }
 
+}  // namespace
+
 // Seeding a store hashes every demo password slowly on purpose, which a busy machine
 // multiplies by every server a test starts. A store seeded once per seed folder and build
 // (by the program's own --list-players, which seeds a new store) is copied into a data
 // folder that is empty, or does not exist yet below one that does. Tests that watch the
 // server create its folders name one whose parent is missing; a seed the program refuses
 // starts as before.
-void CopySeededStore(const std::vector<std::string>& args) {
+void PrepareStore(const std::vector<std::string>& args) {
     namespace fs = std::filesystem;
     const auto value = [&args](const char* option) -> std::string {
         const auto at = std::find(args.begin(), args.end(), option);
@@ -158,11 +165,9 @@ void CopySeededStore(const std::vector<std::string>& args) {
     if (ec) fs::remove(data / store.filename(), ec);
 }
 
-}  // namespace
-
-ServerProcess::ServerProcess(std::vector<std::string> args, int timeoutSeconds) {
-    CopySeededStore(args);
-    m_pid = Spawn(args, m_fd);
+ServerProcess::ServerProcess(std::vector<std::string> args, int timeoutSeconds, long fileLimit) {
+    PrepareStore(args);
+    m_pid = Spawn(args, m_fd, nullptr, fileLimit);
     if (m_pid < 0) return;
     const std::regex portLine("web on \\S+ port (\\d+)");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);

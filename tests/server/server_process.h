@@ -15,10 +15,11 @@ public:
     // Starts the program with `args` and waits (up to `timeoutSeconds`) for the line that
     // names its web port. On failure port() is -1 and output() tells what it printed. A new
     // store is copied from one seeded once per seed and build where it can (see
-    // CopySeededStore): seeding hashes each password slowly on purpose. Here and in RunToEnd
+    // PrepareStore): seeding hashes each password slowly on purpose. Here and in RunToEnd
     // and RunWithInput, every listener (web, lobby, game) whose port `args` does not name
     // takes any free port, never a default one.
-    explicit ServerProcess(std::vector<std::string> args, int timeoutSeconds = 240);
+    // With `fileLimit`, the program starts with at most that many descriptors (soft and hard).
+    explicit ServerProcess(std::vector<std::string> args, int timeoutSeconds = 240, long fileLimit = 0);
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
@@ -45,6 +46,11 @@ private:
     int m_fd = -1;
     std::string m_output;
 };
+
+// Puts the store seeded once per seed and build into the --data folder of `args` (when it is
+// empty or missing), as a server started with them would; for tests that change the store
+// before the server starts.
+void PrepareStore(const std::vector<std::string>& args);
 
 // Seed folder of the build, and the demo password written there.
 std::filesystem::path SeedDir();
