@@ -139,7 +139,7 @@ public:
                int perSource)
         : m_swarm(
               port, sources, perSource,
-              [this, nick](Swarm::Slot& slot) {
+              [nick](Swarm::Slot& slot) {
                   std::string challenge;
                   slot.nick = nick;
                   const std::string line = orv_test::NickLine(nick, challenge);
