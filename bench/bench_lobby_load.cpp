@@ -442,7 +442,8 @@ int main(int argc, char** argv) {
     const int whoClients = bench::Option(argc, argv, "--who-clients", 4);
     const int whoPerSecond = bench::Option(argc, argv, "--who-per-second", 2);
     // 0 duels is a choice here, so not bench::Option (positive numbers only).
-    const int duels = std::clamp(std::atoi(bench::TextOption(argc, argv, "--duels", "100").c_str()), 0, clients / 2);
+    const int duels = std::clamp(std::atoi(bench::TextOption(argc, argv, "--duels", "100").c_str()), 0,
+                                 std::max(0, clients - whoClients) / 2);
     const int gameLinesPerSecond = bench::Option(argc, argv, "--duel-lines-per-second", 5);
     const int loginSeconds = bench::Option(argc, argv, "--login-seconds", 600);
     const std::string program = bench::TextOption(argc, argv, "--server", ORV_BENCH_SERVER);
@@ -575,10 +576,12 @@ int main(int argc, char** argv) {
                               .c_str());
 
     // Duels: pairs of lobby clients challenge each other; each seat logs in to the game
-    // server, joins the duel's channel and relays in-duel chat lines to the other seat.
+    // server, joins the duel's channel and relays in-duel chat lines to the other seat. The
+    // clients that asked WHO have spent their line budget on it: the pairs come after them.
+    const int firstSeat = std::min(whoClients, lobbyCount);
     int challenged = 0;
-    for (int d = 0; d < duels && 2 * d + 1 < lobbyCount; ++d) {
-        const int a = 2 * d, b = 2 * d + 1;
+    for (int d = 0; d < duels && firstSeat + 2 * d + 1 < lobbyCount; ++d) {
+        const int a = firstSeat + 2 * d, b = a + 1;
         if (load.m_clients[static_cast<std::size_t>(a)]->stage != Client::Stage::Joined ||
             load.m_clients[static_cast<std::size_t>(b)]->stage != Client::Stage::Joined)
             continue;
@@ -603,8 +606,9 @@ int main(int argc, char** argv) {
             if (!accepted) {
                 accepted = true;
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                for (int d = 0; d < duels && 2 * d + 1 < lobbyCount; ++d)
-                    load.Send(2 * d + 1, "PRIVMSG " + load.m_realm + " :ACPT_load" + std::to_string(2 * d) + "\n");
+                for (int d = 0; d < duels && firstSeat + 2 * d + 1 < lobbyCount; ++d)
+                    load.Send(firstSeat + 2 * d + 1,
+                              "PRIVMSG " + load.m_realm + " :ACPT_load" + std::to_string(firstSeat + 2 * d) + "\n");
             }
         });
     if (duels > 0) std::printf("duels: %d of %d ready (%d game logins)\n", load.m_ready / 2, duels,
