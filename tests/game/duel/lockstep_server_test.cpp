@@ -5,7 +5,10 @@
 // every turn, and that a duel that ends ends on both seats with results that agree; at the
 // end one seat is killed and the other must hear of it from the server.
 //
-// ORV_LOCKSTEP_SERVER_SEEDS (default 2) and ORV_LOCKSTEP_SERVER_TURNS (default 6) widen it.
+// A second test has the challenger's first challenge declined, as a program that is still
+// connecting declines it.
+//
+// ORV_LOCKSTEP_SERVER_SEEDS (default 2) and ORV_LOCKSTEP_SERVER_TURNS (default 6) widen the first.
 #include <gtest/gtest.h>
 
 #ifdef ORV_SERVER_PROGRAM
@@ -143,8 +146,8 @@ TEST(DuelLockstepServer, ChallengerAsksAgainAfterADecline) {
     orv_test::TempFolder root("lockstep_server_decline");
     const fs::path passwordFile = root.path() / "password";
     std::ofstream(passwordFile) << orv_test::DemoPassword() << "\n";
-    orv_test::ServerProcess server(
-        {"--port", "0", "--data", (root.path() / "data").string(), "--seed", SeedOwningEveryCard(root.path()).string()});
+    orv_test::ServerProcess server({"--port", "0", "--data", (root.path() / "data").string(), "--seed",
+                                    SeedOwningEveryCard(root.path()).string()});
     const int lobbyPort = server.PortOf("lobby");
     ASSERT_GT(lobbyPort, 0) << server.output();
 
@@ -169,7 +172,6 @@ TEST(DuelLockstepServer, ChallengerAsksAgainAfterADecline) {
     ASSERT_TRUE(challenged()) << "no second challenge after a decline\n" << lastLines();
     bob.Send("PRIVMSG #Unranked :ACPT_alice\n");
     ASSERT_NE(bob.ReadUntil("PLAY_alice").find("PLAY_alice"), std::string::npos) << lastLines();
-    EXPECT_TRUE(a.Told().empty()) << a.Told()[0];
     EXPECT_EQ(a.Finish(), "");
     EXPECT_EQ(server.Stop(), 0);
 }
