@@ -339,8 +339,9 @@ TEST_F(HostileClients, RepeatedWrongDigestsAreLimited) {
     EXPECT_LE(refused, 10 + refills);
     EXPECT_EQ(refused + stopped, 14);
     const std::string rightDigest = Get(port, "/config/Orvalis/coll?player=bob&pass=" + std::to_string(good)).body;
-    if (Clock::now() - lastGuess < kRefill)
+    if (Clock::now() - lastGuess < kRefill) {
         EXPECT_EQ(rightDigest, limited) << "the right digest waits too from the guessing address";
+    }
     EXPECT_EQ(Get(port, "/config/Orvalis/coll?player=bob&pass=" + std::to_string(good), "127.0.0.2").body.rfind("* Collection", 0),
               0u)
         << "the owner elsewhere is not locked out";
