@@ -282,16 +282,22 @@ bool Store::InsertAccount(std::string_view name, const AccountHashes& hashes, st
     return true;
 }
 
-bool Store::AddAccount(std::string_view name, std::string_view password, std::string& error) {
+// A new account's name checked and its hashes made, before the store is taken: hashing is slow
+// on purpose and must not hold the store.
+std::optional<Store::AccountHashes> Store::NewAccountHashes(std::string_view name, std::string_view password,
+                                                           std::string& error) {
     if (!IsValidAccountName(name)) {
         error = "bad account name";
-        return false;
+        return std::nullopt;
     }
-    const auto hashes = AccountHashes::Of(password);
-    if (!hashes) {
-        error = "cannot hash a password";
-        return false;
-    }
+    auto hashes = AccountHashes::Of(password);
+    if (!hashes) error = "cannot hash a password";
+    return hashes;
+}
+
+bool Store::AddAccount(std::string_view name, std::string_view password, std::string& error) {
+    const auto hashes = NewAccountHashes(name, password, error);
+    if (!hashes) return false;
     std::lock_guard lock(m_mutex);
     return InsertAccount(name, *hashes, error);
 }
@@ -642,15 +648,8 @@ std::vector<std::pair<std::string, PlayerRecordRow>> Store::TopPlayers(int count
 
 bool Store::AddPlayer(std::string_view name, std::string_view password, const std::vector<std::pair<int, int>>& cards,
                       std::string& error) {
-    if (!IsValidAccountName(name)) {
-        error = "bad account name";
-        return false;
-    }
-    const auto hashes = AccountHashes::Of(password);
-    if (!hashes) {
-        error = "cannot hash a password";
-        return false;
-    }
+    const auto hashes = NewAccountHashes(name, password, error);
+    if (!hashes) return false;
     std::lock_guard lock(m_mutex);
     if (!Exec("BEGIN IMMEDIATE;", error)) return false;
     {

@@ -131,6 +131,8 @@ private:
     std::string LockedNote() const;
     std::optional<std::string> HashOf(std::string_view name, const char* column);
     struct AccountHashes;
+    static std::optional<AccountHashes> NewAccountHashes(std::string_view name, std::string_view password,
+                                                         std::string& error);
     bool InsertAccount(std::string_view name, const AccountHashes& hashes, std::string& error);
 
     // A player's place in the ranking: what the order looks at.
