@@ -393,18 +393,6 @@ std::string Logs(const fs::path& home) {
     return text;
 }
 
-// The last `count` lines of a text.
-std::string LastLines(const std::string& text, int count) {
-    std::size_t at = text.size();
-    if (at > 0 && text[at - 1] == '\n') --at;
-    while (at > 0 && count > 0) {
-        at = text.rfind('\n', at - 1);
-        if (at == std::string::npos) return text;
-        --count;
-    }
-    return text.substr(at == 0 ? 0 : at + 1);
-}
-
 // On any failure, the last lines of every process's log: the server's output (read once it
 // has stopped) and each file the programs logged to, so a failure under load can be read
 // from the test's output alone.
@@ -417,11 +405,11 @@ public:
     ~LogsOnFailure() {
         if (!::testing::Test::HasFailure()) return;
         m_server.Stop();
-        std::printf("---- the server's output, last lines\n%s\n", LastLines(m_server.output(), kLines).c_str());
+        std::printf("---- the server's output, last lines\n%s\n", orv::test::LastLines(m_server.output(), kLines).c_str());
         for (const fs::path& home : m_homes)
             for (const fs::path& log : LogFiles(home))
                 std::printf("---- %s, last lines\n%s\n", fs::relative(log, home.parent_path()).c_str(),
-                            LastLines(ReadText(log), kLines).c_str());
+                            orv::test::LastLines(ReadText(log), kLines).c_str());
         std::fflush(stdout);
     }
 
