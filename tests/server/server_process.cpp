@@ -169,41 +169,70 @@ ServerProcess::ServerProcess(std::vector<std::string> args, int timeoutSeconds, 
     PrepareStore(args);
     m_pid = Spawn(args, m_fd, nullptr, fileLimit);
     if (m_pid < 0) return;
+    m_reader = std::thread([this] { Read(); });
     const std::regex portLine("web on \\S+ port (\\d+)");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (!ReadSome(m_fd, m_output, 100)) break;
+    std::unique_lock lock(m_mutex);
+    m_more.wait_for(lock, std::chrono::seconds(timeoutSeconds), [&] {
         std::smatch m;
         if (std::regex_search(m_output, m, portLine)) {
             m_port = std::stoi(m[1]);
-            break;
+            return true;
         }
-    }
+        return m_ended;
+    });
 }
 
 ServerProcess::~ServerProcess() { Stop(); }
 
+void ServerProcess::Read() {
+    std::string chunk;
+    bool open = true;
+    while (open && !m_stopReading) {
+        chunk.clear();
+        open = ReadSome(m_fd, chunk, 100);
+        if (chunk.empty() && open) continue;
+        {
+            std::lock_guard lock(m_mutex);
+            m_output += chunk;
+            m_ended = !open;
+        }
+        m_more.notify_all();
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_ended = true;
+    }
+    m_more.notify_all();
+}
+
+std::string ServerProcess::output() const {
+    std::lock_guard lock(m_mutex);
+    return m_output;
+}
+
 int ServerProcess::PortOf(const std::string& part) const {
     const std::regex line(part + " on \\S+ port (\\d+)");
     std::smatch m;
-    return std::regex_search(m_output, m, line) ? std::stoi(m[1]) : -1;
+    const std::string out = output();
+    return std::regex_search(out, m, line) ? std::stoi(m[1]) : -1;
 }
 
-std::string ServerProcess::LastLines(int count) {
-    // Only what is there already: the program goes on running.
-    while (m_fd >= 0) {
-        const std::size_t before = m_output.size();
-        if (!ReadSome(m_fd, m_output, 0) || m_output.size() == before) break;
-    }
-    return orv::test::LastLines(m_output, count);
-}
+std::string ServerProcess::LastLines(int count) const { return orv::test::LastLines(output(), count); }
 
 int ServerProcess::Stop(int timeoutSeconds) {
     if (m_pid < 0) return -1;
     kill(m_pid, SIGTERM);
     const int status = WaitExit(m_pid, timeoutSeconds);
     m_pid = -1;
-    for (int i = 0; i < 50 && ReadSome(m_fd, m_output, 100); ++i) {
+    if (m_reader.joinable()) {
+        // The program is gone, so its output ends once the pipe is read empty; a descendant
+        // that kept the pipe open is not waited for beyond a few seconds.
+        {
+            std::unique_lock lock(m_mutex);
+            m_more.wait_for(lock, std::chrono::seconds(5), [this] { return m_ended; });
+        }
+        m_stopReading = true;
+        m_reader.join();
     }
     close(m_fd);
     m_fd = -1;

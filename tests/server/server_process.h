@@ -2,8 +2,12 @@
 // Starts orvalis-server as a child process on loopback and stops it again.
 #include <sys/types.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/test_util.h"
@@ -19,6 +23,8 @@ public:
     // and RunWithInput, every listener (web, lobby, game) whose port `args` does not name
     // takes any free port, never a default one.
     // With `fileLimit`, the program starts with at most that many descriptors (soft and hard).
+    // Its output is read all the time it runs: a test that never asks for it must not leave
+    // the program blocked on a full pipe.
     explicit ServerProcess(std::vector<std::string> args, int timeoutSeconds = 240, long fileLimit = 0);
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
@@ -28,9 +34,10 @@ public:
     pid_t pid() const { return m_pid; }
     // The port printed for a part ("lobby", "game", "web"); -1 when none was printed.
     int PortOf(const std::string& part) const;
-    const std::string& output() const { return m_output; }
-    // The last `count` lines the running program has printed so far (read now).
-    std::string LastLines(int count);
+    // What the program has printed so far.
+    std::string output() const;
+    // The last `count` lines the program has printed so far.
+    std::string LastLines(int count) const;
     // Sends SIGTERM and waits for the exit; the exit status, or -1 when it had to be killed.
     int Stop(int timeoutSeconds = 30);
 
@@ -41,10 +48,17 @@ public:
                             int timeoutSeconds = 240);
 
 private:
+    void Read();
+
     pid_t m_pid = -1;
     int m_port = -1;
     int m_fd = -1;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_more;
     std::string m_output;
+    bool m_ended = false;  // the output reached its end (or reading was given up)
+    std::atomic<bool> m_stopReading{false};
+    std::thread m_reader;
 };
 
 // Puts the store seeded once per seed and build into the --data folder of `args` (when it is

@@ -482,3 +482,32 @@ TEST(HostileWebLog, PipelinedRequestsForLongPathsKeepTheLogInItsBudget) {
 }
 
 }  // namespace
+
+// A test's server is never left blocked on its own output: a log larger than a pipe holds
+// (some 200 KB of request lines here) is read while the program runs.
+TEST(HostileWebLog, ALogLargerThanAPipeLeavesTheServerServing) {
+    orv_test::TempFolder data("web_log_pipe");
+    orv_test::ServerProcess server({"--port", "0", "--data", data.path().string(), "--seed",
+                                    orv_test::SeedDir().string()});
+    ASSERT_GT(server.port(), 0) << server.output();
+    const std::string request = "GET /no/such/" + std::string(300, 'x') + " HTTP/1.1\r\nHost: x\r\n\r\n";
+    std::string requests;
+    for (int i = 0; i < 100; ++i) requests += request;
+    for (int round = 0; round < 8; ++round) {
+        const int fd = Connect(server.port());
+        ASSERT_GE(fd, 0);
+        std::thread sender([&] { SendAll(fd, requests); });
+        const Received r = ReadUntilClosed(fd, 60000);
+        shutdown(fd, SHUT_RDWR);
+        sender.join();
+        close(fd);
+        int answered = 0;
+        for (std::size_t at = r.data.find("HTTP/1.1 404 "); at != std::string::npos;
+             at = r.data.find("HTTP/1.1 404 ", at + 1))
+            ++answered;
+        ASSERT_EQ(answered, 100) << "round " << round << "\n" << server.LastLines(20);
+    }
+    EXPECT_EQ(Get(server.port(), "/config/servers").status, 200);
+    EXPECT_EQ(server.Stop(), 0) << server.LastLines(20);
+    EXPECT_GT(server.output().size(), 128u * 1024);
+}
