@@ -29,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -430,11 +431,26 @@ bool MakeStore(const fs::path& dir, const fs::path& seedDir, int count, const st
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it comes, also into a file
+    // A mistyped option stops the run rather than load the machine for minutes with defaults.
+    static constexpr const char* kOptions[] = {"--clients",      "--login-addresses",       "--chat-per-minute",
+                                               "--seconds",      "--who-clients",           "--who-per-second",
+                                               "--duels",        "--duel-lines-per-second", "--login-seconds",
+                                               "--server",       "--seed"};
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(kUsage, stdout);
             return 0;
         }
+    for (int i = 1; i < argc; ++i) {
+        const bool known = std::any_of(std::begin(kOptions), std::end(kOptions),
+                                       [&](const char* name) { return std::strcmp(argv[i], name) == 0; });
+        if (!known || i + 1 == argc) {
+            std::fprintf(stderr, "bench_lobby_load: %s '%s' (--help lists the options)\n",
+                         known ? "no value for" : "unknown option", argv[i]);
+            return 2;
+        }
+        ++i;
+    }
     const int clients = bench::Option(argc, argv, "--clients", 1000);
     const int addresses = bench::Option(argc, argv, "--login-addresses", 4);
     const int chatPerMinute = bench::Option(argc, argv, "--chat-per-minute", 1);
