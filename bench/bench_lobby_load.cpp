@@ -441,7 +441,7 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc; i += 2) {  // each option is followed by its value
         const bool known = std::any_of(std::begin(kOptions), std::end(kOptions),
                                        [&](const char* name) { return std::strcmp(argv[i], name) == 0; });
         if (!known || i + 1 == argc) {
@@ -449,7 +449,6 @@ int main(int argc, char** argv) {
                          known ? "no value for" : "unknown option", argv[i]);
             return 2;
         }
-        ++i;
     }
     const int clients = bench::Option(argc, argv, "--clients", 1000);
     const int addresses = bench::Option(argc, argv, "--login-addresses", 4);
