@@ -231,7 +231,7 @@ public:
 // Where the test host puts square (x, y) of the board.
 plat::Point SquarePoint(int x, int y) { return {232 + 40 * x + 20, 202 + 40 * y + 20}; }
 
-class HandTest : public plat::uitest::UiTest {
+class DuelHandTest : public plat::uitest::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
@@ -296,7 +296,7 @@ protected:
     std::vector<std::unique_ptr<CSmallCard>> cards;
 };
 
-TEST_F(HandTest, DropsCastMarkOrRefuse) {
+TEST_F(DuelHandTest, DropsCastMarkOrRefuse) {
     Warriors(Me(), 2, 2, 1);
     Warriors(dlg->GetSecondSeat(), 6, 3, 1);
     const plat::Point vortex{780, 515};
@@ -346,7 +346,7 @@ TEST_F(HandTest, DropsCastMarkOrRefuse) {
     EXPECT_EQ(hand.selection.GetPending(), &first.GetSpell());
 }
 
-TEST_F(HandTest, MinionCardOnAGroupOfSeveralGoesThroughTheBox) {
+TEST_F(DuelHandTest, MinionCardOnAGroupOfSeveralGoesThroughTheBox) {
     CGroup* group = Warriors(Me(), 3, 3, 2);
     hand.bar = std::make_unique<CTestBar>(host, plat::Point{10, 200}, group);
     struct Case {
@@ -380,7 +380,7 @@ TEST_F(HandTest, MinionCardOnAGroupOfSeveralGoesThroughTheBox) {
     EXPECT_EQ(groupCard.GetSpell().GetTargetSquare(), At(3, 3));
 }
 
-TEST_F(HandTest, StructureCardsReachTheCastleFromItsPictureParts) {
+TEST_F(DuelHandTest, StructureCardsReachTheCastleFromItsPictureParts) {
     CSquare* castle = At(5, 5);
     castle->SetStructure(std::make_unique<CStructure>(castle, plat::Rect{}, "", 0, 0), kStructureCastle);
     castle->SetCastlePart(1);
@@ -392,7 +392,7 @@ TEST_F(HandTest, StructureCardsReachTheCastleFromItsPictureParts) {
     EXPECT_EQ(button.GetSpell().GetTargetSquare(), castle);
 }
 
-TEST_F(HandTest, PressRefundsACastCardAndUnmarksTheDiscard) {
+TEST_F(DuelHandTest, PressRefundsACastCardAndUnmarksTheDiscard) {
     CSpellButton& button = Card(kTargetSquare);
     // Presses apart, so that none of them is a double click.
     const plat::Point mid = Mid(button.rect());
@@ -433,7 +433,7 @@ TEST_F(HandTest, PressRefundsACastCardAndUnmarksTheDiscard) {
     EXPECT_EQ(hand.selection.GetCurrent(), nullptr);
 }
 
-TEST_F(HandTest, TheHandAtItsPlaces) {
+TEST_F(DuelHandTest, TheHandAtItsPlaces) {
     const auto& list = GetCardList();
     ASSERT_GE(list.size(), 5u);
     for (int place = 0; place < CPlayer::kHandSize; ++place) {
@@ -463,7 +463,7 @@ TEST_F(HandTest, TheHandAtItsPlaces) {
 
 // The cost column of a card in the hand: every icon whole, at its own size, from (0, 23) of the
 // card down, Order icons one pixel over each other and the other kinds two pixels apart.
-TEST_F(HandTest, TheCostIconsOfACardInTheHandAtTheirSize) {
+TEST_F(DuelHandTest, TheCostIconsOfACardInTheHandAtTheirSize) {
     const char* const files[] = {"mana\\order.bmp", "mana\\will.bmp",    "mana\\world.bmp",
                                  "mana\\strife.bmp", "mana\\clarity.bmp", "mana\\myst.bmp"};
     const int kinds[] = {MANA_ORDER, MANA_WILL, MANA_WORLD, MANA_STRIFE, MANA_CLARITY, MANA_MYSTERY};
@@ -509,7 +509,7 @@ TEST_F(HandTest, TheCostIconsOfACardInTheHandAtTheirSize) {
     EXPECT_GT(checked, 6 * 50);
 }
 
-TEST_F(HandTest, TheTargetingBoxCastsCancelsAndRefuses) {
+TEST_F(DuelHandTest, TheTargetingBoxCastsCancelsAndRefuses) {
     CGroup* group = Warriors(Me(), 3, 3, 3);
     CTestBar* boxBar = nullptr;
     CDialogChooseRecruit::SetBarMaker([&](plat::Window& box, plat::Rect r, CTransparentListBox&, CSquare& square) {
@@ -575,7 +575,7 @@ TEST_F(HandTest, TheTargetingBoxCastsCancelsAndRefuses) {
 }
 
 // The headless player finds every square where the board shows it.
-TEST_F(HandTest, TheDragHandReachesEverySquareOfTheBoard) {
+TEST_F(DuelHandTest, TheDragHandReachesEverySquareOfTheBoard) {
     CGameBoard board;
     board.SetGrid(dlg->GetGrid());
     CDragHand drag(*dlg);
