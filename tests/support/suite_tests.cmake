@@ -1,7 +1,8 @@
 # Run by ctest before its tests (a directory's TEST_INCLUDE_FILES): registers one test per test
 # suite of a GoogleTest binary, which runs the suite's tests in one process. A process of a
 # sanitized binary costs a good part of a second to start and to check for leaks at its exit,
-# and most tests take less than that. The list is made again when the binary is newer than it.
+# and most tests take less than that. The list is made again when the binary or the
+# settings are newer than it.
 #
 # Set by the including file: EXE, WORKDIR, EXCLUDE (a gtest filter of tests registered
 # elsewhere, or empty), PROPS (the properties of each test, TIMEOUT among them, as a list),
