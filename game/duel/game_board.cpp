@@ -357,9 +357,14 @@ bool CGameBoard::MakeGroupFrame(CGroup* group, const CGroupLook& look, int frame
     if (index < 0) index = frames - 1;
     index = std::min(index, frames - 1);
     if (!out.CreateImage(kFrameWidth, h)) return false;
-    CDIB strip;
-    if (!strip.CopyFrom(*source)) return false;
-    strip.Copy(out, false, 0, 0, 0, mirrored ? -kFrameWidth : kFrameWidth, h, index * kFrameWidth, 0);
+    // A run-length strip is decoded first (its copy does not mirror); a 16-bit one is copied
+    // from as it is.
+    CDIB decoded;
+    if (source->IsRunLength()) {
+        if (!decoded.CopyFrom(*source)) return false;
+        source = &decoded;
+    }
+    source->Copy(out, false, 0, 0, 0, mirrored ? -kFrameWidth : kFrameWidth, h, index * kFrameWidth, 0);
     if (shaded && pictures) {
         const CDIB& shade = m_art.Picture(pictures->GetPictureFile(1));
         shade.DrawTransparent(out, true, 0, 0, shade.GetWidth(), shade.GetHeight(), 0, 0, true);
