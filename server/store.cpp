@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <tuple>
@@ -67,10 +68,18 @@ private:
     bool m_ok = false;
 };
 
+// A new hash costs libsodium's interactive limits, or its lowest where the environment sets
+// ORV_TEST_CHEAP_PASSWORD_HASHES=1. Test runs set it, an installation never: they start hundreds
+// of servers and log in over a thousand times, and hashing at the interactive cost was most of
+// their time. A hash carries the limits it was made with, so checking one is right whatever
+// cost made it.
 std::optional<std::string> PasswordHash(std::string_view secret) {
+    const char* cheap = std::getenv("ORV_TEST_CHEAP_PASSWORD_HASHES");
+    const bool lowest = cheap && std::string_view(cheap) == "1";
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, secret.data(), secret.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    if (crypto_pwhash_str(out, secret.data(), secret.size(),
+                          lowest ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          lowest ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
         return std::nullopt;
     return std::string(out);
 }

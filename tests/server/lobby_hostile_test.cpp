@@ -71,6 +71,7 @@ public:
         int fd = -1;
         std::string in;
         std::string nick;
+        bool answeredPing = false;  // the registration lines, and with them the password, were sent
     };
     // Called with a slot and its new bytes; false closes it (to be opened again).
     using Step = std::function<bool(Slot&)>;
@@ -103,6 +104,7 @@ private:
                 if (slot.fd < 0 && (slot.fd = ConnectFrom(m_port, slot.source)) >= 0) {
                     ++m_opened;
                     slot.in.clear();
+                    slot.answeredPing = false;
                     m_open(slot);
                 }
             fds.clear();
@@ -153,11 +155,15 @@ public:
                           const std::string reply =
                               orv_test::RegistrationLines(orv_test::SessionKey(line), slot.nick, password, "x");
                           [[maybe_unused]] const ssize_t n = ::send(slot.fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+                          slot.answeredPing = true;
                           Note("passes");
                           continue;
                       }
+                      // A nick in use is refused at NICK, before any password, while the
+                      // account's last login is still registered; after the password, it
+                      // follows a check.
                       Note(line.find(" 001 ") != std::string::npos                ? "001"
-                           : line.find(" 433 ") != std::string::npos              ? "433"
+                           : line.find(" 433 ") != std::string::npos              ? (slot.answeredPing ? "433" : "in use")
                            : line.find(" 464 ") != std::string::npos              ? "464"
                            : line.find(" :The server is busy") != std::string::npos ? "busy"
                            : line.find(" :Too many attempts") != std::string::npos  ? "attempts"
@@ -173,7 +179,7 @@ public:
     }
     // Answers that came from a password check.
     int Checked() { return Count("001") + Count("433") + Count("464"); }
-    int Answered() { return Checked() + Count("busy") + Count("attempts") + Count("other"); }
+    int Answered() { return Checked() + Count("in use") + Count("busy") + Count("attempts") + Count("other"); }
 
 private:
     void Note(const std::string& kind) {

@@ -169,6 +169,7 @@ TEST_F(OperatorBesideServer, CommandsAndADuelStartWaitForAStoreAnotherProgramHol
 // waits for no hash: the longest stretch the store is held is far shorter than one hash.
 TEST_F(OperatorBesideServer, AnAddHoldsTheStoreOnlyToWriteNotToHash) {
     ASSERT_GE(sodium_init(), 0);
+    const orv_test::RealPasswordHashes real;
     auto hashTime = [] {
         char out[crypto_pwhash_STRBYTES];
         const auto start = Clock::now();

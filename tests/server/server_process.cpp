@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -102,6 +103,9 @@ std::string SeedKey(const std::filesystem::path& seed) {
     const fs::path program = ORV_SERVER_PROGRAM;
     mix(std::to_string(fs::file_size(program, ec)));
     mix(std::to_string(fs::last_write_time(program, ec).time_since_epoch().count()));
+    // Hashes of either cost (RealPasswordHashes) are kept apart.
+    const char* cheap = std::getenv("ORV_TEST_CHEAP_PASSWORD_HASHES");
+    mix(cheap ? cheap : "");
     std::vector<fs::path> files;
     for (fs::recursive_directory_iterator it(seed, ec), end; !ec && it != end; it.increment(ec))
         if (it->is_regular_file()) files.push_back(it->path());
@@ -273,6 +277,18 @@ std::string DemoPassword() {
     for (std::string line; std::getline(in, line);)
         if (!line.empty() && line.front() != '*') return line;
     return {};
+}
+
+RealPasswordHashes::RealPasswordHashes() {
+    if (const char* was = std::getenv("ORV_TEST_CHEAP_PASSWORD_HASHES")) {
+        m_was = was;
+        m_set = true;
+    }
+    unsetenv("ORV_TEST_CHEAP_PASSWORD_HASHES");
+}
+
+RealPasswordHashes::~RealPasswordHashes() {
+    if (m_set) setenv("ORV_TEST_CHEAP_PASSWORD_HASHES", m_was.c_str(), 1);
 }
 
 }  // namespace orv_test

@@ -276,4 +276,32 @@ TEST_F(StoreTest, PasswordsAreCheckedByHashAndNeverStoredInClear) {
     EXPECT_EQ(bytes.find(std::to_string(digest)), std::string::npos);
 }
 
+// An installation hashes at libsodium's interactive cost; the tests' lowest cost is theirs
+// alone, and a hash of either cost is checked the same.
+TEST_F(StoreTest, PasswordsHashAtTheInstallationsCostUnlessTheTestsLowerIt) {
+    std::string error;
+    ASSERT_TRUE(store->AddAccount("cheap", "Sesame", error)) << error;
+    {
+        const orv_test::RealPasswordHashes real;
+        ASSERT_TRUE(store->AddAccount("real", "Sesame", error)) << error;
+    }
+    EXPECT_TRUE(store->CheckPassword("cheap", "Sesame"));
+    EXPECT_TRUE(store->CheckPassword("real", "Sesame"));
+    EXPECT_FALSE(store->CheckPassword("real", "sesame"));
+    store.reset();
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.path() / "store.db").c_str(), &db), SQLITE_OK);
+    std::map<std::string, std::string> hashes;
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT name, password_hash FROM accounts", -1, &st, nullptr), SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        hashes[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] =
+            reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    EXPECT_EQ(hashes["real"].rfind("$argon2id$v=19$m=65536,t=2,p=1$", 0), 0u) << hashes["real"];
+    EXPECT_EQ(hashes["cheap"].rfind("$argon2id$v=19$m=8,t=1,p=1$", 0), 0u) << hashes["cheap"];
+}
+
 }  // namespace

@@ -153,6 +153,9 @@ protected:
         EXPECT_LT(a.took.count(), kPrompt.count()) << why << " from " << source;
     }
 
+    // A download's password check takes as long as an installation's: the concurrent clients
+    // are timed against it.
+    const orv_test::RealPasswordHashes realHashes;
     orv_test::TempFolder data{"web_hostile"};
     std::unique_ptr<orv_test::ServerProcess> server;
     int port = -1;
