@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -270,11 +271,15 @@ protected:
         EXPECT_TRUE(r) << name;
         return r.value_or(orv_server::PlayerRecordRow{});
     }
-    // Waits on the server, whose password checks are slow on purpose: patient, and over at
-    // once when done.
+    // Waits on the server: patient, and over soon after `done` holds. The loop is pumped in
+    // short slices, as some conditions read the server's store, whose changes wake no loop.
     static bool PumpUntil(const std::function<bool()>& done, int ms = 30000) {
-        plat::pumpUntil(done, ms);
-        return done();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= end) return false;
+            plat::pumpUntil(done, 50);
+        }
+        return true;
     }
     static void PumpFor(int ms) { plat::pumpUntil(nullptr, ms); }
     FakeView& View(const char* name) { return clients[name].view; }
