@@ -279,16 +279,4 @@ std::string DemoPassword() {
     return {};
 }
 
-RealPasswordHashes::RealPasswordHashes() {
-    if (const char* was = std::getenv("ORV_TEST_CHEAP_PASSWORD_HASHES")) {
-        m_was = was;
-        m_set = true;
-    }
-    unsetenv("ORV_TEST_CHEAP_PASSWORD_HASHES");
-}
-
-RealPasswordHashes::~RealPasswordHashes() {
-    if (m_set) setenv("ORV_TEST_CHEAP_PASSWORD_HASHES", m_was.c_str(), 1);
-}
-
 }  // namespace orv_test

@@ -17,16 +17,9 @@ namespace orv_test {
 // While it lives, the servers started and the stores opened hash passwords at the interactive
 // cost, as an installation does, not at the test environment's lowest (test_env.cpp): for the
 // tests that time a hash. Made before the server starts, with no other thread running.
-class RealPasswordHashes {
+class RealPasswordHashes : public orv::test::ScopedEnv {
 public:
-    RealPasswordHashes();
-    ~RealPasswordHashes();
-    RealPasswordHashes(const RealPasswordHashes&) = delete;
-    RealPasswordHashes& operator=(const RealPasswordHashes&) = delete;
-
-private:
-    std::string m_was;
-    bool m_set = false;
+    RealPasswordHashes() : ScopedEnv("ORV_TEST_CHEAP_PASSWORD_HASHES", nullptr) {}
 };
 
 class ServerProcess {
