@@ -703,7 +703,14 @@ void CMageWindow::AddChatPiece(const std::string& text, bool isName, Colour colo
     // The agent ends a line with CR LF; the control takes a line feed.
     if (piece.size() >= 2 && piece.compare(piece.size() - 2, 2, "\r\n") == 0) piece.erase(piece.size() - 2, 1);
     m_chatOutput.appendText(piece, format);
-    m_chatOutput.scrollToEnd();
+    ScrollChatToLatest();
+}
+
+void CMageWindow::ScrollChatToLatest() {
+    // The box has room for two lines. Scrolling to the end would give one of them to the
+    // empty line after the last line end: the latest two lines go to the top instead.
+    const int lines = m_chatOutput.lineCount();
+    if (lines > 2) m_chatOutput.lineScroll(lines - m_chatOutput.firstVisibleLine() - 3);
 }
 
 void CMageWindow::PlayChatSound(bool special) {
@@ -941,7 +948,7 @@ void CMageWindow::AddToChatter(const std::string& speaker, const std::string& te
                                int /*creature*/, int /*sound*/) {
     if (!exists()) return;
     m_chatOutput.appendText(speaker + ": " + text + "\n");
-    m_chatOutput.scrollToEnd();
+    ScrollChatToLatest();
 }
 
 std::unique_ptr<CGameSound> CMageWindow::LoadSound(const std::string& name, int voices, int /*flags*/) {

@@ -294,6 +294,8 @@ protected:
     void RecruitOrdersChanged(CSquare* square) override;
 
     void OnReturnToLobby();
+    // Keeps the chat box's latest lines in view after a line is added.
+    void ScrollChatToLatest();
     // Ends the innermost open box while a held return waits for the duel's boxes.
     void CloseDuelBox();
     void ReleaseModalHold();

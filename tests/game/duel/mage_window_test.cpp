@@ -1421,4 +1421,44 @@ TEST_F(MageWindowTest, TheChatInputSendsTheDuelsChatMessage) {
     SetDispatcherFactory({});
 }
 
+// The chat box has room for two lines: once it holds more, the latest two show, and the
+// empty line after the last line end stays below them. Checked on the window's picture:
+// both rows of the box carry text.
+TEST_F(MageWindowTest, TheChatBoxShowsItsLatestTwoLines) {
+    CMageWindow* window = StartNetwork(1);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->StartNetworkGame(11, 1, 2));
+    Settle();
+    CChatRichEdit& box = window->GetChatOutput();
+    const plat::Rect area = box.rect();
+    const plat::Pixel555 background = plat::toPixel555(plat::rgb(0, 0, 0));
+    // Pixels that are not the box's background in its upper and its lower half, left of its bar.
+    const auto ink = [&](const plat::Surface& shot) {
+        std::pair<int, int> n{0, 0};
+        const int middle = (area.top + area.bottom) / 2;
+        for (int y = area.top + 1; y < area.bottom - 1; ++y)
+            for (int x = area.left + 2; x < area.right - 20; ++x)
+                if (shot.at(x, y) != background) ++(y < middle ? n.first : n.second);
+        return n;
+    };
+    const std::vector<std::string> said = {"first words", "second words", "third words", "fourth words"};
+    for (std::size_t i = 0; i < said.size(); ++i) {
+        CMageChatMsg chat(said[i], "bob", 0);
+        steps->dispatcher.DispatchMsg(&chat, 0);
+        Settle();
+        const int lines = box.lineCount();
+        SCOPED_TRACE(said[i] + ": " + std::to_string(lines) + " lines");
+        const auto [upper, lower] = ink(plat::headless::snapshot(*window));
+        EXPECT_EQ(box.firstVisibleLine(), std::max(0, lines - 3));
+        EXPECT_GT(upper, 20);
+        if (lines >= 3) EXPECT_GT(lower, 20) << "the lower row of the chat box is empty";
+    }
+    EXPECT_NE(box.text().find("fourth words"), std::string::npos);
+    std::string error;
+    EXPECT_TRUE(plat::savePng(plat::headless::snapshot(*window), (kStartDir / "duel_window_chat.png").string(), &error))
+        << error;
+    window->ReturnToLobby();
+    Settle();
+}
+
 }  // namespace
