@@ -32,6 +32,7 @@ std::string CUniverseConnection::LocalNick() {
 }
 
 bool CUniverseConnection::Connect() {
+    QM_Misc::RecheckLobbyServers();
     if (!GetLocalUser() || GetLobbyServerCount() < 1) return false;
     for (int timeout = 6, round = 0; timeout < 30; timeout *= 2, ++round) {
         for (int i = 0; i < GetLobbyServerCount(); ++i) {

@@ -503,6 +503,57 @@ TEST_F(LobbyChatTest, ARefusedLoginIsOneBoxWithTheServersReason) {
     EXPECT_EQ(server.Stop(), 0);
 }
 
+// Duel while the server announces maintenance: each press says so and ends on the login
+// screen. Once the server runs normally again (restarted on its ports), the next Duel
+// reaches the lobby: the maintenance answer is asked again, not kept from the first press.
+TEST_F(LobbyChatTest, DuelAfterMaintenanceReachesTheLobbyOnceItIsUp) {
+    plat::setClockMode(plat::ClockMode::Real);
+    constexpr const char* kMaintenance = "The game server is currently off-line for maintenance.";
+    orv::test::TempDir data("maintenance_data");
+    std::vector<std::string> args = {"--data", data.path().string(), "--seed", orv_test::SeedDir().string()};
+    std::vector<std::string> downArgs = args;
+    downArgs.insert(downArgs.end(), {"--port", "0", "--lobby-down"});
+    auto down = std::make_unique<orv_test::ServerProcess>(downArgs);
+    ASSERT_GT(down->port(), 0) << down->output();
+    ASSERT_GT(down->PortOf("lobby"), 0) << down->output();
+    ASSERT_GT(down->PortOf("game"), 0) << down->output();
+    // The server comes back on the ports it had.
+    args.insert(args.end(), {"--port", std::to_string(down->port()), "--lobby-port",
+                             std::to_string(down->PortOf("lobby")), "--game-port", std::to_string(down->PortOf("game"))});
+    ScopedEnv web("ORVALIS_WEB_SERVER", ("127.0.0.1:" + std::to_string(down->port())).c_str());
+    QM_Misc::ResetConfig();
+
+    plat::responder::answerText("Couldn't connect to that server", plat::id::Yes, -1);
+    CVelmoraApp app;
+    ASSERT_TRUE(app.InitInstance());
+    const std::string password = orv_test::DemoPassword();
+    ASSERT_EQ(lobbywalk::WalkIntoLobby(app, "alice", password), 5);
+    EXPECT_EQ(app.GetCurrentIndex(), kLoginScreen);
+    EXPECT_EQ(CountRecords(kMaintenance), 1);
+    // Still in maintenance: said again.
+    EXPECT_EQ(lobbywalk::LogInAndDuel(app, "alice", password), 5);
+    EXPECT_EQ(app.GetCurrentIndex(), kLoginScreen);
+    EXPECT_EQ(CountRecords(kMaintenance), 2);
+
+    ASSERT_EQ(down->Stop(), 0);
+    down.reset();
+    orv_test::ServerProcess up(args);
+    ASSERT_GT(up.port(), 0) << up.output();
+    std::string boxes;
+    ASSERT_EQ(lobbywalk::LogInAndDuel(app, "alice", password), 0) << [&] {
+        for (const auto& r : plat::responder::records()) boxes += r.text + "\n";
+        return boxes;
+    }();
+    auto* lobby = lobbywalk::Lobby(app);
+    ASSERT_NE(lobby, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return lobby->GetConnection()->GetState() == CLobbyConnection::kIdle; }, 20000));
+    EXPECT_EQ(CountRecords(kMaintenance), 2);
+    app.SwitchToView(kContentsScreen, true);
+    Settle();
+    EXPECT_EQ(up.Stop(), 0);
+    QM_Misc::ResetConfig();
+}
+
 // ---- Two programs through the reference server ----
 
 // What one player's program does, in a child process: exit status 0 when every step
