@@ -224,6 +224,12 @@ void ResetConfig() {
     s.obsolete = false;
 }
 
+void RecheckLobbyServers() {
+    ConfigState& s = State();
+    if (s.reading || !s.configured || !s.lobby.empty()) return;
+    s.configured = false;
+}
+
 bool IsLobbyDown() {
     EnsureConfig();
     return State().lobbyDown;

@@ -52,6 +52,11 @@ void EnsureConfig();
 // Forgets the lists, so the next call reads the configuration again.
 void ResetConfig();
 
+// A new attempt to enter the lobby: an answer that left no lobby server ("lobby down",
+// "obsolete") is asked again, so a lobby back from maintenance is reached at once and a
+// refusal that stands is said again.
+void RecheckLobbyServers();
+
 // The lobby answered "lobby down" at the last read.
 bool IsLobbyDown();
 

@@ -339,6 +339,19 @@ void CLobbyConnection::JoinRealmNamed(const std::string& name) {
 
 void CLobbyConnection::OnWhoEnd() { SetState(kIdle); }
 
+void CLobbyConnection::OnConnectionLost() {
+    Log("The lobby connection was ended by the server or the network", 3);
+    if (m_view) {
+        m_view->KillLaunchTimer();
+        m_view->SetWaitCursor(false);
+        if (m_state == kAnswering) m_view->CloseChallengeQuestion();
+    }
+    // No realm, user or socket is left to pass for a live lobby.
+    Close();
+    m_partner.clear();
+    SetState(kClosed);
+}
+
 void CLobbyConnection::OnUsersCleared() {
     if (m_view) m_view->ClearUsers();
 }

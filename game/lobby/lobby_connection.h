@@ -86,7 +86,8 @@ public:
 
 class CLobbyConnection : public CUniverseConnection, public CRealmListener {
 public:
-    enum State { kConnecting = 0, kIdle = 1, kChallenging = 2, kAnswering = 3, kAccepted = 4 };
+    // kClosed: the server or the network ended the connection; only leaving the lobby remains.
+    enum State { kConnecting = 0, kIdle = 1, kChallenging = 2, kAnswering = 3, kAccepted = 4, kClosed = 5 };
     static constexpr int kLaunchTimerMs = 60000;
     static constexpr std::size_t kChatPiece = 128;
 
@@ -108,6 +109,7 @@ public:
     void OnNotice(const CNoticeLine& line) override;
     void OnRealmListEnd() override;
     void OnWhoEnd() override;
+    void OnConnectionLost() override;
     CRealmListener* GetListener() override { return this; }
     CRealmUser* GetLocalUser() override;
     std::string GetPassword() override;

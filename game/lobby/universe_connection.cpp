@@ -18,6 +18,12 @@ void CUniverseSocket::OnLine(const std::string& line) {
     if (m_owner) m_owner->OnLine(line);
 }
 
+void CUniverseSocket::OnConnectionBroken(int statusBefore) {
+    QM_IRCSock::OnConnectionBroken(statusBefore);
+    // A login that breaks is reported by the connection attempt that waits for it.
+    if (m_owner && statusBefore == kRegistered) m_owner->OnConnectionLost();
+}
+
 CUniverseConnection::~CUniverseConnection() {
     Close();
     ClearRealms();
@@ -32,6 +38,7 @@ std::string CUniverseConnection::LocalNick() {
 }
 
 bool CUniverseConnection::Connect() {
+    QM_Misc::RecheckLobbyServers();
     if (!GetLocalUser() || GetLobbyServerCount() < 1) return false;
     for (int timeout = 6, round = 0; timeout < 30; timeout *= 2, ++round) {
         for (int i = 0; i < GetLobbyServerCount(); ++i) {

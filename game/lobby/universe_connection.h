@@ -21,6 +21,9 @@ public:
     void OnLine(const std::string& line) override;
     void Disown() { m_owner = nullptr; }
 
+protected:
+    void OnConnectionBroken(int statusBefore) override;
+
 private:
     CUniverseConnection* m_owner;
 };
@@ -50,6 +53,9 @@ public:
     virtual CRealmUser* GetLocalUser() = 0;
     virtual std::string GetPassword() = 0;
     virtual void JoinRealm(CRealm* realm);
+    // The server or the network ended the logged-in connection, after the socket's own
+    // question. Called from inside the socket's close handling: the socket may be let go.
+    virtual void OnConnectionLost() {}
 
     // Tries the configured lobby servers in rounds of growing time-outs.
     bool Connect();

@@ -142,7 +142,10 @@ UserPanelTexts BuildUserPanel(const UserPanelInput& in) {
         out.showMuteOff = in.selectedMuted;
         out.showMuteOn = !in.selectedMuted;
     }
-    if (!in.realmJoined || in.state == 0) {
+    if (in.state == 5) {
+        out.status = kConnectionClosedText;
+        out.closed = true;
+    } else if (!in.realmJoined || in.state == 0) {
         out.status = "Connecting...";
         out.waitCursor = true;
     } else if (in.state == 1) {

@@ -65,6 +65,9 @@ struct UserPanelInput {
     std::string billboard;  // of the last clicked user
 };
 
+// The status row once the server or the network ended the connection.
+inline constexpr const char* kConnectionClosedText = "Connection to server closed. Press Return to go back.";
+
 struct UserPanelTexts {
     std::string playerRow;   // row 0
     std::string realmRow;    // row 1
@@ -78,6 +81,7 @@ struct UserPanelTexts {
     bool showWhisperSet = false, showWhisperClear = false;
     bool showMuteOn = false, showMuteOff = false;
     bool challengeEnabled = false;
+    bool closed = false;  // the connection is gone: no chat and no realm to choose
     std::string challengeCaption;  // empty: the button keeps its caption
     bool waitCursor = false;
 };

@@ -341,6 +341,8 @@ void CLobbyScreen::UpdateControls(const UserPanelTexts& panel) {
     showItem(IDC_MUTEON, panel.showMuteOn);
     showItem(IDC_MUTEOFF, panel.showMuteOff);
     m_challengeButton.enable(panel.challengeEnabled);
+    for (int id : {IDC_CHATINPUT, IDC_SEND, IDC_REALMS})
+        if (plat::Window* w = child(id)) w->enable(!panel.closed);
     if (!panel.challengeCaption.empty()) {
         const CRealmUser* selected = m_userList.GetSelectedUser();
         m_challengeButton.SetName(selected ? selected->name : std::string());

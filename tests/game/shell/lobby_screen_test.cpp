@@ -503,6 +503,110 @@ TEST_F(LobbyChatTest, ARefusedLoginIsOneBoxWithTheServersReason) {
     EXPECT_EQ(server.Stop(), 0);
 }
 
+// Duel while the server announces maintenance: each press says so and ends on the login
+// screen. Once the server runs normally again (restarted on its ports), the next Duel
+// reaches the lobby: the maintenance answer is asked again, not kept from the first press.
+TEST_F(LobbyChatTest, DuelAfterMaintenanceReachesTheLobbyOnceItIsUp) {
+    plat::setClockMode(plat::ClockMode::Real);
+    constexpr const char* kMaintenance = "The game server is currently off-line for maintenance.";
+    orv::test::TempDir data("maintenance_data");
+    std::vector<std::string> args = {"--data", data.path().string(), "--seed", orv_test::SeedDir().string()};
+    std::vector<std::string> downArgs = args;
+    downArgs.insert(downArgs.end(), {"--port", "0", "--lobby-down"});
+    auto down = std::make_unique<orv_test::ServerProcess>(downArgs);
+    ASSERT_GT(down->port(), 0) << down->output();
+    ASSERT_GT(down->PortOf("lobby"), 0) << down->output();
+    ASSERT_GT(down->PortOf("game"), 0) << down->output();
+    // The server comes back on the ports it had.
+    args.insert(args.end(), {"--port", std::to_string(down->port()), "--lobby-port",
+                             std::to_string(down->PortOf("lobby")), "--game-port", std::to_string(down->PortOf("game"))});
+    ScopedEnv web("ORVALIS_WEB_SERVER", ("127.0.0.1:" + std::to_string(down->port())).c_str());
+    QM_Misc::ResetConfig();
+
+    plat::responder::answerText("Couldn't connect to that server", plat::id::Yes, -1);
+    CVelmoraApp app;
+    ASSERT_TRUE(app.InitInstance());
+    const std::string password = orv_test::DemoPassword();
+    ASSERT_EQ(lobbywalk::WalkIntoLobby(app, "alice", password), 5);
+    EXPECT_EQ(app.GetCurrentIndex(), kLoginScreen);
+    EXPECT_EQ(CountRecords(kMaintenance), 1);
+    // Still in maintenance: said again.
+    EXPECT_EQ(lobbywalk::LogInAndDuel(app, "alice", password), 5);
+    EXPECT_EQ(app.GetCurrentIndex(), kLoginScreen);
+    EXPECT_EQ(CountRecords(kMaintenance), 2);
+
+    ASSERT_EQ(down->Stop(), 0);
+    down.reset();
+    orv_test::ServerProcess up(args);
+    ASSERT_GT(up.port(), 0) << up.output();
+    std::string boxes;
+    ASSERT_EQ(lobbywalk::LogInAndDuel(app, "alice", password), 0) << [&] {
+        for (const auto& r : plat::responder::records()) boxes += r.text + "\n";
+        return boxes;
+    }();
+    auto* lobby = lobbywalk::Lobby(app);
+    ASSERT_NE(lobby, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return lobby->GetConnection()->GetState() == CLobbyConnection::kIdle; }, 20000));
+    EXPECT_EQ(CountRecords(kMaintenance), 2);
+    app.SwitchToView(kContentsScreen, true);
+    Settle();
+    EXPECT_EQ(up.Stop(), 0);
+    QM_Misc::ResetConfig();
+}
+
+// The operator removes a player who is in the lobby: the server closes the connection. The
+// socket's question is asked (and answered No); after it the lobby does not pass for
+// connected: its status says the connection is closed, no user is listed, chat, challenge
+// and the realm box are off, and Return leads back; Duel then ends on the login screen with
+// the server's refusal.
+TEST_F(LobbyChatTest, APlayerRemovedWhileInTheLobbyIsToldItIsClosed) {
+    plat::setClockMode(plat::ClockMode::Real);
+    orv::test::TempDir data("removed_data");
+    const std::vector<std::string> store = {"--data", data.path().string(), "--seed", orv_test::SeedDir().string()};
+    orv_test::ServerProcess server(store);
+    ASSERT_GT(server.port(), 0) << server.output();
+    ScopedEnv web("ORVALIS_WEB_SERVER", ("127.0.0.1:" + std::to_string(server.port())).c_str());
+    QM_Misc::ResetConfig();
+
+    plat::responder::answerText("Couldn't connect to that server", plat::id::Yes, -1);
+    CVelmoraApp app;
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_EQ(lobbywalk::WalkIntoLobby(app, "alice", orv_test::DemoPassword()), 0);
+    CLobbyScreen* lobby = lobbywalk::Lobby(app);
+    ASSERT_NE(lobby, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return lobby->GetConnection()->GetState() == CLobbyConnection::kIdle; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return lobby->GetUserList().FindUser("alice") != nullptr; }, 10000));
+
+    std::string out;
+    std::vector<std::string> remove = store;
+    remove.insert(remove.end(), {"--remove-player", "alice"});
+    ASSERT_EQ(orv_test::ServerProcess::RunWithInput(remove, "", out), 0) << out;
+
+    constexpr const char* kBroken = "Connection to server broken. Would you like to record further error information?";
+    const std::string closed = "Connection to server closed. Press Return to go back.";
+    EXPECT_TRUE(PumpUntil([&] { return CountRecords(kBroken) == 1 && lobby->GetPanel().status == closed; }, 20000))
+        << CountRecords(kBroken) << " question(s); status: " << lobby->GetPanel().status;
+    const UserPanelTexts panel = lobby->GetPanel();
+    EXPECT_FALSE(panel.waitCursor);
+    EXPECT_FALSE(panel.challengeEnabled);
+    EXPECT_TRUE(lobby->GetUserList().Model().Items().empty());
+    for (int id : {CLobbyScreen::IDC_CHATINPUT, CLobbyScreen::IDC_SEND, CLobbyScreen::IDC_REALMS}) {
+        SCOPED_TRACE(id);
+        ASSERT_NE(lobby->child(id), nullptr);
+        EXPECT_FALSE(lobby->child(id)->isEnabled());
+    }
+    EXPECT_EQ(CountRecords(kBroken), 1);
+
+    ASSERT_TRUE(lobbywalk::ClickControl(app, kLobbyScreen, CLobbyScreen::IDC_RETURN));
+    EXPECT_EQ(app.GetCurrentIndex(), kContentsScreen);
+    Settle();
+    ASSERT_TRUE(lobbywalk::ClickControl(app, kContentsScreen, 112));
+    EXPECT_EQ(app.GetCurrentIndex(), kLoginScreen);
+    EXPECT_EQ(CountRecords(QM_IRCSock::kIncorrectLoginText), 1);
+    EXPECT_EQ(server.Stop(), 0);
+    QM_Misc::ResetConfig();
+}
+
 // ---- Two programs through the reference server ----
 
 // What one player's program does, in a child process: exit status 0 when every step

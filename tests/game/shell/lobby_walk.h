@@ -2,6 +2,7 @@
 // The road a player walks into the lobby, for the tests that run the whole program: the
 // splash screen's Log In, the login typed, CONTINUE, then DUEL on the contents screen.
 #include <string>
+#include <utility>
 
 #include "game/shell/lobby_login_view.h"
 #include "game/shell/lobby_screen.h"
@@ -24,20 +25,31 @@ inline bool ClickControl(CVelmoraApp& app, int screen, int id) {
     return true;
 }
 
-// From the splash screen into the lobby screen: 0, or the step that failed (2 to 5).
-inline int WalkIntoLobby(CVelmoraApp& app, const std::string& name, const std::string& password) {
-    if (!ClickControl(app, kSplashScreen, 1045) || app.GetCurrentIndex() != kLoginScreen) return 2;
-    plat::headless::typeText(name);
-    auto* login = dynamic_cast<CLobbyLoginView*>(app.GetSlot(kLoginScreen)->GetWnd());
-    if (!login) return 3;
-    login->focusItem(*login->item<plat::Edit>(CLobbyLoginView::IDC_PASSWORD));
-    plat::headless::typeText(password);
-    login->focusItem(*login->item<plat::Edit>(CLobbyLoginView::IDC_BILLBOARD));
-    plat::headless::typeText(name + " plays any time");
+// From the login screen into the lobby screen: 0, or the step that failed (3 to 5). Each
+// field is emptied before it is typed into: a second login finds the first one's name there.
+inline int LogInAndDuel(CVelmoraApp& app, const std::string& name, const std::string& password) {
+    auto* login = app.GetSlot(kLoginScreen) ? dynamic_cast<CLobbyLoginView*>(app.GetSlot(kLoginScreen)->GetWnd())
+                                            : nullptr;
+    if (!login || app.GetCurrentIndex() != kLoginScreen) return 3;
+    const std::pair<int, std::string> fields[] = {{CLobbyLoginView::IDC_LOGIN, name},
+                                                  {CLobbyLoginView::IDC_PASSWORD, password},
+                                                  {CLobbyLoginView::IDC_BILLBOARD, name + " plays any time"}};
+    for (const auto& [id, text] : fields) {
+        auto* edit = login->item<plat::Edit>(id);
+        edit->setText({});
+        login->focusItem(*edit);
+        plat::headless::typeText(text);
+    }
     if (!ClickControl(app, kLoginScreen, CLobbyLoginView::IDC_CONTINUE) || app.GetCurrentIndex() != kContentsScreen)
         return 4;
     if (!ClickControl(app, kContentsScreen, 112) || app.GetCurrentIndex() != kLobbyScreen) return 5;
     return 0;
+}
+
+// From the splash screen into the lobby screen: 0, or the step that failed (2 to 5).
+inline int WalkIntoLobby(CVelmoraApp& app, const std::string& name, const std::string& password) {
+    if (!ClickControl(app, kSplashScreen, 1045) || app.GetCurrentIndex() != kLoginScreen) return 2;
+    return LogInAndDuel(app, name, password);
 }
 
 // The lobby screen as it is now, or none: looked up afresh each time, for the duel that an
