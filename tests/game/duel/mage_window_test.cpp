@@ -77,14 +77,19 @@ public:
     CDispatcher* network = nullptr;
     bool connect = true;
     bool chooseDeck = true;
+    // What the set-up finds: false makes that step fail.
+    bool trainingCosts = true;
+    bool trainingDeck = true;
+    bool collection = true;
+    bool costs = true;
     std::function<void()> whileChoosing;
     int chooserRuns = 0;
 
-    bool LoadTrainingCosts() override { return true; }
-    bool TrainingDeck(CDeck& deck) override { return Read(deck); }
+    bool LoadTrainingCosts() override { return trainingCosts; }
+    bool TrainingDeck(CDeck& deck) override { return trainingDeck && Read(deck); }
     int TrainingSeed() override { return 7; }
-    bool DownloadCollection(const std::string&, const std::string&, CQmCollection&) override { return true; }
-    bool LoadCosts(const std::string&, const std::string&) override { return true; }
+    bool DownloadCollection(const std::string&, const std::string&, CQmCollection&) override { return collection; }
+    bool LoadCosts(const std::string&, const std::string&) override { return costs; }
     CDispatcher* Connect(CVelmoraDoc&) override {
         if (!connect) return nullptr;
         if (network) return network;
@@ -260,6 +265,45 @@ TEST_F(MageWindowTest, SecondSeatChatColourAndRefusedDeckNeverPlays) {
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(window->IsLocalFirstSeat());
     EXPECT_EQ(window->GetChatInput().GetTextColour(), CMageWindow::kSecondSeatColour);
+}
+
+// A set-up that fails shows why in a box the player can read and answer: the wait panel
+// is gone by then and the box is the top window; afterwards the duel window is gone too.
+TEST_F(MageWindowTest, AFailedSetUpsBoxIsNotUnderTheWaitPanel) {
+    struct Case {
+        bool TestSetUp::*step;
+        bool network;
+        const char* text;
+    };
+    const Case cases[] = {
+        {&TestSetUp::trainingCosts, false, "Installation problem: can't find spell cost cache"},
+        {&TestSetUp::trainingDeck, false, "Installation problem: no deck for the training game"},
+        {&TestSetUp::collection, true, "Unable to obtain collection from Quillmark spell server."},
+        {&TestSetUp::costs, true, "Unable to obtain spell costs from Quillmark spell server."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        steps->*c.step = false;
+        int boxes = 0;
+        plat::responder::actText(c.text, [&](plat::Dialog& box) {
+            ++boxes;
+            EXPECT_EQ(Doc().GetWaitDialog(), nullptr);
+            plat::Window* top = nullptr;
+            for (plat::Window* w : plat::topLevelWindows())
+                if (w->isVisible()) top = w;
+            EXPECT_EQ(top, &box);
+        });
+        if (c.network)
+            StartNetwork(1);
+        else
+            StartTraining();
+        Settle();
+        EXPECT_EQ(boxes, 1);
+        EXPECT_EQ(Doc().GetWaitDialog(), nullptr);
+        EXPECT_EQ(app->GetSlot(kDuelScreen), nullptr);
+        EXPECT_NE(app->GetCurrentIndex(), kDuelScreen);
+        steps->*c.step = true;
+    }
 }
 
 // A return asked for while the set-up's modal chooser pumps messages, directly or by the
