@@ -35,6 +35,9 @@
 #include "game/duel/game_result.h"
 #include "game/duel/board_input.h"
 #include "game/duel/mage_window.h"
+#include "game/duel/targeting_box.h"
+#include "common/config_download.h"
+#include "common/web_pages.h"
 #include "game/duel/mana_dlg.h"
 #include "game/duel/menu_dlg.h"
 #include "game/duel/minion_picture.h"
@@ -303,6 +306,61 @@ TEST_F(MageWindowTest, AFailedSetUpsBoxIsNotUnderTheWaitPanel) {
         EXPECT_EQ(app->GetSlot(kDuelScreen), nullptr);
         EXPECT_NE(app->GetCurrentIndex(), kDuelScreen);
         steps->*c.step = true;
+    }
+}
+
+// The Help buttons of the duel's boxes when no browser can be started: each says so in a box
+// that names the whole address to open by hand (the player's name on a server page).
+TEST_F(MageWindowTest, WithoutABrowserTheDuelsHelpButtonsNameTheAddress) {
+    ScopedEnv browser("ORVALIS_BROWSER", (home / "no-such-browser").c_str());
+    CMageWindow* window = StartNetwork(1);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->StartNetworkGame(11, 1, 2));
+    Settle();
+    CSquare* square = nullptr;
+    window->GetGrid()->ForEachCanonical([&](CSquare* s, int, int) {
+        if (!square && window->GetFirstGroup(s)) square = s;
+    });
+    CSpell* spell = window->GetLocalPlayer()->GetHand()->GetSpell();
+    ASSERT_NE(square, nullptr);
+    ASSERT_NE(spell, nullptr);
+    const std::string www = "http://" + QM_Misc::FormatHostPort(QM_Misc::GetWwwServer(0)) + "/config/Orvalis/urls?";
+    struct Case {
+        const char* what;
+        int dialog, button;
+        std::function<void()> open;
+        std::string address;  // the whole address, or the end of a file address
+    };
+    const Case cases[] = {
+        {"menu", CMenuDlg::IDD, CMenuDlg::IDC_HELP, [&] { window->GetMenuButton()->click(); },
+         www + "HelpGamePlay&login=alice"},
+        {"mana choice", CManaDlg::kTemplateId, CManaDlg::kHelp, [&] { window->ChooseMana(nullptr); },
+         "/Help/HelpChooseMana.htm"},
+        {"targeting box", CDialogChooseRecruit::kTemplateId, CDialogChooseRecruit::kHelpButton,
+         [&] { window->GetHand()->RunTargetingBox(square, spell); }, "/Help/HelpTargetRecruit.htm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::responder::reset();
+        plat::responder::act(c.dialog, [&c](plat::Dialog& d) {
+            plat::Window* help = d.child(c.button);
+            ASSERT_NE(help, nullptr);
+            plat::headless::click(*help, {5, 5});
+            Settle();
+        });
+        c.open();
+        Settle();
+        std::string text;
+        for (const plat::responder::Record& r : plat::responder::records())
+            if (r.messageBox) text = r.text;
+        EXPECT_EQ(text.rfind("Unable to launch your web browser.", 0), 0u) << text;
+        const std::string last = text.substr(text.rfind('\n') + 1);
+        if (c.address.front() == '/') {
+            EXPECT_EQ(last.rfind("file:///", 0), 0u) << text;
+            EXPECT_EQ(last.size() - std::min(last.size(), last.rfind(c.address)), c.address.size()) << text;
+        } else {
+            EXPECT_EQ(last, c.address) << text;
+        }
     }
 }
 
