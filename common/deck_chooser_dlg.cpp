@@ -183,8 +183,7 @@ void CChooseDeckDlg::OnBuildDeck() {
 }
 
 void CChooseDeckDlg::OnHelp() {
-    if (!QM_Misc::OpenHelpPage("HelpChooseDeck", true))
-        plat::messageBox(this, QM_Misc::BrowserFailedText(), {}, plat::mb::Ok);
+    QM_Misc::OpenHelpPageOrSay("HelpChooseDeck", true, this);
 }
 
 bool CChooseDeckDlg::onCommand(int controlId, int code, plat::WindowHandle sender) {

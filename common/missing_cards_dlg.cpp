@@ -83,8 +83,7 @@ bool CRemCardsDlg::onCommand(int controlId, int code, plat::WindowHandle sender)
             endDialog(kGoOn);
             return true;
         case kHelpButton:
-            if (!QM_Misc::OpenHelpPage("HelpRemCards", true))
-                plat::messageBox(this, QM_Misc::BrowserFailedText(), {}, plat::mb::Ok);
+            QM_Misc::OpenHelpPageOrSay("HelpRemCards", true, this);
             return true;
         default:
             break;

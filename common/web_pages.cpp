@@ -120,6 +120,12 @@ bool ShellOpenURL(const std::string& url, int /*showCommand*/) {
     return true;
 }
 
+bool OpenHelpPageOrSay(const std::string& page, bool local, plat::Window* owner, const std::string& text) {
+    if (OpenHelpPage(page, local)) return true;
+    plat::messageBox(owner, text.empty() ? BrowserFailedText() : BrowserFailedText(text), {}, plat::mb::Ok);
+    return false;
+}
+
 std::string BrowserFailedText() { return BrowserFailedText(LoadResourceString(kBrowserFailedString)); }
 
 std::string BrowserFailedText(const std::string& text) {

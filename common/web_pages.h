@@ -6,6 +6,10 @@
 #include <functional>
 #include <string>
 
+namespace plat {
+class Window;
+}
+
 namespace QM_Misc {
 
 // The path of a page. Local: "<current directory>/Help/<page>.htm". Server:
@@ -25,6 +29,12 @@ bool ShowURL(const std::string& url);
 // showCommand is kept for the callers; the browser decides how it shows itself.
 bool ShellOpenURL(const std::string& url, int showCommand);
 inline constexpr int kShowNormal = 1;
+
+// What the programs' Help and web buttons do: OpenHelpPage, and when the page could not be
+// opened, a box (OK) owned by `owner` with BrowserFailedText(`text`, by default string 129),
+// which names the address to open by hand. False when the page was not opened.
+bool OpenHelpPageOrSay(const std::string& page, bool local, plat::Window* owner = nullptr,
+                       const std::string& text = {});
 
 // The message shown when a page could not be opened: `text` (by default "Unable to launch
 // your web browser...") and, when the browser would not start, the address it was given, so

@@ -721,7 +721,7 @@ void CDeckEditorWnd::onLButtonDown(plat::Point p, unsigned) {
     if (kNewButton.contains(p)) return press(Pressed::New, [this] { NewDeck(); });
     if (HouseButtonRect().contains(p)) return press(Pressed::House, [this] { ChooseHouse(); });
     if (kHelpButton.contains(p)) return press(Pressed::Help, [this] {
-        if (!QM_Misc::OpenHelpPage("HelpCardwright", true)) Box(QM_Misc::BrowserFailedText("The help page could not be opened."), plat::mb::Ok);
+        QM_Misc::OpenHelpPageOrSay("HelpCardwright", true, this, "The help page could not be opened.");
     });
     if (kUpdateButton.contains(p)) return press(Pressed::Update, [this] { UpdateCollection(); });
 }

@@ -97,8 +97,7 @@ bool CDeleteDeckDlg::onCommand(int controlId, int code, plat::WindowHandle sende
         return true;
     }
     if (controlId == kHelpButton) {
-        if (!QM_Misc::OpenHelpPage("HelpDeleteDeck", true))
-            plat::messageBox(this, QM_Misc::BrowserFailedText("The help page could not be opened."), {}, plat::mb::Ok);
+        QM_Misc::OpenHelpPageOrSay("HelpDeleteDeck", true, this, "The help page could not be opened.");
         return true;
     }
     return plat::Dialog::onCommand(controlId, code, sender);

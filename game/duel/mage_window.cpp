@@ -268,6 +268,7 @@ bool CMageWindow::onInitDialog() {
     }
     if (GetMode() == kModeDuel && (!m_network || !m_network->IsConnected())) {
         QM_Misc::Log("Dispatcher not connected to server in CMageDlg::OnInitialUpdate", 1);
+        HideWaitDialog();
         ShowBox("Connection to server lost!");
         ReturnToLobby();
         return false;
@@ -343,21 +344,17 @@ bool CMageWindow::SetUpTraining() {
     SetLocalIsFirstSeat(true);
     BuildSpellInfoTable();
     CDuelSetUp& steps = GetDuelSetUp();
-    if (!steps.LoadTrainingCosts()) {
-        const char* text = "Installation problem: can't find spell cost cache";
-        QM_Misc::Log(text, 0);
-        ShowBox(text);
-        HideWaitDialog();
-        return false;
-    }
-    if (!steps.TrainingDeck(GetDuelDeck())) {
-        const char* text = "Installation problem: no deck for the training game";
-        QM_Misc::Log(text, 0);
-        ShowBox(text);
-        HideWaitDialog();
-        return false;
-    }
+    if (!steps.LoadTrainingCosts()) return SetUpFailed("Installation problem: can't find spell cost cache");
+    if (!steps.TrainingDeck(GetDuelDeck())) return SetUpFailed("Installation problem: no deck for the training game");
     return true;
+}
+
+bool CMageWindow::SetUpFailed(const char* text) {
+    QM_Misc::Log(text, 0);
+    // The wait panel goes first: it would stand over the box, which waits for an answer.
+    HideWaitDialog();
+    ShowBox(text);
+    return false;
 }
 
 bool CMageWindow::SetUpNetwork() {
@@ -369,16 +366,10 @@ bool CMageWindow::SetUpNetwork() {
     BuildSpellInfoTable();
     CDuelSetUp& steps = GetDuelSetUp();
     CQmCollection collection(false);
-    auto fail = [this](const char* text) {
-        QM_Misc::Log(text, 0);
-        ShowBox(text);
-        HideWaitDialog();
-        return false;
-    };
     if (!steps.DownloadCollection(doc.GetLoginName(), doc.GetPassword(), collection))
-        return fail("Unable to obtain collection from Quillmark spell server.");
+        return SetUpFailed("Unable to obtain collection from Quillmark spell server.");
     if (!steps.LoadCosts(doc.GetLoginName(), doc.GetPassword()))
-        return fail("Unable to obtain spell costs from Quillmark spell server.");
+        return SetUpFailed("Unable to obtain spell costs from Quillmark spell server.");
     m_network = steps.Connect(doc);
     if (!m_network) {
         HideWaitDialog();

@@ -313,6 +313,8 @@ private:
     void DeleteAgents();
     bool SetUpTraining();
     bool SetUpNetwork();
+    // Logs the text, hides the wait panel and shows the text in a box; false.
+    bool SetUpFailed(const char* text);
     void ForEachPart(const std::function<bool(CDuelWindowPart&)>& visit);
 
     CDuelChatInput m_chatInput;

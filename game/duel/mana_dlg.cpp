@@ -121,9 +121,7 @@ bool CManaDlg::onCommand(int controlId, int code, plat::WindowHandle sender) {
     }
     if (code == plat::bn::Clicked && controlId == kHelp) {
         QM_Misc::Log("We Found The Help Button!", 8);
-        if (!QM_Misc::OpenHelpPage(kHelpPage, true)) {
-            plat::messageBox(this, QM_Misc::BrowserFailedText(), {}, plat::mb::Ok);
-        }
+        QM_Misc::OpenHelpPageOrSay(kHelpPage, true, this);
         return true;
     }
     return plat::Dialog::onCommand(controlId, code, sender);

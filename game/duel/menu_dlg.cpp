@@ -80,7 +80,7 @@ void CMenuDlg::Finish(int result) {
 }
 
 void CMenuDlg::OpenPage(const char* page) {
-    if (!QM_Misc::OpenHelpPage(page, false)) plat::messageBox(this, QM_Misc::BrowserFailedText(), {}, plat::mb::Ok);
+    QM_Misc::OpenHelpPageOrSay(page, false, this);
 }
 
 bool CMenuDlg::onCommand(int controlId, int code, plat::WindowHandle sender) {

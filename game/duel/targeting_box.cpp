@@ -140,7 +140,7 @@ bool CDialogChooseRecruit::onCommand(int controlId, int code, plat::WindowHandle
         return true;
     }
     if (controlId == kHelpButton && code == plat::bn::Clicked) {
-        QM_Misc::OpenHelpPage("HelpTargetRecruit", true);
+        QM_Misc::OpenHelpPageOrSay("HelpTargetRecruit", true, this);
         return true;
     }
     if (controlId == kCancelButton && code == plat::bn::Clicked) {

@@ -132,7 +132,7 @@ void CContentsView::OnLaunchDeckEditor() {
 }
 
 void CContentsView::OpenServerPage(const char* page) {
-    if (!QM_Misc::OpenHelpPage(page, false)) AppMessageBox(QM_Misc::BrowserFailedText());
+    QM_Misc::OpenHelpPageOrSay(page, false);
 }
 
 void CContentsView::OnBuyCards() { OpenServerPage("BuyCards"); }

@@ -149,7 +149,7 @@ void CLobbyLoginView::OnBack() {
 }
 
 void CLobbyLoginView::OnLoginHelp() {
-    if (!QM_Misc::OpenHelpPage("HelpLogin", true)) QM_Misc::Log("Cannot open the help page HelpLogin", 2);
+    QM_Misc::OpenHelpPageOrSay("HelpLogin", true);
 }
 
 bool CLobbyLoginView::onCommand(int controlId, int code, plat::WindowHandle sender) {

@@ -389,7 +389,7 @@ bool CLobbyScreen::onCommand(int controlId, int code, plat::WindowHandle sender)
             case IDC_CHALLENGE: OnChallenge(); return true;
             case IDC_RETURN: ReturnToContents(); return true;
             case IDC_LOBBYHELP:
-                if (!QM_Misc::OpenHelpPage("HelpVelmora", true)) QM_Misc::Log("Cannot open the help page HelpVelmora", 2);
+                QM_Misc::OpenHelpPageOrSay("HelpVelmora", true);
                 return true;
             case IDC_WSPSET: SetWhisperMode(true); return true;
             case IDC_WSPCLR: SetWhisperMode(false); return true;
@@ -676,7 +676,6 @@ void CLobbyScreen::OpenAdLink(int link) {
     // Bringing another program's window to the front has no portable form here: the
     // page opens instead.
     const std::string title = QM_Misc::GetProfileString(kSection, "VendorAdTitle", "");
-    if (!QM_Misc::OpenHelpPage(kAdLinks[static_cast<std::size_t>(link)].page, false))
-        AppMessageBox(QM_Misc::BrowserFailedText());
+    QM_Misc::OpenHelpPageOrSay(kAdLinks[static_cast<std::size_t>(link)].page, false);
     if (!title.empty() && QM_Misc::GetProfileInt(kSection, "VendorAdQuit", 0) != 0) CloseMainWindow();
 }

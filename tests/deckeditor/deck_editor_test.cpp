@@ -799,6 +799,54 @@ TEST_F(CardwrightSessionTest, BuildSaveReopenRenameAndDeleteADeck) {
     EXPECT_EQ(plat::runMessageLoop(), kEscapeExitCode);
 }
 
+// The deck editor's Help buttons when no browser can be started: each says so in a box that
+// names the local help page's whole file address, to open by hand.
+TEST_F(CardwrightSessionTest, WithoutABrowserTheHelpButtonsNameTheHelpFile) {
+    CDeckEditorWnd& wnd = Start();
+    fs::create_directories(Folder());
+    ScopedEnv browser("ORVALIS_BROWSER", (m_home->path() / "no-such-browser").c_str());
+    const auto clickHelp = [](int button) {
+        return [button](plat::Dialog& d) {
+            plat::Window* help = d.child(button);
+            ASSERT_NE(help, nullptr);
+            plat::headless::click(*help, {5, 5});
+        };
+    };
+    struct Case {
+        const char* page;
+        std::function<void()> press;
+    };
+    const Case cases[] = {
+        {"HelpCardwright", [&] { plat::headless::click(wnd, Mid(CDeckEditorWnd::kHelpButton)); }},
+        {"HelpDeleteDeck",
+         [&] {
+             plat::responder::act(CDeleteDeckDlg::kTemplateId, clickHelp(CDeleteDeckDlg::kHelpButton));
+             plat::headless::click(wnd, Mid(CDeckEditorWnd::kDeleteButton));
+         }},
+        {"HelpChooseDeck",
+         [&] {
+             plat::responder::act(CChooseDeckDlg::kTemplateId, clickHelp(CChooseDeckDlg::kHelpButton));
+             plat::headless::click(wnd, Mid(CDeckEditorWnd::kLoadButton));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        plat::responder::reset();
+        c.press();
+        plat::pumpPending();
+        std::string text;
+        // The program's own box (or the standard one) holds the text.
+        for (const plat::responder::Record& r : plat::responder::records())
+            if (r.text.rfind("The help page could not be opened.", 0) == 0 ||
+                r.text.rfind("Unable to launch your web browser.", 0) == 0)
+                text = r.text;
+        EXPECT_NE(text.find("\n\nYou can open this address in a web browser yourself:\nfile:///"), std::string::npos)
+            << text;
+        const std::string end = std::string("/Help/") + c.page + ".htm";
+        EXPECT_TRUE(text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0) << text;
+    }
+}
+
 TEST_F(CardwrightSessionTest, NoMoreCopiesThanOwnedAndTheFilters) {
     CDeckEditorWnd& wnd = Start();
     CQmCollection& coll = Collection();

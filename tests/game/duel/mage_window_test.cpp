@@ -35,6 +35,9 @@
 #include "game/duel/game_result.h"
 #include "game/duel/board_input.h"
 #include "game/duel/mage_window.h"
+#include "game/duel/targeting_box.h"
+#include "common/config_download.h"
+#include "common/web_pages.h"
 #include "game/duel/mana_dlg.h"
 #include "game/duel/menu_dlg.h"
 #include "game/duel/minion_picture.h"
@@ -77,14 +80,19 @@ public:
     CDispatcher* network = nullptr;
     bool connect = true;
     bool chooseDeck = true;
+    // What the set-up finds: false makes that step fail.
+    bool trainingCosts = true;
+    bool trainingDeck = true;
+    bool collection = true;
+    bool costs = true;
     std::function<void()> whileChoosing;
     int chooserRuns = 0;
 
-    bool LoadTrainingCosts() override { return true; }
-    bool TrainingDeck(CDeck& deck) override { return Read(deck); }
+    bool LoadTrainingCosts() override { return trainingCosts; }
+    bool TrainingDeck(CDeck& deck) override { return trainingDeck && Read(deck); }
     int TrainingSeed() override { return 7; }
-    bool DownloadCollection(const std::string&, const std::string&, CQmCollection&) override { return true; }
-    bool LoadCosts(const std::string&, const std::string&) override { return true; }
+    bool DownloadCollection(const std::string&, const std::string&, CQmCollection&) override { return collection; }
+    bool LoadCosts(const std::string&, const std::string&) override { return costs; }
     CDispatcher* Connect(CVelmoraDoc&) override {
         if (!connect) return nullptr;
         if (network) return network;
@@ -260,6 +268,100 @@ TEST_F(MageWindowTest, SecondSeatChatColourAndRefusedDeckNeverPlays) {
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(window->IsLocalFirstSeat());
     EXPECT_EQ(window->GetChatInput().GetTextColour(), CMageWindow::kSecondSeatColour);
+}
+
+// A set-up that fails shows why in a box the player can read and answer: the wait panel
+// is gone by then and the box is the top window; afterwards the duel window is gone too.
+TEST_F(MageWindowTest, AFailedSetUpsBoxIsNotUnderTheWaitPanel) {
+    struct Case {
+        bool TestSetUp::*step;
+        bool network;
+        const char* text;
+    };
+    const Case cases[] = {
+        {&TestSetUp::trainingCosts, false, "Installation problem: can't find spell cost cache"},
+        {&TestSetUp::trainingDeck, false, "Installation problem: no deck for the training game"},
+        {&TestSetUp::collection, true, "Unable to obtain collection from Quillmark spell server."},
+        {&TestSetUp::costs, true, "Unable to obtain spell costs from Quillmark spell server."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        steps->*c.step = false;
+        int boxes = 0;
+        plat::responder::actText(c.text, [&](plat::Dialog& box) {
+            ++boxes;
+            EXPECT_EQ(Doc().GetWaitDialog(), nullptr);
+            plat::Window* top = nullptr;
+            for (plat::Window* w : plat::topLevelWindows())
+                if (w->isVisible()) top = w;
+            EXPECT_EQ(top, &box);
+        });
+        if (c.network)
+            StartNetwork(1);
+        else
+            StartTraining();
+        Settle();
+        EXPECT_EQ(boxes, 1);
+        EXPECT_EQ(Doc().GetWaitDialog(), nullptr);
+        EXPECT_EQ(app->GetSlot(kDuelScreen), nullptr);
+        EXPECT_NE(app->GetCurrentIndex(), kDuelScreen);
+        steps->*c.step = true;
+    }
+}
+
+// The Help buttons of the duel's boxes when no browser can be started: each says so in a box
+// that names the whole address to open by hand (the player's name on a server page).
+TEST_F(MageWindowTest, WithoutABrowserTheDuelsHelpButtonsNameTheAddress) {
+    ScopedEnv browser("ORVALIS_BROWSER", (home / "no-such-browser").c_str());
+    CMageWindow* window = StartNetwork(1);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->StartNetworkGame(11, 1, 2));
+    Settle();
+    CSquare* square = nullptr;
+    window->GetGrid()->ForEachCanonical([&](CSquare* s, int, int) {
+        if (!square && window->GetFirstGroup(s)) square = s;
+    });
+    CSpell* spell = window->GetLocalPlayer()->GetHand()->GetSpell();
+    ASSERT_NE(square, nullptr);
+    ASSERT_NE(spell, nullptr);
+    const std::string www = "http://" + QM_Misc::FormatHostPort(QM_Misc::GetWwwServer(0)) + "/config/Orvalis/urls?";
+    struct Case {
+        const char* what;
+        int dialog, button;
+        std::function<void()> open;
+        std::string address;  // the whole address, or the end of a file address
+    };
+    const Case cases[] = {
+        {"menu", CMenuDlg::IDD, CMenuDlg::IDC_HELP, [&] { window->GetMenuButton()->click(); },
+         www + "HelpGamePlay&login=alice"},
+        {"mana choice", CManaDlg::kTemplateId, CManaDlg::kHelp, [&] { window->ChooseMana(nullptr); },
+         "/Help/HelpChooseMana.htm"},
+        {"targeting box", CDialogChooseRecruit::kTemplateId, CDialogChooseRecruit::kHelpButton,
+         [&] { window->GetHand()->RunTargetingBox(square, spell); }, "/Help/HelpTargetRecruit.htm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::responder::reset();
+        plat::responder::act(c.dialog, [&c](plat::Dialog& d) {
+            plat::Window* help = d.child(c.button);
+            ASSERT_NE(help, nullptr);
+            plat::headless::click(*help, {5, 5});
+            Settle();
+        });
+        c.open();
+        Settle();
+        std::string text;
+        for (const plat::responder::Record& r : plat::responder::records())
+            if (r.messageBox) text = r.text;
+        EXPECT_EQ(text.rfind("Unable to launch your web browser.", 0), 0u) << text;
+        const std::string last = text.substr(text.rfind('\n') + 1);
+        if (c.address.front() == '/') {
+            EXPECT_EQ(last.rfind("file:///", 0), 0u) << text;
+            EXPECT_EQ(last.size() - std::min(last.size(), last.rfind(c.address)), c.address.size()) << text;
+        } else {
+            EXPECT_EQ(last, c.address) << text;
+        }
+    }
 }
 
 // A return asked for while the set-up's modal chooser pumps messages, directly or by the
