@@ -76,7 +76,8 @@ TEST(CheckQueue, AFullQueueMakesRoomFromTheCostliestAndNothingWaitsPastTheBound)
 TEST(CheckQueue, AnAccountKeepsAShareForItsOwnersAddresses) {
     QueueFixture f({64, 240, 8, seconds(20)});
     f.queue.Succeeded("10.9.0.1", "owner", f.now);
-    for (std::uint64_t id = 1; id <= 8; ++id) ASSERT_TRUE(f.Add(id, "10.0.0." + std::to_string(1 + (id - 1) % 4), "owner"));
+    for (std::uint64_t id = 1; id <= 8; ++id)
+        ASSERT_TRUE(f.Add(id, "10.0.0." + std::to_string(1 + (id - 1) % 4), "owner"));
     EXPECT_EQ(f.TakeAll().size(), 6u) << "two of eight kept";
     ASSERT_TRUE(f.Add(20, "10.9.0.2", "owner"));
     EXPECT_TRUE(f.TakeAll().empty()) << "a new address has no share of what is kept";

@@ -365,8 +365,8 @@ public:
     DownloadGuessers(int port, int net, int addresses, int perAddress) : m_port(port) {
         for (int a = 0; a < addresses; ++a)
             for (int i = 0; i < perAddress; ++i)
-                m_slots.emplace_back().source =
-                    "127." + std::to_string(net) + "." + std::to_string(1 + a / 250) + "." + std::to_string(1 + a % 250);
+                m_slots.emplace_back().source = "127." + std::to_string(net) + "." + std::to_string(1 + a / 250) +
+                                                "." + std::to_string(1 + a % 250);
         m_thread = std::thread([this] { Run(); });
     }
     ~DownloadGuessers() { Stop(); }
