@@ -3,12 +3,22 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <utility>
 
 namespace orv_server {
 
 namespace {
 
 std::chrono::milliseconds RefillOf(int perMinute) { return std::chrono::milliseconds(60000 / std::max(1, perMinute)); }
+
+// Pairs of account and address that logged in, kept while the server runs; past this many the
+// oldest goes (only a right password adds one).
+constexpr std::size_t kMaxKnown = 65536;
+// Addresses and accounts whose asking is remembered; past this many, the half that asked least
+// is forgotten.
+constexpr std::size_t kMaxAsked = 65536;
 
 }  // namespace
 
@@ -21,11 +31,50 @@ CheckQueue::~CheckQueue() {
     for (Job& job : m_waiting) sodium_memzero(job.password.data(), job.password.size());
 }
 
+double CheckQueue::AskedLately(const std::string& key, Clock::time_point now) const {
+    auto it = m_asked.find(key);
+    if (it == m_asked.end()) return 0;
+    const double minutes = std::chrono::duration<double>(now - it->second.at).count() / 60;
+    return it->second.count * std::exp(-std::max(0.0, minutes));
+}
+
+void CheckQueue::NoteAsked(const std::string& key, double more, Clock::time_point now) {
+    const double count = std::max(0.0, AskedLately(key, now) + more);
+    m_asked[key] = {count, now};
+    if (m_asked.size() < m_pruneAskedAt) return;
+    // What has faded carries nothing worth keeping; past a bound, the least goes.
+    std::erase_if(m_asked, [&](const auto& e) { return AskedLately(e.first, now) < 0.05; });
+    if (m_asked.size() > kMaxAsked) {
+        std::vector<std::pair<double, std::string>> byCount;
+        for (const auto& [k, a] : m_asked) byCount.emplace_back(AskedLately(k, now), k);
+        std::nth_element(byCount.begin(), byCount.begin() + kMaxAsked / 2, byCount.end(), std::greater<>());
+        for (auto it = byCount.begin() + kMaxAsked / 2; it != byCount.end(); ++it) m_asked.erase(it->second);
+    }
+    m_pruneAskedAt = std::max<std::size_t>(4096, 2 * m_asked.size());
+}
+
 double CheckQueue::Cost(const Job& job, Clock::time_point now) const {
-    double cost = m_addresses.Spent(job.address, now) + m_accounts.Spent(job.account, now);
-    for (const std::string& key : {"a " + job.address, "n " + job.account})
+    double cost = 0;
+    for (const std::string& key : {"a " + job.address, "n " + job.account}) {
+        cost += AskedLately(key, now);
         if (auto it = m_waitingBy.find(key); it != m_waitingBy.end()) cost += it->second;
+    }
     return cost;
+}
+
+double CheckQueue::KeptFrom(const Job& job) const {
+    if (m_known.contains(job.account + " " + job.address)) return 0;
+    return std::max(1, m_limits.perAccountPerMinute) / 4;
+}
+
+void CheckQueue::Succeeded(const std::string& address, const std::string& account, Clock::time_point now) {
+    NoteAsked("a " + address, -1, now);
+    NoteAsked("n " + account, -1, now);
+    const std::string key = account + " " + address;
+    if (!m_known.contains(key) && m_known.size() >= kMaxKnown)
+        m_known.erase(std::min_element(m_known.begin(), m_known.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; }));
+    m_known[key] = now;
 }
 
 void CheckQueue::Drop(std::list<Job>::iterator it) {
@@ -37,6 +86,8 @@ void CheckQueue::Drop(std::list<Job>::iterator it) {
 
 bool CheckQueue::Add(Job& job, Clock::time_point now, std::optional<std::uint64_t>& pushedOut) {
     pushedOut.reset();
+    NoteAsked("a " + job.address, 1, now);
+    NoteAsked("n " + job.account, 1, now);
     if (m_waiting.size() >= m_limits.maxWaiting) {
         // Its cost as it would be once waiting, against the costliest waiting (the newest of equals).
         const double cost = Cost(job, now) + 2;
@@ -66,13 +117,13 @@ std::optional<CheckQueue::Job> CheckQueue::Take(Clock::time_point now) {
     std::vector<std::pair<double, std::list<Job>::iterator>> ready;
     for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it)
         if (m_addresses.UntilToken(it->address, now) == Clock::duration::zero() &&
-            m_accounts.UntilToken(it->account, now) == Clock::duration::zero())
+            m_accounts.UntilToken(it->account, now, KeptFrom(*it)) == Clock::duration::zero())
             ready.emplace_back(Cost(*it, now), it);
     // Least cost first; equals in the order they came.
     std::stable_sort(ready.begin(), ready.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [cost, it] : ready) {
         if (!m_addresses.Take(it->address, now)) continue;
-        if (!m_accounts.Take(it->account, now)) {
+        if (!m_accounts.Take(it->account, now, KeptFrom(*it))) {
             m_addresses.GiveBack(it->address);
             continue;
         }
@@ -109,7 +160,7 @@ std::optional<CheckQueue::Clock::time_point> CheckQueue::NextChange(Clock::time_
         Clock::time_point at = job.queuedAt + m_limits.maxWait;
         if (workerFree)
             at = std::min(at, now + std::max(m_addresses.UntilToken(job.address, now),
-                                             m_accounts.UntilToken(job.account, now)));
+                                             m_accounts.UntilToken(job.account, now, KeptFrom(job))));
         if (!next || at < *next) next = at;
     }
     return next;

@@ -1,9 +1,13 @@
 #pragma once
-// The lobby's password checks waiting for a hash, on the loop's thread. A check's turn comes
-// by what its address and its account have cost: the checks they ran in the last minute and
-// the checks they have waiting, least first (so addresses and accounts take turns, round
-// robin); each may run only so many checks a minute whatever their outcome, and no check
-// waits past a bound. A full queue makes room from the costliest waiting check.
+// Password checks waiting for a hash (the lobby's logins, the web side's downloads), on one
+// thread. A check's turn comes by what its address and its account have cost: the checks
+// they asked for lately (each counting less as it ages, by a minute; one whose password was
+// right gives its count back) and the checks they have waiting, least first (so addresses and
+// accounts take turns, round robin, and those that keep asking in vain wait behind those that
+// ask seldom); each may run only so many checks a minute whatever their outcome, and no check
+// waits past a bound. A full queue makes room from the costliest waiting check. A quarter of
+// an account's checks is kept for the addresses that have logged in to it: guesses from
+// elsewhere never use up what its owner needs.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "server/web_auth.h"
@@ -46,6 +51,9 @@ public:
     // The next check to run, its cost counted; nothing when none may run now. The caller wipes
     // the password it gets.
     std::optional<Job> Take(Clock::time_point now);
+    // `address` logged in to `account` (lower case): the check is not counted against either,
+    // and the address's checks of that account may have the account's kept share.
+    void Succeeded(const std::string& address, const std::string& account, Clock::time_point now);
     // Drops a waiting check; false when it was not waiting.
     bool Remove(std::uint64_t id);
     // Drops the checks that waited past the bound; their ids.
@@ -55,11 +63,22 @@ public:
     std::size_t size() const { return m_waiting.size(); }
 
 private:
+    struct Asked {
+        double count;
+        Clock::time_point at;
+    };
     double Cost(const Job& job, Clock::time_point now) const;
+    double AskedLately(const std::string& key, Clock::time_point now) const;
+    void NoteAsked(const std::string& key, double more, Clock::time_point now);
+    // The account's tokens a check must leave: none for an address that has logged in to it.
+    double KeptFrom(const Job& job) const;
     void Drop(std::list<Job>::iterator it);
 
     Limits m_limits;
     AttemptLimiter m_addresses, m_accounts;
+    std::unordered_map<std::string, Asked> m_asked;  // "a <address>" and "n <account>"
+    std::size_t m_pruneAskedAt = 4096;
+    std::unordered_map<std::string, Clock::time_point> m_known;  // "<account> <address>": last login
     std::list<Job> m_waiting;  // in the order they came
     std::map<std::string, int> m_waitingBy;  // "a <address>" and "n <account>"
 };

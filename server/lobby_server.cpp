@@ -719,6 +719,7 @@ void LobbyServer::Answer(Connection& c, bool ok) {
         return;
     }
     m_failures.erase("n " + account + " " + c.address);
+    m_checks->Succeeded(c.address, account, Clock::now());
     c.stage = Connection::Stage::User;
     if (c.userSeen) TryRegister(c);
 }

@@ -3,6 +3,10 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "server/check_queue.h"
 
 namespace orv_server {
 
@@ -29,7 +33,7 @@ void AttemptLimiter::Refill(Bucket& b, Clock::time_point now) const {
     b.at = now;
 }
 
-bool AttemptLimiter::Take(const std::string& key, Clock::time_point now) {
+bool AttemptLimiter::Take(const std::string& key, Clock::time_point now, double keep) {
     auto it = m_buckets.find(key);
     if (it == m_buckets.end()) {
         if (m_buckets.size() >= m_maxKeys) {
@@ -43,7 +47,7 @@ bool AttemptLimiter::Take(const std::string& key, Clock::time_point now) {
         it = m_buckets.emplace(key, Bucket{static_cast<double>(m_burst), now}).first;
     }
     Refill(it->second, now);
-    if (it->second.tokens < 1) return false;
+    if (it->second.tokens < 1 + keep) return false;
     it->second.tokens -= 1;
     return true;
 }
@@ -61,12 +65,9 @@ double AttemptLimiter::TokensAt(const std::string& key, Clock::time_point now) c
     return b.tokens;
 }
 
-double AttemptLimiter::Spent(const std::string& key, Clock::time_point now) const {
-    return m_burst - TokensAt(key, now);
-}
-
-AttemptLimiter::Clock::duration AttemptLimiter::UntilToken(const std::string& key, Clock::time_point now) const {
-    const double missing = 1 - TokensAt(key, now);
+AttemptLimiter::Clock::duration AttemptLimiter::UntilToken(const std::string& key, Clock::time_point now,
+                                                           double keep) const {
+    const double missing = 1 + keep - TokensAt(key, now);
     if (missing <= 0) return Clock::duration::zero();
     return std::chrono::ceil<Clock::duration>(std::chrono::duration<double, std::milli>(missing * m_refill.count()));
 }
@@ -144,16 +145,23 @@ DigestGate::DigestGate(Store& store, EventLoop& loop, AuthLimits limits)
       m_cache(limits.rememberFor),
       m_players(limits.playerBurst, limits.playerRefill),
       m_addresses(limits.addressBurst, limits.addressRefill),
-      m_pool(limits.concurrentHashes, limits.maxWaiting) {}
+      m_queue(std::make_unique<CheckQueue>(CheckQueue::Limits{std::max<std::size_t>(1, limits.maxWaiting),
+                                                              limits.checksPerAddressPerMinute,
+                                                              limits.checksPerAccountPerMinute, limits.checkWait})),
+      m_pool(std::max(1, limits.concurrentHashes), static_cast<std::size_t>(std::max(1, limits.concurrentHashes))) {}
+
+DigestGate::~DigestGate() {
+    if (m_timer) m_loop.Cancel(m_timer);
+}
 
 void DigestGate::Check(const std::string& player, long long digest, const std::string& address,
                        std::function<void(AuthResult)> done) {
     const auto now = EventLoop::Clock::now();
     if (m_cache.Has(player, digest, now)) return done(AuthResult::Ok);
     const std::string key = m_cache.KeyOf(player, digest);
-    if (auto running = m_running.find(key); running != m_running.end()) {
+    if (auto pending = m_pending.find(key); pending != m_pending.end()) {
         if (!m_addresses.Take(address, now)) return done(AuthResult::TooManyAttempts);
-        running->second.push_back({address, std::move(done)});
+        pending->second.waiters.push_back({address, std::move(done)});
         return;
     }
     // A player's guesses are counted per address: no one elsewhere can lock the owner out.
@@ -163,30 +171,84 @@ void DigestGate::Check(const std::string& player, long long digest, const std::s
         m_players.GiveBack(playerKey);
         return done(AuthResult::TooManyAttempts);
     }
-    const bool queued = m_pool.Submit([this, alive = std::weak_ptr<int>(m_alive), key, player, playerKey, digest] {
-        const bool ok = m_store.CheckDigest(player, digest);
-        m_loop.Post([this, alive, key, player, playerKey, digest, ok] {
-            if (alive.lock()) Finish(key, player, playerKey, digest, ok);
-        });
-    });
+    CheckQueue::Job job{m_nextJob++, address, Lower(player), {}, {}};
+    std::optional<std::uint64_t> pushedOut;
+    const bool queued = m_queue->Add(job, now, pushedOut);
+    if (pushedOut) AnswerBusy(*pushedOut);
     if (!queued) {
         m_players.GiveBack(playerKey);
         m_addresses.GiveBack(address);
         return done(AuthResult::Busy);
     }
-    m_running[key].push_back({address, std::move(done)});
+    m_waiting[job.id] = key;
+    Pending& p = m_pending[key];
+    p = Pending{player, playerKey, digest, job.id, {}};
+    p.waiters.push_back({address, std::move(done)});
+    Dispatch();
 }
 
-void DigestGate::Finish(const std::string& key, const std::string& player, const std::string& playerKey,
-                        long long digest, bool ok) {
-    auto node = m_running.extract(key);
-    if (node.empty()) return;
-    if (ok) {
-        m_cache.Add(player, digest, EventLoop::Clock::now());
-        m_players.GiveBack(playerKey);
-        for (const Waiter& w : node.mapped()) m_addresses.GiveBack(w.address);
+void DigestGate::Dispatch() {
+    const auto now = EventLoop::Clock::now();
+    for (const std::uint64_t id : m_queue->TakeExpired(now)) AnswerBusy(id);
+    while (m_hashing < std::max(1, m_limits.concurrentHashes)) {
+        std::optional<CheckQueue::Job> job = m_queue->Take(now);
+        if (!job) break;
+        auto waiting = m_waiting.find(job->id);
+        if (waiting == m_waiting.end()) continue;
+        const std::string key = std::move(waiting->second);
+        m_waiting.erase(waiting);
+        const Pending& p = m_pending.at(key);
+        const bool started =
+            m_pool.Submit([this, alive = std::weak_ptr<int>(m_alive), key, player = p.player, digest = p.digest] {
+                const bool ok = m_store.CheckDigest(player, digest);
+                m_loop.Post([this, alive, key, ok] {
+                    if (alive.lock()) Finish(key, ok);
+                });
+            });
+        if (!started) {  // cannot happen: never more are handed over than there are threads
+            m_waiting[job->id] = key;
+            AnswerBusy(job->id);
+            continue;
+        }
+        ++m_hashing;
     }
-    for (Waiter& w : node.mapped()) w.done(ok ? AuthResult::Ok : AuthResult::Refused);
+    if (m_timer) m_loop.Cancel(std::exchange(m_timer, 0));
+    if (const auto next = m_queue->NextChange(now, m_hashing < std::max(1, m_limits.concurrentHashes)))
+        m_timer = m_loop.After(std::max<EventLoop::Clock::duration>(*next - now, std::chrono::milliseconds(1)), [this] {
+            m_timer = 0;
+            Dispatch();
+        });
+}
+
+void DigestGate::AnswerBusy(std::uint64_t job) {
+    auto waiting = m_waiting.find(job);
+    if (waiting == m_waiting.end()) return;
+    auto node = m_pending.extract(waiting->second);
+    m_waiting.erase(waiting);
+    m_queue->Remove(job);
+    if (node.empty()) return;
+    m_players.GiveBack(node.mapped().playerKey);
+    for (const Waiter& w : node.mapped().waiters) m_addresses.GiveBack(w.address);
+    for (Waiter& w : node.mapped().waiters) w.done(AuthResult::Busy);
+}
+
+void DigestGate::Finish(const std::string& key, bool ok) {
+    --m_hashing;
+    auto node = m_pending.extract(key);
+    if (!node.empty()) {
+        const Pending& p = node.mapped();
+        if (ok) {
+            const auto now = EventLoop::Clock::now();
+            m_cache.Add(p.player, p.digest, now);
+            m_players.GiveBack(p.playerKey);
+            for (const Waiter& w : p.waiters) {
+                m_addresses.GiveBack(w.address);
+                m_queue->Succeeded(w.address, Lower(p.player), now);
+            }
+        }
+        for (const Waiter& w : node.mapped().waiters) w.done(ok ? AuthResult::Ok : AuthResult::Refused);
+    }
+    Dispatch();
 }
 
 }  // namespace orv_server

@@ -1,11 +1,13 @@
 #pragma once
 // The downloads' password check, made affordable and slow to guess: each check is a
 // memory-hard hash, so only a few run at once (on threads of their own, off the event
-// loop), the same player and digest asked again soon is answered from memory, and failed
-// attempts are limited per player and address, and per address.
+// loop), fed from a queue fair between addresses and accounts (check_queue.h); the same
+// player and digest asked again soon is answered from memory, and failed attempts are
+// limited per player and address, and per address.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -23,7 +25,12 @@ namespace orv_server {
 
 struct AuthLimits {
     int concurrentHashes = 2;
-    std::size_t maxWaiting = 64;  // checks queued for a hash; beyond this the server is busy
+    // The queue for a hash: its bound, the checks each address and each account may run a
+    // minute, and the longest wait; a check that finds no room or waits longer is "busy".
+    std::size_t maxWaiting = 64;
+    int checksPerAddressPerMinute = 240;
+    int checksPerAccountPerMinute = 20;
+    std::chrono::seconds checkWait{20};
     std::chrono::milliseconds rememberFor{120000};
     // Failed attempts: a burst, then one more for each refill period.
     int playerBurst = 10;
@@ -37,13 +44,12 @@ class AttemptLimiter {
 public:
     using Clock = std::chrono::steady_clock;
     AttemptLimiter(int burst, std::chrono::milliseconds refill, std::size_t maxKeys = 10000);
-    // Takes a token for `key`; false (and nothing taken) when none is left.
-    bool Take(const std::string& key, Clock::time_point now);
+    // Takes a token for `key`, leaving at least `keep`; false (and nothing taken) when none is
+    // left.
+    bool Take(const std::string& key, Clock::time_point now, double keep = 0);
     void GiveBack(const std::string& key);
-    // Tokens `key` has spent and not yet regained (0 for a key never seen).
-    double Spent(const std::string& key, Clock::time_point now) const;
-    // How long until `key` has a token again (zero when it has one).
-    Clock::duration UntilToken(const std::string& key, Clock::time_point now) const;
+    // How long until `key` has a token again beside `keep` (zero when it has one).
+    Clock::duration UntilToken(const std::string& key, Clock::time_point now, double keep = 0) const;
 
 private:
     struct Bucket {
@@ -97,11 +103,14 @@ private:
 
 enum class AuthResult { Ok, Refused, TooManyAttempts, Busy };
 
+class CheckQueue;
+
 class DigestGate {
 public:
     DigestGate(Store& store, EventLoop& loop, AuthLimits limits);
+    ~DigestGate();
     // Checks on the loop's thread; `done` runs there too, at once or when a hash is done.
-    // The same player and digest asked while a check runs wait for that check.
+    // The same player and digest asked while a check waits or runs wait for that check.
     void Check(const std::string& player, long long digest, const std::string& address,
                std::function<void(AuthResult)> done);
 
@@ -110,16 +119,30 @@ private:
         std::string address;
         std::function<void(AuthResult)> done;
     };
-    void Finish(const std::string& key, const std::string& player, const std::string& playerKey, long long digest,
-                bool ok);
+    struct Pending {
+        std::string player, playerKey;
+        long long digest = 0;
+        std::uint64_t job = 0;  // its id in the queue
+        std::vector<Waiter> waiters;
+    };
+    // Starts what may start, answers "busy" to what waited too long, and sets the timer.
+    void Dispatch();
+    // A check that could not start: nothing it did is counted against it.
+    void AnswerBusy(std::uint64_t job);
+    void Finish(const std::string& key, bool ok);
 
     Store& m_store;
     EventLoop& m_loop;
     AuthLimits m_limits;
     VerifiedCache m_cache;
     AttemptLimiter m_players, m_addresses;
-    std::unordered_map<std::string, std::vector<Waiter>> m_running;  // by cache key
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);          // answers posted after the gate has gone are dropped
+    std::unique_ptr<CheckQueue> m_queue;
+    std::unordered_map<std::string, Pending> m_pending;      // by cache key: waiting or hashing
+    std::unordered_map<std::uint64_t, std::string> m_waiting;  // queued job -> cache key
+    std::uint64_t m_nextJob = 1;
+    int m_hashing = 0;
+    EventLoop::TimerId m_timer = 0;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);  // answers posted after the gate has gone are dropped
     WorkerPool m_pool;  // last: its threads end before the rest goes
 };
 

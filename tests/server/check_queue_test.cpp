@@ -70,4 +70,22 @@ TEST(CheckQueue, AFullQueueMakesRoomFromTheCostliestAndNothingWaitsPastTheBound)
     EXPECT_EQ(f.TakeAll(), (std::vector<std::uint64_t>{6}));
 }
 
+// Guesses from elsewhere spend an account's checks down to the quarter kept for the addresses
+// that have logged in to it; an address that has asked for more checks lately waits behind one
+// that has asked for fewer, whichever came first.
+TEST(CheckQueue, AnAccountKeepsAShareForItsOwnersAddresses) {
+    QueueFixture f({64, 240, 8, seconds(20)});
+    f.queue.Succeeded("10.9.0.1", "owner", f.now);
+    for (std::uint64_t id = 1; id <= 8; ++id)
+        ASSERT_TRUE(f.Add(id, "10.0.0." + std::to_string(1 + (id - 1) % 4), "owner"));
+    EXPECT_EQ(f.TakeAll().size(), 6u) << "two of eight kept";
+    ASSERT_TRUE(f.Add(20, "10.9.0.2", "owner"));
+    EXPECT_TRUE(f.TakeAll().empty()) << "a new address has no share of what is kept";
+    ASSERT_TRUE(f.Add(21, "10.9.0.1", "owner"));
+    EXPECT_EQ(f.TakeAll(), (std::vector<std::uint64_t>{21}));
+    // The next token: the new address before the guessers that have had a check.
+    f.now += seconds(15);
+    EXPECT_EQ(f.TakeAll(), (std::vector<std::uint64_t>{20}));
+}
+
 }  // namespace

@@ -63,7 +63,8 @@ int ConnectFrom(int port, const std::string& source) {
 }
 
 // Connections from many addresses driven on a thread of their own until stopped: each slot
-// runs `step` on what it reads and opens again when the server closes it.
+// runs `step` on what it reads and opens again when the server closes it (up to `opensEach`
+// times, when that is not 0).
 class Swarm {
 public:
     struct Slot {
@@ -72,13 +73,14 @@ public:
         std::string in;
         std::string nick;
         bool answeredPing = false;  // the registration lines, and with them the password, were sent
+        int opens = 0;
     };
     // Called with a slot and its new bytes; false closes it (to be opened again).
     using Step = std::function<bool(Slot&)>;
     using Open = std::function<void(Slot&)>;
 
-    Swarm(int port, const std::vector<std::string>& sources, int perSource, Open open, Step step)
-        : m_port(port), m_open(std::move(open)), m_step(std::move(step)) {
+    Swarm(int port, const std::vector<std::string>& sources, int perSource, Open open, Step step, int opensEach = 0)
+        : m_port(port), m_opensEach(opensEach), m_open(std::move(open)), m_step(std::move(step)) {
         for (const std::string& source : sources)
             for (int i = 0; i < perSource; ++i) {
                 m_slots.emplace_back();
@@ -101,8 +103,10 @@ private:
         std::vector<pollfd> fds;
         while (!m_stop) {
             for (Slot& slot : m_slots)
-                if (slot.fd < 0 && (slot.fd = ConnectFrom(m_port, slot.source)) >= 0) {
+                if (slot.fd < 0 && (m_opensEach == 0 || slot.opens < m_opensEach) &&
+                    (slot.fd = ConnectFrom(m_port, slot.source)) >= 0) {
                     ++m_opened;
+                    ++slot.opens;
                     slot.in.clear();
                     slot.answeredPing = false;
                     m_open(slot);
@@ -125,6 +129,7 @@ private:
     }
 
     int m_port;
+    int m_opensEach;
     Open m_open;
     Step m_step;
     std::vector<Slot> m_slots;
@@ -133,12 +138,12 @@ private:
     std::thread m_thread;
 };
 
-// Logs `nick` in with `password` over and over from every slot, each connection closed at
-// its answer; counts the answers by kind.
+// Logs `nick` in with `password` over and over from every slot (`loginsEach` times, when that
+// is not 0), each connection closed at its answer; counts the answers by kind.
 class LoginStorm {
 public:
     LoginStorm(int port, const std::string& nick, const std::string& password, const std::vector<std::string>& sources,
-               int perSource)
+               int perSource, int loginsEach = 0)
         : m_swarm(
               port, sources, perSource,
               [nick](Swarm::Slot& slot) {
@@ -171,7 +176,8 @@ public:
                       return false;
                   }
                   return true;
-              }) {}
+              },
+              loginsEach) {}
     void Stop() { m_swarm.Stop(); }
     int Count(const std::string& kind) {
         std::lock_guard lock(m_mutex);
@@ -349,9 +355,11 @@ TEST_F(LobbyHostile, GuessesFromElsewhereDoNotLockTheOwnerOut) {
 }
 
 // Names that do not exist are limited like the others, and one address's guesses queue
-// behind their own: the owner's login is checked beside them, and each guess is checked or
+// behind their own: the owner's login is checked before them, and each guess is checked or
 // told the server is busy, never refused for the others waiting.
 TEST_F(LobbyHostile, GuessingUnknownNamesIsLimitedAndQueuedFairly) {
+    // Each check costs a hash of the installation's cost, so that the guesses wait in the queue.
+    const orv_test::RealPasswordHashes real;
     Start();
     int incorrect = 0, wait = 0;
     for (int i = 0; i < 12; ++i) {
@@ -361,7 +369,9 @@ TEST_F(LobbyHostile, GuessingUnknownNamesIsLimitedAndQueuedFairly) {
     }
     EXPECT_EQ(incorrect, 10);
     EXPECT_EQ(wait, 2);
-    // Eight at once from each of three addresses: most wait at once rather than queue.
+    // Eight at once from each of three addresses queue for the four hashing threads; bob's
+    // login, from an address that has cost nothing, comes after them and is checked before
+    // most of them.
     std::vector<std::unique_ptr<Peer>> guessers;
     for (int a = 0; a < 3; ++a)
         for (int i = 0; i < 8; ++i) {
@@ -369,6 +379,10 @@ TEST_F(LobbyHostile, GuessingUnknownNamesIsLimitedAndQueuedFairly) {
             guessers.back()->Login("x" + std::to_string(a) + "n" + std::to_string(i), "guess", "x");
         }
     EXPECT_NE(LogIn("bob").find(" 001 bob "), std::string::npos);
+    std::vector<pollfd> waiting;
+    for (auto& g : guessers) waiting.push_back({g->fd(), POLLIN, 0});
+    const int answeredFirst = ::poll(waiting.data(), waiting.size(), 0);
+    EXPECT_LT(answeredFirst, 16) << "guesses answered before bob's login";
     int answered = 0;
     for (auto& g : guessers) {
         const std::string reply = g->ReadUntil({}, 60000);
@@ -376,6 +390,53 @@ TEST_F(LobbyHostile, GuessingUnknownNamesIsLimitedAndQueuedFairly) {
         answered += Count(reply, " :Password incorrect") + Count(reply, " :The server is busy");
     }
     EXPECT_EQ(answered, 24);
+}
+
+// An account guessed at from many addresses, each within its own limits and one guess at a
+// time, costs all the checks the account may have: its owner still gets in, from an address
+// that has logged in to it before and, while the guessing addresses are few, from a new one.
+TEST_F(LobbyHostile, AnAccountGuessedFromManyAddressesStillLetsItsOwnerIn) {
+    Start({}, 0, 2);
+    struct Case {
+        const char* account;
+        int addresses;
+        int guessesEach;
+        bool fromANewAddressToo;
+    };
+    const Case cases[] = {{"p1", 20, 5, true}, {"p2", 150, 4, false}};
+    int net = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.account);
+        const std::string home = Source(1, ++net), elsewhere = Source(2, net);
+        auto logIn = [&](const std::string& from) {
+            Peer owner(lobby, from);
+            const auto start = Clock::now();
+            owner.Login(c.account, orv_test::DemoPassword(), "x");
+            const std::string reply = owner.ReadUntil(" 001 ", 60000);
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            owner.Send("QUIT\n");
+            owner.ReadUntil({}, 10000);
+            return std::make_pair(reply, seconds);
+        };
+        ASSERT_NE(logIn(home).first.find(" 001 "), std::string::npos) << "before the guessing";
+        std::vector<std::string> sources;
+        ++net;
+        for (int a = 1; a <= c.addresses; ++a) sources.push_back(Source(a, net));
+        LoginStorm guesses(lobby, c.account, "guess", sources, 1, c.guessesEach);
+        // Every address has a guess waiting, and the account's checks of the minute are spent.
+        ASSERT_TRUE(WaitFor([&] { return guesses.Count("passes") >= c.addresses + 20 && guesses.Checked() >= 20; },
+                            120000))
+            << guesses.Count("passes") << " guesses sent, " << guesses.Checked() << " checked";
+        std::vector<std::string> owners{home, home};
+        if (c.fromANewAddressToo) owners.push_back(elsewhere);
+        for (const std::string& from : owners) {
+            const auto [reply, seconds] = logIn(from);
+            EXPECT_NE(reply.find(" 001 " + std::string(c.account) + " "), std::string::npos)
+                << "from " << from << " after " << seconds << " s: " << reply;
+        }
+        guesses.Stop();
+        EXPECT_EQ(guesses.Count("attempts") + guesses.Count("other"), 0) << "each address kept to its limits";
+    }
 }
 
 // Silent connections from a few dozen addresses, opened again as soon as the server closes

@@ -9,10 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/password_digest.h"
@@ -352,6 +356,122 @@ TEST_F(HostileClients, RepeatedWrongDigestsAreLimited) {
     EXPECT_EQ(Get(port, "/config/Orvalis/coll?player=alice&pass=" + std::to_string(good)).body.rfind("* Collection", 0),
               0u);
     ExpectPrompt("127.0.0.1", "after the guesses");
+}
+
+// Downloads asking for players that do not exist, from many addresses, each address a few
+// at a time and within its own limits, paced by their answers. Counts the answers by kind.
+class DownloadGuessers {
+public:
+    DownloadGuessers(int port, int net, int addresses, int perAddress) : m_port(port) {
+        for (int a = 0; a < addresses; ++a)
+            for (int i = 0; i < perAddress; ++i)
+                m_slots.emplace_back().source = "127." + std::to_string(net) + "." + std::to_string(1 + a / 250) +
+                                                "." + std::to_string(1 + a % 250);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~DownloadGuessers() { Stop(); }
+    void Stop() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        for (Slot& s : m_slots)
+            if (s.fd >= 0) close(std::exchange(s.fd, -1));
+    }
+    int Count(const std::string& kind) {
+        std::lock_guard lock(m_mutex);
+        return m_counts[kind];
+    }
+    int Answered() { return Count("checked") + Count("limited") + Count("busy") + Count("other"); }
+    int Slots() const { return static_cast<int>(m_slots.size()); }
+
+private:
+    struct Slot {
+        std::string source;
+        int fd = -1;
+        std::string in;
+        Clock::time_point notBefore{};
+    };
+    void Run() {
+        std::vector<pollfd> fds;
+        int guess = 0;
+        while (!m_stop) {
+            const auto now = Clock::now();
+            for (Slot& s : m_slots) {
+                if (s.fd >= 0 || now < s.notBefore || (s.fd = Connect(m_port, s.source.c_str())) < 0) continue;
+                s.in.clear();
+                ++guess;
+                SendAll(s.fd, "GET /config/Orvalis/coll?player=nobody" + std::to_string(guess) + "&pass=" +
+                                  std::to_string(guess) + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+            }
+            fds.clear();
+            for (const Slot& s : m_slots) fds.push_back({s.fd, POLLIN, 0});
+            if (poll(fds.data(), fds.size(), 20) <= 0) continue;
+            for (std::size_t i = 0; i < fds.size(); ++i) {
+                Slot& s = m_slots[i];
+                if (!fds[i].revents || s.fd < 0) continue;
+                char buf[4096];
+                const ssize_t n = recv(s.fd, buf, sizeof buf, 0);
+                if (n > 0) {
+                    s.in.append(buf, static_cast<std::size_t>(n));
+                    continue;
+                }
+                close(std::exchange(s.fd, -1));
+                const std::string kind = s.in.find("!Unknown player") != std::string::npos ? "checked"
+                                         : s.in.find("!Too many") != std::string::npos     ? "limited"
+                                         : s.in.find("!The server is busy") != std::string::npos ? "busy"
+                                                                                                 : "other";
+                // An answer without a check comes at once: the address asks again a little later.
+                if (kind != "checked") s.notBefore = Clock::now() + milliseconds(200);
+                std::lock_guard lock(m_mutex);
+                ++m_counts[kind];
+            }
+        }
+    }
+
+    int m_port;
+    std::vector<Slot> m_slots;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::map<std::string, int> m_counts;
+    std::thread m_thread;
+};
+
+// Downloads guessing at players that do not exist, from many addresses, keep every hashing
+// thread busy: a real player's download from another address still takes its turn soon and
+// is answered, not told the server is busy.
+TEST(HostileWebDownloads, GuessesFromManyAddressesLeaveRealPlayersTheirTurn) {
+    struct Case {
+        int addresses;
+        int perAddress;
+    };
+    for (const Case c : {Case{40, 1}, Case{200, 2}}) {
+        SCOPED_TRACE(std::to_string(c.addresses) + " addresses");
+        const orv_test::RealPasswordHashes realHashes;
+        orv_test::TempFolder data("web_download_guesses");
+        orv_test::ServerProcess server({"--port", "0", "--data", data.path().string(), "--seed",
+                                        orv_test::SeedDir().string(), "--log-bytes-per-minute", "20000"});
+        ASSERT_GT(server.port(), 0) << server.output();
+        const int port = server.port();
+        // What one check takes on this machine with nothing else running.
+        const Answer single = Get(port, "/config/Orvalis/costs?player=carol&pass=" + Digest());
+        ASSERT_EQ(single.body.rfind("* Spell costs", 0), 0u) << single.body;
+        DownloadGuessers guessers(port, 60, c.addresses, c.perAddress);
+        // Under way: the hashing threads busy, each guessing address answered a few times.
+        const auto warm = Clock::now() + std::chrono::seconds(3), late = warm + std::chrono::seconds(120);
+        while ((Clock::now() < warm || guessers.Answered() < 2 * guessers.Slots()) && Clock::now() < late)
+            std::this_thread::sleep_for(milliseconds(20));
+        ASSERT_GE(guessers.Answered(), 2 * guessers.Slots()) << server.LastLines(20);
+        for (const char* player : {"alice", "bob"}) {
+            const Answer a = Get(port, "/config/Orvalis/coll?player=" + std::string(player) + "&pass=" + Digest(),
+                                 "127.0.0.2");
+            EXPECT_EQ(a.body.rfind("* Collection of " + std::string(player) + "\n", 0), 0u) << a.body;
+            // Its turn comes after the checks running, not after those waiting.
+            EXPECT_LT(a.took.count(), std::max<long long>(3000, 6 * single.took.count()))
+                << player << "'s download; one check alone took " << single.took.count() << " ms";
+        }
+        guessers.Stop();
+        EXPECT_EQ(guessers.Count("other"), 0);
+        EXPECT_EQ(server.Stop(), 0) << server.LastLines(20);
+    }
 }
 
 // Stopping does not wait for clients that hold connections open. The clients' deadlines are
