@@ -36,6 +36,8 @@ constexpr const char* kServicePrefix = ":qorxCentral!service@orvalis";
 // Where a program whose duel never started sends its report; the report goes to the log.
 constexpr const char* kLaunchErrors = "#launcherr";
 constexpr std::size_t kLaunchReportMax = 400;
+// How often duels' ends the store could not take yet are tried again.
+constexpr std::chrono::milliseconds kResultRetry{500};
 
 }  // namespace
 
@@ -214,9 +216,43 @@ void LobbyServer::EndDuel(long long id, Duel& duel, DuelOutcome outcome, int sea
     duel.joinBy.reset();
     m_log("game: duel " + std::to_string(id) + " " + DuelOutcomeText(outcome) + " (" + duel.seats[seat] + ")");
     if (!m_store) return;
+    PendingResult result{id, outcome, duel.seats[seat], duel.seats[1 - seat]};
+    // Behind others still waiting for the store, this one waits too.
+    if (!m_pendingResults.empty() || !RecordResult(result, false)) m_pendingResults.push_back(std::move(result));
+}
+
+// Another program writing to the store never costs a duel's end: it is kept and written on a
+// later turn, and the loop never waits for the store meanwhile.
+bool LobbyServer::RecordResult(PendingResult& result, bool stopping) {
+    const std::string duel = "the end of duel " + std::to_string(result.id);
     std::string error;
-    if (!m_store->FinishDuel(id, outcome, duel.seats[seat], duel.seats[1 - seat], error))
-        m_log("game: the end of duel " + std::to_string(id) + " was not recorded: " + error);
+    bool locked = false;
+    bool* wait = stopping ? nullptr : &locked;  // without it, FinishDuel waits as long as a store call does
+    if (m_store->FinishDuel(result.id, result.outcome, result.first, result.second, error, wait)) {
+        if (result.told) m_log("game: " + duel + " was recorded after all");
+        return true;
+    }
+    if (locked && !stopping) {
+        if (!result.told) m_log("game: " + duel + " waits for the store: " + error);
+        result.told = true;
+        return false;
+    }
+    m_log("game: " + duel + " was not recorded: " + error +
+          (stopping && locked ? " (the server stops; it counts as interrupted at the next start)" : ""));
+    return true;
+}
+
+void LobbyServer::PendingResultTick(Clock::time_point now) {
+    if (m_pendingResults.empty() || now < m_resultsTryAt) return;
+    m_resultsTryAt = now + kResultRetry;
+    // In order; the first still refused means the store is still taken.
+    while (!m_pendingResults.empty() && RecordResult(m_pendingResults.front(), false))
+        m_pendingResults.pop_front();
+}
+
+void LobbyServer::RecordPendingResults() {
+    for (PendingResult& result : m_pendingResults) RecordResult(result, true);
+    m_pendingResults.clear();
 }
 
 // A verdict of the service as a game line of one token, the way the programs read results.
@@ -263,6 +299,7 @@ bool LobbyServer::CheckPackCards(Connection& c, long long id, Duel& duel, const 
 }
 
 void LobbyServer::GameTick(Clock::time_point now) {
+    PendingResultTick(now);
     for (auto it = m_duels.begin(); it != m_duels.end();) {
         Duel& duel = it->second;
         if (!duel.joinBy || now < *duel.joinBy) {

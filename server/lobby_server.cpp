@@ -231,6 +231,8 @@ void LobbyServer::Run() {
     }
     m_connections.clear();
     m_connectionCount[0] = m_connectionCount[1] = 0;
+    // Nothing waits on the loop any more: the ends not written yet wait for the store now.
+    RecordPendingResults();
 }
 
 int LobbyServer::NextTimeoutMs(Clock::time_point now) const {

@@ -233,6 +233,18 @@ private:
     void LeaveGame(Connection& c, const std::string& how);
     void JudgeResult(long long id, Duel& duel, int seat, int type);
     void EndDuel(long long id, Duel& duel, DuelOutcome outcome, int seat);
+    // A duel's end not written yet: another program was writing to the store.
+    struct PendingResult {
+        long long id;
+        DuelOutcome outcome;
+        std::string first, second;  // as FinishDuel takes them
+        bool told = false;          // the log says it waits
+    };
+    // Writes it, or logs why it never will; false while it must be tried again (never when
+    // `stopping`: then it waits for the store as long as a store call does).
+    bool RecordResult(PendingResult& result, bool stopping);
+    void PendingResultTick(Clock::time_point now);
+    void RecordPendingResults();
     void SendVerdict(Duel& duel, int seat, int type);
     bool CheckPackCards(Connection& c, long long id, Duel& duel, const CTokenList& tokens);
     void GameTick(Clock::time_point now);
@@ -272,6 +284,8 @@ private:
     Clock::time_point m_accountsCheckedAt{};
     long long m_nextDuel = 1;  // without a store
     std::map<long long, Duel> m_duels;
+    std::deque<PendingResult> m_pendingResults;
+    Clock::time_point m_resultsTryAt{};
 
     // The password checks: waiting here, then run by the workers (jobs in, results out; the
     // results wake the loop).

@@ -14,10 +14,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "platform/sys/dirs.h"
@@ -73,6 +75,18 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!options) return Fail(error + "\n" + Usage());
+    // Cheap password hashes are for the tests' own build of this program (the tests start
+    // hundreds of servers). The installed one never makes them: they would stay in the store,
+    // and a cheap check of unknown names would tell by its speed which names exist.
+#ifdef ORV_SERVER_TEST_BUILD
+    SetLowestPasswordHashCost([] {
+        const char* cheap = std::getenv("ORV_TEST_CHEAP_PASSWORD_HASHES");
+        return cheap && std::string_view(cheap) == "1";
+    });
+#else
+    if (const char* cheap = std::getenv("ORV_TEST_CHEAP_PASSWORD_HASHES"); cheap && *cheap)
+        std::cerr << "orvalis-server: ORV_TEST_CHEAP_PASSWORD_HASHES is ignored: only the tests' build honours it\n";
+#endif
     if (options->playerCommand != PlayerCommand::None) return RunPlayerCommand(*options, std::cin, std::cout, std::cerr);
 
     // SIGINT and SIGTERM are taken by a thread of their own (below), never by a worker.
@@ -135,6 +149,11 @@ int main(int argc, char** argv) {
         std::cerr << "orvalis-server: new store seeded with " << seed->accounts.size() << " demo accounts\n";
     }
 
+    // Duels still without a result were running when the last server stopped (killed, crashed).
+    const auto interrupted = store->InterruptRunningDuels(error);
+    if (!interrupted) return Fail("marking the duels the last server left running: " + error);
+    for (const long long id : *interrupted)
+        serverLog.Write("game: duel " + std::to_string(id) + " interrupted (the server stopped while it ran)");
     lobby.SetStore(store.get());
     if (!options->realmsFile.empty()) {
         std::ifstream in(options->realmsFile);

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -58,6 +60,7 @@ public:
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int Step() { return m_ok ? sqlite3_step(m_stmt) : SQLITE_ERROR; }
     int Int(int col) { return sqlite3_column_int(m_stmt, col); }
+    long long Int64(int col) { return sqlite3_column_int64(m_stmt, col); }
     std::string Text(int col) {
         const unsigned char* t = sqlite3_column_text(m_stmt, col);
         return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
@@ -68,15 +71,20 @@ private:
     bool m_ok = false;
 };
 
-// A new hash costs libsodium's interactive limits, or its lowest where the environment sets
-// ORV_TEST_CHEAP_PASSWORD_HASHES=1. Test runs set it, an installation never: they start hundreds
-// of servers and log in over a thousand times, and hashing at the interactive cost was most of
-// their time. A hash carries the limits it was made with, so checking one is right whatever
-// cost made it.
+// A new hash costs libsodium's interactive limits, or its lowest where the process asks for it
+// (SetLowestPasswordHashCost). Only the tests do: they start hundreds of servers and log in over
+// a thousand times, and hashing at the interactive cost was most of their time. A hash carries
+// the limits it was made with, so checking one is right whatever cost made it.
+std::atomic<bool (*)()> g_lowestCost{nullptr};
+
+bool Lowest() {
+    const auto lowest = g_lowestCost.load();
+    return lowest && lowest();
+}
+
 std::optional<std::string> PasswordHash(std::string_view secret) {
-    const char* cheap = std::getenv("ORV_TEST_CHEAP_PASSWORD_HASHES");
-    const bool lowest = cheap && std::string_view(cheap) == "1";
     char out[crypto_pwhash_STRBYTES];
+    const bool lowest = Lowest();
     if (crypto_pwhash_str(out, secret.data(), secret.size(),
                           lowest ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           lowest ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
@@ -84,7 +92,20 @@ std::optional<std::string> PasswordHash(std::string_view secret) {
     return std::string(out);
 }
 
+// Whether a stored hash was made at less memory or fewer passes than this process's hashes
+// ("$argon2id$v=19$m=<KiB>,t=<passes>,p=1$..."); one it cannot read is left alone.
+bool CostsLess(const std::string& hash) {
+    const std::size_t at = hash.find("$m=");
+    unsigned long long kib = 0, passes = 0;
+    if (at == std::string::npos || std::sscanf(hash.c_str() + at, "$m=%llu,t=%llu,", &kib, &passes) != 2) return false;
+    const bool lowest = Lowest();
+    return kib * 1024 < (lowest ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE) ||
+           passes < (lowest ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE);
+}
+
 }  // namespace
+
+void SetLowestPasswordHashCost(bool (*lowest)()) { g_lowestCost = lowest; }
 
 // The hashes an account keeps of its password, made before the store is touched: a hash
 // takes long on purpose and no one else may write meanwhile.
@@ -102,16 +123,19 @@ struct Store::AccountHashes {
 
 namespace {
 
-// For the calls the lobby's loop makes and makes again later: while it lasts, a store
-// another program holds is waited for only a moment, so the loop does not stall.
-class ShortWait {
+// For the calls the lobby's loop makes and makes again later: while it lasts, a store another
+// program is writing is not waited for, so the loop never stalls on it. Readers hold up no one
+// (the write-ahead log keeps them apart from the writer).
+class NoWait {
 public:
-    ShortWait(sqlite3* db, int usualMs) : m_db(db), m_usualMs(usualMs) {
-        sqlite3_busy_timeout(db, std::min(200, usualMs));
+    NoWait(sqlite3* db, int usualMs, bool active = true) : m_db(active ? db : nullptr), m_usualMs(usualMs) {
+        if (m_db) sqlite3_busy_timeout(m_db, 0);
     }
-    ~ShortWait() { sqlite3_busy_timeout(m_db, m_usualMs); }
-    ShortWait(const ShortWait&) = delete;
-    ShortWait& operator=(const ShortWait&) = delete;
+    ~NoWait() {
+        if (m_db) sqlite3_busy_timeout(m_db, m_usualMs);
+    }
+    NoWait(const NoWait&) = delete;
+    NoWait& operator=(const NoWait&) = delete;
 
 private:
     sqlite3* m_db;
@@ -157,7 +181,8 @@ constexpr const char* kMigrations[] = {
 constexpr int kSchemaVersion = static_cast<int>(std::size(kMigrations));
 
 // The store holds password hashes: the file is the owner's alone, also when an older
-// version made it readable. SQLite gives its journal files the mode of the store file.
+// version made it readable. SQLite gives its side files (the write-ahead log and its index) the
+// mode of the store file.
 bool MakeOwnerOnly(const std::filesystem::path& file, std::string& error) {
     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
@@ -187,6 +212,17 @@ std::unique_ptr<Store> Store::Open(const std::filesystem::path& file, std::strin
     }
     s->m_busyWaitMs = busyWaitMs;
     sqlite3_busy_timeout(s->m_db, busyWaitMs);
+    // A reader (an operator's sqlite3, a backup) must never hold up the server's writes, nor they
+    // the reader: the write-ahead log keeps them apart. The mode stays with the file.
+    {
+        Statement mode(s->m_db, "PRAGMA journal_mode = WAL");
+        const int step = mode.Step();
+        if (step != SQLITE_ROW || mode.Text(0) != "wal") {
+            error = step == SQLITE_ROW ? "the store cannot keep a write-ahead log (journal mode " + mode.Text(0) + ")"
+                                       : s->DbError("cannot set the store's journal mode");
+            return nullptr;
+        }
+    }
     if (!s->Exec("PRAGMA foreign_keys = ON;", error) || !s->Exec(kSchema, error)) return nullptr;
     // The ranking reads records by rating.
     if (!s->Exec("CREATE INDEX IF NOT EXISTS records_by_rating ON records(rating);", error)) return nullptr;
@@ -364,6 +400,8 @@ bool Store::CheckDigest(std::string_view name, long long digest) {
     if (IsValidAccountName(name)) hash = HashOf(name, "digest_hash");
     const bool inRange = digest >= 0 && digest < QM_Misc::kPasswordDigestModulus;
     const bool ok = Verify(hash ? *hash : m_dummyHash, std::to_string(digest));
+    if (hash && inRange && ok && CostsLess(*hash))
+        UpgradeHashes(name, "digest_hash", *hash, std::nullopt, std::to_string(digest));
     return hash && inRange && ok;
 }
 
@@ -371,7 +409,31 @@ bool Store::CheckPassword(std::string_view name, std::string_view password) {
     std::optional<std::string> hash;
     if (IsValidAccountName(name)) hash = HashOf(name, "password_hash");
     const bool ok = Verify(hash ? *hash : m_dummyHash, password);
+    if (hash && ok) {
+        const auto digestHash = HashOf(name, "digest_hash");
+        if (CostsLess(*hash) || (digestHash && CostsLess(*digestHash)))
+            UpgradeHashes(name, "password_hash", *hash, password, std::to_string(QM_Misc::HashPassword(password)));
+    }
     return hash && ok;
+}
+
+// A store made by a cheaper build (the tests') or an older installation gets hashes of today's
+// cost as each owner logs in. Made outside the lock; written only where the hash checked is
+// still there (the operator may have set a new password meanwhile).
+void Store::UpgradeHashes(std::string_view name, const char* checkedColumn, const std::string& checked,
+                          std::optional<std::string_view> password, std::string_view digestText) {
+    const auto digest = PasswordHash(digestText);
+    const auto pw = password ? PasswordHash(*password) : std::nullopt;
+    if (!digest || (password && !pw)) return;
+    std::lock_guard lock(m_mutex);
+    const NoWait wait(m_db, m_busyWaitMs);
+    // The column is one of the two constants the checks pass, never outside text.
+    const std::string sql = std::string("UPDATE accounts SET digest_hash = ?2") + (pw ? ", password_hash = ?4" : "") +
+                            " WHERE name = ?1 AND " + checkedColumn + " = ?3";
+    Statement st(m_db, sql.c_str());
+    st.Bind(1, name).Bind(2, *digest).Bind(3, checked);
+    if (pw) st.Bind(4, *pw);
+    st.Step();
 }
 
 std::optional<std::vector<std::pair<int, int>>> Store::Collection(std::string_view name) {
@@ -475,6 +537,8 @@ std::optional<PlayerRecordRow> Store::Record(std::string_view name) {
     std::lock_guard lock(m_mutex);
     auto it = m_records.rows.find(RecordKey(name));
     if (it == m_records.rows.end()) {
+        // The lobby asks: made later if another program is writing now.
+        const NoWait wait(m_db, m_busyWaitMs);
         Statement make(m_db, "INSERT OR IGNORE INTO records(name) SELECT name FROM accounts WHERE name = ?1");
         make.Bind(1, name);
         make.Step();
@@ -499,7 +563,7 @@ std::optional<PlayerRecordRow> Store::Record(std::string_view name) {
 std::optional<long long> Store::StartDuel(std::string_view challenger, std::string_view challenged,
                                           std::string_view realm, bool ranked, std::string& error, bool* locked) {
     std::lock_guard lock(m_mutex);
-    const ShortWait wait(m_db, m_busyWaitMs);
+    const NoWait wait(m_db, m_busyWaitMs, locked != nullptr);
     if (locked) *locked = false;
     if (!Exec("BEGIN IMMEDIATE;", error)) {
         if (locked) *locked = Locked();
@@ -551,6 +615,7 @@ const char* DuelOutcomeText(DuelOutcome outcome) {
         case DuelOutcome::Abandoned: return "abandoned";
         case DuelOutcome::Aborted: return "aborted";
         case DuelOutcome::Inconsistent: return "inconsistent";
+        case DuelOutcome::Interrupted: return "interrupted";
     }
     return "";
 }
@@ -567,9 +632,14 @@ int RatingChange(int first, int second, double score) {
 }  // namespace
 
 bool Store::FinishDuel(long long id, DuelOutcome outcome, std::string_view first, std::string_view second,
-                       std::string& error) {
+                       std::string& error, bool* locked) {
     std::lock_guard lock(m_mutex);
-    if (!Exec("BEGIN IMMEDIATE;", error)) return false;
+    const NoWait wait(m_db, m_busyWaitMs, locked != nullptr);
+    if (locked) *locked = false;
+    if (!Exec("BEGIN IMMEDIATE;", error)) {
+        if (locked) *locked = Locked();
+        return false;
+    }
     bool ranked = false;
     {
         Statement row(m_db, "SELECT ranked FROM duels WHERE id = ?1 AND result IS NULL");
@@ -599,7 +669,8 @@ bool Store::FinishDuel(long long id, DuelOutcome outcome, std::string_view first
         case DuelOutcome::Draw: firstColumn = secondColumn = "draws", score = 0.5; break;
         case DuelOutcome::Abandoned: firstColumn = "abandoned"; break;
         case DuelOutcome::Aborted:
-        case DuelOutcome::Inconsistent: break;
+        case DuelOutcome::Inconsistent:
+        case DuelOutcome::Interrupted: break;
     }
     if (leaverLoses) secondColumn = "wins";
     // A player the operator removed during the duel has no record any more: the other's
@@ -633,10 +704,34 @@ bool Store::FinishDuel(long long id, DuelOutcome outcome, std::string_view first
         lost.Bind(1, first);
         if (lost.Step() != SQLITE_DONE) return RollBack(DbError("cannot record the duel"), error);
     }
-    if (!Exec("COMMIT;", error)) return RollBack(error, error);
+    if (!Exec("COMMIT;", error)) {
+        if (locked) *locked = Locked();
+        return RollBack(error, error);
+    }
     LoadRecordRow(first);
     LoadRecordRow(second);
     return true;
+}
+
+std::optional<std::vector<long long>> Store::InterruptRunningDuels(std::string& error) {
+    std::lock_guard lock(m_mutex);
+    if (!Exec("BEGIN IMMEDIATE;", error)) return std::nullopt;
+    std::vector<long long> ids;
+    {
+        Statement running(m_db, "SELECT id FROM duels WHERE result IS NULL ORDER BY id");
+        while (running.Step() == SQLITE_ROW) ids.push_back(running.Int64(0));
+    }
+    Statement mark(m_db, "UPDATE duels SET result = ?1 WHERE result IS NULL");
+    mark.Bind(1, std::string_view(DuelOutcomeText(DuelOutcome::Interrupted)));
+    if (mark.Step() != SQLITE_DONE) {
+        RollBack(DbError("cannot mark the running duels"), error);
+        return std::nullopt;
+    }
+    if (!Exec("COMMIT;", error)) {
+        RollBack(error, error);
+        return std::nullopt;
+    }
+    return ids;
 }
 
 }  // namespace orv_server
@@ -720,7 +815,7 @@ bool Store::HasAccount(std::string_view name) {
 
 bool Store::ChangedByOthers() {
     std::lock_guard lock(m_mutex);
-    const ShortWait wait(m_db, m_busyWaitMs);
+    const NoWait wait(m_db, m_busyWaitMs);
     Statement st(m_db, "PRAGMA data_version");
     if (st.Step() != SQLITE_ROW) return false;
     const int version = st.Int(0);

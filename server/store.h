@@ -44,17 +44,24 @@ struct DuelRow {
     std::string winner, loser, abandonedBy;
 };
 
-// How a duel ended.
-enum class DuelOutcome { Won, Draw, Abandoned, Aborted, Inconsistent };
+// How a duel ended. Interrupted: the server stopped (a crash, a kill) while it ran.
+enum class DuelOutcome { Won, Draw, Abandoned, Aborted, Inconsistent, Interrupted };
 // The word a duel's row holds for it.
 const char* DuelOutcomeText(DuelOutcome outcome);
+
+// Asked at each new hash whether this process makes it at libsodium's lowest cost instead of the
+// installation's. Only the tests set it, which make thousands of hashes (the tests' build of the
+// server and the test programs that open stores); unset, as in the installed server, never.
+void SetLowestPasswordHashCost(bool (*lowest)());
 
 class Store {
 public:
     // How long a call waits for the store while another program (the server, an account
     // command, an operator's query) holds it, unless told otherwise.
     static constexpr int kBusyWaitMs = 5000;
-    // Opens or creates the store file. Nothing, with the reason in `error`, on failure.
+    // Opens or creates the store file. Nothing, with the reason in `error`, on failure. The
+    // store keeps a write-ahead log beside it (its "-wal" and "-shm" files, as private as the
+    // store), so that a program reading it never holds up a write.
     static std::unique_ptr<Store> Open(const std::filesystem::path& file, std::string& error,
                                        int busyWaitMs = kBusyWaitMs);
     ~Store();
@@ -71,9 +78,10 @@ public:
 
     // Whether `digest` is the password digest of the account's password. An unknown
     // account costs as much time as a known one and gives the same answer as a wrong
-    // password.
+    // password. A right digest whose hash costs less than this process's hashes gets a new one.
     bool CheckDigest(std::string_view name, long long digest);
-    // Whether `password` is the account's password.
+    // Whether `password` is the account's password; a right one whose hashes cost less than
+    // this process's hashes gets new ones (of the password and of its digest).
     bool CheckPassword(std::string_view name, std::string_view password);
 
     // The account's cards in card id order; nothing for an unknown account.
@@ -83,9 +91,9 @@ public:
     // The account's lobby record (made with the starting values on first use); nothing for
     // an unknown account. Served from memory once read.
     std::optional<PlayerRecordRow> Record(std::string_view name);
-    // Writes a duel's row and counts it as started for both players; the duel's id. Waits
-    // only a moment for a store another program holds, so that the lobby does not stall:
-    // `locked` then tells that this was why it failed, and a later try may succeed.
+    // Writes a duel's row and counts it as started for both players; the duel's id. With
+    // `locked` it does not wait for a store another program is writing, so that the lobby does
+    // not stall: `locked` then tells that this was why it failed, and a later try may succeed.
     std::optional<long long> StartDuel(std::string_view challenger, std::string_view challenged,
                                        std::string_view realm, bool ranked, std::string& error,
                                        bool* locked = nullptr);
@@ -98,9 +106,13 @@ public:
     // (Draw) or the leaver (Abandoned); `second` the other player. A ranked duel abandoned is
     // also lost by the leaver and won by the other. A player without a record (the operator
     // removed the account meanwhile) is left out, and no rating moves. A duel that has its
-    // result already is left as it is (false).
+    // result already is left as it is (false). `locked` as for StartDuel.
     bool FinishDuel(long long id, DuelOutcome outcome, std::string_view first, std::string_view second,
-                    std::string& error);
+                    std::string& error, bool* locked = nullptr);
+    // At a server's start: every duel without a result was running when the last server
+    // stopped, and is marked interrupted (no count, no rating moves). Their ids, in order;
+    // nothing, with the reason in `error`, on failure.
+    std::optional<std::vector<long long>> InterruptRunningDuels(std::string& error);
 
     // The operator's account commands. Each is one transaction, so they are safe beside a
     // running server on the same file.
@@ -130,6 +142,11 @@ private:
     bool Locked() const;
     std::string LockedNote() const;
     std::optional<std::string> HashOf(std::string_view name, const char* column);
+    // New hashes of this process's cost for an account whose `checkedColumn` still holds
+    // `checked`: of the digest, and of the password when it is known. Never waits for the
+    // store: the next login tries again.
+    void UpgradeHashes(std::string_view name, const char* checkedColumn, const std::string& checked,
+                       std::optional<std::string_view> password, std::string_view digestText);
     struct AccountHashes;
     static std::optional<AccountHashes> NewAccountHashes(std::string_view name, std::string_view password,
                                                          std::string& error);

@@ -13,7 +13,7 @@ of each screen of each program goes to OUTDIR; the players' folders (logs) stay 
 
   x11_duel.py BINDIR OUTDIR
 
-BINDIR holds orvalis and orvalis-server; the installation data is found beside it
+BINDIR holds orvalis and orvalis-server-test; the installation data is found beside it
 (../share/orvalis). Without Xvfb the walk is skipped (exit 77)."""
 import collections
 import os
@@ -470,7 +470,7 @@ def check_files(p, password):
 def start_server(bindir, data, seed, outdir):
     output = os.path.join(outdir, "server_output.txt")
     with open(output, "w") as out:
-        server = subprocess.Popen([os.path.join(bindir, "orvalis-server"), "--port", "0", "--lobby-port", "0",
+        server = subprocess.Popen([os.path.join(bindir, "orvalis-server-test"), "--port", "0", "--lobby-port", "0",
                                    "--game-port", "0", "--data", data, "--seed", seed,
                                    "--challenge-seconds", "60"], stdout=out, stderr=subprocess.STDOUT)
     port = []

@@ -7,7 +7,7 @@ deck is saved through the house dialog. A picture of each step goes to OUTDIR.
 
   x11_editor.py BINDIR OUTDIR
 
-BINDIR holds orvalis, cardwright and orvalis-server; the installation data is found beside
+BINDIR holds orvalis, cardwright and orvalis-server-test; the installation data is found beside
 it (../share/orvalis). Without Xvfb the walk is skipped (exit 77)."""
 import os
 import subprocess

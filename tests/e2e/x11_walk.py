@@ -276,7 +276,7 @@ def start_server(bindir, data, seed, outdir, extra=()):
     (process, "127.0.0.1:<web port>")."""
     output = os.path.join(outdir, "server_output.txt")
     with open(output, "w") as out:
-        server = subprocess.Popen([os.path.join(bindir, "orvalis-server"), "--port", "0", "--lobby-port", "0",
+        server = subprocess.Popen([os.path.join(bindir, "orvalis-server-test"), "--port", "0", "--lobby-port", "0",
                                    "--game-port", "0", "--data", data, "--seed", seed] + list(extra),
                                   stdout=out, stderr=subprocess.STDOUT)
     port = []

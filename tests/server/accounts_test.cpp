@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -17,6 +19,8 @@
 #include "platform/sys/paths.h"
 #include "server/seed.h"
 #include "server/store.h"
+#include "common/cipher.h"
+#include "lobby_peer.h"
 #include "server_process.h"
 
 namespace {
@@ -72,6 +76,10 @@ TEST(ServerStoreFiles, TheStoreItsJournalAndItsFolderAreTheOwnersOnly) {
             EXPECT_EQ(ModeOf(file), 0600u) << file;
         }
     }
+    // The store keeps a write-ahead log (readers never hold up the server's writes); the log
+    // and its index are as private as the store.
+    for (const char* side : {"-wal", "-shm"})
+        EXPECT_EQ(ModeOf(data / ("orvalis-server.db" + std::string(side))), 0600u) << side;
     sqlite3_exec(handle, "ROLLBACK;", nullptr, nullptr, nullptr);
     sqlite3_close(handle);
 
@@ -255,6 +263,82 @@ TEST(ServerAccountsFirstUse, AddingToANewStoreSeedsItFirst) {
     ASSERT_GT(server.port(), 0) << server.output();
     EXPECT_EQ(server.output().find("seeded"), std::string::npos) << server.output();
     EXPECT_EQ(server.Stop(), 0);
+}
+
+// The hashes of each account, by name: "<password hash> <digest hash>".
+std::map<std::string, std::string> HashesIn(const std::filesystem::path& db) {
+    std::map<std::string, std::string> hashes;
+    sqlite3* handle = nullptr;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(handle, "SELECT name, password_hash, digest_hash FROM accounts", -1, &st, nullptr) ==
+            SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW)
+            hashes[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] =
+                std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))) + " " +
+                reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+    sqlite3_finalize(st);
+    sqlite3_close(handle);
+    return hashes;
+}
+
+// The tests' switch for cheap password hashes is the tests' build's alone. The installed server,
+// started with it, says it ignores it and hashes at the installation's cost (its dummy hash for
+// unknown names too, made the same way); the cheap hashes of a store the tests' build seeded are
+// replaced at each owner's next login: both at a lobby login (which has the password), the
+// digest's alone at a download (which has only the digest).
+TEST(ServerInstalledProgram, IgnoresTheTestsCheapHashesAndUpgradesCheaperOnesAtLogin) {
+    ASSERT_STREQ(std::getenv("ORV_TEST_CHEAP_PASSWORD_HASHES"), "1");
+    std::string error;
+    ASSERT_TRUE(Cipher::PrepareKeys(Cipher::KeyPictureFile(plat::dataRoot()), error)) << error;
+    orv_test::TempFolder data("installed_hashes");
+    const std::vector<std::string> args{"--port", "0", "--data", data.path().string(), "--seed",
+                                        orv_test::SeedDir().string()};
+    orv_test::PrepareStore(args);  // seeded by the tests' build: cheap hashes
+    const auto db = data.path() / "orvalis-server.db";
+    const std::string cheap = "$argon2id$v=19$m=8,t=1,p=1$", installed = "$argon2id$v=19$m=65536,t=2,p=1$";
+    const auto costs = [&](const std::string& name) {
+        const std::string both = HashesIn(db)[name];
+        const auto cost = [&](std::size_t at) {
+            return both.compare(at, installed.size(), installed) == 0 ? "installed"
+                   : both.compare(at, cheap.size(), cheap) == 0       ? "cheap"
+                                                                      : "other";
+        };
+        const std::size_t blank = both.find(' ');
+        return blank == std::string::npos ? std::string("none") : std::string(cost(0)) + " " + cost(blank + 1);
+    };
+    for (const char* name : {"alice", "bob", "carol"}) ASSERT_EQ(costs(name), "cheap cheap") << name;
+
+    const orv_test::InstalledServer program;
+    std::string out;
+    ASSERT_EQ(ServerProcess::RunWithInput({"--data", data.path().string(), "--seed", orv_test::SeedDir().string(),
+                                           "--add-player", "dave"},
+                                          "dave-pw\n", out),
+              0)
+        << out;
+    EXPECT_NE(out.find("ORV_TEST_CHEAP_PASSWORD_HASHES is ignored"), std::string::npos) << out;
+    EXPECT_EQ(costs("dave"), "installed installed");
+
+    ServerProcess server(args);
+    ASSERT_GT(server.port(), 0) << server.output();
+    EXPECT_NE(server.output().find("ORV_TEST_CHEAP_PASSWORD_HASHES is ignored"), std::string::npos) << server.output();
+    orv_test::Peer alice(server.PortOf("lobby"));
+    alice.Login("alice", orv_test::DemoPassword(), "x");
+    ASSERT_NE(alice.ReadUntil(" 001 alice ").find(" 001 alice "), std::string::npos) << alice.received();
+    httplib::Client web("127.0.0.1", server.port());
+    web.set_read_timeout(30, 0);
+    const auto res = web.Get("/config/Orvalis/coll?player=bob&pass=" +
+                             std::to_string(QM_Misc::HashPassword(orv_test::DemoPassword())) + "&key=1");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200) << res->body;
+    EXPECT_EQ(costs("alice"), "installed installed");
+    EXPECT_EQ(costs("bob"), "cheap installed");
+    EXPECT_EQ(costs("carol"), "cheap cheap");
+    // The new hashes check as the old ones did (on the game listener: the lobby has alice).
+    orv_test::Peer again(server.PortOf("game"));
+    again.Login("alice", orv_test::DemoPassword(), "x");
+    EXPECT_NE(again.ReadUntil(" 001 alice ").find(" 001 alice "), std::string::npos) << again.received();
+    EXPECT_EQ(server.Stop(), 0) << server.output();
 }
 
 TEST(ServerPages, EveryPageAnswersWithContentAndTheRootIsAnIndex) {

@@ -2,6 +2,7 @@
 // store, what an add holds the store for, a duel accepted meanwhile, and a player removed in
 // the middle of a duel. Real server, real command line, real sockets.
 #include <sodium.h>
+#include <signal.h>
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
@@ -258,6 +259,47 @@ TEST_F(OperatorBesideServer, RemovingAPlayerInADuelClosesThemAndRecordsTheDuel) 
     const std::string log = server->output();
     server.reset();
     EXPECT_NE(log.find("the account bob was removed"), std::string::npos) << log;
+}
+
+// The server killed in the middle of a ranked duel (a crash, SIGKILL) leaves its row without a
+// result; the next server marks it interrupted at its start, says so, and moves no rating.
+TEST_F(OperatorBesideServer, ADuelTheServerDiedInIsInterruptedAtTheNextStart) {
+    auto alice = InRealm("alice", "#Ranked");
+    auto bob = InRealm("bob", "#Ranked");
+    alice->ReadUntil(":bob!bob@orvalis JOIN #Ranked");
+    Accept(*bob, "bob", *alice, "alice", "#Ranked");
+    const long long duel = PlayedDuel(*alice);
+    ASSERT_GT(duel, 0) << alice->received();
+    const std::string channel = "#g" + std::to_string(duel);
+    auto aliceSeat = LogIn(game, "alice");
+    auto bobSeat = LogIn(game, "bob");
+    for (Peer* seat : {aliceSeat.get(), bobSeat.get()}) seat->Send("JOIN " + channel + "\n");
+    for (Peer* seat : {aliceSeat.get(), bobSeat.get()})
+        ASSERT_NE(seat->ReadUntil("G_30_0__").find("G_30_0__"), std::string::npos) << seat->received();
+    const std::string byId = " FROM duels WHERE id = " + std::to_string(duel);
+    ASSERT_EQ(Query(Db(), "SELECT ifnull(result, 'none')" + byId), "none");
+
+    const std::vector<std::string> args{"--port", "0", "--data", data.path().string(), "--seed",
+                                        orv_test::SeedDir().string()};
+    ASSERT_EQ(::kill(server->pid(), SIGKILL), 0);
+    EXPECT_EQ(server->Stop(), 128 + SIGKILL);
+    server = std::make_unique<orv_test::ServerProcess>(args);
+    ASSERT_GT(server->port(), 0) << server->output();
+    EXPECT_NE(server->output().find("game: duel " + std::to_string(duel) + " interrupted"), std::string::npos)
+        << server->output();
+    EXPECT_EQ(Query(Db(), "SELECT result || ' ' || ranked || ' ' || ifnull(winner, '-') || ' ' || ifnull(loser, '-')" +
+                              byId),
+              "interrupted 1 - -");
+    for (const char* name : {"alice", "bob"})
+        EXPECT_EQ(Query(Db(), std::string("SELECT rating || ' ' || wins || ' ' || losses || ' ' || draws || ' ' || "
+                                          "abandoned || ' ' || started FROM records WHERE name = '") + name + "'"),
+                  "1000 0 0 0 0 1")
+            << name;
+    // Marked once: the next start finds nothing left running.
+    ASSERT_EQ(server->Stop(), 0) << server->output();
+    server = std::make_unique<orv_test::ServerProcess>(args);
+    ASSERT_GT(server->port(), 0) << server->output();
+    EXPECT_EQ(server->output().find("interrupted"), std::string::npos) << server->output();
 }
 
 }  // namespace

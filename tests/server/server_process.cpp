@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -32,18 +33,23 @@ std::vector<std::string> WithFreePorts(const std::vector<std::string>& args) {
     return all;
 }
 
-// With `inputFd`, the program's standard input is a pipe whose writing end it gets.
-pid_t Spawn(const std::vector<std::string>& args, int& readFd, int* inputFd = nullptr, long fileLimit = 0) {
+// Set while an InstalledServer lives.
+std::atomic<bool> g_installed{false};
+
+// With `inputFd`, the program's standard input is a pipe whose writing end it gets. The tests'
+// build of the server unless `program` or an InstalledServer names another.
+pid_t Spawn(const std::vector<std::string>& args, int& readFd, int* inputFd = nullptr, long fileLimit = 0,
+            const char* program = nullptr) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return -1;
     int in[2] = {-1, -1};
     if (inputFd && pipe2(in, O_CLOEXEC) != 0) return -1;
     // Everything the child needs is made before the fork: another thread of the test may hold
     // the allocator's lock at that moment, and the child would wait for it for ever.
-    std::string program = ORV_SERVER_PROGRAM;
+    std::string path = program ? program : g_installed ? ORV_INSTALLED_SERVER_PROGRAM : ORV_SERVER_PROGRAM;
     std::vector<std::string> copy = WithFreePorts(args);
     std::vector<char*> argv;
-    argv.push_back(program.data());
+    argv.push_back(path.data());
     for (auto& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
     const pid_t pid = fork();
@@ -55,7 +61,7 @@ pid_t Spawn(const std::vector<std::string>& args, int& readFd, int* inputFd = nu
         if (inputFd) dup2(in[0], STDIN_FILENO);
         dup2(fds[1], STDOUT_FILENO);
         dup2(fds[1], STDERR_FILENO);
-        execv(program.c_str(), argv.data());
+        execv(path.c_str(), argv.data());
         _exit(127);
     }
     close(fds[1]);
@@ -76,6 +82,21 @@ bool ReadSome(int fd, std::string& into, int ms) {
     if (n <= 0) return false;
     into.append(buf, static_cast<std::size_t>(n));
     return true;
+}
+
+int WaitExit(pid_t pid, int timeoutSeconds);
+
+// Runs a program to its end; its exit status.
+int RunProgramToEnd(const char* program, const std::vector<std::string>& args, std::string& output,
+                    int timeoutSeconds) {
+    int fd = -1;
+    const pid_t pid = Spawn(args, fd, nullptr, 0, program);
+    if (pid < 0) return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (std::chrono::steady_clock::now() < deadline && ReadSome(fd, output, 100)) {
+    }
+    close(fd);
+    return WaitExit(pid, timeoutSeconds);
 }
 
 int WaitExit(pid_t pid, int timeoutSeconds) {
@@ -152,8 +173,9 @@ void PrepareStore(const std::vector<std::string>& args) {
         fs::create_directories(cache.parent_path(), ec);
         const fs::path making = cache.string() + ".making." + std::to_string(getpid());
         std::string output;
-        if (ServerProcess::RunToEnd({"--data", making.string(), "--seed", seed.string(), "--list-players"}, output) !=
-            0) {
+        // Always by the tests' build, whose stores these are.
+        if (RunProgramToEnd(ORV_SERVER_PROGRAM, {"--data", making.string(), "--seed", seed.string(), "--list-players"},
+                            output, 240) != 0) {
             fs::remove_all(making, ec);
             return;
         }
@@ -244,15 +266,11 @@ int ServerProcess::Stop(int timeoutSeconds) {
 }
 
 int ServerProcess::RunToEnd(std::vector<std::string> args, std::string& output, int timeoutSeconds) {
-    int fd = -1;
-    const pid_t pid = Spawn(args, fd);
-    if (pid < 0) return -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-    while (std::chrono::steady_clock::now() < deadline && ReadSome(fd, output, 100)) {
-    }
-    close(fd);
-    return WaitExit(pid, timeoutSeconds);
+    return RunProgramToEnd(nullptr, args, output, timeoutSeconds);
 }
+
+InstalledServer::InstalledServer() { g_installed = true; }
+InstalledServer::~InstalledServer() { g_installed = false; }
 
 int ServerProcess::RunWithInput(std::vector<std::string> args, const std::string& input, std::string& output,
                                 int timeoutSeconds) {

@@ -1,5 +1,6 @@
 #pragma once
-// Starts orvalis-server as a child process on loopback and stops it again.
+// Starts the server program (the tests' build, orvalis-server-test) as a child process on
+// loopback and stops it again.
 #include <sys/types.h>
 
 #include <atomic>
@@ -20,6 +21,17 @@ namespace orv_test {
 class RealPasswordHashes : public orv::test::ScopedEnv {
 public:
     RealPasswordHashes() : ScopedEnv("ORV_TEST_CHEAP_PASSWORD_HASHES", nullptr) {}
+};
+
+// While it lives, the servers started and the commands run are the installed program, not the
+// tests' build (which alone honours ORV_TEST_CHEAP_PASSWORD_HASHES): for the tests of that
+// difference. Made before the server starts. The stores PrepareStore copies stay the tests'.
+class InstalledServer {
+public:
+    InstalledServer();
+    ~InstalledServer();
+    InstalledServer(const InstalledServer&) = delete;
+    InstalledServer& operator=(const InstalledServer&) = delete;
 };
 
 class ServerProcess {

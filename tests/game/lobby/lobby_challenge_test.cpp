@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -804,6 +805,66 @@ TEST_F(GameChannelServer, EachDuelsRowNamesItsWinnerAndLoser) {
     EXPECT_EQ(ReadmeDuelsOf(data->path() / "orvalis-server.db", "alice"), expected);
     EXPECT_EQ(ReadmeDuelsOf(data->path() / "orvalis-server.db", "BOB"), expected);
     EXPECT_EQ(ReadmeDuelsOf(data->path() / "orvalis-server.db", "carol"), std::vector<std::string>{});
+}
+
+// Another program on the live store while ranked duels end: the README's sqlite3 query in a
+// read transaction, then a writer holding the store whole (a store browser's edit). The players
+// log in meanwhile. The reader holds up no write: the end is in the store while it still reads.
+// The writer's end is kept and written once the store is free. Neither stalls the lobby: a chat
+// line right after each end arrives (its delay is recorded: chat_ms_reading, chat_ms_writing).
+TEST_F(GameChannelServer, ADuelsEndIsKeptWhileAnotherProgramHoldsTheStore) {
+    Start({}, "#Ranked");
+    const auto db = data->path() / "orvalis-server.db";
+    struct Hold {
+        const char* what;
+        const char* begin;
+        bool writes;
+    };
+    const Hold holds[] = {{"reading", "BEGIN; SELECT count(*) FROM duels;", false},
+                          {"writing", "BEGIN EXCLUSIVE;", true}};
+    std::vector<std::string> rows;
+    for (const Hold& hold : holds) {
+        SCOPED_TRACE(hold.what);
+        const std::string channel = PlayedChannel();
+        ASSERT_FALSE(channel.empty());
+        const std::string id = channel.substr(2);
+        Seat alice, bob;
+        SeatBoth(channel, alice, bob);
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, hold.begin, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+        LogInAgain({"alice", "bob"});
+        if (HasFatalFailure()) return;
+
+        orv_test::TokensMsg win(MsgType::Win, {"1"}), loss(MsgType::Loss, {"1"});
+        alice.dispatcher.Send(&win, false);
+        bob.dispatcher.Send(&loss, false);
+        const std::string ended = "game: duel " + id + " won (alice)";
+        ASSERT_TRUE(PumpUntil([&] { return server->output().find(ended) != std::string::npos; }));
+        const std::string line = std::string("chat after the end, ") + hold.what;
+        const auto sent = std::chrono::steady_clock::now();
+        Conn("carol").SendChat(line);
+        ASSERT_TRUE(PumpUntil([&] { return View("alice").ChatCount(line) == 1; }));
+        RecordProperty(std::string("chat_ms_") + hold.what,
+                       static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now() - sent)
+                                            .count()));
+        const std::string row = id + "|#Ranked|alice|bob|won|alice|bob|";
+        const auto recorded = [&] {
+            rows = ReadmeDuelsOf(db, "alice");
+            return std::find(rows.begin(), rows.end(), row) != rows.end();
+        };
+        if (!hold.writes) EXPECT_TRUE(PumpUntil(recorded)) << (rows.empty() ? "" : rows.back());
+        ASSERT_EQ(sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+        ASSERT_TRUE(PumpUntil(recorded)) << (rows.empty() ? "" : rows.back());
+        for (Seat* seat : {&alice, &bob}) seat->dispatcher.Close();
+    }
+    // Both ends rated: 1000 + 16, then + 15 against 984.
+    const auto a = RecordOf("alice"), b = RecordOf("bob");
+    EXPECT_EQ(std::tuple(a.wins, a.losses, a.rating), std::tuple(2, 0, 1031));
+    EXPECT_EQ(std::tuple(b.wins, b.losses, b.rating), std::tuple(0, 2, 969));
+    expectedLog = {"waits for the store", "was recorded after all"};
 }
 
 TEST_F(GameChannelServer, ResultsThatDisagreeGetInconsistentForBoth) {
