@@ -201,6 +201,12 @@ bool LobbyServer::AllowLobbyLine(Connection& c, Clock::time_point now) {
     return false;
 }
 
+void LobbyServer::LogRefusal(Connection& c, unsigned kind, const std::string& line) {
+    if (c.refusalsLogged & kind) return;
+    c.refusalsLogged |= kind;
+    m_log(line + " (its like from this connection is not logged again)");
+}
+
 bool LobbyServer::HandleLobbyCommand(Connection& c, const std::string& cmd, std::string_view params) {
     if (cmd == "list") ListRealms(c);
     else if (cmd == "join") JoinRealm(c, params);
@@ -208,7 +214,8 @@ bool LobbyServer::HandleLobbyCommand(Connection& c, const std::string& cmd, std:
     else if (cmd == "part") {
         if (c.realm >= 0 && RealmIndex(SplitCommand(params).first) == c.realm) PartRealm(c, true);
     } else if (cmd == "privmsg") HandlePrivmsg(c, params);
-    else if (cmd == "notice" || cmd == "gmsg") m_log("lobby: " + c.nick + " sent a " + Lower(cmd) + "; dropped");
+    else if (cmd == "notice" || cmd == "gmsg")
+        LogRefusal(c, kServerOnlyLobbyLine, "lobby: " + c.nick + " sent a " + Lower(cmd) + "; dropped");
     else return false;
     return true;
 }
@@ -348,9 +355,9 @@ void LobbyServer::HandlePrivmsg(Connection& c, std::string_view params) {
         HandleChallengeLine(c, *named, keyword,
                             UserPrefix(c) + " PRIVMSG " + m_realms[static_cast<std::size_t>(c.realm)].name + " :" + text);
     } else if (keyword == "PLAY" || keyword == "TIMEOUT" || keyword == "VERSION" || keyword == "BRAG") {
-        m_log("lobby: " + c.nick + " sent " + keyword + ", which only the server sends; dropped");
+        LogRefusal(c, kServerOnlyLobbyLine, "lobby: " + c.nick + " sent " + keyword + ", which only the server sends; dropped");
     } else {
-        m_log("lobby: " + c.nick + " sent a line without a keyword a user may send; dropped");
+        LogRefusal(c, kUnknownKeyword, "lobby: " + c.nick + " sent a line without a keyword a user may send; dropped");
     }
 }
 
@@ -377,7 +384,8 @@ void LobbyServer::HandleChallengeLine(Connection& c, Connection& named, const st
     // ACPT and DCLN answer an open challenge of the named player to the sender.
     auto it = pending(named.id, c.id);
     if (it == m_challenges.end()) {
-        m_log("lobby: " + c.nick + " sent " + keyword + " with no challenge from " + named.nick + " open; dropped");
+        LogRefusal(c, kUnopenedAnswer,
+                   "lobby: " + c.nick + " sent " + keyword + " with no challenge from " + named.nick + " open; dropped");
         return;
     }
     if (keyword == "DCLN") {
@@ -433,7 +441,7 @@ bool LobbyServer::TryStartDuel(PendingStart& start, Clock::time_point now) {
             // Another program writes to the store (an account command, an operator): a moment.
             if (!start.told) {
                 start.told = true;
-                m_log("lobby: the duel of " + pair + " waits for the store: " + error);
+                Record("lobby: the duel of " + pair + " waits for the store: " + error);
                 for (Connection* c : {challenger, challenged})
                     ServiceNotice(*c, "The server is busy; your game starts in a moment.");
             }
@@ -441,11 +449,11 @@ bool LobbyServer::TryStartDuel(PendingStart& start, Clock::time_point now) {
             return false;
         }
         if (!row) {
-            m_log("lobby: the duel of " + pair + " was not started: " + error);
+            Record("lobby: the duel of " + pair + " was not started: " + error);
             return giveUp("The server could not start your game. Please challenge again.");
         }
         id = *row;
-        if (start.told) m_log("lobby: the duel of " + pair + " could start after all");
+        if (start.told) Record("lobby: the duel of " + pair + " could start after all");
     } else {
         id = m_nextDuel++;
     }
@@ -455,7 +463,7 @@ bool LobbyServer::TryStartDuel(PendingStart& start, Clock::time_point now) {
                               std::to_string(m_ports[1]) + " " + channel;
     ServicePrivmsg(*challenger, challenger->nick, "PLAY", challenged->nick + where + " edge");
     ServicePrivmsg(*challenged, challenged->nick, "PLAY", challenger->nick + where);
-    m_log("lobby: duel " + std::to_string(id) + " of " + challenger->nick + " and " + challenged->nick + " in " + channel);
+    Record("lobby: duel " + std::to_string(id) + " of " + challenger->nick + " and " + challenged->nick + " in " + channel);
     return true;
 }
 

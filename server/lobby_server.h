@@ -130,6 +130,8 @@ public:
     // records and duel ids counted here). Before Run.
     void SetRealms(std::vector<RealmConfig> realms);
     void SetStore(Store* store) { m_store = store; }
+    // Where the records go (duels started and ended): the log's reserve. Without it, the log.
+    void SetRecordLog(LobbyLog log) { m_recordLog = std::move(log); }
 
     // Serves until Stop(); returns at once when not listening.
     void Run();
@@ -175,6 +177,11 @@ private:
     int FailureCount(const std::string& key, Clock::time_point now);
     void NoteFailure(const std::string& key, Clock::time_point now);
     int UnregisteredCount(Role role, const std::string* address) const;
+    // A line of the record: a duel started or ended.
+    void Record(const std::string& line) { (m_recordLog ? m_recordLog : m_log)(line); }
+    // Logs a refused line of one kind (a bit of Connection::refusalsLogged) the first time a
+    // connection sends one: a client repeating it spends no more of the log.
+    void LogRefusal(Connection& c, unsigned kind, const std::string& line);
     void Wake();
     void WorkerLoop();
 
@@ -248,6 +255,7 @@ private:
     LobbyLimits m_limits;
     CipherRandom m_random;
     LobbyLog m_log;
+    LobbyLog m_recordLog;
 
     int m_listeners[2] = {-1, -1};
     int m_ports[2] = {-1, -1};

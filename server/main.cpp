@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
     }
 
     lobby.SetStore(store.get());
+    lobby.SetRecordLog(serverLog.RecordSink());
     if (!options->realmsFile.empty()) {
         std::ifstream in(options->realmsFile);
         std::stringstream text;

@@ -278,6 +278,82 @@ TEST_F(LobbyHostile, OversizedLinesAreLoggedOnceAndTheLogKeepsItsBudget) {
     EXPECT_LT(log.size(), 6000u + 2000u) << "the log grew past its budget";
 }
 
+// Users without a seat who JOIN a duel's channel over and over, and lines too long from many
+// connections, spend the log's budget; each refused JOIN is logged once per connection, and
+// the duel's start, ready and result are still logged from the budget's reserve.
+TEST_F(LobbyHostile, RefusedJoinsAreLoggedOnceAndADuelsRecordKeepsItsPlaceInTheLog) {
+    Start({"--log-bytes-per-minute", "8000"}, 0, 7);
+    Peer alice(lobby), bob(lobby);
+    for (auto [peer, nick] : {std::pair{&alice, "alice"}, {&bob, "bob"}}) {
+        peer->Login(nick, orv_test::DemoPassword(), "x");
+        ASSERT_NE(peer->ReadUntil(" 001 ").find(" 001 "), std::string::npos) << peer->received();
+        peer->Send("JOIN #Unranked\n");
+        ASSERT_NE(peer->ReadUntil(" JOIN #Unranked").find(" JOIN #Unranked"), std::string::npos) << peer->received();
+    }
+    ASSERT_NE(alice.ReadUntil(":bob!bob@orvalis JOIN").find(":bob!bob@orvalis JOIN"), std::string::npos);
+    alice.Send("PRIVMSG #Unranked :CHAL_bob 1 1\n");
+    ASSERT_NE(bob.ReadUntil("CHAL_bob").find("CHAL_bob"), std::string::npos) << bob.received();
+    bob.Send("PRIVMSG #Unranked :ACPT_alice\n");
+    std::string channel;
+    {
+        const std::string in = alice.ReadUntil("PLAY_");
+        std::smatch m;
+        const std::string rest = in.substr(std::min(in.size(), in.find("PLAY_")));
+        ASSERT_TRUE(std::regex_search(rest, m, std::regex("#g[0-9]+"))) << in;
+        channel = m.str();
+    }
+    const std::string id = channel.substr(2);
+
+    // Eight users without a seat, each joining 500 times.
+    std::vector<std::unique_ptr<Peer>> intruders;
+    for (const std::string nick : {"carol", "p1", "p2", "p3", "p4", "p5", "p6", "p7"}) {
+        intruders.push_back(std::make_unique<Peer>(game));
+        intruders.back()->Login(nick, orv_test::DemoPassword(), "x");
+    }
+    for (auto& p : intruders) {
+        ASSERT_NE(p->ReadUntil(" 001 ").find(" 001 "), std::string::npos) << p->received();
+        std::string joins;
+        for (int i = 0; i < 500; ++i) joins += "JOIN " + channel + "\n";
+        p->Send(joins + "PING :joined\n");
+    }
+    for (auto& p : intruders) {
+        EXPECT_NE(p->ReadUntil("PONG :joined").find("PONG :joined"), std::string::npos);
+        EXPECT_EQ(Count(p->received(), " 471 "), 500);
+    }
+    // Lines too long from many connections: each is logged, and they spend the budget.
+    for (int i = 0; i < 60; ++i) {
+        Peer peer(lobby, Source(2 + i % 40));
+        std::string lines;
+        for (int j = 0; j < 8; ++j) lines += std::string(600, 'y') + "\n";
+        peer.Send(lines);
+        EXPECT_NE(peer.ReadUntil("lines too long", 10000).find("(lines too long)"), std::string::npos);
+    }
+
+    // The duel is played to its end meanwhile.
+    Peer aliceGame(game), bobGame(game);
+    for (auto [peer, nick] : {std::pair{&aliceGame, "alice"}, {&bobGame, "bob"}}) {
+        peer->Login(nick, orv_test::DemoPassword(), "x");
+        ASSERT_NE(peer->ReadUntil(" 001 ").find(" 001 "), std::string::npos) << peer->received();
+        peer->Send("JOIN " + channel + "\n");
+    }
+    for (Peer* p : {&aliceGame, &bobGame})
+        ASSERT_NE(p->ReadUntil(":G_30_0__").find(":G_30_0__"), std::string::npos) << p->received();
+    aliceGame.Send("PRIVMSG " + channel + " :G_40_1__1_\n");
+    ASSERT_NE(bobGame.ReadUntil(":G_40_").find(":G_40_"), std::string::npos) << bobGame.received();
+    bobGame.Send("PRIVMSG " + channel + " :G_41_1__1_\nPING :sent\n");
+    ASSERT_NE(bobGame.ReadUntil("PONG :sent").find("PONG :sent"), std::string::npos);
+
+    ASSERT_EQ(server->Stop(), 0);
+    const std::string log = server->output();
+    server.reset();
+    EXPECT_NE(log.find("lines are dropped until the next"), std::string::npos) << "the budget was never spent: " << log;
+    EXPECT_EQ(Count(log, " refused the channel " + channel), 8) << log;
+    for (const std::string& line : {"lobby: duel " + id + " of alice and bob in " + channel, "game: duel " + id + " ready",
+                                    "game: duel " + id + " won (alice)"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << " is missing from the log:\n" << log;
+    EXPECT_LT(log.size(), 8000u + 2000u) << "the log grew past its budget";
+}
+
 // Before login a client sends a handful of lines; a flood of them closes the connection, and
 // another client's login goes on meanwhile.
 TEST_F(LobbyHostile, AFloodBeforeLoginIsClosed) {
