@@ -3,6 +3,7 @@
 // line helpers.
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -122,6 +123,11 @@ struct LobbyServer::Connection {
     bool floodNoticed = false;
     Clock::time_point floodNoticeAt;
     unsigned refusalsLogged = 0;  // the RefusalKind bits already logged for it
+    // When each challenger's last challenge was relayed to it, by connection id (pruned as
+    // they age past the repeat time), and the bucket of repeats it may still hear.
+    std::map<std::uint64_t, Clock::time_point> challengedAt;
+    double repeatTokens = 0;
+    Clock::time_point repeatTokensAt{};  // long ago: the bucket starts full
 
     // On the game server.
     long long duel = -1;  // the duel whose channel it joined

@@ -16,6 +16,7 @@
 
 #include "common/server_config.h"
 #include "common/text_utils.h"
+#include "platform/gfx/text.h"
 #include "server/lobby_internal.h"
 #include "server/store.h"
 
@@ -50,8 +51,11 @@ std::string FirstWord(const std::string& text) {
     return text.substr(start, text.find(' ', start) - start);
 }
 
+// A control character as the programs read the text they show (UTF-8, a byte outside it as
+// Windows Latin 1, whose unassigned 0x81, 0x8D, 0x8F, 0x90 and 0x9D stay C1): C0, DEL or C1.
 bool HasControls(std::string_view s) {
-    return std::any_of(s.begin(), s.end(), [](char c) { return c >= 0 && c < 0x20; });
+    const std::u32string text = plat::decodeText(s);
+    return std::any_of(text.begin(), text.end(), [](char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); });
 }
 
 }  // namespace
@@ -375,9 +379,32 @@ void LobbyServer::HandleChallengeLine(Connection& c, Connection& named, const st
             ServicePrivmsg(c, m_realms[static_cast<std::size_t>(c.realm)].name, "DCLN", c.nick + " 1 4");
             return;
         }
+        // A player hears each challenger once in a while, and a few repeats: many accounts
+        // cannot bury one player in challenges (each of which its program answers), and anyone
+        // else's challenge still gets through.
+        const Clock::time_point now = Clock::now();
+        const auto repeat = std::chrono::seconds(m_limits.challengeRepeatSeconds);
+        std::erase_if(named.challengedAt, [&](const auto& entry) { return now - entry.second >= repeat; });
+        if (const auto last = named.challengedAt.find(c.id); last != named.challengedAt.end()) {
+            // The open challenge to the same player stands as it is.
+            if (pending(c.id, named.id) != m_challenges.end()) return;
+            const double refill = std::chrono::duration<double>(now - named.repeatTokensAt).count() /
+                                  std::max(1, m_limits.challengeRepeatRefillSeconds);
+            named.repeatTokens = std::min<double>(m_limits.challengeRepeatBurst, named.repeatTokens + refill);
+            named.repeatTokensAt = now;
+            if (named.repeatTokens < 1) {
+                const auto wait = std::chrono::ceil<std::chrono::seconds>(repeat - (now - last->second)).count();
+                ServiceNotice(c, "You challenged " + named.nick + " a moment ago; you may challenge " + named.nick +
+                                     " again in " + std::to_string(wait) + " s.");
+                ServicePrivmsg(c, m_realms[static_cast<std::size_t>(c.realm)].name, "DCLN", c.nick + " 1 1");
+                return;
+            }
+            named.repeatTokens -= 1;
+        }
+        named.challengedAt[c.id] = now;
         // One open challenge per challenger: a new one replaces it.
         std::erase_if(m_challenges, [&](const Challenge& ch) { return ch.challenger == c.id; });
-        m_challenges.push_back({c.id, named.id, Clock::now() + std::chrono::seconds(m_limits.challengeSeconds)});
+        m_challenges.push_back({c.id, named.id, now + std::chrono::seconds(m_limits.challengeSeconds)});
         Send(named, line);
         return;
     }
@@ -401,6 +428,9 @@ void LobbyServer::HandleChallengeLine(Connection& c, Connection& named, const st
 void LobbyServer::StartDuel(Connection& challenger, Connection& challenged) {
     DropChallengesOf(challenger.id);
     DropChallengesOf(challenged.id);
+    // After their duel the two may challenge each other at once.
+    challenged.challengedAt.erase(challenger.id);
+    challenger.challengedAt.erase(challenged.id);
     const RealmConfig& realm = m_realms[static_cast<std::size_t>(challenger.realm)];
     bool ranked = realm.ranked;
     if (ranked && m_store) {

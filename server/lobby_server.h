@@ -89,6 +89,13 @@ struct LobbyLimits {
     int acceptPauseMs = 250;
     // An unanswered challenge ends in TIMEOUT after this.
     int challengeSeconds = 45;
+    // A player hears a challenge from each challenger once in `challengeRepeatSeconds` (a duel
+    // of the two starts it afresh); repeats sooner take one of the player's bucket of
+    // `challengeRepeatBurst` refilled one every `challengeRepeatRefillSeconds`, and beyond it
+    // are declined on the player's behalf.
+    int challengeRepeatSeconds = 30;
+    int challengeRepeatBurst = 4;
+    int challengeRepeatRefillSeconds = 10;
     // A duel whose second seat has not joined its channel this long after the first is aborted.
     int joinSeconds = 300;
     // Lobby lines: a bucket of `floodBurst` refilled at `floodPerSecond`; lines beyond it are
