@@ -304,7 +304,8 @@ private:
 // server's own names) in any letter case.
 std::string LoginNameProblem(std::string_view nick);
 // Passwords: 1 to 26 characters (what the login's wrap carries) of the cipher's alphabet,
-// without a blank (the login ends a password at its first blank).
+// without a blank (the login ends a password at its first blank). The account commands set
+// only what the game's login screen lets a player type (common/login_rules.h).
 std::string LoginPasswordProblem(std::string_view password);
 bool IsValidLobbyNick(std::string_view nick);
 
