@@ -208,7 +208,7 @@ bool LobbyServer::AllowLobbyLine(Connection& c, Clock::time_point now) {
 void LobbyServer::LogRefusal(Connection& c, unsigned kind, const std::string& line) {
     if (c.refusalsLogged & kind) return;
     c.refusalsLogged |= kind;
-    m_log(line + " (its like from this connection is not logged again)");
+    m_log(line + " (more such lines of this connection are not logged)");
 }
 
 bool LobbyServer::HandleLobbyCommand(Connection& c, const std::string& cmd, std::string_view params) {
