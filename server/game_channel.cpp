@@ -99,7 +99,7 @@ void LobbyServer::JoinGame(Connection& c, std::string_view params) {
     // takes no one.
     const bool taken = duel.joined[seat < 0 ? 0 : seat] != 0 || duel.over;
     if (seat < 0 || (taken && duel.joined[seat] != c.id) || (c.duel >= 0 && c.duel != id)) {
-        m_log("game: " + c.nick + " refused the channel " + duel.channel);
+        LogRefusal(c, kRefusedJoin, "game: " + c.nick + " refused the channel " + duel.channel);
         Numeric(c, 471, c.nick + " " + duel.channel, "Cannot join channel");
         return;
     }
@@ -115,7 +115,7 @@ void LobbyServer::JoinGame(Connection& c, std::string_view params) {
     if (duel.joined[0] && duel.joined[1] && !duel.ready) {
         duel.ready = true;
         duel.joinBy.reset();
-        m_log("game: duel " + std::to_string(id) + " ready");
+        Record("game: duel " + std::to_string(id) + " ready");
         for (const std::uint64_t member : duel.joined)
             if (Connection* m = Find(member)) Send(*m, std::string(kServicePrefix) + " PRIVMSG " + duel.channel + " :G_30_0__");
     }
@@ -133,7 +133,7 @@ void LobbyServer::RelayGameLine(Connection& c, bool enciphered, std::string_view
     }
     const auto it = m_duels.find(c.duel);
     if (it == m_duels.end() || target != it->second.channel || !TrailingParam(rest, text)) {
-        m_log("game: " + c.nick + " sent a line outside its duel's channel; dropped");
+        LogRefusal(c, kLineOutsideDuel, "game: " + c.nick + " sent a line outside its duel's channel; dropped");
         return;
     }
     Duel& duel = it->second;
@@ -144,13 +144,14 @@ void LobbyServer::RelayGameLine(Connection& c, bool enciphered, std::string_view
     const bool framed = text.size() > 2 && text.compare(0, 2, "G_") == 0 &&
                         GameLines::ParseBody(std::string_view(text).substr(2), type, count, parts);
     if (!framed || !IsPrintable(text)) {
-        m_log("game: " + c.nick + " sent a line that is no game line; dropped");
+        LogRefusal(c, kNotGameLine, "game: " + c.nick + " sent a line that is no game line; dropped");
         c.assembler.Reset();
         c.heldPack.clear();
         return;
     }
     if (!GameLines::IsPeerType(type)) {
-        m_log("game: " + c.nick + " sent a message of type " + std::to_string(type) + ", which a player may not send; dropped");
+        LogRefusal(c, kRefusedGameType,
+                   "game: " + c.nick + " sent a message of type " + std::to_string(type) + ", which a player may not send; dropped");
         return;
     }
     // Any line but the next of the pack under way ends that pack, as it does in the assembler.
@@ -160,7 +161,7 @@ void LobbyServer::RelayGameLine(Connection& c, bool enciphered, std::string_view
     const CLineAssembler::Result fed = c.assembler.Feed(type, count, parts, done);
     if (fed == CLineAssembler::kDropped) {
         c.heldPack.clear();
-        m_log("game: " + c.nick + " sent a game line its message cannot hold; dropped");
+        LogRefusal(c, kUnheldGameLine, "game: " + c.nick + " sent a game line its message cannot hold; dropped");
         return;
     }
     std::vector<std::pair<bool, std::string>> lines;
@@ -214,7 +215,7 @@ void LobbyServer::JudgeResult(long long id, Duel& duel, int seat, int type) {
 void LobbyServer::EndDuel(long long id, Duel& duel, DuelOutcome outcome, int seat) {
     duel.over = true;
     duel.joinBy.reset();
-    m_log("game: duel " + std::to_string(id) + " " + DuelOutcomeText(outcome) + " (" + duel.seats[seat] + ")");
+    Record("game: duel " + std::to_string(id) + " " + DuelOutcomeText(outcome) + " (" + duel.seats[seat] + ")");
     if (!m_store) return;
     PendingResult result{id, outcome, duel.seats[seat], duel.seats[1 - seat]};
     // Behind others still waiting for the store, this one waits too.
@@ -229,15 +230,15 @@ bool LobbyServer::RecordResult(PendingResult& result, bool stopping) {
     bool locked = false;
     bool* wait = stopping ? nullptr : &locked;  // without it, FinishDuel waits as long as a store call does
     if (m_store->FinishDuel(result.id, result.outcome, result.first, result.second, error, wait)) {
-        if (result.told) m_log("game: " + duel + " was recorded after all");
+        if (result.told) Record("game: " + duel + " was recorded after all");
         return true;
     }
     if (locked && !stopping) {
-        if (!result.told) m_log("game: " + duel + " waits for the store: " + error);
+        if (!result.told) Record("game: " + duel + " waits for the store: " + error);
         result.told = true;
         return false;
     }
-    m_log("game: " + duel + " was not recorded: " + error +
+    Record("game: " + duel + " was not recorded: " + error +
           (stopping && locked ? " (the server stops; it counts as interrupted at the next start)" : ""));
     return true;
 }
@@ -269,7 +270,7 @@ bool LobbyServer::CheckPackCards(Connection& c, long long id, Duel& duel, const 
     const std::unique_ptr<CMsg> msg = ReadOrderMsg(MsgType::GamePack, {tokens.begin(), tokens.end()});
     const auto* pack = dynamic_cast<const CGameMsgPack*>(msg.get());
     if (!pack || !pack->IsValid()) {
-        m_log("game: " + c.nick + " sent a game pack that cannot be read; dropped");
+        LogRefusal(c, kUnheldGameLine, "game: " + c.nick + " sent a game pack that cannot be read; dropped");
         return false;
     }
     if (!pack->m_spells || !m_store) return true;

@@ -3,6 +3,7 @@
 // line helpers.
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,6 +61,18 @@ inline std::string Echoable(std::string_view nick) {
     return std::string(nick);
 }
 
+// The kinds of refused lines logged once per connection (LobbyServer::LogRefusal).
+enum RefusalKind : unsigned {
+    kRefusedJoin = 1u << 0,         // JOIN of a duel's channel without its seat
+    kLineOutsideDuel = 1u << 1,     // a game line to another channel than its duel's
+    kNotGameLine = 1u << 2,         // a line on the game channel that is no game line
+    kRefusedGameType = 1u << 3,     // a game message a player may not send
+    kUnheldGameLine = 1u << 4,      // a game line its message cannot hold, or a pack that cannot be read
+    kServerOnlyLobbyLine = 1u << 5, // NOTICE, GMSG or a keyword only the server sends
+    kUnknownKeyword = 1u << 6,      // a lobby line without a keyword a user may send
+    kUnopenedAnswer = 1u << 7,      // ACPT or DCLN with no challenge open
+};
+
 inline bool IsPrintable(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
@@ -109,6 +122,12 @@ struct LobbyServer::Connection {
     Clock::time_point floodAt;
     bool floodNoticed = false;
     Clock::time_point floodNoticeAt;
+    unsigned refusalsLogged = 0;  // the RefusalKind bits already logged for it
+    // When each challenger's last challenge was relayed to it, by connection id (pruned as
+    // they age past the repeat time), and the bucket of repeats it may still hear.
+    std::map<std::uint64_t, Clock::time_point> challengedAt;
+    double repeatTokens = 0;
+    Clock::time_point repeatTokensAt{};  // long ago: the bucket starts full
 
     // On the game server.
     long long duel = -1;  // the duel whose channel it joined

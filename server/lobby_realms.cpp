@@ -16,6 +16,7 @@
 
 #include "common/server_config.h"
 #include "common/text_utils.h"
+#include "platform/gfx/text.h"
 #include "server/lobby_internal.h"
 #include "server/store.h"
 
@@ -50,8 +51,11 @@ std::string FirstWord(const std::string& text) {
     return text.substr(start, text.find(' ', start) - start);
 }
 
+// A control character as the programs read the text they show (UTF-8, a byte outside it as
+// Windows Latin 1, whose unassigned 0x81, 0x8D, 0x8F, 0x90 and 0x9D stay C1): C0, DEL or C1.
 bool HasControls(std::string_view s) {
-    return std::any_of(s.begin(), s.end(), [](char c) { return c >= 0 && c < 0x20; });
+    const std::u32string text = plat::decodeText(s);
+    return std::any_of(text.begin(), text.end(), [](char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); });
 }
 
 }  // namespace
@@ -201,6 +205,12 @@ bool LobbyServer::AllowLobbyLine(Connection& c, Clock::time_point now) {
     return false;
 }
 
+void LobbyServer::LogRefusal(Connection& c, unsigned kind, const std::string& line) {
+    if (c.refusalsLogged & kind) return;
+    c.refusalsLogged |= kind;
+    m_log(line + " (more such lines of this connection are not logged)");
+}
+
 bool LobbyServer::HandleLobbyCommand(Connection& c, const std::string& cmd, std::string_view params) {
     if (cmd == "list") ListRealms(c);
     else if (cmd == "join") JoinRealm(c, params);
@@ -208,7 +218,8 @@ bool LobbyServer::HandleLobbyCommand(Connection& c, const std::string& cmd, std:
     else if (cmd == "part") {
         if (c.realm >= 0 && RealmIndex(SplitCommand(params).first) == c.realm) PartRealm(c, true);
     } else if (cmd == "privmsg") HandlePrivmsg(c, params);
-    else if (cmd == "notice" || cmd == "gmsg") m_log("lobby: " + c.nick + " sent a " + Lower(cmd) + "; dropped");
+    else if (cmd == "notice" || cmd == "gmsg")
+        LogRefusal(c, kServerOnlyLobbyLine, "lobby: " + c.nick + " sent a " + Lower(cmd) + "; dropped");
     else return false;
     return true;
 }
@@ -348,9 +359,9 @@ void LobbyServer::HandlePrivmsg(Connection& c, std::string_view params) {
         HandleChallengeLine(c, *named, keyword,
                             UserPrefix(c) + " PRIVMSG " + m_realms[static_cast<std::size_t>(c.realm)].name + " :" + text);
     } else if (keyword == "PLAY" || keyword == "TIMEOUT" || keyword == "VERSION" || keyword == "BRAG") {
-        m_log("lobby: " + c.nick + " sent " + keyword + ", which only the server sends; dropped");
+        LogRefusal(c, kServerOnlyLobbyLine, "lobby: " + c.nick + " sent " + keyword + ", which only the server sends; dropped");
     } else {
-        m_log("lobby: " + c.nick + " sent a line without a keyword a user may send; dropped");
+        LogRefusal(c, kUnknownKeyword, "lobby: " + c.nick + " sent a line without a keyword a user may send; dropped");
     }
 }
 
@@ -368,16 +379,40 @@ void LobbyServer::HandleChallengeLine(Connection& c, Connection& named, const st
             ServicePrivmsg(c, m_realms[static_cast<std::size_t>(c.realm)].name, "DCLN", c.nick + " 1 4");
             return;
         }
+        // A player hears each challenger once in a while, and a few repeats: many accounts
+        // cannot bury one player in challenges (each of which its program answers), and anyone
+        // else's challenge still gets through.
+        const Clock::time_point now = Clock::now();
+        const auto repeat = std::chrono::seconds(m_limits.challengeRepeatSeconds);
+        std::erase_if(named.challengedAt, [&](const auto& entry) { return now - entry.second >= repeat; });
+        if (const auto last = named.challengedAt.find(c.id); last != named.challengedAt.end()) {
+            // The open challenge to the same player stands as it is.
+            if (pending(c.id, named.id) != m_challenges.end()) return;
+            const double refill = std::chrono::duration<double>(now - named.repeatTokensAt).count() /
+                                  std::max(1, m_limits.challengeRepeatRefillSeconds);
+            named.repeatTokens = std::min<double>(m_limits.challengeRepeatBurst, named.repeatTokens + refill);
+            named.repeatTokensAt = now;
+            if (named.repeatTokens < 1) {
+                const auto wait = std::chrono::ceil<std::chrono::seconds>(repeat - (now - last->second)).count();
+                ServiceNotice(c, "You challenged " + named.nick + " a moment ago; you may challenge " + named.nick +
+                                     " again in " + std::to_string(wait) + " s.");
+                ServicePrivmsg(c, m_realms[static_cast<std::size_t>(c.realm)].name, "DCLN", c.nick + " 1 1");
+                return;
+            }
+            named.repeatTokens -= 1;
+        }
+        named.challengedAt[c.id] = now;
         // One open challenge per challenger: a new one replaces it.
         std::erase_if(m_challenges, [&](const Challenge& ch) { return ch.challenger == c.id; });
-        m_challenges.push_back({c.id, named.id, Clock::now() + std::chrono::seconds(m_limits.challengeSeconds)});
+        m_challenges.push_back({c.id, named.id, now + std::chrono::seconds(m_limits.challengeSeconds)});
         Send(named, line);
         return;
     }
     // ACPT and DCLN answer an open challenge of the named player to the sender.
     auto it = pending(named.id, c.id);
     if (it == m_challenges.end()) {
-        m_log("lobby: " + c.nick + " sent " + keyword + " with no challenge from " + named.nick + " open; dropped");
+        LogRefusal(c, kUnopenedAnswer,
+                   "lobby: " + c.nick + " sent " + keyword + " with no challenge from " + named.nick + " open; dropped");
         return;
     }
     if (keyword == "DCLN") {
@@ -393,6 +428,9 @@ void LobbyServer::HandleChallengeLine(Connection& c, Connection& named, const st
 void LobbyServer::StartDuel(Connection& challenger, Connection& challenged) {
     DropChallengesOf(challenger.id);
     DropChallengesOf(challenged.id);
+    // After their duel the two may challenge each other at once.
+    challenged.challengedAt.erase(challenger.id);
+    challenger.challengedAt.erase(challenged.id);
     const RealmConfig& realm = m_realms[static_cast<std::size_t>(challenger.realm)];
     bool ranked = realm.ranked;
     if (ranked && m_store) {
@@ -433,7 +471,7 @@ bool LobbyServer::TryStartDuel(PendingStart& start, Clock::time_point now) {
             // Another program writes to the store (an account command, an operator): a moment.
             if (!start.told) {
                 start.told = true;
-                m_log("lobby: the duel of " + pair + " waits for the store: " + error);
+                Record("lobby: the duel of " + pair + " waits for the store: " + error);
                 for (Connection* c : {challenger, challenged})
                     ServiceNotice(*c, "The server is busy; your game starts in a moment.");
             }
@@ -441,11 +479,11 @@ bool LobbyServer::TryStartDuel(PendingStart& start, Clock::time_point now) {
             return false;
         }
         if (!row) {
-            m_log("lobby: the duel of " + pair + " was not started: " + error);
+            Record("lobby: the duel of " + pair + " was not started: " + error);
             return giveUp("The server could not start your game. Please challenge again.");
         }
         id = *row;
-        if (start.told) m_log("lobby: the duel of " + pair + " could start after all");
+        if (start.told) Record("lobby: the duel of " + pair + " could start after all");
     } else {
         id = m_nextDuel++;
     }
@@ -455,7 +493,7 @@ bool LobbyServer::TryStartDuel(PendingStart& start, Clock::time_point now) {
                               std::to_string(m_ports[1]) + " " + channel;
     ServicePrivmsg(*challenger, challenger->nick, "PLAY", challenged->nick + where + " edge");
     ServicePrivmsg(*challenged, challenged->nick, "PLAY", challenger->nick + where);
-    m_log("lobby: duel " + std::to_string(id) + " of " + challenger->nick + " and " + challenged->nick + " in " + channel);
+    Record("lobby: duel " + std::to_string(id) + " of " + challenger->nick + " and " + challenged->nick + " in " + channel);
     return true;
 }
 

@@ -89,6 +89,13 @@ struct LobbyLimits {
     int acceptPauseMs = 250;
     // An unanswered challenge ends in TIMEOUT after this.
     int challengeSeconds = 45;
+    // A player hears a challenge from each challenger once in `challengeRepeatSeconds` (a duel
+    // of the two starts it afresh); repeats sooner take one of the player's bucket of
+    // `challengeRepeatBurst` refilled one every `challengeRepeatRefillSeconds`, and beyond it
+    // are declined on the player's behalf.
+    int challengeRepeatSeconds = 30;
+    int challengeRepeatBurst = 4;
+    int challengeRepeatRefillSeconds = 10;
     // A duel whose second seat has not joined its channel this long after the first is aborted.
     int joinSeconds = 300;
     // Lobby lines: a bucket of `floodBurst` refilled at `floodPerSecond`; lines beyond it are
@@ -130,6 +137,8 @@ public:
     // records and duel ids counted here). Before Run.
     void SetRealms(std::vector<RealmConfig> realms);
     void SetStore(Store* store) { m_store = store; }
+    // Where the records go (duels started and ended): the log's reserve. Without it, the log.
+    void SetRecordLog(LobbyLog log) { m_recordLog = std::move(log); }
 
     // Serves until Stop(); returns at once when not listening.
     void Run();
@@ -175,6 +184,11 @@ private:
     int FailureCount(const std::string& key, Clock::time_point now);
     void NoteFailure(const std::string& key, Clock::time_point now);
     int UnregisteredCount(Role role, const std::string* address) const;
+    // A line of the record: a duel started or ended.
+    void Record(const std::string& line) { (m_recordLog ? m_recordLog : m_log)(line); }
+    // Logs a refused line of one kind (a bit of Connection::refusalsLogged) the first time a
+    // connection sends one: a client repeating it spends no more of the log.
+    void LogRefusal(Connection& c, unsigned kind, const std::string& line);
     void Wake();
     void WorkerLoop();
 
@@ -260,6 +274,7 @@ private:
     LobbyLimits m_limits;
     CipherRandom m_random;
     LobbyLog m_log;
+    LobbyLog m_recordLog;
 
     int m_listeners[2] = {-1, -1};
     int m_ports[2] = {-1, -1};
@@ -303,7 +318,8 @@ private:
 // server's own names) in any letter case.
 std::string LoginNameProblem(std::string_view nick);
 // Passwords: 1 to 26 characters (what the login's wrap carries) of the cipher's alphabet,
-// without a blank (the login ends a password at its first blank).
+// without a blank (the login ends a password at its first blank). The account commands set
+// only what the game's login screen lets a player type (common/login_rules.h).
 std::string LoginPasswordProblem(std::string_view password);
 bool IsValidLobbyNick(std::string_view nick);
 

@@ -4,7 +4,7 @@
 
 namespace orv_server {
 
-bool LogBudget::Admit(std::size_t bytes, Clock::time_point now, std::string& notes) {
+bool LogBudget::Admit(std::size_t bytes, Clock::time_point now, std::string& notes, bool record) {
     notes.clear();
     if (m_budget == 0) return true;
     if (now - m_windowStart >= std::chrono::minutes(1)) {
@@ -13,12 +13,14 @@ bool LogBudget::Admit(std::size_t bytes, Clock::time_point now, std::string& not
         if (m_dropped > 0) notes = "log: " + std::to_string(m_dropped) + " lines were not logged (too many)";
         m_dropped = 0;
     }
-    if (m_used + bytes <= m_budget) {
+    if (m_used + bytes <= (record ? m_budget : m_budget - m_reserve)) {
         m_used += bytes;
         return true;
     }
     if (m_dropped++ == 0)
-        notes = "log: more than " + std::to_string(m_budget) + " bytes this minute; lines are dropped until the next";
+        notes = "log: more than " + std::to_string(m_budget - m_reserve) +
+                " bytes this minute; lines are dropped until the next, all but duel starts and ends (" +
+                std::to_string(m_reserve) + " bytes are kept for them)";
     return false;
 }
 
@@ -26,11 +28,11 @@ bool LogBudget::Admit(std::size_t bytes, Clock::time_point now, std::string& not
 
 namespace orv_server {
 
-void ServerLog::Write(const std::string& line) {
+void ServerLog::Write(const std::string& line, bool record) {
     std::lock_guard lock(m_mutex);
     std::string notes;
     // The budget counts what is written: the name in front and the line end too.
-    const bool admitted = m_budget.Admit(line.size() + 17, LogBudget::Clock::now(), notes);
+    const bool admitted = m_budget.Admit(line.size() + 17, LogBudget::Clock::now(), notes, record);
     if (!notes.empty()) m_out << "orvalis-server: " << notes << std::endl;
     if (admitted) m_out << "orvalis-server: " << line << std::endl;
 }

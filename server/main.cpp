@@ -155,6 +155,7 @@ int main(int argc, char** argv) {
     for (const long long id : *interrupted)
         serverLog.Write("game: duel " + std::to_string(id) + " interrupted (the server stopped while it ran)");
     lobby.SetStore(store.get());
+    lobby.SetRecordLog(serverLog.RecordSink());
     if (!options->realmsFile.empty()) {
         std::ifstream in(options->realmsFile);
         std::stringstream text;

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <ostream>
 
+#include "common/login_rules.h"
 #include "platform/sys/dirs.h"
 #include "server/lobby_server.h"
 #include "server/seed.h"
@@ -36,14 +37,24 @@ bool ReadSecretLine(std::istream& in, std::ostream& err, const std::string& prom
     return ok || !line.empty();
 }
 
+// A password the game's login screen lets its player type; "" when the password keeps the
+// rule, else the rule.
+std::string NewPasswordProblem(std::string_view password) {
+    // A blank has its own reason: the lobby's login would end the password there.
+    if (password.find(' ') != std::string_view::npos) return LoginPasswordProblem(password);
+    if (LoginRules::IsTypable(password)) return {};
+    return "a password is 1 to " + std::to_string(LoginRules::kMaxLength) + " " + std::string(LoginRules::kAllowedText) +
+           ", what the game's login screen lets a player type";
+}
+
 // The new password from standard input: asked twice at a terminal.
 bool ReadNewPassword(std::istream& in, std::ostream& err, const std::string& name, std::string& password) {
     if (!ReadSecretLine(in, err, "Password for " + name + ": ", password)) {
         err << "orvalis-server: no password on standard input\n";
         return false;
     }
-    // Only what the login takes: any other password could never log in.
-    if (const std::string why = LoginPasswordProblem(password); !why.empty()) {
+    // Only what a player can type: any other password could never log in from the game.
+    if (const std::string why = NewPasswordProblem(password); !why.empty()) {
         err << "orvalis-server: " << why << "\n";
         return false;
     }

@@ -16,16 +16,12 @@
 #include <iterator>
 #include <tuple>
 
+#include "common/login_rules.h"
 #include "common/password_digest.h"
 
 namespace orv_server {
 
-bool IsValidAccountName(std::string_view name) {
-    if (name.empty() || name.size() > 16) return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-    });
-}
+bool IsValidAccountName(std::string_view name) { return LoginRules::IsTypable(name); }
 
 namespace {
 

@@ -18,8 +18,8 @@ struct sqlite3;
 
 namespace orv_server {
 
-// Account names: 1..16 letters, digits, "_" or "-" (what the login box takes, and safe in
-// any path, URL or line).
+// Account names: 1..16 letters, digits, "_" or "-" (what the login box takes, by its own rule
+// in common/login_rules.h, and safe in any path, URL or line).
 bool IsValidAccountName(std::string_view name);
 
 struct CostRow {

@@ -51,15 +51,6 @@ constexpr ButtonPlace kPlaces[] = {
     {CLobbyLoginView::IDC_LOGINHELP, plat::Rect::fromXywh(613, 515, 187, 47)},
 };
 
-// Printable ASCII outside the refused set, 1 to 16 characters.
-bool ValidName(std::string_view text) {
-    const std::u32string chars = plat::decodeText(text);
-    if (chars.empty() || chars.size() > static_cast<std::size_t>(CLobbyLoginView::kNameLimit)) return false;
-    for (char32_t ch : chars)
-        if (ch < 0x21 || ch > 0x7E || CLobbyLoginView::IsRefusedCharacter(ch)) return false;
-    return true;
-}
-
 std::string CutTo(const std::string& text, int maxChars) {
     std::u32string chars = plat::decodeText(text);
     if (chars.size() <= static_cast<std::size_t>(maxChars)) return text;
@@ -71,15 +62,13 @@ std::string CutTo(const std::string& text, int maxChars) {
 
 plat::Edit* CLobbyLoginView::Billboard() const { return item<plat::Edit>(IDC_BILLBOARD); }
 
-bool CLobbyLoginView::IsRefusedCharacter(char32_t ch) {
-    return ch < 0x80 && kRefusedCharacters.find(static_cast<char>(ch)) != std::string_view::npos;
-}
+bool CLobbyLoginView::IsRefusedCharacter(char32_t ch) { return LoginRules::IsRefusedCharacter(ch); }
 
 std::string CLobbyLoginView::CheckLogin(std::string_view login, std::string_view password) {
     if (login.empty()) return kEmptyLogin;
     if (password.empty()) return kEmptyPassword;
-    if (!ValidName(login)) return kBadLogin;
-    if (!ValidName(password)) return kBadPassword;
+    if (!LoginRules::IsTypable(login)) return kBadLogin;
+    if (!LoginRules::IsTypable(password)) return kBadPassword;
     return {};
 }
 

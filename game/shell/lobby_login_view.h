@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/login_rules.h"
 #include "common/transparent_controls.h"
 #include "game/shell/background_view.h"
 
@@ -19,12 +20,12 @@ public:
     static constexpr int IDC_BACK = 1046;
     static constexpr int IDC_LOGINHELP = 1047;
 
-    static constexpr int kNameLimit = 16;
+    static constexpr int kNameLimit = static_cast<int>(LoginRules::kMaxLength);
     static constexpr int kBillboardTypingLimit = 80;
     static constexpr int kBillboardStoredLimit = 150;
-    // Characters the login and password edits refuse: they would break the lobby's command
-    // lines or the per-player folder named after the login.
-    static constexpr std::string_view kRefusedCharacters = "'\"` \t\\~!@#$%^&*()|=+{}[];:.>,<?/";
+    // Characters the login and password edits refuse (the rule the server's account commands
+    // keep too).
+    static constexpr std::string_view kRefusedCharacters = LoginRules::kRefusedCharacters;
 
     static constexpr const char* kEmptyLogin = "You must type an account name to log on";
     static constexpr const char* kEmptyPassword = "You must type a password to log on";

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "common/login_rules.h"
 #include "common/password_digest.h"
 #include "platform/sys/dirs.h"
 #include "platform/sys/files.h"
@@ -104,7 +105,7 @@ protected:
         if (!server) return;
         EXPECT_EQ(server->Stop(), 0);
         // No password the commands were given reaches the server's log.
-        for (const char* secret : {"first.pass", "second-pass"})
+        for (const char* secret : {"first-pass", "second-pass"})
             EXPECT_EQ(server->output().find(secret), std::string::npos) << server->output();
     }
 
@@ -154,22 +155,22 @@ TEST_F(ServerAccounts, EachCommandWorksOnTheStoreOfARunningServer) {
     });
 
     std::string out;
-    EXPECT_EQ(Command({"--add-player", "dave"}, "first.pass\n", out), 0) << out;
+    EXPECT_EQ(Command({"--add-player", "dave"}, "first-pass\n", out), 0) << out;
     EXPECT_NE(out.find("added dave"), std::string::npos) << out;
-    EXPECT_EQ(Lines(Collection("dave", "first.pass")), static_cast<int>(starter->size()));
+    EXPECT_EQ(Lines(Collection("dave", "first-pass")), static_cast<int>(starter->size()));
     EXPECT_EQ(Command({"--add-player", "Dave"}, "other\n", out), 1) << out;  // names do not differ by case
 
     // A password not used since it was set (the web part remembers digests it verified).
-    EXPECT_EQ(Command({"--add-player", "erin"}, "first.pass\n", out), 0) << out;
+    EXPECT_EQ(Command({"--add-player", "erin"}, "first-pass\n", out), 0) << out;
     EXPECT_EQ(Command({"--set-password", "erin"}, "second-pass\r\n", out), 0) << out;
-    EXPECT_EQ(Collection("erin", "first.pass").rfind("!", 0), 0u);
+    EXPECT_EQ(Collection("erin", "first-pass").rfind("!", 0), 0u);
     EXPECT_EQ(Lines(Collection("erin", "second-pass")), static_cast<int>(starter->size()));
     EXPECT_EQ(Command({"--remove-player", "erin"}, "", out), 0) << out;
 
     EXPECT_EQ(Players(), (std::vector<std::string>{"alice", "bob", "carol", "dave"}));
 
     EXPECT_EQ(Command({"--remove-player", "dave"}, "", out), 0) << out;
-    EXPECT_EQ(Collection("dave", "first.pass").rfind("!", 0), 0u);
+    EXPECT_EQ(Collection("dave", "first-pass").rfind("!", 0), 0u);
     EXPECT_EQ(Players(), (std::vector<std::string>{"alice", "bob", "carol"}));
     EXPECT_EQ(Command({"--remove-player", "dave"}, "", out), 1) << out;
     EXPECT_EQ(Command({"--set-password", "nobody"}, "x\n", out), 1) << out;
@@ -238,10 +239,51 @@ TEST_F(ServerAccounts, WhatCouldNeverLogInIsRefused) {
     }
     EXPECT_EQ(Players(), (std::vector<std::string>{"alice", "bob", "carol"}));
     EXPECT_EQ(Collection("alice", orv_test::DemoPassword()).rfind("* Collection of alice", 0), 0u);
-    // A name with "-" inside and a password with punctuation are fine.
+    // A name with "-" inside and a password with "_" and "-" are fine.
     std::string out;
-    EXPECT_EQ(Command({"--add-player", "e-ve"}, "p.w-1\n", out), 0) << out;
-    EXPECT_EQ(Collection("e-ve", "p.w-1").rfind("* Collection of e-ve", 0), 0u);
+    EXPECT_EQ(Command({"--add-player", "e-ve"}, "p_w-1\n", out), 0) << out;
+    EXPECT_EQ(Collection("e-ve", "p_w-1").rfind("* Collection of e-ve", 0), 0u);
+}
+
+// The operator sets only what the game's login screen lets a player type, 1 to 16 letters,
+// digits, "-" or "_" (common/login_rules.h, which the screen's edits use): "Eric.pw2" was
+// set, and its player could never type the ".". Each printable character the screen refuses
+// as it is typed is refused here, naming the rule, and changes nothing; every other is taken.
+TEST_F(ServerAccounts, APasswordThePlayerCannotTypeIsRefused) {
+    const std::string rule = "a password is 1 to 16 letters, digits, - or _, what the game's login screen lets a player type";
+    std::string out;
+    EXPECT_EQ(Command({"--add-player", "eric"}, "Eric.pw2\n", out), 1) << out;
+    EXPECT_NE(out.find(rule), std::string::npos) << out;
+    EXPECT_EQ(Players(), (std::vector<std::string>{"alice", "bob", "carol"}));
+
+    struct Case {
+        std::string what;
+        std::string password;
+        bool taken;
+    };
+    std::vector<Case> cases = {
+        {"16 characters", std::string(16, 'x'), true},
+        {"17 characters", std::string(17, 'x'), false},
+        {"26 characters, as the login's wrap carries", std::string(26, 'x'), false},
+        {"a non-ASCII letter", "caf\xc3\xa9", false},
+    };
+    for (char c = 0x21; c < 0x7F; ++c)
+        cases.push_back({std::string("the character ") + c, std::string("pw") + c + "1", !LoginRules::IsRefusedCharacter(c)});
+    int taken = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Command({"--set-password", "carol"}, c.password + "\n", out), c.taken ? 0 : 1) << out;
+        if (c.taken) {
+            ++taken;
+            EXPECT_NE(out.find("changed the password of carol"), std::string::npos) << out;
+        } else {
+            EXPECT_NE(out.find(rule), std::string::npos) << out;
+        }
+    }
+    EXPECT_EQ(taken, 1 + 26 + 26 + 10 + 2) << "16 characters, and letters, digits, - and _";
+    // The last taken password is carol's.
+    EXPECT_EQ(Command({"--set-password", "carol"}, "Carol_pw-2\n", out), 0) << out;
+    EXPECT_EQ(Collection("carol", "Carol_pw-2").rfind("* Collection of carol", 0), 0u);
 }
 
 TEST(ServerAccountsFirstUse, AddingToANewStoreSeedsItFirst) {

@@ -284,6 +284,82 @@ TEST_F(LobbyHostile, OversizedLinesAreLoggedOnceAndTheLogKeepsItsBudget) {
     EXPECT_LT(log.size(), 6000u + 2000u) << "the log grew past its budget";
 }
 
+// Users without a seat who JOIN a duel's channel over and over, and lines too long from many
+// connections, spend the log's budget; each refused JOIN is logged once per connection, and
+// the duel's start, ready and result are still logged from the budget's reserve.
+TEST_F(LobbyHostile, RefusedJoinsAreLoggedOnceAndADuelsRecordKeepsItsPlaceInTheLog) {
+    Start({"--log-bytes-per-minute", "8000"}, 0, 7);
+    Peer alice(lobby), bob(lobby);
+    for (auto [peer, nick] : {std::pair{&alice, "alice"}, {&bob, "bob"}}) {
+        peer->Login(nick, orv_test::DemoPassword(), "x");
+        ASSERT_NE(peer->ReadUntil(" 001 ").find(" 001 "), std::string::npos) << peer->received();
+        peer->Send("JOIN #Unranked\n");
+        ASSERT_NE(peer->ReadUntil(" JOIN #Unranked").find(" JOIN #Unranked"), std::string::npos) << peer->received();
+    }
+    ASSERT_NE(alice.ReadUntil(":bob!bob@orvalis JOIN").find(":bob!bob@orvalis JOIN"), std::string::npos);
+    alice.Send("PRIVMSG #Unranked :CHAL_bob 1 1\n");
+    ASSERT_NE(bob.ReadUntil("CHAL_bob").find("CHAL_bob"), std::string::npos) << bob.received();
+    bob.Send("PRIVMSG #Unranked :ACPT_alice\n");
+    std::string channel;
+    {
+        const std::string in = alice.ReadUntil("PLAY_");
+        std::smatch m;
+        const std::string rest = in.substr(std::min(in.size(), in.find("PLAY_")));
+        ASSERT_TRUE(std::regex_search(rest, m, std::regex("#g[0-9]+"))) << in;
+        channel = m.str();
+    }
+    const std::string id = channel.substr(2);
+
+    // Eight users without a seat, each joining 500 times.
+    std::vector<std::unique_ptr<Peer>> intruders;
+    for (const std::string nick : {"carol", "p1", "p2", "p3", "p4", "p5", "p6", "p7"}) {
+        intruders.push_back(std::make_unique<Peer>(game));
+        intruders.back()->Login(nick, orv_test::DemoPassword(), "x");
+    }
+    for (auto& p : intruders) {
+        ASSERT_NE(p->ReadUntil(" 001 ").find(" 001 "), std::string::npos) << p->received();
+        std::string joins;
+        for (int i = 0; i < 500; ++i) joins += "JOIN " + channel + "\n";
+        p->Send(joins + "PING :joined\n");
+    }
+    for (auto& p : intruders) {
+        EXPECT_NE(p->ReadUntil("PONG :joined").find("PONG :joined"), std::string::npos);
+        EXPECT_EQ(Count(p->received(), " 471 "), 500);
+    }
+    // Lines too long from many connections: each is logged, and they spend the budget.
+    for (int i = 0; i < 60; ++i) {
+        Peer peer(lobby, Source(2 + i % 40));
+        std::string lines;
+        for (int j = 0; j < 8; ++j) lines += std::string(600, 'y') + "\n";
+        peer.Send(lines);
+        EXPECT_NE(peer.ReadUntil("lines too long", 10000).find("(lines too long)"), std::string::npos);
+    }
+
+    // The duel is played to its end meanwhile.
+    Peer aliceGame(game), bobGame(game);
+    for (auto [peer, nick] : {std::pair{&aliceGame, "alice"}, {&bobGame, "bob"}}) {
+        peer->Login(nick, orv_test::DemoPassword(), "x");
+        ASSERT_NE(peer->ReadUntil(" 001 ").find(" 001 "), std::string::npos) << peer->received();
+        peer->Send("JOIN " + channel + "\n");
+    }
+    for (Peer* p : {&aliceGame, &bobGame})
+        ASSERT_NE(p->ReadUntil(":G_30_0__").find(":G_30_0__"), std::string::npos) << p->received();
+    aliceGame.Send("PRIVMSG " + channel + " :G_40_1__1_\n");
+    ASSERT_NE(bobGame.ReadUntil(":G_40_").find(":G_40_"), std::string::npos) << bobGame.received();
+    bobGame.Send("PRIVMSG " + channel + " :G_41_1__1_\nPING :sent\n");
+    ASSERT_NE(bobGame.ReadUntil("PONG :sent").find("PONG :sent"), std::string::npos);
+
+    ASSERT_EQ(server->Stop(), 0);
+    const std::string log = server->output();
+    server.reset();
+    EXPECT_NE(log.find("lines are dropped until the next"), std::string::npos) << "the budget was never spent: " << log;
+    EXPECT_EQ(Count(log, " refused the channel " + channel), 8) << log;
+    for (const std::string& line : {"lobby: duel " + id + " of alice and bob in " + channel, "game: duel " + id + " ready",
+                                    "game: duel " + id + " won (alice)"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << " is missing from the log:\n" << log;
+    EXPECT_LT(log.size(), 8000u + 2000u) << "the log grew past its budget";
+}
+
 // Before login a client sends a handful of lines; a flood of them closes the connection, and
 // another client's login goes on meanwhile.
 TEST_F(LobbyHostile, AFloodBeforeLoginIsClosed) {
@@ -638,6 +714,122 @@ TEST_F(LobbyHostile, AChatLineWithATabIsRelayed) {
     EXPECT_NE(alice.ReadUntil("control_character").find("NOTICE alice :Your_line_held_a_control_character"),
               std::string::npos)
         << alice.received();
+}
+
+// Chat text is UTF-8, as the programs' edits make it; the server refuses what the programs
+// would show as a control character: C0, DEL, C1 (U+0080 to U+009F, and the bytes that are
+// no UTF-8 and that Windows Latin 1 leaves unassigned), and relays every other character,
+// those whose UTF-8 holds bytes 0x80 to 0x9F among them.
+TEST_F(LobbyHostile, ChatRefusesDelAndC1ControlsAndRelaysOtherCharacters) {
+    Start({"--silent-seconds", "60"});
+    Peer alice(lobby), carol(lobby), bob(lobby);
+    for (auto [peer, nick] : {std::pair{&alice, "alice"}, {&carol, "carol"}, {&bob, "bob"}}) {
+        peer->Login(nick, orv_test::DemoPassword(), "x");
+        ASSERT_NE(peer->ReadUntil(" 001 ", 30000).find(" 001 "), std::string::npos);
+        peer->Send("JOIN #Unranked\n");
+        ASSERT_NE(peer->ReadUntil(" JOIN #Unranked").find(" JOIN #Unranked"), std::string::npos);
+    }
+    ASSERT_NE(alice.ReadUntil(":bob!bob@orvalis JOIN").find("JOIN"), std::string::npos);
+    ASSERT_NE(carol.ReadUntil(":bob!bob@orvalis JOIN").find("JOIN"), std::string::npos);
+    const struct {
+        const char* what;
+        std::string text;
+        bool relayed;
+    } cases[] = {
+        {"DEL", "a\x7f" "b", false},
+        {"U+0085 (next line)", "a\xc2\x85" "b", false},
+        {"U+0080", "a\xc2\x80" "b", false},
+        {"U+009F", "a\xc2\x9f" "b", false},
+        {"a stray byte 0x81, shown as U+0081", "a\x81" "b", false},
+        {"e acute", "caf\xc3\xa9", true},
+        {"euro sign (E2 82 AC)", "5 \xe2\x82\xac", true},
+        {"a with macron (C4 81)", "\xc4\x81" "b", true},
+        {"no-break space U+00A0", "a\xc2\xa0" "b", true},
+        {"a stray byte 0x85, shown as an ellipsis", "a\x85", true},
+    };
+    // Two senders, so that neither reaches the flood limit.
+    int refused[2] = {0, 0};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        Peer& sender = i % 2 ? carol : alice;
+        sender.Send("PRIVMSG #Unranked :CHAT_c" + std::to_string(i) + "x" + cases[i].text + "\n");
+        refused[i % 2] += cases[i].relayed ? 0 : 1;
+    }
+    alice.Send("PRIVMSG #Unranked :CHAT_end-a\n");
+    carol.Send("PRIVMSG #Unranked :CHAT_end-c\n");
+    bob.ReadUntil(":CHAT_end-a");
+    const std::string got = bob.ReadUntil(":CHAT_end-c");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const bool relayed = got.find(":CHAT_c" + std::to_string(i) + "x" + cases[i].text + "\r") != std::string::npos ||
+                             got.find(":CHAT_c" + std::to_string(i) + "x" + cases[i].text + "\n") != std::string::npos;
+        EXPECT_EQ(relayed, cases[i].relayed);
+        if (!cases[i].relayed) EXPECT_EQ(got.find(":CHAT_c" + std::to_string(i) + "x"), std::string::npos);
+    }
+    EXPECT_EQ(Count(alice.ReadUntil({}, 500), "Your_line_held_a_control_character"), refused[0]) << alice.received();
+    EXPECT_EQ(Count(carol.ReadUntil({}, 500), "Your_line_held_a_control_character"), refused[1]) << carol.received();
+}
+
+// Forty accounts challenging one player over and over: the player hears each challenger once
+// in the repeat time, the challengers are told to wait, and another player's challenge gets
+// through meanwhile.
+TEST_F(LobbyHostile, OnePlayerHearsEachChallengerOnceInAWhile) {
+    Start({"--silent-seconds", "60"}, 0, 40);
+    auto inRealm = [&](const std::string& nick, const std::string& source) {
+        auto peer = std::make_unique<Peer>(lobby, source);
+        peer->Login(nick, orv_test::DemoPassword(), "x");
+        return peer;
+    };
+    auto bob = inRealm("bob", {});
+    auto carol = inRealm("carol", {});
+    std::vector<std::unique_ptr<Peer>> spammers;
+    for (int i = 1; i <= 40; ++i) spammers.push_back(inRealm("p" + std::to_string(i), Source(2 + i % 4)));
+    for (Peer* p : {bob.get(), carol.get()}) {
+        ASSERT_NE(p->ReadUntil(" 001 ").find(" 001 "), std::string::npos) << p->received();
+        p->Send("JOIN #Unranked\n");
+    }
+    for (auto& p : spammers) {
+        ASSERT_NE(p->ReadUntil(" 001 ").find(" 001 "), std::string::npos) << p->received();
+        p->Send("JOIN #Unranked\n");
+    }
+    for (auto& p : spammers) ASSERT_NE(p->ReadUntil(" JOIN #Unranked").find(" JOIN #Unranked"), std::string::npos);
+    ASSERT_NE(bob->ReadUntil(":p40!p40@orvalis JOIN").find(":p40!p40@orvalis JOIN"), std::string::npos);
+    // Each sends five challenges at once (within the lobby's flood burst).
+    for (auto& p : spammers) {
+        std::string lines;
+        for (int k = 0; k < 5; ++k) lines += "PRIVMSG #Unranked :CHAL_bob 1 1\n";
+        p->Send(lines + "PING :sent\n");
+    }
+    for (auto& p : spammers) ASSERT_NE(p->ReadUntil("PONG :sent").find("PONG :sent"), std::string::npos);
+    carol->Send("PRIVMSG #Unranked :CHAL_bob 1 1\n");
+    EXPECT_NE(bob->ReadUntil(":carol!carol@orvalis PRIVMSG #Unranked :CHAL_bob").find(":carol!carol@orvalis PRIVMSG"),
+              std::string::npos)
+        << "a real challenge did not get through";
+    bob->Send("PING :counted\n");
+    const std::string got = bob->ReadUntil("PONG :counted");
+    EXPECT_EQ(Count(got, " :CHAL_bob"), 41) << "one from each challenger";
+    // Their challenges are still open, so their repeats were not relayed. Once bob declines
+    // five of them, their new challenges are repeats: four reach bob (a declined player may
+    // well be asked again), the fifth is declined on bob's behalf with the wait named.
+    for (int i = 1; i <= 5; ++i) bob->Send("PRIVMSG #Unranked :DCLN_p" + std::to_string(i) + " 0 1\n");
+    for (int i = 0; i < 5; ++i) {
+        Peer& p = *spammers[static_cast<std::size_t>(i)];
+        ASSERT_NE(p.ReadUntil(":DCLN_p").find(":DCLN_p"), std::string::npos);
+        p.Forget();
+    }
+    for (int i = 0; i < 5; ++i) spammers[static_cast<std::size_t>(i)]->Send("PRIVMSG #Unranked :CHAL_bob 1 1\nPING :again\n");
+    int declined = 0;
+    for (int i = 0; i < 5; ++i) {
+        Peer& p = *spammers[static_cast<std::size_t>(i)];
+        const std::string told = p.ReadUntil("PONG :again");
+        const std::string dcln = ":qorxCentral!service@orvalis PRIVMSG #Unranked :DCLN_p" + std::to_string(i + 1) + "_1_1";
+        if (told.find(dcln) == std::string::npos) continue;
+        ++declined;
+        EXPECT_NE(told.find("You_challenged_bob_a_moment_ago;_you_may_challenge_bob_again_in_"), std::string::npos) << told;
+    }
+    EXPECT_EQ(declined, 1);
+    bob->Forget();
+    bob->Send("PING :again\n");
+    EXPECT_EQ(Count(bob->ReadUntil("PONG :again"), " :CHAL_bob"), 4);
 }
 
 // A second server whose ports are held exits before it touches a store or announces a port.

@@ -4,8 +4,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/log.h"
+#include "common/login_rules.h"
 #include "common/registry.h"
 #include "game/shell/lobby_login_view.h"
 #include "game/shell/main_frame.h"
@@ -153,6 +155,40 @@ TEST_F(LoginScreenTest, ContinueStaysOnRefusedInputWithItsMessage) {
         app->SwitchToView(kSplashScreen, true);
         Settle();
     }
+}
+
+// What the screen takes as a password, typed one character at a time into its password box
+// and checked as CONTINUE checks it, is what the rule the server's account commands keep
+// takes (LoginRules::IsTypable, tests/server/accounts_test.cpp): every printable character,
+// a few beyond ASCII, and the length limit.
+TEST_F(LoginScreenTest, WhatThePasswordBoxTakesIsWhatTheAccountCommandsTake) {
+    QM_Misc::WriteProfileString("UserInput", "Login", "bob");
+    CLobbyLoginView* view = ToLogin();
+    ASSERT_NE(view, nullptr);
+    plat::Edit* password = EditOf(*view, CLobbyLoginView::IDC_PASSWORD);
+    ASSERT_NE(password, nullptr);
+    std::vector<std::string> typed;
+    for (char c = 0x20; c < 0x7F; ++c) typed.push_back(std::string("pw") + c + "1");
+    for (const std::string& other : {std::string("caf\xc3\xa9"), std::string("5\xe2\x82\xac"), std::string(16, 'x'),
+                                    std::string("Eric.pw2"), std::string("Eric-pw_2")})
+        typed.push_back(other);
+    int taken = 0;
+    for (const std::string& text : typed) {
+        SCOPED_TRACE(text);
+        password->setText({});
+        view->focusItem(*password);
+        plat::headless::typeText(text);
+        const bool screenTakes = password->text() == text && CLobbyLoginView::CheckLogin("bob", text).empty();
+        EXPECT_EQ(screenTakes, LoginRules::IsTypable(text));
+        taken += screenTakes;
+    }
+    EXPECT_EQ(taken, 26 + 26 + 10 + 2 + 2) << "letters, digits, - and _, 16 x and Eric-pw_2";
+    // Past 16 characters the box takes no more, and the rule takes no longer password.
+    password->setText({});
+    view->focusItem(*password);
+    plat::headless::typeText(std::string(17, 'y'));
+    EXPECT_EQ(password->text(), std::string(16, 'y'));
+    EXPECT_FALSE(LoginRules::IsTypable(std::string(17, 'y')));
 }
 
 TEST_F(LoginScreenTest, TheSavedNameComesFirstThenTheDocumentsAndBackGoesToTheSplash) {
