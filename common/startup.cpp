@@ -29,4 +29,25 @@ void StartLogging(const std::string& baseName) {
     OpenLog(baseName);
 }
 
+bool PrintUsageIfAsked(int argc, char** argv, const std::string& programUsage) {
+    bool asked = false;
+    for (int i = 1; i < argc && !asked; ++i) {
+        const std::string a = argv[i] ? argv[i] : "";
+        asked = a == "--help" || a == "-h";
+    }
+    if (!asked) return false;
+    std::fputs(programUsage.c_str(), stdout);
+    std::fputs("  --help, -h   print this and end\n"
+               "Environment:\n"
+               "  ORVALIS_HOME=DIR    keep every per-user file (settings, log, cache, decks) in DIR\n"
+               "  ORVALIS_VIDEO=sdl|headless  a window (the default with DISPLAY or WAYLAND_DISPLAY set)\n"
+               "                      or none; headless, the program ends with status 3 once nothing\n"
+               "                      can reach it\n"
+               "  ORVALIS_WEB_SERVER=HOST:PORT  the server's web side, which names the lobby\n"
+               "                      (default: the settings' ConfigServer, 127.0.0.1:8060)\n",
+               stdout);
+    std::fflush(stdout);
+    return true;
+}
+
 }  // namespace QM_Misc

@@ -13,4 +13,9 @@ void ConnectSysLog();
 // error lines go into it, and a fresh, rotated log named after baseName is opened.
 void StartLogging(const std::string& baseName);
 
+// "--help" or "-h" among the arguments: prints the program's own usage lines and the
+// environment both programs read to standard output, before any window or log is made;
+// true when it did (the program then ends with 0).
+bool PrintUsageIfAsked(int argc, char** argv, const std::string& programUsage);
+
 }  // namespace QM_Misc

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "common/game_message_box.h"
+#include "common/startup.h"
 #include "game/duel/mage_window.h"
 #include "game/shell/lobby_screen.h"
 #include "game/shell/network_duels.h"
@@ -33,6 +34,10 @@ protected:
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (QM_Misc::PrintUsageIfAsked(argc, argv,
+                                   "usage: orvalis [--training]\n"
+                                   "  --training   open a training duel at once (the splash screen's Trainer)\n"))
+        return 0;
     COrvalisApp app;
     CLobbyScreen::InstallConnectionPopups();
     // Every message box is offered first to the game's own box.

@@ -23,16 +23,18 @@ bool haveDisplayServer() {
     return (x && *x) || (wl && *wl);
 }
 
-// Headless that nobody asked for: no input can ever reach the program, so once it waits with
-// nothing that can wake it, it says why in one line and ends instead of hanging. Its dialogs
-// wait as they would for a person: no test script answers them for the user.
-void endWhenNothingCanHappen(const std::string& why) {
-    responder::setAutoInstall(false);
+// Headless: no window, so no input can reach the program but through a timer or a watched
+// descriptor. Once the loop waits with nothing that can wake it, the program says why in one
+// line and ends instead of hanging. Headless that nobody asked for also leaves its dialogs
+// waiting as they would for a person (no test script answers them for the user); asked for,
+// the responder answers them as in the tests.
+void endWhenNothingCanHappen(const std::string& why, bool answerDialogs) {
+    responder::setAutoInstall(answerDialogs);
     setNothingToWaitForHandler([why] {
         if (g_endedWithoutDisplay) return;
         g_endedWithoutDisplay = true;
         std::fprintf(stderr,
-                     "plat: %s and nothing to wait for without a window: start the program on a display "
+                     "plat: %s: start the program on a display "
                      "(DISPLAY=:N of an X server or Xvfb); a duel without one: bash scripts/run duelrun --help\n",
                      why.c_str());
         postQuitMessage(kNoDisplayExitCode);
@@ -60,7 +62,12 @@ std::string startBackend() {
     }
     headless::install();
     g_endedWithoutDisplay = false;
-    if (!whyHeadless.empty()) endWhenNothingCanHappen(whyHeadless);
+    if (whyHeadless.empty())
+        endWhenNothingCanHappen("ORVALIS_VIDEO=headless and the event loop waits with nothing that can wake it "
+                                "(no window, no timer, no connection)",
+                                true);
+    else
+        endWhenNothingCanHappen(whyHeadless + " and nothing to wait for without a window", false);
     return g_backend = "headless";
 }
 

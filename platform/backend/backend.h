@@ -2,9 +2,9 @@
 // Choosing and starting a backend. ORVALIS_VIDEO=headless|sdl chooses;
 // without it, sdl when DISPLAY (or WAYLAND_DISPLAY) is set, else headless.
 // An sdl backend that cannot start falls back to headless with a log line. A headless
-// backend that ORVALIS_VIDEO did not ask for ends the program (exit code 3, with one line
-// on standard error) once it waits with nothing that can wake it: no input can ever come,
-// and no test script answers its dialogs.
+// program ends (exit code 3, with one line on standard error) once its loop waits with
+// nothing that can wake it (no timer, no watched descriptor): no input can ever come. When
+// ORVALIS_VIDEO did not ask for headless, no test script answers its dialogs either.
 #include <string>
 
 namespace plat {

@@ -41,6 +41,7 @@
 #include "deckeditor/login_dlg.h"
 #include "deckeditor/spell_card_help.h"
 #include "deckeditor/spell_catalog.h"
+#include "platform/backend/backend.h"
 #include "platform/backend/headless/headless.h"
 #include "platform/core/event_loop.h"
 #include "platform/core/keys.h"
@@ -526,9 +527,9 @@ TEST_F(CardwrightTest, OneRunningCopyAndTheLoginDialog) {
     EXPECT_TRUE(plat::InstanceLock(kInstanceLockName).held());
 }
 
-// The program itself, headless: it starts from the cache and stays with its window, also
-// when no sound device opens; a second copy ends at once without touching the first
-// one's log.
+// The program itself, headless: it starts from the cache with its window, also when no
+// sound device opens, and ends saying so (status 3) once nothing can reach it; a second copy
+// started while a first one holds the lock ends at once without touching the first one's log.
 TEST_F(CardwrightTest, TheProgramRunsAndASecondCopyEndsAtOnce) {
     WriteCaches();
     SetMachine(kLocalLoadValue, "1");
@@ -543,25 +544,32 @@ TEST_F(CardwrightTest, TheProgramRunsAndASecondCopyEndsAtOnce) {
     std::string error;
     auto first = plat::startProcess({ORV_CARDWRIGHT_PROGRAM}, {}, &error);
     ASSERT_TRUE(first) << error;
-    std::string text;
-    for (int i = 0; i < 200 && text.find("Unable to initialize direct sound") == std::string::npos; ++i) {
-        ::usleep(50000);
-        text = plat::readFile(log).value_or("");
+    // Generous for a busy machine: it ends within a second or two.
+    std::optional<int> firstEnd;
+    for (int i = 0; i < 3600 && !(firstEnd = first->tryWait()); ++i) ::usleep(50000);
+    if (!firstEnd) {
+        ::kill(first->pid(), SIGTERM);
+        first->wait();
     }
+    EXPECT_EQ(firstEnd, std::optional<int>(plat::kNoDisplayExitCode)) << "the first copy waited with nothing to wake it";
+    const std::string text = plat::readFile(log).value_or("");
     EXPECT_NE(text.find("Collection of alice: 2 cards, 1 different"), std::string::npos) << text;
     EXPECT_NE(text.find("Unable to initialize direct sound"), std::string::npos) << text;
 
+    // The lock a running first copy holds.
+    plat::InstanceLock running(kInstanceLockName);
+    ASSERT_TRUE(running.held());
     auto second = plat::startProcess({ORV_CARDWRIGHT_PROGRAM, "bob"}, {}, &error);
     ASSERT_TRUE(second) << error;
     std::optional<int> secondEnd;
-    for (int i = 0; i < 200 && !(secondEnd = second->tryWait()); ++i) ::usleep(50000);
+    for (int i = 0; i < 3600 && !(secondEnd = second->tryWait()); ++i) ::usleep(50000);
+    if (!secondEnd) {
+        ::kill(second->pid(), SIGTERM);
+        second->wait();
+    }
     EXPECT_EQ(secondEnd, std::optional<int>(0));
-    EXPECT_FALSE(first->tryWait()) << "the first copy ended";
     EXPECT_EQ(plat::readFile(log).value_or(""), text);
     EXPECT_FALSE(fs::exists(m_home->path() / "orvalis_db_log1.txt"));
-
-    ::kill(first->pid(), SIGTERM);
-    first->wait();
 }
 
 TEST(SpellCatalog, EveryCardOnceInIdOrderAndBuiltOnce) {

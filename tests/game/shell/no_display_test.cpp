@@ -1,22 +1,28 @@
 // Without a display the programs have no window and no input can reach them: started from
 // a terminal, the game program and the deck editor say so in one line and end (exit 3)
-// instead of waiting for ever, and scripts/run says so before it sets up or builds anything.
+// instead of waiting for ever, also when headless is asked for, and scripts/run says so
+// before it sets up or builds anything. "--help" needs no display at all.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/backend/backend.h"
+#include "platform/sys/files.h"
 #include "tests/support/test_util.h"
 #include "url_file_test_util.h"
 
@@ -33,7 +39,9 @@ struct Ended {
 // /dev/null, until it ends or the deadline passes.
 using Environment = std::map<std::string, std::optional<std::string>>;
 
-Ended RunWithEnvironment(const std::vector<std::string>& argv, const Environment& env, int timeoutSeconds) {
+// When the output so far is enough, the program (one that would run on) is ended with SIGTERM.
+Ended RunWithEnvironment(const std::vector<std::string>& argv, const Environment& env, int timeoutSeconds,
+                         const std::function<bool(const std::string&)>& enough = {}) {
     Ended ended;
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return ended;
@@ -68,6 +76,10 @@ Ended RunWithEnvironment(const std::vector<std::string>& argv, const Environment
         const ssize_t n = ::read(out[0], buf, sizeof buf);
         if (n <= 0) break;  // every writer has ended
         ended.output.append(buf, static_cast<std::size_t>(n));
+        if (enough && enough(ended.output)) {
+            ::kill(pid, SIGTERM);
+            break;
+        }
     }
     ::close(out[0]);
     int status = 0;
@@ -118,6 +130,54 @@ TEST(NoDisplay, TheProgramsSaySoInOneLineAndEnd) {
     }
 }
 
+// Headless asked for (as the README offers), started by hand: nothing answers the splash screen.
+TEST(NoDisplay, HeadlessAskedForEndsWhenNothingCanWakeIt) {
+    orv::test::TempDir home("headless_asked");
+    Environment env = NoDisplay(home.path());
+    env["ORVALIS_VIDEO"] = "headless";
+    const Ended ended = RunWithEnvironment({ORV_ORVALIS_PROGRAM}, env, 180);
+    EXPECT_EQ(ended.code, std::optional<int>(plat::kNoDisplayExitCode)) << ended.output;
+    EXPECT_EQ(CountOf(ended.output, "nothing that can wake it"), 1) << ended.output;
+    EXPECT_EQ(CountOf(ended.output, "\n"), 1) << ended.output;
+}
+
+TEST(NoDisplay, HelpPrintsTheUsageAndEndsWithZero) {
+    struct Case {
+        const char* program;
+        const char* name;
+        const char* option;  // an option of the program's own that the usage names
+    };
+    const Case programs[] = {{ORV_ORVALIS_PROGRAM, "orvalis", "--training"},
+                             {ORV_CARDWRIGHT_PROGRAM, "cardwright", "PLAYER"}};
+    struct Display {
+        const char* what;
+        const char* display;  // DISPLAY
+        const char* video;    // ORVALIS_VIDEO
+    };
+    // A display that cannot open stands for one that can: the usage must not need it.
+    const Display displays[] = {{"no display", nullptr, nullptr},
+                                {"headless asked for", nullptr, "headless"},
+                                {"a display named", ":9999", nullptr}};
+    for (const Case& c : programs) {
+        for (const Display& d : displays) {
+            for (const char* option : {"--help", "-h"}) {
+                SCOPED_TRACE(std::string(c.name) + " " + option + ", " + d.what);
+                orv::test::TempDir home("help");
+                Environment env = NoDisplay(home.path());
+                if (d.display) env["DISPLAY"] = d.display;
+                if (d.video) env["ORVALIS_VIDEO"] = d.video;
+                const Ended ended = RunWithEnvironment({c.program, option}, env, 180);
+                EXPECT_EQ(ended.code, std::optional<int>(0)) << ended.output;
+                EXPECT_EQ(ended.output.rfind(std::string("usage: ") + c.name, 0), 0u) << ended.output;
+                for (const char* named : {c.option, "--help", "ORVALIS_HOME", "ORVALIS_VIDEO", "ORVALIS_WEB_SERVER"})
+                    EXPECT_NE(ended.output.find(named), std::string::npos) << named << "\n" << ended.output;
+                // Nothing started: no log in the per-user folder.
+                EXPECT_TRUE(fs::is_empty(home.path())) << ended.output;
+            }
+        }
+    }
+}
+
 // scripts/run, copied beside a stand-in for the set-up step that only notes it ran.
 TEST(NoDisplay, ScriptsRunSaysSoBeforeItSetsUpAnything) {
     orv::test::TempDir tree("scripts_run");
@@ -161,6 +221,145 @@ TEST(NoDisplay, ScriptsRunSaysSoBeforeItSetsUpAnything) {
             EXPECT_TRUE(fs::exists(marker)) << ended.output;
             EXPECT_EQ(ended.output.find("no display"), std::string::npos) << ended.output;
         }
+    }
+}
+
+// A loopback socket bound to a port of its own, listening or not, for as long as it lives.
+class LoopbackPort {
+public:
+    explicit LoopbackPort(bool listening) {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            (listening && ::listen(m_fd, 16) != 0) || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        m_port = ntohs(a.sin_port);
+    }
+    ~LoopbackPort() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    LoopbackPort(const LoopbackPort&) = delete;
+    LoopbackPort& operator=(const LoopbackPort&) = delete;
+    std::string port() const { return std::to_string(m_port); }
+    // Lets the port go, for a program to take.
+    std::string release() {
+        ::close(m_fd);
+        m_fd = -1;
+        return port();
+    }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+// scripts/run, copied into a tree of its own where setup-deps and cmake are stand-ins (cmake
+// notes the targets it is asked to build, and in the first case refuses a game program built
+// without the deck editor it starts, before any server is started), the real server is build/bin/orvalis-server and the game program is a
+// stand-in that prints the web server it was given and the lobby that web server names.
+TEST(ScriptsRun, BuildsBothProgramsAndItsServerTakesThePortsItIsGiven) {
+    orv::test::TempDir tree("scripts_run_ports");
+    const fs::path root = tree.path();
+    fs::create_directories(root / "scripts");
+    fs::create_directories(root / "stubs");
+    fs::create_directories(root / "build" / "bin");
+    fs::copy_file(fs::path(ORV_SOURCE_DIR) / "scripts" / "run", root / "scripts" / "run");
+    const fs::path builds = root / "cmake-builds";
+    auto script = [](const fs::path& path, const std::string& text) {
+        std::ofstream(path) << "#!/usr/bin/env bash\n" << text;
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
+    };
+    script(root / "scripts" / "setup-deps", "exit 0\n");
+    script(root / "stubs" / "cmake",
+           "if [ \"$1\" = --build ]; then echo \"$*\" >> '" + builds.string() +
+               "'\n"
+               "  case \" $* \" in *\" orvalis \"*) case \" $* \" in *\" cardwright \"*) ;; *)\n"
+               "    if [ -n \"$CHECK_BOTH_BUILT\" ]; then\n"
+               "      echo 'cmake stand-in: the game program is built without the deck editor'; exit 1\n"
+               "    fi ;; esac ;; esac\n"
+               "fi\n");
+    script(root / "build" / "bin" / "orvalis",
+           "echo \"program: web server $ORVALIS_WEB_SERVER\"\n"
+           "exec 3<>\"/dev/tcp/${ORVALIS_WEB_SERVER%:*}/${ORVALIS_WEB_SERVER#*:}\" || exit 1\n"
+           "printf 'GET /config/servers HTTP/1.0\\r\\nHost: 127.0.0.1\\r\\nConnection: close\\r\\n\\r\\n' >&3\n"
+           "timeout 20 cat <&3 | grep '^lobby ' | sed 's/^/program: /'\n");
+    fs::create_symlink(ORV_SERVER_PROGRAM, root / "build" / "bin" / "orvalis-server");
+
+    // Another program's port: it takes connections and never answers (as one busy elsewhere).
+    LoopbackPort foreign(true);
+    ASSERT_NE(foreign.port(), "0");
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;   // after scripts/run; "<web>", "<lobby>", "<game>" stand for free ports
+        bool webPortHeld;                // ORVALIS_WEB_PORT names the foreign program's port
+        std::optional<int> code;         // nothing: a server that runs on (ended once it listens)
+        std::vector<std::string> says;   // in its output, the ports filled in
+        std::vector<std::string> never;
+    };
+    const Case cases[] = {
+        {"the game program on ports of its own",
+         {},
+         false,
+         0,
+         {"program: web server 127.0.0.1:<web>", "program: lobby 127.0.0.1:<lobby>", "game on 127.0.0.1 port <game>"},
+         {}},
+        {"the game program, another program on the web port",
+         {},
+         true,
+         1,
+         {"scripts/run: port <held> (127.0.0.1) is held by another program", "ORVALIS_WEB_PORT=N",
+          "ORVALIS_LOBBY_PORT=N", "ORVALIS_GAME_PORT=N"},
+         {"program:", "orvalis-server:"}},
+        {"the server alone with --port, another program on the default web port",
+         {"server", "--port", "<web>", "--lobby-port", "<lobby>", "--game-port", "<game>"},
+         true,
+         std::nullopt,
+         {"web on 127.0.0.1 port <web>", "lobby on 127.0.0.1 port <lobby>", "game on 127.0.0.1 port <game>"},
+         {"scripts/run:"}},
+        {"the server alone, another program on its web port",
+         {"server"},
+         true,
+         1,
+         {"scripts/run: port <held> (127.0.0.1) is held by another program", "--port N"},
+         {"orvalis-server:"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(builds);
+        orv::test::TempDir home("scripts_run_ports_home");
+        LoopbackPort web(false), lobby(false), game(false);
+        std::map<std::string, std::string> ports{
+            {"<web>", web.release()}, {"<lobby>", lobby.release()}, {"<game>", game.release()}, {"<held>", foreign.port()}};
+        auto fill = [&](std::string text) {
+            for (const auto& [name, port] : ports)
+                for (std::size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, name.size(), port);
+            return text;
+        };
+        std::vector<std::string> argv{"bash", (root / "scripts" / "run").string()};
+        for (const std::string& a : c.args) argv.push_back(fill(a));
+        Environment env = NoDisplay(home.path());
+        env["ORVALIS_VIDEO"] = "headless";
+        env["PATH"] = (root / "stubs").string() + ":" + std::getenv("PATH");
+        env["ORVALIS_WEB_PORT"] = c.webPortHeld ? foreign.port() : ports["<web>"];
+        env["ORVALIS_LOBBY_PORT"] = ports["<lobby>"];
+        env["ORVALIS_GAME_PORT"] = ports["<game>"];
+        if (&c == &cases[0]) env["CHECK_BOTH_BUILT"] = "1";
+        std::vector<std::string> says;
+        for (const std::string& s : c.says) says.push_back(fill(s));
+        const Ended ended = RunWithEnvironment(argv, env, 180, [&](const std::string& out) {
+            if (c.code) return false;
+            for (const std::string& s : says)
+                if (out.find(s) == std::string::npos) return false;
+            return true;
+        });
+        if (c.code) EXPECT_EQ(ended.code, c.code) << ended.output;
+        for (const std::string& s : says) EXPECT_NE(ended.output.find(s), std::string::npos) << s << "\n" << ended.output;
+        for (const std::string& s : c.never) EXPECT_EQ(ended.output.find(s), std::string::npos) << s << "\n" << ended.output;
+        if (c.args.empty())
+            EXPECT_NE(plat::readFile(builds).value_or("").find(" cardwright"), std::string::npos) << ended.output;
     }
 }
 
