@@ -309,6 +309,7 @@ LobbyServer::Connection* LobbyServer::Find(std::uint64_t id) {
 
 int LobbyServer::UnregisteredCount(Role role, const std::string* address) const {
     int n = 0;
+    m_examined += m_connections.size();
     for (const auto& [id, c] : m_connections)
         if (c->role == role && c->Early() && (!address || c->address == *address)) ++n;
     return n;
@@ -479,11 +480,13 @@ bool LobbyServer::AllowUnregisteredLine(Connection& c, Clock::time_point now) {
 // login that has answered is passed over. False when there is none.
 bool LobbyServer::MakeRoomFor(Role role, const std::string* address) {
     std::map<std::string, int> silentBy;
+    m_examined += m_connections.size();
     for (const auto& [id, c] : m_connections)
         if (c->role == role && c->Silent() && (!address || c->address == *address)) ++silentBy[c->address];
     for (;;) {
         auto chosen = m_connections.end();
         int most = 0;
+        m_examined += m_connections.size();
         for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
             const Connection& c = *it->second;
             if (c.role != role || !c.Silent() || (address && c.address != *address)) continue;

@@ -135,6 +135,9 @@ public:
     void Run();
     // Safe from any thread and before Run.
     void Stop();
+    // For tests: the connections the accept path has looked at to count the logins under way
+    // and to make room. Safe from any thread.
+    std::uint64_t ConnectionsExamined() const { return m_examined.load(std::memory_order_relaxed); }
 
 private:
     struct Connection;
@@ -278,6 +281,7 @@ private:
     std::unique_ptr<CheckQueue> m_checks;
     int m_runningChecks = 0;
     int m_connectionCount[2] = {0, 0};  // by role
+    mutable std::atomic<std::uint64_t> m_examined{0};  // see ConnectionsExamined()
     std::vector<std::thread> m_workers;
     struct Queues;
     std::unique_ptr<Queues> m_queues;
