@@ -67,6 +67,9 @@ constexpr const char* kUsage =
     "  --duels N                pairs that duel through the game server, 0 for none (default 100)\n"
     "  --duel-lines-per-second N  game lines each seat sends a second (default 5)\n"
     "  --login-seconds N        logins stop after this (default 600)\n"
+    "  --flooders N             lobby clients that send PONG lines as fast as the server reads them\n"
+    "                           from the chat phases on, and as many game logins sending PART lines\n"
+    "                           in the duel phase (default 0)\n"
     "  --server PROGRAM         the server program (default: the build's)\n"
     "  --seed DIR               the server's seed data (default: the build's)\n"
     "It starts its own server on free loopback ports with a store below the temporary folder,\n"
@@ -133,6 +136,7 @@ struct Client {
     int lobbyIndex = -1;       // of a game connection: its lobby client
     bool ready = false;        // a duel seat's channel is ready
     double nextGameLine = 0;
+    bool flooder = false;      // sends lines as fast as the server reads them
 };
 
 class Load {
@@ -172,6 +176,24 @@ public:
                 Connect(static_cast<int>(i));
             }
         }
+    }
+
+    // Keeps a flooder's output full once it is logged in: lines the server never answers.
+    void Flood(int index) {
+        Client& c = *m_clients[static_cast<std::size_t>(index)];
+        if (c.fd < 0 || c.stage == Client::Stage::Nick || c.stage == Client::Stage::Connecting || c.out.size() >= 65536)
+            return;
+        static const std::string lobbyLines = [] {
+            std::string s;
+            for (int i = 0; i < 4096; ++i) s += "PONG :" + std::to_string(i) + "\n";
+            return s;
+        }();
+        static const std::string gameLines = [] {
+            std::string s;
+            for (int i = 0; i < 4096; ++i) s += "PART #g0\n";
+            return s;
+        }();
+        Send(index, c.game ? gameLines : lobbyLines);
     }
 
     void Send(int index, const std::string& bytes) {
@@ -435,7 +457,7 @@ int main(int argc, char** argv) {
     static constexpr const char* kOptions[] = {"--clients",      "--login-addresses",       "--chat-per-minute",
                                                "--seconds",      "--who-clients",           "--who-per-second",
                                                "--duels",        "--duel-lines-per-second", "--login-seconds",
-                                               "--server",       "--seed"};
+                                               "--server",       "--seed",                  "--flooders"};
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(kUsage, stdout);
@@ -461,6 +483,7 @@ int main(int argc, char** argv) {
                                  std::max(0, clients - whoClients) / 2);
     const int gameLinesPerSecond = bench::Option(argc, argv, "--duel-lines-per-second", 5);
     const int loginSeconds = bench::Option(argc, argv, "--login-seconds", 600);
+    const int flooders = std::clamp(std::atoi(bench::TextOption(argc, argv, "--flooders", "0").c_str()), 0, clients / 4);
     const std::string program = bench::TextOption(argc, argv, "--server", ORV_BENCH_SERVER);
     const std::string seedDir = bench::TextOption(argc, argv, "--seed", std::string(ORV_BENCH_DATA_ROOT) + "/server");
     const std::string host = "127.0.0.1";
@@ -553,6 +576,13 @@ int main(int argc, char** argv) {
     // to every other member is a sample.
     long seq = 0;
     const double period = 60.0 / std::max(1, chatPerMinute);
+    // The flooders are the last lobby clients: they neither chat nor duel.
+    std::vector<int> flooding;
+    for (int i = lobbyCount - flooders; i < lobbyCount; ++i) {
+        load.m_clients[static_cast<std::size_t>(i)]->flooder = true;
+        flooding.push_back(i);
+    }
+    if (flooders > 0) std::printf("%d clients flood the lobby with PONG lines from here on\n", flooders);
     auto chatPhase = [&](int whoers, const char* title) {
         const double start = Now();
         for (std::size_t i = 0; i < load.m_clients.size(); ++i)
@@ -568,6 +598,10 @@ int main(int argc, char** argv) {
                 for (std::size_t i = 0; i < static_cast<std::size_t>(lobbyCount); ++i) {
                     Client& c = *load.m_clients[i];
                     if (c.stage != Client::Stage::Joined) continue;
+                    if (c.flooder) {
+                        load.Flood(static_cast<int>(i));
+                        continue;
+                    }
                     if (now >= c.nextChat) {
                         c.nextChat += period;
                         load.m_sent[++seq] = now;
@@ -604,6 +638,11 @@ int main(int argc, char** argv) {
         ++challenged;
     }
     std::size_t answered = 0;
+    for (const int f : std::vector<int>(flooding)) {
+        const int g = load.Open(load.m_clients[static_cast<std::size_t>(f)]->nick, true, f);
+        load.m_clients[static_cast<std::size_t>(g)]->flooder = true;
+        flooding.push_back(g);
+    }
     std::map<int, int> seats;  // game connection -> lobby index
     load.Run(
         Now() + loginSeconds, [&] { return load.m_ready >= 2 * challenged; },
@@ -635,6 +674,7 @@ int main(int argc, char** argv) {
         duelStart + seconds, [] { return false; },
         [&] {
             const double now = Now();
+            for (const int f : flooding) load.Flood(f);
             for (std::size_t i = 0; i < load.m_clients.size(); ++i) {
                 Client& c = *load.m_clients[i];
                 if (!c.game || !c.ready || c.fd < 0 || now < c.nextGameLine) continue;
@@ -649,6 +689,11 @@ int main(int argc, char** argv) {
     std::printf("duels (%d s, %d game lines a second each way):\n", seconds, gameLinesPerSecond);
     Report("  game line relay", load.m_gameMs);
     std::printf("connections closed by the server: %d\n", load.m_closedByServer);
+    if (flooders > 0) {
+        int open = 0;
+        for (const int f : flooding) open += load.m_clients[static_cast<std::size_t>(f)]->fd >= 0;
+        std::printf("flooding connections still open: %d of %zu\n", open, flooding.size());
+    }
 
     stopServer();
     if (load.m_ready < 2 * duels || load.m_registered < clients) {

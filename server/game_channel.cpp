@@ -50,24 +50,23 @@ void LobbyServer::AddDuel(long long id, const std::string& challenger, const std
     duel.joinBy = Clock::now() + std::chrono::seconds(m_limits.joinSeconds);
 }
 
+// A line beyond the limit closes the connection.
 bool LobbyServer::AllowGameLine(Connection& c, Clock::time_point now) {
     const double elapsed = std::chrono::duration<double>(now - c.floodAt).count();
     c.floodAt = now;
     c.floodTokens = std::min<double>(m_limits.gameLineBurst, c.floodTokens + elapsed * m_limits.gameLinesPerSecond);
-    if (c.floodTokens < 1) return false;
-    c.floodTokens -= 1;
-    return true;
+    if (c.floodTokens >= 1) {
+        c.floodTokens -= 1;
+        return true;
+    }
+    // Leaving first, so the other seat hears of it now rather than when the socket ends.
+    LeaveLobby(c, "Flooding");
+    Send(c, "ERROR :Closing link (flooding)");
+    StartClosing(c, "game lines too fast");
+    return false;
 }
 
 bool LobbyServer::HandleGameCommand(Connection& c, const std::string& cmd, std::string_view params) {
-    if ((cmd == "privmsg" || cmd == "gmsg") && (c.closing || !AllowGameLine(c, Clock::now()))) {
-        if (c.closing) return true;
-        // Leaving first, so the other seat hears of it now rather than when the socket ends.
-        LeaveLobby(c, "Flooding");
-        Send(c, "ERROR :Closing link (flooding)");
-        StartClosing(c, "game lines too fast");
-        return true;
-    }
     if (cmd == "join") JoinGame(c, params);
     else if (cmd == "privmsg") RelayGameLine(c, false, params);
     else if (cmd == "gmsg") RelayGameLine(c, true, params);

@@ -111,6 +111,9 @@ struct LobbyServer::Connection {
     bool pingOutstanding = false;
     bool closing = false;
     Clock::time_point closeBy;
+    // Its line came beyond its flood limit: not read again before this ({}: read now).
+    Clock::time_point readAt{};
+    LoginIndex::State indexed = LoginIndex::State::None;  // as the logins under way hold it
 
     // In the lobby.
     std::string billboard;  // escaped, as the user info carries it

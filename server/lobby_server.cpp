@@ -174,13 +174,21 @@ void LobbyServer::Run() {
         fds.push_back({m_wake[0], POLLIN, 0});
         fds.push_back({accepting ? m_listeners[0] : -1, POLLIN, 0});
         fds.push_back({accepting ? m_listeners[1] : -1, POLLIN, 0});
+        m_resumed.clear();
+        const Clock::time_point turn = Clock::now();
         for (const auto& [id, c] : m_connections) {
+            // A connection paused for its flood limit is left to the kernel's buffers, which
+            // hold its sender back; when due, the lines it already sent are taken first.
             short events = POLLIN;
+            if (c->readAt != Clock::time_point{} && !c->closing) {
+                if (turn < c->readAt) events = POLLRDHUP;  // told only if it leaves
+                else m_resumed.push_back(id);
+            }
             if (!c->out.empty()) events |= POLLOUT;
             fds.push_back({c->fd, events, 0});
             ids.push_back(id);
         }
-        const int timeout = NextTimeoutMs(Clock::now());
+        const int timeout = m_resumed.empty() ? NextTimeoutMs(Clock::now()) : 0;
         if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
             m_log("lobby: poll failed: " + std::string(std::strerror(errno)));
             break;
@@ -200,13 +208,19 @@ void LobbyServer::Run() {
             }
             DispatchChecks(Clock::now());
         }
+        for (const std::uint64_t id : m_resumed)
+            if (Connection* c = Find(id)) ReadFrom(*c);
         for (std::size_t i = 0; i < ids.size(); ++i) {
             const short re = fds[i + 3].revents;
             if (!re) continue;
             Connection* c = Find(ids[i]);
             if (!c) continue;
             if (re & POLLOUT) WriteTo(*c);
-            if (re & (POLLIN | POLLHUP | POLLERR)) ReadFrom(*c);
+            // One that leaves while paused has its lines beyond its limit dropped.
+            if ((re & (POLLRDHUP | POLLHUP | POLLERR)) && c->readAt != Clock::time_point{} && !c->closing)
+                EndedByPeer(*c);
+            else if (re & (POLLIN | POLLHUP | POLLERR))
+                ReadFrom(*c);
         }
         if (fds[1].revents) AcceptFrom(0);
         if (fds[2].revents) AcceptFrom(1);
@@ -223,6 +237,7 @@ void LobbyServer::Run() {
         for (auto it = m_connections.begin(); it != m_connections.end();) {
             Connection& c = *it->second;
             if (c.closing && (c.fd < 0 || Clock::now() >= c.closeBy)) {
+                Reindex(c);
                 --m_connectionCount[c.role == Role::Lobby ? 0 : 1];
                 it = m_connections.erase(it);
             }
@@ -231,6 +246,7 @@ void LobbyServer::Run() {
     }
     m_connections.clear();
     m_connectionCount[0] = m_connectionCount[1] = 0;
+    for (LoginIndex& logins : m_logins) logins.Clear();
     // Nothing waits on the loop any more: the ends not written yet wait for the store now.
     RecordPendingResults();
 }
@@ -239,6 +255,7 @@ int LobbyServer::NextTimeoutMs(Clock::time_point now) const {
     Clock::time_point next = now + std::chrono::seconds(1);
     if (m_acceptPausedUntil > now) next = std::min(next, m_acceptPausedUntil);
     for (const auto& [id, c] : m_connections) {
+        if (c->readAt != Clock::time_point{} && !c->closing) next = std::min(next, c->readAt);
         if (c->closing) next = std::min(next, c->closeBy);
         else if (c->heldAnswer >= 0) next = std::min(next, c->answerAt);
         else if (!c->Registered() && !c->heardLine)
@@ -268,6 +285,14 @@ void LobbyServer::Tick(Clock::time_point now) {
             else
                 ++it;
         }
+    }
+    if (now - m_ratesPrunedAt >= std::chrono::seconds(1)) {
+        m_ratesPrunedAt = now;
+        const double full = std::max(1, m_limits.connectionsPerAddressPerSecond);
+        for (auto& rates : m_connectionRates)
+            std::erase_if(rates, [&](const auto& entry) {
+                return entry.second.tokens + std::chrono::duration<double>(now - entry.second.at).count() * full >= full;
+            });
     }
     ChallengeTick(now);
     GameTick(now);
@@ -310,10 +335,36 @@ LobbyServer::Connection* LobbyServer::Find(std::uint64_t id) {
 }
 
 int LobbyServer::UnregisteredCount(Role role, const std::string* address) const {
-    int n = 0;
-    for (const auto& [id, c] : m_connections)
-        if (c->role == role && c->Early() && (!address || c->address == *address)) ++n;
-    return n;
+    const LoginIndex& logins = m_logins[role == Role::Lobby ? 0 : 1];
+    return address ? logins.UnderWay(*address) : logins.UnderWay();
+}
+
+// Keeps the logins under way of the connection's listener up to date with its stage; called
+// wherever a connection's stage changes or it starts closing.
+void LobbyServer::Reindex(Connection& c) {
+    const LoginIndex::State state = c.Silent() ? LoginIndex::State::Silent
+                                    : c.Early() ? LoginIndex::State::UnderWay
+                                                : LoginIndex::State::None;
+    m_logins[c.role == Role::Lobby ? 0 : 1].Move(c.id, c.address, c.indexed, state);
+    c.indexed = state;
+}
+
+// Each address has a bucket of new connections per listener. `logRefusal` is set for one
+// refusal of the address a second at most.
+bool LobbyServer::TakeConnectionToken(int listenerIndex, const std::string& address, Clock::time_point now,
+                                      bool& logRefusal) {
+    const double full = std::max(1, m_limits.connectionsPerAddressPerSecond);
+    auto [it, added] = m_connectionRates[listenerIndex].try_emplace(address, ConnectionRate{full, now});
+    ConnectionRate& rate = it->second;
+    rate.tokens = std::min(full, rate.tokens + std::chrono::duration<double>(now - rate.at).count() * full);
+    rate.at = now;
+    if (rate.tokens >= 1) {
+        rate.tokens -= 1;
+        return true;
+    }
+    logRefusal = rate.refusalLoggedAt == Clock::time_point{} || now - rate.refusalLoggedAt >= std::chrono::seconds(1);
+    if (logRefusal) rate.refusalLoggedAt = now;
+    return false;
 }
 
 void LobbyServer::AcceptFrom(int listenerIndex) {
@@ -341,8 +392,12 @@ void LobbyServer::AcceptFrom(int listenerIndex) {
         ::getnameinfo(reinterpret_cast<sockaddr*>(&peer), len, host, sizeof host, nullptr, 0, NI_NUMERICHOST);
         const std::string address = host;
         const char* refusal = nullptr;
-        // A silent login makes room for a new connection; nothing else does.
-        if (UnregisteredCount(role, &address) >= m_limits.maxUnregisteredPerAddress && !MakeRoomFor(role, &address))
+        bool logRefusal = true;
+        // An address coming too often is refused before it costs anyone else their room. A
+        // silent login makes room for a new connection; nothing else does.
+        if (!TakeConnectionToken(listenerIndex, address, Clock::now(), logRefusal))
+            refusal = "too many new connections from this address";
+        else if (UnregisteredCount(role, &address) >= m_limits.maxUnregisteredPerAddress && !MakeRoomFor(role, &address))
             refusal = "too many logins under way from this address";
         else if (UnregisteredCount(role, nullptr) >= m_limits.maxUnregistered && !MakeRoomFor(role, nullptr))
             refusal = "too many logins under way";
@@ -352,7 +407,7 @@ void LobbyServer::AcceptFrom(int listenerIndex) {
             const std::string line = std::string("ERROR :Closing link (") + refusal + ")\n";
             [[maybe_unused]] const ssize_t n = ::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
             ::close(fd);
-            m_log(std::string("lobby: refused a connection from ") + address + ": " + refusal);
+            if (logRefusal) m_log(std::string("lobby: refused a connection from ") + address + ": " + refusal);
             continue;
         }
         auto c = std::make_unique<Connection>();
@@ -366,21 +421,23 @@ void LobbyServer::AcceptFrom(int listenerIndex) {
         c->floodAt = c->connectedAt;
         m_log(std::string(listenerIndex == 0 ? "lobby" : "game") + ": connection " + std::to_string(c->id) +
               " from " + address);
+        Reindex(*c);
         m_connections.emplace(c->id, std::move(c));
     }
 }
 
 void LobbyServer::ReadFrom(Connection& c) {
+    if (c.readAt != Clock::time_point{} && !c.closing) {
+        if (Clock::now() < c.readAt) return;
+        c.readAt = {};
+        TakeLines(c);  // those that came before the pause
+    }
     char buf[4096];
     // A few reads a turn, so one busy peer cannot hold the loop.
-    for (int round = 0; round < 16; ++round) {
+    for (int round = 0; round < 16 && (c.readAt == Clock::time_point{} || c.closing); ++round) {
         const ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-            if (!c.closing) m_log("lobby: connection " + std::to_string(c.id) + " ended by the peer");
-            c.closing = true;
-            c.closeBy = Clock::now();
-            ::close(c.fd);
-            c.fd = -1;
+            EndedByPeer(c);
             return;
         }
         if (n < 0) return;
@@ -388,23 +445,38 @@ void LobbyServer::ReadFrom(Connection& c) {
         c.in.append(buf, static_cast<std::size_t>(n));
         c.lastHeard = Clock::now();
         c.pingOutstanding = false;
-        std::size_t nl;
-        while (!c.closing && (nl = c.in.find('\n')) != std::string::npos) {
-            std::string line = c.in.substr(0, nl);
-            c.in.erase(0, nl + 1);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            c.heardLine = true;
-            if (line.size() > m_limits.maxLineBytes) {
-                NoteRefusedLine(c, line.size());
-                continue;
-            }
-            HandleLine(c, std::move(line));
-        }
-        if (!c.closing && c.in.size() > m_limits.maxPendingBytes) {
+        TakeLines(c);
+        // Paused, it holds whole lines still to be taken.
+        if (!c.closing && c.readAt == Clock::time_point{} && c.in.size() > m_limits.maxPendingBytes) {
             c.in.clear();
             Send(c, "ERROR :Closing link (line too long)");
             StartClosing(c, "too many bytes without a line end");
         }
+    }
+}
+
+void LobbyServer::EndedByPeer(Connection& c) {
+    if (!c.closing) m_log("lobby: connection " + std::to_string(c.id) + " ended by the peer");
+    c.closing = true;
+    c.closeBy = Clock::now();
+    ::close(c.fd);
+    c.fd = -1;
+    Reindex(c);
+}
+
+// The whole lines that came, until the connection closes or is paused for its flood limit.
+void LobbyServer::TakeLines(Connection& c) {
+    std::size_t nl;
+    while (!c.closing && c.readAt == Clock::time_point{} && (nl = c.in.find('\n')) != std::string::npos) {
+        std::string line = c.in.substr(0, nl);
+        c.in.erase(0, nl + 1);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        c.heardLine = true;
+        if (line.size() > m_limits.maxLineBytes) {
+            NoteRefusedLine(c, line.size());
+            continue;
+        }
+        HandleLine(c, std::move(line));
     }
 }
 
@@ -416,6 +488,7 @@ void LobbyServer::WriteTo(Connection& c) {
             c.out.clear();
             c.closing = true;
             c.closeBy = Clock::now();
+            Reindex(c);
             return;
         }
         c.out.erase(0, static_cast<std::size_t>(n));
@@ -433,6 +506,7 @@ void LobbyServer::Send(Connection& c, std::string_view line) {
         c.out.clear();
         c.closing = true;
         c.closeBy = Clock::now();
+        Reindex(c);
         return;
     }
     c.out.append(line);
@@ -480,35 +554,25 @@ bool LobbyServer::AllowUnregisteredLine(Connection& c, Clock::time_point now) {
 // its oldest. Its answer to the PING may be on the way: what it sent is read first, and a
 // login that has answered is passed over. False when there is none.
 bool LobbyServer::MakeRoomFor(Role role, const std::string* address) {
-    std::map<std::string, int> silentBy;
-    for (const auto& [id, c] : m_connections)
-        if (c->role == role && c->Silent() && (!address || c->address == *address)) ++silentBy[c->address];
+    LoginIndex& logins = m_logins[role == Role::Lobby ? 0 : 1];
     for (;;) {
-        auto chosen = m_connections.end();
-        int most = 0;
-        for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
-            const Connection& c = *it->second;
-            if (c.role != role || !c.Silent() || (address && c.address != *address)) continue;
-            const int held = silentBy[c.address];
-            if (chosen == m_connections.end() || held > most ||
-                (held == most && c.connectedAt < chosen->second->connectedAt)) {
-                chosen = it;
-                most = held;
-            }
-        }
-        if (chosen == m_connections.end()) return false;
-        Connection& c = *chosen->second;
-        if (c.fd >= 0) ReadFrom(c);
-        if (!c.Silent()) {
-            --silentBy[c.address];
+        const std::uint64_t id = logins.RoomFrom(address);
+        Connection* c = id ? Find(id) : nullptr;
+        if (!c) return false;
+        ++m_examined;
+        if (c->fd >= 0) ReadFrom(*c);
+        if (!c->Silent()) {
+            Reindex(*c);
             continue;
         }
         const std::string line = "ERROR :Closing link (room made for a new connection)\n";
-        if (c.fd >= 0) [[maybe_unused]] const ssize_t n = ::send(c.fd, line.data(), line.size(), MSG_NOSIGNAL);
-        m_log(std::string(role == Role::Lobby ? "lobby" : "game") + ": connection " + std::to_string(c.id) +
+        if (c->fd >= 0) [[maybe_unused]] const ssize_t n = ::send(c->fd, line.data(), line.size(), MSG_NOSIGNAL);
+        m_log(std::string(role == Role::Lobby ? "lobby" : "game") + ": connection " + std::to_string(c->id) +
               " closed: room made for a new connection");
+        c->closing = true;
+        Reindex(*c);
         --m_connectionCount[role == Role::Lobby ? 0 : 1];
-        m_connections.erase(chosen);
+        m_connections.erase(id);
         return true;
     }
 }
@@ -524,6 +588,7 @@ void LobbyServer::StartClosing(Connection& c, const std::string& why) {
     m_log((c.role == Role::Lobby ? "lobby: connection " : "game: connection ") + std::to_string(c.id) + " closed: " + why);
     c.closing = true;
     c.closeBy = Clock::now() + std::chrono::milliseconds(kDrainMs);
+    Reindex(c);
     WriteTo(c);
 }
 
@@ -533,12 +598,23 @@ void LobbyServer::Refuse(Connection& c, const std::string& lines, const std::str
 }
 
 void LobbyServer::HandleLine(Connection& c, std::string line) {
-    if (!c.Registered() && !AllowUnregisteredLine(c, Clock::now())) return;
+    const Clock::time_point now = Clock::now();
+    if (!c.Registered() && !AllowUnregisteredLine(c, now)) return;
     const auto [command, params] = SplitCommand(line);
     const std::string cmd = Lower(command);
+    // Every line costs its flood limit, PING, PONG and blank ones too; only QUIT, which ends
+    // the connection, goes through whatever is left.
+    if (c.Registered() && cmd != "quit") {
+        if (c.role == Role::Game && !AllowGameLine(c, now)) return;
+        if (c.role == Role::Lobby && !AllowLobbyLine(c, now)) {
+            // Its next lines wait in the kernel, which holds the sender back, until one is due.
+            const double rate = m_limits.floodPerSecond;
+            const double wait = rate > 0 ? std::min(1.0, (1 - c.floodTokens) / rate) : 1.0;
+            c.readAt = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(wait, 1e-3)));
+            return;
+        }
+    }
     if (cmd.empty()) return;
-    if (c.role == Role::Lobby && c.Registered() && cmd != "pong" && cmd != "quit" && !AllowLobbyLine(c, Clock::now()))
-        return;
     if (cmd == "quit") {
         LeaveLobby(c, "Quit");
         Send(c, "ERROR :Closing link (quit)");
@@ -614,6 +690,7 @@ void LobbyServer::HandlePong(Connection& c, std::string_view params) {
         return;
     }
     c.stage = Connection::Stage::Pass;
+    Reindex(c);
 }
 
 void LobbyServer::HandlePass(Connection& c, std::string_view params) {
@@ -631,6 +708,7 @@ void LobbyServer::HandlePass(Connection& c, std::string_view params) {
     const Clock::time_point now = Clock::now();
     const bool usable = LoginPasswordProblem(password).empty();
     c.stage = Connection::Stage::Checking;
+    Reindex(c);
     if (!usable) {
         // Nothing was guessed: counted nowhere.
         sodium_memzero(password.data(), password.size());

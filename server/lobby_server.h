@@ -18,10 +18,12 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "common/cipher.h"
 #include "server/check_queue.h"
+#include "server/login_index.h"
 #include "server/work_split.h"
 
 class CTokenList;
@@ -65,6 +67,9 @@ struct LobbyLimits {
     int maxUnregistered = 256;           // logins under way in all
     int maxLobbyConnections = 1024;
     int maxGameConnections = 1024;
+    // New connections from one address to one listener: a bucket of this many, refilled at as
+    // many a second; beyond it a connection is refused before anything else is done for it.
+    int connectionsPerAddressPerSecond = 32;
     // Password guessing, limited where the guesses come from, so that no one else can lock
     // an owner out: after `failedPasswordLimit` failures of one account from one address, or
     // `failuresPerAddress` of any names from one address, within the window, that address is
@@ -98,16 +103,18 @@ struct LobbyLimits {
     int challengeRepeatRefillSeconds = 10;
     // A duel whose second seat has not joined its channel this long after the first is aborted.
     int joinSeconds = 300;
-    // Lobby lines: a bucket of `floodBurst` refilled at `floodPerSecond`; lines beyond it are
-    // dropped with one notice every `floodNoticeSeconds`.
+    // Lobby lines (every line of a logged-in user but QUIT): a bucket of `floodBurst` refilled
+    // at `floodPerSecond`; a line beyond it is dropped, with one notice every
+    // `floodNoticeSeconds`, and the connection is not read again until its next line is due.
     int floodBurst = 10;
     int floodPerSecond = 2;
     int floodNoticeSeconds = 10;
     // A WHO costs one more line for each this many members it lists (at most the burst).
     int whoMembersPerLine = 100;
-    // Game lines: a bucket of `gameLineBurst` refilled at `gameLinesPerSecond`; a line beyond it
-    // closes the connection (the other seat gets "opponent lost"). The burst holds one message
-    // of the largest size the framing allows (64 KiB cut into lines of a short line budget).
+    // Lines on the game server (every line of a logged-in user but QUIT): a bucket of
+    // `gameLineBurst` refilled at `gameLinesPerSecond`; a line beyond it closes the connection
+    // (the other seat gets "opponent lost"). The burst holds one message of the largest size
+    // the framing allows (64 KiB cut into lines of a short line budget).
     int gameLineBurst = 256;
     int gameLinesPerSecond = 20;
     // At most this many realms are served.
@@ -144,6 +151,9 @@ public:
     void Run();
     // Safe from any thread and before Run.
     void Stop();
+    // For tests: the connections the accept path has looked at to count the logins under way
+    // and to make room. Safe from any thread.
+    std::uint64_t ConnectionsExamined() const { return m_examined.load(std::memory_order_relaxed); }
 
 private:
     struct Connection;
@@ -155,7 +165,11 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void AcceptFrom(int listenerIndex);
+    bool TakeConnectionToken(int listenerIndex, const std::string& address, Clock::time_point now, bool& logRefusal);
     void ReadFrom(Connection& c);
+    void TakeLines(Connection& c);
+    void EndedByPeer(Connection& c);
+    void Reindex(Connection& c);
     void WriteTo(Connection& c);
     void HandleLine(Connection& c, std::string line);
     void HandleNick(Connection& c, std::string_view params);
@@ -307,6 +321,17 @@ private:
     std::unique_ptr<CheckQueue> m_checks;
     int m_runningChecks = 0;
     int m_connectionCount[2] = {0, 0};  // by role
+    LoginIndex m_logins[2];             // by role
+    // New connections by listener and address: a bucket each, dropped once full again.
+    struct ConnectionRate {
+        double tokens = 0;
+        Clock::time_point at;
+        Clock::time_point refusalLoggedAt{};
+    };
+    std::unordered_map<std::string, ConnectionRate> m_connectionRates[2];
+    Clock::time_point m_ratesPrunedAt{};
+    std::vector<std::uint64_t> m_resumed;  // connections read again after a flood pause
+    mutable std::atomic<std::uint64_t> m_examined{0};  // see ConnectionsExamined()
     std::vector<std::thread> m_workers;
     struct Queues;
     std::unique_ptr<Queues> m_queues;

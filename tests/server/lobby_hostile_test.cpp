@@ -375,6 +375,112 @@ TEST_F(LobbyHostile, AFloodBeforeLoginIsClosed) {
     EXPECT_LT(Count(got, "PONG"), 20) << "answered " << Count(got, "PONG") << " pings before login";
 }
 
+// A logged-in user's every line costs its flood limit, whatever the command: in the lobby a
+// flood is dropped with a notice and the flooder is no longer read (the kernel's buffers fill
+// and hold its sender back) while another user's chat still arrives; on the game server it
+// closes the connection.
+TEST_F(LobbyHostile, EveryLineOfALoggedInUserCountsTowardItsFloodLimit) {
+    Start({}, 0, 3);
+    Peer alice(lobby), bob(lobby);
+    for (auto [peer, nick] : {std::pair{&alice, "alice"}, {&bob, "bob"}}) {
+        peer->Login(nick, orv_test::DemoPassword(), "x");
+        ASSERT_NE(peer->ReadUntil(" 001 ").find(" 001 "), std::string::npos) << peer->received();
+        peer->Send("JOIN #Unranked\n");
+    }
+    ASSERT_NE(alice.ReadUntil(":bob!bob@orvalis JOIN").find("JOIN"), std::string::npos) << alice.received();
+    int player = 0;
+    for (const std::string line : {"PONG :1", "PING :1", ""}) {
+        SCOPED_TRACE("lobby: '" + line + "'");
+        Peer flooder(lobby, Source(2));
+        flooder.Login("p" + std::to_string(++player), orv_test::DemoPassword(), "x");
+        ASSERT_NE(flooder.ReadUntil(" 001 ").find(" 001 "), std::string::npos) << flooder.received();
+        ::fcntl(flooder.fd(), F_SETFL, ::fcntl(flooder.fd(), F_GETFL) | O_NONBLOCK);
+        std::string chunk;
+        while (chunk.size() < 65536) chunk += line + "\n";
+        // Sent until the socket takes nothing for a second: the server has stopped reading.
+        constexpr std::size_t kEnough = 64u << 20;
+        std::size_t sent = 0;
+        for (int idle = 0; sent < kEnough && idle < 1;) {
+            const ssize_t n = ::send(flooder.fd(), chunk.data(), chunk.size(), MSG_NOSIGNAL);
+            if (n > 0) sent += static_cast<std::size_t>(n);
+            pollfd p{flooder.fd(), POLLOUT, 0};
+            if (n <= 0 && ::poll(&p, 1, 1000) == 0) ++idle;
+        }
+        EXPECT_LT(sent, kEnough) << "the server read all of a flood";
+        alice.Send("PRIVMSG #Unranked :CHAT_meanwhile\n");
+        EXPECT_NE(bob.ReadUntil("CHAT_meanwhile").find("CHAT_meanwhile"), std::string::npos) << bob.received();
+        EXPECT_NE(flooder.ReadUntil("sending_too_fast").find("sending_too_fast"), std::string::npos)
+            << flooder.received().substr(0, 2000);
+        bob.Forget();
+    }
+    for (const std::string line : {"PING :1", "JOIN #g1", "PART #g1"}) {
+        SCOPED_TRACE("game: " + line);
+        Peer flooder(game, Source(3));
+        flooder.Login("carol", orv_test::DemoPassword(), "x");
+        ASSERT_NE(flooder.ReadUntil(" 001 ").find(" 001 "), std::string::npos) << flooder.received();
+        std::string lines;
+        for (int i = 0; i < 2000; ++i) lines += line + "\n";
+        flooder.Send(lines);
+        EXPECT_NE(flooder.ReadUntil("(flooding)", 30000).find("ERROR :Closing link (flooding)"), std::string::npos)
+            << flooder.received().substr(0, 2000);
+    }
+}
+
+// New connections from one address beyond its bound a second are refused before they cost
+// anyone their room, on either listener, while another address still gets in and the first
+// gets in again a moment later.
+TEST_F(LobbyHostile, NewConnectionsFromOneAddressAreBoundedASecond) {
+    Start();
+    constexpr int kBurst = 160, kPerSecond = 32;
+    const auto started = Clock::now();
+    for (const bool gamePort : {false, true}) {
+        SCOPED_TRACE(gamePort ? "game" : "lobby");
+        const int port = gamePort ? game : lobby;
+        const std::string source = Source(gamePort ? 5 : 4);
+        const auto start = Clock::now();
+        std::vector<std::unique_ptr<Peer>> burst;
+        for (int i = 0; i < kBurst; ++i) {
+            burst.push_back(std::make_unique<Peer>(port, source));
+            std::string challenge;
+            burst.back()->Send(orv_test::NickLine("x" + std::to_string(i), challenge));
+        }
+        // Each is answered: a PING when taken in, an ERROR when refused.
+        int refused = 0;
+        for (auto& p : burst) {
+            const std::string got = p->ReadUntil("\n", 30000);
+            ASSERT_TRUE(got.rfind("PING :", 0) == 0 || got.rfind("ERROR :", 0) == 0) << got;
+            refused += Count(got, "ERROR :Closing link (too many new connections from this address)");
+        }
+        // The server took them in within this time: at most its bucket and the refill.
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        EXPECT_GE(refused, kBurst - kPerSecond - static_cast<int>(seconds * kPerSecond) - 1) << "in " << seconds << " s";
+        burst.clear();
+        Peer other(port, Source(6));
+        other.Login("alice", orv_test::DemoPassword(), "x");
+        EXPECT_NE(other.ReadUntil(" 001 ").find(" 001 alice"), std::string::npos) << other.received();
+        // The address itself again, once its bucket has refilled a little.
+        std::string reply;
+        bool taken = false;
+        WaitFor(
+            [&] {
+                if (taken) return true;
+                Peer again(port, source);
+                std::string challenge;
+                again.Send(orv_test::NickLine("bob", challenge));
+                reply = again.ReadUntil("\n", 30000);
+                return taken = reply.rfind("PING :", 0) == 0;
+            },
+            30000);
+        EXPECT_TRUE(taken) << reply;
+    }
+    ASSERT_EQ(server->Stop(), 0);
+    const int logged = Count(server->output(), "too many new connections from this address");
+    EXPECT_GE(logged, 2);
+    EXPECT_LE(logged, 4 + 2 * static_cast<int>(std::chrono::duration<double>(Clock::now() - started).count()))
+        << "logged about once a second, not once a refusal";
+    server.reset();
+}
+
 // Silent connections are closed after a few seconds and, until then, make room for new
 // logins: neither from many addresses nor from the owner's own do they keep anyone out. (With
 // 1024 descriptors the table of logins under way holds fewer than they are.)

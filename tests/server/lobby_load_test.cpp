@@ -138,6 +138,7 @@ TEST(LobbyLoad, DISABLED_WhoInALargeRealm) {
     }
     orv_server::LobbyLimits limits;
     limits.maxLobbyConnections = 4096;
+    limits.connectionsPerAddressPerSecond = 1 << 20;  // the members all come from one address
     orv_server::LobbyServer server([](const std::string&, const std::string&) { return true; }, limits,
                                    orv_server::ServerCipherRandom, [](const std::string&) {});
     server.SetStore(store.get());
