@@ -1,14 +1,19 @@
 #include "common/web_pages.h"
 
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "common/config_download.h"
 #include "common/current_player.h"
 #include "common/log.h"
 #include "common/registry.h"
 #include "common/resources.h"
+#include "platform/core/event_loop.h"
+#include "platform/core/window.h"
 #include "platform/sys/paths.h"
 #include "platform/sys/process.h"
 #include "platform/ui/cursors.h"
@@ -30,6 +35,93 @@ std::string& UnopenedAddress() {
 }
 
 constexpr int kBrowserFailedString = 129;
+
+// The text OpenHelpPageOrSay shows when its page is not opened; empty: string 129.
+std::string& CallerText() {
+    static std::string* text = new std::string;
+    return *text;
+}
+
+// The box that names the unopened address, on top of whatever the user is in.
+void SayUnopened(plat::Window* owner, const std::string& text) {
+    plat::messageBox(owner, text.empty() ? BrowserFailedText() : BrowserFailedText(text), {}, plat::mb::Ok);
+}
+
+// A started browser program is watched for a few seconds: one that finds no browser
+// (xdg-open on a desktop without one) ends with a failure after the button has returned.
+// One that is still running then, or ends well, counts as opened: it may run as long as the
+// browser does, so it is never waited for. The watch counts real time, which the opener
+// lives in, whatever the loop's clock does.
+struct OpenerWatch {
+    plat::Process opener;
+    std::string address;
+    std::string text;
+    std::chrono::steady_clock::time_point until;
+};
+
+constexpr unsigned kWatchPeriodMs = 100;
+constexpr std::chrono::seconds kWatchTime{5};
+constexpr std::uintptr_t kWatchTimer = 1;
+
+std::vector<OpenerWatch>& Watches() {
+    static auto* watches = new std::vector<OpenerWatch>;
+    return *watches;
+}
+
+// The watch's timers run on a hidden window of its own. Never deleted: it may outlive the
+// layer's own state at exit.
+plat::Window* WatchWindow() {
+    static plat::Window* window = new plat::Window;
+    if (!window->exists()) {
+        plat::CreateParams params;
+        params.kind = plat::WindowKind::Popup;
+        params.rect = {0, 0, 1, 1};
+        params.noActivate = true;
+        if (!window->create(params)) return nullptr;
+    }
+    return window;
+}
+
+void WatchOpeners() {
+    struct Failure {
+        std::string address, text;
+        int status;
+    };
+    std::vector<OpenerWatch>& watches = Watches();
+    std::vector<Failure> failed;
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = watches.begin(); it != watches.end();) {
+        const std::optional<int> status = it->opener.tryWait();
+        if (status && *status != 0) failed.push_back({it->address, it->text, *status});
+        if (status || now >= it->until)
+            it = watches.erase(it);  // one still running is reaped later (reapExitedChildren)
+        else
+            ++it;
+    }
+    if (watches.empty())
+        if (plat::Window* window = WatchWindow()) window->killTimer(kWatchTimer);
+    // Taken off the watch first: the boxes' own loops run this again.
+    for (const Failure& f : failed) {
+        Log("Couldn't open " + f.address.substr(0, 200) + " in the web browser: " + plat::browserProgram() +
+                " ended with status " + std::to_string(f.status),
+            3);
+        UnopenedAddress() = f.address;
+        SayUnopened(plat::currentModalWindow(), f.text);
+    }
+}
+
+// Starts the browser program on `address` and watches it.
+bool StartBrowser(const std::string& address, std::string* error) {
+    plat::SpawnOptions options;
+    options.newSession = true;
+    std::optional<plat::Process> opener = plat::startProcess({plat::browserProgram(), address}, options, error);
+    if (!opener) return false;
+    plat::Window* window = WatchWindow();
+    if (window && (window->hasTimer(kWatchTimer) ||
+                   window->setTimer(kWatchTimer, kWatchPeriodMs, [](std::uintptr_t) { WatchOpeners(); })))
+        Watches().push_back({std::move(*opener), address, CallerText(), std::chrono::steady_clock::now() + kWatchTime});
+    return true;
+}
 
 // Page names come from the programs' own code; anything else would change the path.
 bool IsPageName(const std::string& page) {
@@ -54,9 +146,8 @@ bool OpenLocalFile(const std::string& path) {
         Log("Couldn't open " + path + ": no such file", 3);
         return false;
     }
-    const char* own = std::getenv("ORVALIS_BROWSER");
     std::string error;
-    if (!plat::startDetached({(own && *own) ? own : "xdg-open", FileUrl(file)}, {}, &error)) {
+    if (!StartBrowser(FileUrl(file), &error)) {
         Log("Couldn't start the web browser: " + error, 3);
         UnopenedAddress() = FileUrl(file);
         return false;
@@ -111,19 +202,23 @@ bool ShellOpenURL(const std::string& url, int /*showCommand*/) {
     UnopenedAddress().clear();
     if (!url.empty() && url.front() == '/') return OpenLocalFile(url);
     std::string error;
-    if (!plat::openUrlInBrowser(url, &error)) {
+    const bool browsable = plat::isBrowsableUrl(url);
+    if (!browsable) error = "Refused to open a URL that is not a plain http or https address";
+    if (!browsable || !StartBrowser(url, &error)) {
         // The address may carry the player's name, but never a password digest.
         Log("Couldn't open " + url.substr(0, 200) + " in the web browser: " + error, 3);
-        if (plat::isBrowsableUrl(url)) UnopenedAddress() = url;
+        if (browsable) UnopenedAddress() = url;
         return false;
     }
     return true;
 }
 
 bool OpenHelpPageOrSay(const std::string& page, bool local, plat::Window* owner, const std::string& text) {
-    if (OpenHelpPage(page, local)) return true;
-    plat::messageBox(owner, text.empty() ? BrowserFailedText() : BrowserFailedText(text), {}, plat::mb::Ok);
-    return false;
+    CallerText() = text;  // a browser program that fails later says it too
+    const bool opened = OpenHelpPage(page, local);
+    CallerText().clear();
+    if (!opened) SayUnopened(owner, text);
+    return opened;
 }
 
 std::string BrowserFailedText() { return BrowserFailedText(LoadResourceString(kBrowserFailedString)); }

@@ -33,6 +33,11 @@ inline constexpr int kShowNormal = 1;
 // What the programs' Help and web buttons do: OpenHelpPage, and when the page could not be
 // opened, a box (OK) owned by `owner` with BrowserFailedText(`text`, by default string 129),
 // which names the address to open by hand. False when the page was not opened.
+//
+// A browser program that starts but ends with a failure within a few seconds (xdg-open
+// that finds no browser) is seen from the event loop: the same box comes then, with `text`
+// when it came through here (else string 129), owned by the running modal window or the
+// program's own choice.
 bool OpenHelpPageOrSay(const std::string& page, bool local, plat::Window* owner = nullptr,
                        const std::string& text = {});
 

@@ -70,9 +70,9 @@ std::string CSplashView::AccountSite() {
 }
 
 void CSplashView::OnCreateAccount() {
-    if (QM_Misc::OpenHelpPage("CreateAccount", false)) return;
-    AppMessageBox("Unable to launch browser. Create a new account by going to the " + QM_Misc::GetProductName() +
-                  " website at " + AccountSite());
+    QM_Misc::OpenHelpPageOrSay("CreateAccount", false, nullptr,
+                               "Unable to launch browser. Create a new account by going to the " +
+                                   QM_Misc::GetProductName() + " website at " + AccountSite());
 }
 
 void CSplashView::OnSolitaire() {

@@ -161,6 +161,8 @@ pid_t spawn(const std::vector<std::string>& args, const SpawnOptions& options, b
                 ::_exit(127);
             }
             if (grandchild > 0) ::_exit(0);
+        } else if (options.newSession) {
+            ::setsid();
         }
         execChild(path->c_str(), argv.data(), envp.data(), secretPipe[0], errPipe[1], maxFd);
     }
@@ -333,9 +335,12 @@ bool isBrowsableUrl(std::string_view url) {
 
 bool openUrlInBrowser(std::string_view url, std::string* error) {
     if (!isBrowsableUrl(url)) return fail(error, "Refused to open a URL that is not a plain http or https address");
+    return startDetached({browserProgram(), std::string(url)}, {}, error);
+}
+
+std::string browserProgram() {
     const char* own = std::getenv("ORVALIS_BROWSER");
-    std::string program = (own && *own) ? own : "xdg-open";
-    return startDetached({program, std::string(url)}, {}, error);
+    return (own && *own) ? own : "xdg-open";
 }
 
 }  // namespace plat

@@ -18,6 +18,9 @@ inline constexpr std::size_t kMaxSecretBytes = 4096;
 
 struct SpawnOptions {
     std::optional<std::string> secret;
+    // The child leads a session of its own, as a detached one does: a hang-up or Ctrl+C on
+    // this program's terminal does not reach it (a browser outlives the program).
+    bool newSession = false;
 };
 
 // A started child this program waits for.
@@ -61,9 +64,11 @@ void reapExitedChildren();
 // within a few seconds.
 std::optional<std::string> takeInheritedSecret();
 
-// Opens an http or https URL in the user's web browser ($ORVALIS_BROWSER, else xdg-open),
-// with the URL as the program's only argument. Other URLs are refused.
+// Opens an http or https URL in the user's web browser (browserProgram()), with the URL as
+// the program's only argument. Other URLs are refused.
 bool isBrowsableUrl(std::string_view url);
 bool openUrlInBrowser(std::string_view url, std::string* error = nullptr);
+// The program that opens addresses: $ORVALIS_BROWSER, else xdg-open.
+std::string browserProgram();
 
 }  // namespace plat

@@ -855,6 +855,31 @@ TEST_F(CardwrightSessionTest, WithoutABrowserTheHelpButtonsNameTheHelpFile) {
     }
 }
 
+// The browser program starts and ends with a failure a moment later (xdg-open that finds no
+// browser): the box that names the help file comes from the event loop all the same.
+TEST_F(CardwrightSessionTest, ABrowserProgramThatEndsWithAFailureNamesTheHelpFile) {
+    CDeckEditorWnd& wnd = Start();
+    const fs::path opener = m_home->path() / "opener";
+    std::ofstream(opener) << "#!/bin/sh\nexit 4\n";
+    fs::permissions(opener, fs::perms::owner_all);
+    ScopedEnv browser("ORVALIS_BROWSER", opener.c_str());
+    plat::responder::reset();
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kHelpButton));
+    // The browser program is a real process: up to 30 s of real time, whatever the loop's clock.
+    std::string text;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         text.empty() && std::chrono::steady_clock::now() < end;) {
+        plat::pumpPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (const plat::responder::Record& r : plat::responder::records())
+            if (r.text.rfind("The help page could not be opened.", 0) == 0) text = r.text;
+    }
+    EXPECT_NE(text.find("\n\nYou can open this address in a web browser yourself:\nfile:///"), std::string::npos)
+        << text;
+    const std::string end = "/Help/HelpCardwright.htm";
+    EXPECT_TRUE(text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0) << text;
+}
+
 TEST_F(CardwrightSessionTest, NoMoreCopiesThanOwnedAndTheFilters) {
     CDeckEditorWnd& wnd = Start();
     CQmCollection& coll = Collection();

@@ -48,11 +48,6 @@ std::string WaitForFile(const fs::path& path) {
     return ReadFile(path);
 }
 
-void WriteScript(const fs::path& path, const std::string& body) {
-    WriteTextFile(path, "#!/bin/bash\n" + body);
-    fs::permissions(path, fs::perms::owner_all);
-}
-
 class FirstScreensTest : public ShellTest {
 protected:
     EventLog events;

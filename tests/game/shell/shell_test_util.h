@@ -39,6 +39,12 @@ inline void WriteTextFile(const fs::path& path, const std::string& text) {
     std::ofstream(path) << text;
 }
 
+// A shell script the test's programs can run.
+inline void WriteScript(const fs::path& path, const std::string& body) {
+    WriteTextFile(path, "#!/bin/bash\n" + body);
+    fs::permissions(path, fs::perms::owner_all);
+}
+
 // Handles everything pending and forgets a pending quit.
 inline void Settle() {
     plat::pumpPending();

@@ -1,16 +1,24 @@
 // The Help and web buttons of the login, contents and lobby screens when no browser can be
 // started: each shows a box on top, above the browser's connection popup, that names the
 // whole address to open by hand (the player's name percent-encoded where the address
-// carries it).
+// carries it). The same when the browser program starts and ends with a failure at once
+// (xdg-open that finds no browser), and no box when it ends well.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "common/config_download.h"
 #include "common/web_pages.h"
 #include "game/shell/contents_view.h"
 #include "game/shell/lobby_login_view.h"
 #include "game/shell/lobby_screen.h"
+#include "game/shell/splash_view.h"
 #include "game/shell/velmora_app.h"
 #include "game/shell/velmora_doc.h"
 #include "platform/core/window.h"
@@ -40,6 +48,37 @@ protected:
         CContentsView::SetDeckEditorPopup({});
         browserEnv.reset();
         ShellTest::TearDown();
+    }
+
+    // A browser program that ends with `status`: it writes its process id and complains as
+    // xdg-open does when it finds no browser (into a file, not the test's output).
+    void UseOpener(int status) {
+        const fs::path opener = home / "opener";
+        WriteScript(opener, "echo $$ > '" + (home / "opener-pid").string() + "'\n" +
+                                "echo \"xdg-open: no method available for opening '$1'\" >> '" +
+                                (home / "opener-err").string() + "'\n" + "exit " + std::to_string(status) + "\n");
+        fs::remove(home / "opener-pid");
+        browserEnv.reset();  // the earlier value comes back first
+        browserEnv = std::make_unique<ScopedEnv>("ORVALIS_BROWSER", opener.c_str());
+    }
+
+    // Pumps the loop until `done`, for at most 30 s of real time: the browser program is a
+    // real process, whatever the loop's clock does.
+    static bool PumpUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            Settle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    // The browser program's process id once it has started; 0 if it never does.
+    int OpenerPid() {
+        int pid = 0;
+        PumpUntil([&] { return (std::ifstream(home / "opener-pid") >> pid) && pid > 0; });
+        return pid;
     }
 };
 
@@ -102,6 +141,77 @@ TEST_F(WebButtonsTest, WithoutABrowserEachButtonNamesTheAddressInABoxOnTop) {
             EXPECT_EQ(last, c.address) << text;
         }
         if (c.screen != kLobbyScreen) EXPECT_EQ(app->GetCurrentIndex(), c.screen);
+    }
+}
+
+// The browser program starts and ends with a failure a moment later: the box comes from the
+// event loop, with the button's own text where it has one; one that ends well shows none
+// once it has ended (its process is gone: the watch has reaped it).
+TEST_F(WebButtonsTest, ABrowserProgramThatEndsWithAFailureNamesTheAddressInABoxOnTop) {
+    app->GetDocument()->SetLogin("bo b&c", "pw", "");
+    const std::string www = "http://" + QM_Misc::FormatHostPort(QM_Misc::GetWwwServer(0)) + "/config/Orvalis/urls?";
+    const std::string standard = "Unable to launch your web browser.";
+    struct Case {
+        int screen;
+        int button;
+        int status;           // the browser program's exit status
+        std::string text;     // the box's first words; empty: no box
+        std::string address;  // the whole address, or the end of a file address
+    };
+    const Case cases[] = {
+        {kLoginScreen, CLobbyLoginView::IDC_LOGINHELP, 3, standard, "/Help/HelpLogin.htm"},
+        {kContentsScreen, CContentsView::IDC_TOPTEN, 4, standard, www + "TopTen&login=bo%20b%26c"},
+        {kSplashScreen, CSplashView::IDC_NEWACCT, 3, "Unable to launch browser. Create a new account by going",
+         www + "CreateAccount&login=bo%20b%26c"},
+        {kLoginScreen, CLobbyLoginView::IDC_LOGINHELP, 0, "", ""},
+        {kContentsScreen, CContentsView::IDC_BUYCARDS, 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.button) + " " + std::to_string(c.status));
+        plat::responder::reset();
+        UseOpener(c.status);
+        app->SwitchToView(c.screen, true);
+        ASSERT_EQ(app->GetCurrentIndex(), c.screen);
+        plat::Window* view = app->GetSlot(c.screen)->GetWnd();
+        ASSERT_NE(view, nullptr);
+        Settle();
+        plat::Window* button = view->child(c.button);
+        ASSERT_NE(button, nullptr);
+        bool onTop = false;
+        plat::responder::actText("Unable to launch", [&](plat::Dialog& box) {
+            plat::Window* top = nullptr;
+            for (plat::Window* w : plat::topLevelWindows())
+                if (w->isVisible()) top = w;
+            onTop = top == &box;
+        });
+        plat::headless::click(*button, {10, 10});
+        Settle();
+        const int pid = OpenerPid();
+        ASSERT_GT(pid, 0) << "the browser program did not start";
+
+        if (c.text.empty()) {
+            EXPECT_TRUE(PumpUntil([pid] { return ::kill(pid, 0) != 0 && errno == ESRCH; }))
+                << "the browser program was never reaped";
+            Settle();
+            EXPECT_EQ(CountRecords("Unable to launch"), 0);
+            continue;
+        }
+        EXPECT_TRUE(PumpUntil([] { return CountRecords("Unable to launch") > 0; }));
+        EXPECT_EQ(CountRecords("Unable to launch"), 1);
+        std::string text;
+        for (const plat::responder::Record& r : plat::responder::records())
+            if (r.messageBox) text = r.text;
+        EXPECT_EQ(text.rfind(c.text, 0), 0u) << text;
+        EXPECT_TRUE(onTop);
+        const std::string last = text.substr(text.rfind('\n') + 1);
+        if (c.address.front() == '/') {
+            EXPECT_EQ(last.rfind("file:///", 0), 0u) << text;
+            EXPECT_EQ(last.size() - last.rfind(c.address), c.address.size()) << text;
+        } else {
+            EXPECT_EQ(last, c.address) << text;
+        }
+        EXPECT_NE(ReadLog().find("ended with status " + std::to_string(c.status)), std::string::npos);
+        EXPECT_EQ(app->GetCurrentIndex(), c.screen);
     }
 }
 

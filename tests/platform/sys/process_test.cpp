@@ -150,6 +150,22 @@ TEST(Process, ExitCodesAndSignals) {
     EXPECT_TRUE(noChildren());
 }
 
+// A browser is started in a session of its own, as a detached child is: a hang-up or
+// Ctrl+C on this program's terminal does not reach it.
+TEST(Process, ANewSessionIsLedByTheChild) {
+    for (const bool own : {false, true}) {
+        SCOPED_TRACE(own);
+        plat::SpawnOptions options;
+        options.newSession = own;
+        auto sleeper = plat::startProcess({kChild, "sleep", "-", "10000"}, options);
+        ASSERT_TRUE(sleeper);
+        EXPECT_EQ(::getsid(sleeper->pid()), own ? sleeper->pid() : ::getsid(0));
+        ::kill(sleeper->pid(), SIGTERM);
+        EXPECT_EQ(sleeper->wait(), 128 + SIGTERM);
+    }
+    EXPECT_TRUE(noChildren());
+}
+
 TEST(Process, DetachedAndDroppedChildrenLeaveNoZombie) {
     TempDir t;
     fs::path out = t.path() / "out";
