@@ -72,14 +72,7 @@ std::vector<OpenerWatch>& Watches() {
 // layer's own state at exit.
 plat::Window* WatchWindow() {
     static plat::Window* window = new plat::Window;
-    if (!window->exists()) {
-        plat::CreateParams params;
-        params.kind = plat::WindowKind::Popup;
-        params.rect = {0, 0, 1, 1};
-        params.noActivate = true;
-        if (!window->create(params)) return nullptr;
-    }
-    return window;
+    return plat::ensureHiddenTimerWindow(*window) ? window : nullptr;
 }
 
 void WatchOpeners() {

@@ -32,14 +32,7 @@ CPieceView::~CPieceView() = default;
 plat::Window* CPieceView::GetGameWindow() {
     // Never deleted: it may outlive the layer's own state at exit.
     static plat::Window* window = new plat::Window;
-    if (!window->exists()) {
-        plat::CreateParams params;
-        params.kind = plat::WindowKind::Popup;
-        params.rect = {0, 0, 1, 1};
-        params.noActivate = true;
-        if (!window->create(params)) return nullptr;
-    }
-    return window;
+    return plat::ensureHiddenTimerWindow(*window) ? window : nullptr;
 }
 
 bool CPieceView::SetGameTimer(std::uintptr_t id, unsigned periodMs, std::function<void()> tick) {

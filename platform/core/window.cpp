@@ -703,4 +703,13 @@ void WindowAccess::focusFallback() {
     }
 }
 
+bool ensureHiddenTimerWindow(Window& window) {
+    if (window.exists()) return true;
+    CreateParams params;
+    params.kind = WindowKind::Popup;
+    params.rect = {0, 0, 1, 1};
+    params.noActivate = true;
+    return window.create(params);
+}
+
 }  // namespace plat

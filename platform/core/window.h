@@ -262,6 +262,10 @@ std::vector<Window*> topLevelWindows();
 // (ignoring mouse-transparent windows), or null.
 Window* windowFromPoint(Point screen);
 
+// Makes `window` a hidden 1 x 1 popup that never takes focus, for timers that belong to no
+// window the player sees; true when it exists afterwards (made now or before).
+bool ensureHiddenTimerWindow(Window& window);
+
 // Screen metrics of the installed display.
 Size screenSize();
 Rect workArea();

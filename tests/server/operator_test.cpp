@@ -114,6 +114,16 @@ protected:
         return std::regex_search(in, m, std::regex("PLAY_[^\\n]*#g(\\d+)")) ? std::stoll(m[1]) : -1;
     }
 
+    // Both seats of `duel` join its game channel and see the service start it.
+    void JoinBothSeats(long long duel, std::unique_ptr<Peer>& aliceSeat, std::unique_ptr<Peer>& bobSeat) {
+        const std::string channel = "#g" + std::to_string(duel);
+        aliceSeat = LogIn(game, "alice");
+        bobSeat = LogIn(game, "bob");
+        for (Peer* seat : {aliceSeat.get(), bobSeat.get()}) seat->Send("JOIN " + channel + "\n");
+        for (Peer* seat : {aliceSeat.get(), bobSeat.get()})
+            ASSERT_NE(seat->ReadUntil("G_30_0__").find("G_30_0__"), std::string::npos) << seat->received();
+    }
+
     orv_test::TempFolder data{"operator"};
     std::unique_ptr<orv_test::ServerProcess> server;
     int lobby = -1, game = -1;
@@ -226,12 +236,8 @@ TEST_F(OperatorBesideServer, RemovingAPlayerInADuelClosesThemAndRecordsTheDuel) 
     ASSERT_GT(duel, 0) << alice->received();
     ASSERT_EQ(PlayedDuel(*bob), duel) << bob->received();
     EXPECT_NE(alice->received().find("_ranked_"), std::string::npos) << alice->received();
-    const std::string channel = "#g" + std::to_string(duel);
-    auto aliceSeat = LogIn(game, "alice");
-    auto bobSeat = LogIn(game, "bob");
-    for (Peer* seat : {aliceSeat.get(), bobSeat.get()}) seat->Send("JOIN " + channel + "\n");
-    for (Peer* seat : {aliceSeat.get(), bobSeat.get()})
-        ASSERT_NE(seat->ReadUntil("G_30_0__").find("G_30_0__"), std::string::npos) << seat->received();
+    std::unique_ptr<Peer> aliceSeat, bobSeat;
+    ASSERT_NO_FATAL_FAILURE(JoinBothSeats(duel, aliceSeat, bobSeat));
 
     std::string out;
     ASSERT_EQ(Command({"--remove-player", "bob"}, "", out), 0) << out;
@@ -270,12 +276,8 @@ TEST_F(OperatorBesideServer, ADuelTheServerDiedInIsInterruptedAtTheNextStart) {
     Accept(*bob, "bob", *alice, "alice", "#Ranked");
     const long long duel = PlayedDuel(*alice);
     ASSERT_GT(duel, 0) << alice->received();
-    const std::string channel = "#g" + std::to_string(duel);
-    auto aliceSeat = LogIn(game, "alice");
-    auto bobSeat = LogIn(game, "bob");
-    for (Peer* seat : {aliceSeat.get(), bobSeat.get()}) seat->Send("JOIN " + channel + "\n");
-    for (Peer* seat : {aliceSeat.get(), bobSeat.get()})
-        ASSERT_NE(seat->ReadUntil("G_30_0__").find("G_30_0__"), std::string::npos) << seat->received();
+    std::unique_ptr<Peer> aliceSeat, bobSeat;
+    ASSERT_NO_FATAL_FAILURE(JoinBothSeats(duel, aliceSeat, bobSeat));
     const std::string byId = " FROM duels WHERE id = " + std::to_string(duel);
     ASSERT_EQ(Query(Db(), "SELECT ifnull(result, 'none')" + byId), "none");
 

@@ -29,6 +29,18 @@ namespace {
 
 using namespace shelltest;
 
+// The address stands alone on the box's last line, whole: a file address of the absolute path
+// `address`, or `address` itself.
+void ExpectAddressOnLastLine(const std::string& text, const std::string& address) {
+    const std::string last = text.substr(text.rfind('\n') + 1);
+    if (address.front() == '/') {
+        EXPECT_EQ(last.rfind("file:///", 0), 0u) << text;
+        EXPECT_EQ(last.size() - last.rfind(address), address.size()) << text;
+    } else {
+        EXPECT_EQ(last, address) << text;
+    }
+}
+
 class WebButtonsTest : public ShellTest {
 protected:
     std::unique_ptr<CVelmoraApp> app;
@@ -132,14 +144,7 @@ TEST_F(WebButtonsTest, WithoutABrowserEachButtonNamesTheAddressInABoxOnTop) {
         for (const plat::responder::Record& r : plat::responder::records())
             if (r.messageBox) text = r.text;
         EXPECT_TRUE(onTop);
-        // The address stands alone on the last line, whole.
-        const std::string last = text.substr(text.rfind('\n') + 1);
-        if (c.address.front() == '/') {
-            EXPECT_EQ(last.rfind("file:///", 0), 0u) << text;
-            EXPECT_EQ(last.size() - last.rfind(c.address), c.address.size()) << text;
-        } else {
-            EXPECT_EQ(last, c.address) << text;
-        }
+        ExpectAddressOnLastLine(text, c.address);
         if (c.screen != kLobbyScreen) EXPECT_EQ(app->GetCurrentIndex(), c.screen);
     }
 }
@@ -203,13 +208,7 @@ TEST_F(WebButtonsTest, ABrowserProgramThatEndsWithAFailureNamesTheAddressInABoxO
             if (r.messageBox) text = r.text;
         EXPECT_EQ(text.rfind(c.text, 0), 0u) << text;
         EXPECT_TRUE(onTop);
-        const std::string last = text.substr(text.rfind('\n') + 1);
-        if (c.address.front() == '/') {
-            EXPECT_EQ(last.rfind("file:///", 0), 0u) << text;
-            EXPECT_EQ(last.size() - last.rfind(c.address), c.address.size()) << text;
-        } else {
-            EXPECT_EQ(last, c.address) << text;
-        }
+        ExpectAddressOnLastLine(text, c.address);
         EXPECT_NE(ReadLog().find("ended with status " + std::to_string(c.status)), std::string::npos);
         EXPECT_EQ(app->GetCurrentIndex(), c.screen);
     }
