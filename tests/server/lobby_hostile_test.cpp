@@ -310,7 +310,8 @@ TEST_F(LobbyHostile, RefusedJoinsAreLoggedOnceAndADuelsRecordKeepsItsPlaceInTheL
     }
     const std::string id = channel.substr(2);
 
-    // Eight users without a seat, each joining 500 times.
+    // Eight users without a seat, each joining 200 times: within the game server's flood limit
+    // (a burst of 256 lines), so that each is refused rather than closed.
     std::vector<std::unique_ptr<Peer>> intruders;
     for (const std::string nick : {"carol", "p1", "p2", "p3", "p4", "p5", "p6", "p7"}) {
         intruders.push_back(std::make_unique<Peer>(game));
@@ -319,12 +320,12 @@ TEST_F(LobbyHostile, RefusedJoinsAreLoggedOnceAndADuelsRecordKeepsItsPlaceInTheL
     for (auto& p : intruders) {
         ASSERT_NE(p->ReadUntil(" 001 ").find(" 001 "), std::string::npos) << p->received();
         std::string joins;
-        for (int i = 0; i < 500; ++i) joins += "JOIN " + channel + "\n";
+        for (int i = 0; i < 200; ++i) joins += "JOIN " + channel + "\n";
         p->Send(joins + "PING :joined\n");
     }
     for (auto& p : intruders) {
         EXPECT_NE(p->ReadUntil("PONG :joined").find("PONG :joined"), std::string::npos);
-        EXPECT_EQ(Count(p->received(), " 471 "), 500);
+        EXPECT_EQ(Count(p->received(), " 471 "), 200);
     }
     // Lines too long from many connections: each is logged, and they spend the budget.
     for (int i = 0; i < 60; ++i) {

@@ -1,5 +1,6 @@
 // Linked into every test binary: the environment the tests expect, so a test
-// run by hand behaves as under ctest, and the leak checker's suppressions.
+// run by hand behaves as under ctest. The leak checker's suppressions are in
+// lsan_suppressions.cpp beside it.
 #include <cstdlib>
 
 namespace {
@@ -20,19 +21,3 @@ struct TestEnvironment {
 const TestEnvironment testEnvironment;
 
 }  // namespace
-
-// Leaks inside system libraries (display, sound, bus and font code keep
-// one-time allocations for the life of the process) are not ours to mend.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\n"
-           "leak:libSDL2\n"
-           "leak:libX11\n"
-           "leak:libxcb\n"
-           "leak:libdbus\n"
-           "leak:libasound\n"
-           "leak:libpulse\n"
-           "leak:libglib\n"
-           "leak:libgobject\n"
-           "leak:libgio\n"
-           "leak:libsecret\n";
-}
