@@ -223,6 +223,9 @@ public:
     int m_registered = 0, m_joined = 0, m_closedByServer = 0;
     int m_busy = 0, m_turnedAway = 0;  // logins answered "busy", closed before their check
     std::vector<double> m_loginMs, m_passMs, m_chatMs, m_whoMs, m_gameMs;
+    // The same relays timed by the kernel's arrival stamp on the receiving socket: without the
+    // time this one process takes to get round to reading a thousand sockets.
+    std::vector<double> m_chatArrivedMs, m_gameArrivedMs;
     std::unordered_map<long, double> m_sent;  // marker -> send time
     std::vector<std::pair<int, std::string>> m_plays;  // lobby index, PLAY text
     int m_ready = 0;
@@ -252,6 +255,7 @@ private:
         }
         const int yes = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &yes, sizeof yes);
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
         c.fd = fd;
         epoll_event ev{};
@@ -309,23 +313,40 @@ private:
         Client& c = *m_clients[static_cast<std::size_t>(index)];
         char buf[65536];
         bool ended = false;
+        double arrived = 0;  // the kernel's stamp of the last data read, on the Now() clock
         for (;;) {
             if (c.fd < 0) return;
-            const ssize_t n = recv(c.fd, buf, sizeof buf, 0);
+            iovec iov{buf, sizeof buf};
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+            msghdr msg{};
+            msg.msg_iov = &iov;
+            msg.msg_iovlen = 1;
+            msg.msg_control = control;
+            msg.msg_controllen = sizeof control;
+            const ssize_t n = recvmsg(c.fd, &msg, 0);
             if (n == 0 || (n < 0 && errno != EAGAIN)) {
                 ended = true;
                 break;
             }
             if (n < 0) break;
             c.in.append(buf, static_cast<std::size_t>(n));
+            for (cmsghdr* cm = CMSG_FIRSTHDR(&msg); cm; cm = CMSG_NXTHDR(&msg, cm))
+                if (cm->cmsg_level == SOL_SOCKET && cm->cmsg_type == SCM_TIMESTAMPNS) {
+                    timespec stamp, real;
+                    std::memcpy(&stamp, CMSG_DATA(cm), sizeof stamp);
+                    clock_gettime(CLOCK_REALTIME, &real);
+                    const double ago = (real.tv_sec - stamp.tv_sec) + (real.tv_nsec - stamp.tv_nsec) * 1e-9;
+                    arrived = Now() - std::max(0.0, ago);
+                }
         }
         // The lines first: the last may say why the server closed.
         const double now = Now();
+        if (arrived == 0) arrived = now;
         std::size_t start = 0;
         for (std::size_t nl; c.fd >= 0 && (nl = c.in.find('\n', start)) != std::string::npos; start = nl + 1) {
             std::string_view line(c.in.data() + start, nl - start);
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-            OnLine(index, line, now);
+            OnLine(index, line, now, arrived);
         }
         c.in.erase(0, std::min(start, c.in.size()));
         if (!ended || c.fd < 0) return;
@@ -337,7 +358,7 @@ private:
         Drop(index);
     }
 
-    void OnLine(int index, std::string_view line, double now) {
+    void OnLine(int index, std::string_view line, double now, double arrived) {
         Client& c = *m_clients[static_cast<std::size_t>(index)];
         if (line.rfind("PING :", 0) == 0) {
             if (c.stage == Client::Stage::Nick) {
@@ -402,8 +423,10 @@ private:
         if (line.find(" :CHAT_") != std::string_view::npos || (c.game && line.find(" :G_") != std::string_view::npos)) {
             const long seq = FindMarker(line);
             const auto it = seq >= 0 ? m_sent.find(seq) : m_sent.end();
-            if (it != m_sent.end() && (c.game || m_measureChat))
+            if (it != m_sent.end() && (c.game || m_measureChat)) {
                 (c.game ? m_gameMs : m_chatMs).push_back((now - it->second) * 1000);
+                (c.game ? m_gameArrivedMs : m_chatArrivedMs).push_back((std::max(arrived, it->second) - it->second) * 1000);
+            }
         }
     }
 
@@ -589,6 +612,7 @@ int main(int argc, char** argv) {
             load.m_clients[i]->nextChat = start + period * static_cast<double>(i) / static_cast<double>(lobbyCount);
         for (int w = 0; w < whoers && w < lobbyCount; ++w) load.m_clients[static_cast<std::size_t>(w)]->nextWho = start;
         load.m_chatMs.clear();
+        load.m_chatArrivedMs.clear();
         load.m_whoMs.clear();
         load.m_measureChat = true;
         load.Run(
@@ -617,6 +641,7 @@ int main(int argc, char** argv) {
         load.m_measureChat = false;
         std::printf("%s (%d s, %d lines a client a minute):\n", title, seconds, chatPerMinute);
         Report("  chat relay", load.m_chatMs);
+        Report("  chat relay (arrival at the socket)", load.m_chatArrivedMs);
         if (whoers) Report("  WHO answer (to 315)", load.m_whoMs);
     };
     chatPhase(0, "chat");
@@ -688,6 +713,7 @@ int main(int argc, char** argv) {
         });
     std::printf("duels (%d s, %d game lines a second each way):\n", seconds, gameLinesPerSecond);
     Report("  game line relay", load.m_gameMs);
+    Report("  game line relay (arrival)", load.m_gameArrivedMs);
     std::printf("connections closed by the server: %d\n", load.m_closedByServer);
     if (flooders > 0) {
         int open = 0;

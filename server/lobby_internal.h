@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <sodium.h>
+#include <sys/epoll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -114,6 +115,9 @@ struct LobbyServer::Connection {
     // Its line came beyond its flood limit: not read again before this ({}: read now).
     Clock::time_point readAt{};
     LoginIndex::State indexed = LoginIndex::State::None;  // as the logins under way hold it
+    // The loop's epoll set holding `fd` (-1: not in it), and the events it waits for there.
+    int epoll = -1;
+    std::uint32_t watched = 0;
 
     // In the lobby.
     std::string billboard;  // escaped, as the user info carries it
@@ -142,7 +146,14 @@ struct LobbyServer::Connection {
 
     ~Connection() {
         sodium_memzero(sessionKey.data(), sessionKey.size());
-        if (fd >= 0) ::close(fd);
+        CloseFd();
+    }
+    void CloseFd() {
+        if (fd < 0) return;
+        if (epoll >= 0) ::epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr);
+        epoll = -1;
+        ::close(fd);
+        fd = -1;
     }
     bool Registered() const { return stage == Stage::Registered; }
     // Has not answered the PING yet.

@@ -7,6 +7,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sodium.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -163,37 +164,79 @@ void LobbyServer::WorkerLoop() {
 
 void LobbyServer::Run() {
     if (m_listeners[0] < 0 || m_listeners[1] < 0) return;
-    std::vector<pollfd> fds;
-    std::vector<std::uint64_t> ids;
+    // An epoll set kept up to date rather than a poll() of every socket each turn: the kernel
+    // no longer looks at a thousand idle connections twice for each line that comes.
+    const int epoll = ::epoll_create1(EPOLL_CLOEXEC);
+    if (epoll < 0) {
+        m_log("lobby: epoll_create1 failed: " + std::string(std::strerror(errno)));
+        return;
+    }
+    constexpr std::uint64_t kWakeKey = ~std::uint64_t{0};
+    constexpr std::uint64_t kListenerKey[2] = {kWakeKey - 1, kWakeKey - 2};
+    epoll_event wakeEvent{};
+    wakeEvent.events = EPOLLIN;
+    wakeEvent.data.u64 = kWakeKey;
+    ::epoll_ctl(epoll, EPOLL_CTL_ADD, m_wake[0], &wakeEvent);
+    bool listening = false;
+    std::vector<epoll_event> events;
+    std::vector<std::pair<std::uint64_t, short>> ready;  // connection id, poll()'s revents
     while (!m_stop) {
         Flush();
-        fds.clear();
-        ids.clear();
         // Out of descriptors the listeners rest a moment rather than wake the loop at once.
         const bool accepting = Clock::now() >= m_acceptPausedUntil;
-        fds.push_back({m_wake[0], POLLIN, 0});
-        fds.push_back({accepting ? m_listeners[0] : -1, POLLIN, 0});
-        fds.push_back({accepting ? m_listeners[1] : -1, POLLIN, 0});
+        if (accepting != listening) {
+            for (int i = 0; i < 2; ++i) {
+                epoll_event ev{};
+                ev.events = EPOLLIN;
+                ev.data.u64 = kListenerKey[i];
+                ::epoll_ctl(epoll, accepting ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, m_listeners[i], &ev);
+            }
+            listening = accepting;
+        }
         m_resumed.clear();
         const Clock::time_point turn = Clock::now();
         for (const auto& [id, c] : m_connections) {
+            if (c->fd < 0) continue;
             // A connection paused for its flood limit is left to the kernel's buffers, which
             // hold its sender back; when due, the lines it already sent are taken first.
-            short events = POLLIN;
+            std::uint32_t want = EPOLLIN;
             if (c->readAt != Clock::time_point{} && !c->closing) {
-                if (turn < c->readAt) events = POLLRDHUP;  // told only if it leaves
+                if (turn < c->readAt) want = EPOLLRDHUP;  // told only if it leaves
                 else m_resumed.push_back(id);
             }
-            if (!c->out.empty()) events |= POLLOUT;
-            fds.push_back({c->fd, events, 0});
-            ids.push_back(id);
+            if (!c->out.empty()) want |= EPOLLOUT;
+            if (c->epoll >= 0 && c->watched == want) continue;
+            epoll_event ev{};
+            ev.events = want;
+            ev.data.u64 = id;
+            if (::epoll_ctl(epoll, c->epoll >= 0 ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c->fd, &ev) == 0) {
+                c->epoll = epoll;
+                c->watched = want;
+            } else {
+                m_log("lobby: cannot watch connection " + std::to_string(id) + ": " + std::strerror(errno));
+                EndedByPeer(*c);
+            }
         }
         const int timeout = m_resumed.empty() ? NextTimeoutMs(Clock::now()) : 0;
-        if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
-            m_log("lobby: poll failed: " + std::string(std::strerror(errno)));
+        events.resize(m_connections.size() + 3);
+        const int n = ::epoll_wait(epoll, events.data(), static_cast<int>(events.size()), timeout);
+        if (n < 0 && errno != EINTR) {
+            m_log("lobby: epoll_wait failed: " + std::string(std::strerror(errno)));
             break;
         }
-        if (fds[0].revents) {
+        bool woken = false, listenerReady[2] = {false, false};
+        ready.clear();
+        for (int i = 0; i < n; ++i) {
+            const std::uint64_t key = events[static_cast<std::size_t>(i)].data.u64;
+            const short re = static_cast<short>(events[static_cast<std::size_t>(i)].events);
+            if (key == kWakeKey) woken = true;
+            else if (key == kListenerKey[0]) listenerReady[0] = true;
+            else if (key == kListenerKey[1]) listenerReady[1] = true;
+            else ready.emplace_back(key, re);
+        }
+        // In the order of the connections, as they were always served.
+        std::sort(ready.begin(), ready.end());
+        if (woken) {
             char drain[64];
             while (::read(m_wake[0], drain, sizeof drain) > 0) {
             }
@@ -210,11 +253,9 @@ void LobbyServer::Run() {
         }
         for (const std::uint64_t id : m_resumed)
             if (Connection* c = Find(id)) ReadFrom(*c);
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            const short re = fds[i + 3].revents;
-            if (!re) continue;
-            Connection* c = Find(ids[i]);
-            if (!c) continue;
+        for (const auto& [id, re] : ready) {
+            Connection* c = Find(id);
+            if (!c || c->fd < 0) continue;
             if (re & POLLOUT) WriteTo(*c);
             // One that leaves while paused has its lines beyond its limit dropped.
             if ((re & (POLLRDHUP | POLLHUP | POLLERR)) && c->readAt != Clock::time_point{} && !c->closing)
@@ -222,8 +263,8 @@ void LobbyServer::Run() {
             else if (re & (POLLIN | POLLHUP | POLLERR))
                 ReadFrom(*c);
         }
-        if (fds[1].revents) AcceptFrom(0);
-        if (fds[2].revents) AcceptFrom(1);
+        if (listenerReady[0]) AcceptFrom(0);
+        if (listenerReady[1]) AcceptFrom(1);
         Tick(Clock::now());
         // Connections that are done go now, and their checks that wait with them.
         for (auto& [id, c] : m_connections) {
@@ -245,6 +286,7 @@ void LobbyServer::Run() {
         }
     }
     m_connections.clear();
+    ::close(epoll);
     m_connectionCount[0] = m_connectionCount[1] = 0;
     for (LoginIndex& logins : m_logins) logins.Clear();
     // Nothing waits on the loop any more: the ends not written yet wait for the store now.
@@ -459,8 +501,7 @@ void LobbyServer::EndedByPeer(Connection& c) {
     if (!c.closing) m_log("lobby: connection " + std::to_string(c.id) + " ended by the peer");
     c.closing = true;
     c.closeBy = Clock::now();
-    ::close(c.fd);
-    c.fd = -1;
+    c.CloseFd();
     Reindex(c);
 }
 
