@@ -114,6 +114,15 @@ protected:
         return std::regex_search(in, m, std::regex("PLAY_[^\\n]*#g(\\d+)")) ? std::stoll(m[1]) : -1;
     }
 
+    // bob challenges alice in the ranked realm and she accepts: `duel` is the id her PLAY names.
+    void StartRankedDuel(std::unique_ptr<Peer>& alice, std::unique_ptr<Peer>& bob, long long& duel) {
+        alice = InRealm("alice", "#Ranked");
+        bob = InRealm("bob", "#Ranked");
+        alice->ReadUntil(":bob!bob@orvalis JOIN #Ranked");
+        Accept(*bob, "bob", *alice, "alice", "#Ranked");
+        duel = PlayedDuel(*alice);
+        ASSERT_GT(duel, 0) << alice->received();
+    }
     // Both seats of `duel` join its game channel and see the service start it.
     void JoinBothSeats(long long duel, std::unique_ptr<Peer>& aliceSeat, std::unique_ptr<Peer>& bobSeat) {
         const std::string channel = "#g" + std::to_string(duel);
@@ -228,12 +237,9 @@ TEST_F(OperatorBesideServer, AnAddHoldsTheStoreOnlyToWriteNotToHash) {
 // connections are closed, the other seat is told the opponent is gone, and the duel is
 // recorded as abandoned by the removed player (a win for the other, no rating to move).
 TEST_F(OperatorBesideServer, RemovingAPlayerInADuelClosesThemAndRecordsTheDuel) {
-    auto alice = InRealm("alice", "#Ranked");
-    auto bob = InRealm("bob", "#Ranked");
-    alice->ReadUntil(":bob!bob@orvalis JOIN #Ranked");
-    Accept(*bob, "bob", *alice, "alice", "#Ranked");
-    const long long duel = PlayedDuel(*alice);
-    ASSERT_GT(duel, 0) << alice->received();
+    std::unique_ptr<Peer> alice, bob;
+    long long duel = -1;
+    ASSERT_NO_FATAL_FAILURE(StartRankedDuel(alice, bob, duel));
     ASSERT_EQ(PlayedDuel(*bob), duel) << bob->received();
     EXPECT_NE(alice->received().find("_ranked_"), std::string::npos) << alice->received();
     std::unique_ptr<Peer> aliceSeat, bobSeat;
@@ -270,12 +276,9 @@ TEST_F(OperatorBesideServer, RemovingAPlayerInADuelClosesThemAndRecordsTheDuel) 
 // The server killed in the middle of a ranked duel (a crash, SIGKILL) leaves its row without a
 // result; the next server marks it interrupted at its start, says so, and moves no rating.
 TEST_F(OperatorBesideServer, ADuelTheServerDiedInIsInterruptedAtTheNextStart) {
-    auto alice = InRealm("alice", "#Ranked");
-    auto bob = InRealm("bob", "#Ranked");
-    alice->ReadUntil(":bob!bob@orvalis JOIN #Ranked");
-    Accept(*bob, "bob", *alice, "alice", "#Ranked");
-    const long long duel = PlayedDuel(*alice);
-    ASSERT_GT(duel, 0) << alice->received();
+    std::unique_ptr<Peer> alice, bob;
+    long long duel = -1;
+    ASSERT_NO_FATAL_FAILURE(StartRankedDuel(alice, bob, duel));
     std::unique_ptr<Peer> aliceSeat, bobSeat;
     ASSERT_NO_FATAL_FAILURE(JoinBothSeats(duel, aliceSeat, bobSeat));
     const std::string byId = " FROM duels WHERE id = " + std::to_string(duel);
