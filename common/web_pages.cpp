@@ -103,17 +103,12 @@ void WatchOpeners() {
     }
 }
 
-// Starts the browser program on `address` and watches it.
-bool StartBrowser(const std::string& address, std::string* error) {
-    plat::SpawnOptions options;
-    options.newSession = true;
-    std::optional<plat::Process> opener = plat::startProcess({plat::browserProgram(), address}, options, error);
-    if (!opener) return false;
+// Watches the browser program started on `address`.
+void Watch(plat::Process opener, const std::string& address) {
     plat::Window* window = WatchWindow();
     if (window && (window->hasTimer(kWatchTimer) ||
                    window->setTimer(kWatchTimer, kWatchPeriodMs, [](std::uintptr_t) { WatchOpeners(); })))
-        Watches().push_back({std::move(*opener), address, CallerText(), std::chrono::steady_clock::now() + kWatchTime});
-    return true;
+        Watches().push_back({std::move(opener), address, CallerText(), std::chrono::steady_clock::now() + kWatchTime});
 }
 
 // Page names come from the programs' own code; anything else would change the path.
@@ -140,11 +135,15 @@ bool OpenLocalFile(const std::string& path) {
         return false;
     }
     std::string error;
-    if (!StartBrowser(FileUrl(file), &error)) {
+    plat::SpawnOptions options;
+    options.newSession = true;
+    std::optional<plat::Process> opener = plat::startProcess({plat::browserProgram(), FileUrl(file)}, options, &error);
+    if (!opener) {
         Log("Couldn't start the web browser: " + error, 3);
         UnopenedAddress() = FileUrl(file);
         return false;
     }
+    Watch(std::move(*opener), FileUrl(file));
     return true;
 }
 
@@ -195,14 +194,14 @@ bool ShellOpenURL(const std::string& url, int /*showCommand*/) {
     UnopenedAddress().clear();
     if (!url.empty() && url.front() == '/') return OpenLocalFile(url);
     std::string error;
-    const bool browsable = plat::isBrowsableUrl(url);
-    if (!browsable) error = "Refused to open a URL that is not a plain http or https address";
-    if (!browsable || !StartBrowser(url, &error)) {
+    std::optional<plat::Process> opener;
+    if (!plat::openUrlInBrowser(url, &error, &opener)) {
         // The address may carry the player's name, but never a password digest.
         Log("Couldn't open " + url.substr(0, 200) + " in the web browser: " + error, 3);
-        if (browsable) UnopenedAddress() = url;
+        if (plat::isBrowsableUrl(url)) UnopenedAddress() = url;
         return false;
     }
+    Watch(std::move(*opener), url);
     return true;
 }
 

@@ -333,9 +333,13 @@ bool isBrowsableUrl(std::string_view url) {
     return true;
 }
 
-bool openUrlInBrowser(std::string_view url, std::string* error) {
+bool openUrlInBrowser(std::string_view url, std::string* error, std::optional<Process>* started) {
     if (!isBrowsableUrl(url)) return fail(error, "Refused to open a URL that is not a plain http or https address");
-    return startDetached({browserProgram(), std::string(url)}, {}, error);
+    if (!started) return startDetached({browserProgram(), std::string(url)}, {}, error);
+    SpawnOptions options;
+    options.newSession = true;
+    *started = startProcess({browserProgram(), std::string(url)}, options, error);
+    return started->has_value();
 }
 
 std::string browserProgram() {

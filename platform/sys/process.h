@@ -65,9 +65,10 @@ void reapExitedChildren();
 std::optional<std::string> takeInheritedSecret();
 
 // Opens an http or https URL in the user's web browser (browserProgram()), with the URL as
-// the program's only argument. Other URLs are refused.
+// the program's only argument. Other URLs are refused. With `started`, the browser program is
+// handed back to be watched (in a session of its own) instead of being detached.
 bool isBrowsableUrl(std::string_view url);
-bool openUrlInBrowser(std::string_view url, std::string* error = nullptr);
+bool openUrlInBrowser(std::string_view url, std::string* error = nullptr, std::optional<Process>* started = nullptr);
 // The program that opens addresses: $ORVALIS_BROWSER, else xdg-open.
 std::string browserProgram();
 
