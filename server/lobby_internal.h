@@ -133,8 +133,7 @@ struct LobbyServer::Connection {
     // When each challenger's last challenge was relayed to it, by connection id (pruned as
     // they age past the repeat time), and the bucket of repeats it may still hear.
     std::map<std::uint64_t, Clock::time_point> challengedAt;
-    double repeatTokens = 0;
-    Clock::time_point repeatTokensAt{};  // long ago: the bucket starts full
+    TokenBucket repeats;
 
     // On the game server.
     long long duel = -1;  // the duel whose channel it joined

@@ -388,18 +388,14 @@ void LobbyServer::HandleChallengeLine(Connection& c, Connection& named, const st
         if (const auto last = named.challengedAt.find(c.id); last != named.challengedAt.end()) {
             // The open challenge to the same player stands as it is.
             if (pending(c.id, named.id) != m_challenges.end()) return;
-            const double refill = std::chrono::duration<double>(now - named.repeatTokensAt).count() /
-                                  std::max(1, m_limits.challengeRepeatRefillSeconds);
-            named.repeatTokens = std::min<double>(m_limits.challengeRepeatBurst, named.repeatTokens + refill);
-            named.repeatTokensAt = now;
-            if (named.repeatTokens < 1) {
+            if (!named.repeats.Take(now, m_limits.challengeRepeatBurst,
+                                    1.0 / std::max(1, m_limits.challengeRepeatRefillSeconds))) {
                 const auto wait = std::chrono::ceil<std::chrono::seconds>(repeat - (now - last->second)).count();
                 ServiceNotice(c, "You challenged " + named.nick + " a moment ago; you may challenge " + named.nick +
                                      " again in " + std::to_string(wait) + " s.");
                 ServicePrivmsg(c, m_realms[static_cast<std::size_t>(c.realm)].name, "DCLN", c.nick + " 1 1");
                 return;
             }
-            named.repeatTokens -= 1;
         }
         named.challengedAt[c.id] = now;
         // One open challenge per challenger: a new one replaces it.

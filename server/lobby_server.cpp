@@ -332,9 +332,7 @@ void LobbyServer::Tick(Clock::time_point now) {
         m_ratesPrunedAt = now;
         const double full = std::max(1, m_limits.connectionsPerAddressPerSecond);
         for (auto& rates : m_connectionRates)
-            std::erase_if(rates, [&](const auto& entry) {
-                return entry.second.tokens + std::chrono::duration<double>(now - entry.second.at).count() * full >= full;
-            });
+            std::erase_if(rates, [&](const auto& entry) { return entry.second.bucket.Level(now, full, full) >= full; });
     }
     ChallengeTick(now);
     GameTick(now);
@@ -396,14 +394,8 @@ void LobbyServer::Reindex(Connection& c) {
 bool LobbyServer::TakeConnectionToken(int listenerIndex, const std::string& address, Clock::time_point now,
                                       bool& logRefusal) {
     const double full = std::max(1, m_limits.connectionsPerAddressPerSecond);
-    auto [it, added] = m_connectionRates[listenerIndex].try_emplace(address, ConnectionRate{full, now});
-    ConnectionRate& rate = it->second;
-    rate.tokens = std::min(full, rate.tokens + std::chrono::duration<double>(now - rate.at).count() * full);
-    rate.at = now;
-    if (rate.tokens >= 1) {
-        rate.tokens -= 1;
-        return true;
-    }
+    ConnectionRate& rate = m_connectionRates[listenerIndex][address];
+    if (rate.bucket.Take(now, full, full)) return true;
     logRefusal = rate.refusalLoggedAt == Clock::time_point{} || now - rate.refusalLoggedAt >= std::chrono::seconds(1);
     if (logRefusal) rate.refusalLoggedAt = now;
     return false;

@@ -5,6 +5,7 @@
 //   client PONG :<key>, PASS :<password>, USER ...                  server 001 on success
 // Passwords are checked on a worker thread, so a slow hash never stalls the loop. Nothing
 // of NICK, PING, PONG or PASS is ever logged.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -29,6 +30,25 @@
 class CTokenList;
 
 namespace orv_server {
+
+// A bucket of `burst` tokens refilled at `perSecond`; a new one is full.
+struct TokenBucket {
+    using Clock = std::chrono::steady_clock;
+    double tokens = 0;
+    Clock::time_point at{};  // never taken yet: full
+
+    double Level(Clock::time_point now, double burst, double perSecond) const {
+        if (at == Clock::time_point{}) return burst;
+        return std::min(burst, tokens + std::chrono::duration<double>(now - at).count() * perSecond);
+    }
+    bool Take(Clock::time_point now, double burst, double perSecond) {
+        tokens = Level(now, burst, perSecond);
+        at = now;
+        if (tokens < 1) return false;
+        tokens -= 1;
+        return true;
+    }
+};
 
 class Store;
 enum class DuelOutcome;
@@ -324,8 +344,7 @@ private:
     LoginIndex m_logins[2];             // by role
     // New connections by listener and address: a bucket each, dropped once full again.
     struct ConnectionRate {
-        double tokens = 0;
-        Clock::time_point at;
+        TokenBucket bucket;
         Clock::time_point refusalLoggedAt{};
     };
     std::unordered_map<std::string, ConnectionRate> m_connectionRates[2];
