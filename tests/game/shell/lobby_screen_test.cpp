@@ -596,6 +596,9 @@ TEST_F(LobbyChatTest, APlayerRemovedWhileInTheLobbyIsToldItIsClosed) {
         EXPECT_FALSE(lobby->child(id)->isEnabled());
     }
     EXPECT_EQ(CountRecords(kBroken), 1);
+    lobby->Redraw();
+    std::string error;
+    plat::savePng(plat::headless::snapshot(*app.GetMainFrame()), (kStartDir / "lobby_closed.png").string(), &error);
 
     ASSERT_TRUE(lobbywalk::ClickControl(app, kLobbyScreen, CLobbyScreen::IDC_RETURN));
     EXPECT_EQ(app.GetCurrentIndex(), kContentsScreen);
