@@ -750,6 +750,10 @@ TEST_F(LobbyHostile, AFullLobbyLeavesRoomForTheDuelsGameConnections) {
 // Out of descriptors the lobby rests rather than spins, and serves again once some are free.
 TEST_F(LobbyHostile, DescriptorsRunningOutDoNotSpinTheLobby) {
     Start({"--silent-seconds", "30", "--register-seconds", "60"});
+    // A login first, so that every thread of the server has started and each kind of
+    // connection has been served once: in the sanitizer build a first check of an object's type
+    // needs a pipe, which a process without descriptors cannot make (a false report).
+    ASSERT_NE(LogIn("bob").find(" 001 bob "), std::string::npos);
     const rlimit low{48, 48};
     ASSERT_EQ(::prlimit(server->pid(), RLIMIT_NOFILE, &low, nullptr), 0);
     std::vector<std::unique_ptr<Peer>> held;
