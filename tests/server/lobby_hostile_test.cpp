@@ -874,7 +874,9 @@ TEST_F(LobbyHostile, ChatRefusesDelAndC1ControlsAndRelaysOtherCharacters) {
         const bool relayed = got.find(":CHAT_c" + std::to_string(i) + "x" + cases[i].text + "\r") != std::string::npos ||
                              got.find(":CHAT_c" + std::to_string(i) + "x" + cases[i].text + "\n") != std::string::npos;
         EXPECT_EQ(relayed, cases[i].relayed);
-        if (!cases[i].relayed) EXPECT_EQ(got.find(":CHAT_c" + std::to_string(i) + "x"), std::string::npos);
+        if (!cases[i].relayed) {
+            EXPECT_EQ(got.find(":CHAT_c" + std::to_string(i) + "x"), std::string::npos);
+        }
     }
     EXPECT_EQ(Count(alice.ReadUntil({}, 500), "Your_line_held_a_control_character"), refused[0]) << alice.received();
     EXPECT_EQ(Count(carol.ReadUntil({}, 500), "Your_line_held_a_control_character"), refused[1]) << carol.received();

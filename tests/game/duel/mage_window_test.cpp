@@ -1553,7 +1553,9 @@ TEST_F(MageWindowTest, TheChatBoxShowsItsLatestTwoLines) {
         const auto [upper, lower] = ink(plat::headless::snapshot(*window));
         EXPECT_EQ(box.firstVisibleLine(), std::max(0, lines - 3));
         EXPECT_GT(upper, 20);
-        if (lines >= 3) EXPECT_GT(lower, 20) << "the lower row of the chat box is empty";
+        if (lines >= 3) {
+            EXPECT_GT(lower, 20) << "the lower row of the chat box is empty";
+        }
     }
     EXPECT_NE(box.text().find("fourth words"), std::string::npos);
     std::string error;

@@ -854,7 +854,9 @@ TEST_F(GameChannelServer, ADuelsEndIsKeptWhileAnotherProgramHoldsTheStore) {
             rows = ReadmeDuelsOf(db, "alice");
             return std::find(rows.begin(), rows.end(), row) != rows.end();
         };
-        if (!hold.writes) EXPECT_TRUE(PumpUntil(recorded)) << (rows.empty() ? "" : rows.back());
+        if (!hold.writes) {
+            EXPECT_TRUE(PumpUntil(recorded)) << (rows.empty() ? "" : rows.back());
+        }
         ASSERT_EQ(sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(other);
         ASSERT_TRUE(PumpUntil(recorded)) << (rows.empty() ? "" : rows.back());

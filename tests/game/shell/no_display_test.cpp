@@ -355,11 +355,14 @@ TEST(ScriptsRun, BuildsBothProgramsAndItsServerTakesThePortsItIsGiven) {
                 if (out.find(s) == std::string::npos) return false;
             return true;
         });
-        if (c.code) EXPECT_EQ(ended.code, c.code) << ended.output;
+        if (c.code) {
+            EXPECT_EQ(ended.code, c.code) << ended.output;
+        }
         for (const std::string& s : says) EXPECT_NE(ended.output.find(s), std::string::npos) << s << "\n" << ended.output;
         for (const std::string& s : c.never) EXPECT_EQ(ended.output.find(s), std::string::npos) << s << "\n" << ended.output;
-        if (c.args.empty())
+        if (c.args.empty()) {
             EXPECT_NE(plat::readFile(builds).value_or("").find(" cardwright"), std::string::npos) << ended.output;
+        }
     }
 }
 

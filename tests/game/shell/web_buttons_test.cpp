@@ -145,7 +145,9 @@ TEST_F(WebButtonsTest, WithoutABrowserEachButtonNamesTheAddressInABoxOnTop) {
             if (r.messageBox) text = r.text;
         EXPECT_TRUE(onTop);
         ExpectAddressOnLastLine(text, c.address);
-        if (c.screen != kLobbyScreen) EXPECT_EQ(app->GetCurrentIndex(), c.screen);
+        if (c.screen != kLobbyScreen) {
+            EXPECT_EQ(app->GetCurrentIndex(), c.screen);
+        }
     }
 }
 
