@@ -1,6 +1,7 @@
 // The operator beside a running server: account commands while another program holds the
-// store, what an add holds the store for, a duel accepted meanwhile, and a player removed in
-// the middle of a duel. Real server, real command line, real sockets.
+// store, what an add holds the store for, a duel accepted meanwhile, a player removed in the
+// middle of a duel, and a second server on the same store. Real server, real command line,
+// real sockets.
 #include <sodium.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -131,6 +132,24 @@ protected:
         for (Peer* seat : {aliceSeat.get(), bobSeat.get()}) seat->Send("JOIN " + channel + "\n");
         for (Peer* seat : {aliceSeat.get(), bobSeat.get()})
             ASSERT_NE(seat->ReadUntil("G_30_0__").find("G_30_0__"), std::string::npos) << seat->received();
+    }
+
+    // Alice wins `duel` (both seats joined): her seat tells the win, bob's the loss.
+    void AliceWins(long long duel, Peer& aliceSeat, Peer& bobSeat) {
+        const std::string channel = "#g" + std::to_string(duel);
+        aliceSeat.Send("PRIVMSG " + channel + " :G_40_1__1_\n");
+        ASSERT_NE(bobSeat.ReadUntil(":G_40_").find(":G_40_"), std::string::npos) << bobSeat.received();
+        bobSeat.Send("PRIVMSG " + channel + " :G_41_1__1_\n");
+    }
+    // The duel's row as "result winner loser", once it has a result (or after 30 s).
+    std::string EndOf(long long duel) const {
+        const std::string sql = "SELECT result || ' ' || ifnull(winner, '-') || ' ' || ifnull(loser, '-') FROM duels "
+                                "WHERE result IS NOT NULL AND id = " + std::to_string(duel);
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        std::string end;
+        while ((end = Query(Db(), sql)).empty() && Clock::now() < deadline)
+            std::this_thread::sleep_for(milliseconds(50));
+        return end;
     }
 
     orv_test::TempFolder data{"operator"};
@@ -305,6 +324,39 @@ TEST_F(OperatorBesideServer, ADuelTheServerDiedInIsInterruptedAtTheNextStart) {
     server = std::make_unique<orv_test::ServerProcess>(args);
     ASSERT_GT(server->port(), 0) << server->output();
     EXPECT_EQ(server->output().find("interrupted"), std::string::npos) << server->output();
+}
+
+// A second server started on the store a running server holds (on ports of its own) ends at
+// once with one line naming the store and the running server, before it writes anything: the
+// running duel is not taken for one a dead server left, and its result counts. The account
+// commands still work beside the running server.
+TEST_F(OperatorBesideServer, ASecondServerOnTheSameStoreIsRefusedAndTheRunningDuelCounts) {
+    std::unique_ptr<Peer> alice, bob;
+    long long duel = -1;
+    ASSERT_NO_FATAL_FAILURE(StartRankedDuel(alice, bob, duel));
+    std::unique_ptr<Peer> aliceSeat, bobSeat;
+    ASSERT_NO_FATAL_FAILURE(JoinBothSeats(duel, aliceSeat, bobSeat));
+
+    std::string out;
+    EXPECT_EQ(orv_test::ServerProcess::RunToEnd(
+                  {"--data", data.path().string(), "--seed", orv_test::SeedDir().string()}, out, 30),
+              1)
+        << out;
+    EXPECT_EQ(out, "orvalis-server: the store " + Db().string() + " is in use by a running server (pid " +
+                       std::to_string(server->pid()) + ", lobby on 127.0.0.1 port " + std::to_string(lobby) +
+                       ", game port " + std::to_string(game) + ", web port " + std::to_string(server->port()) +
+                       "); a second server cannot share it\n");
+    EXPECT_EQ(Query(Db(), "SELECT ifnull(result, 'none') FROM duels WHERE id = " + std::to_string(duel)), "none");
+    ASSERT_EQ(Command({"--list-players"}, "", out), 0) << out;
+    EXPECT_EQ(out, "alice\nbob\ncarol\n");
+
+    ASSERT_NO_FATAL_FAILURE(AliceWins(duel, *aliceSeat, *bobSeat));
+    EXPECT_EQ(EndOf(duel), "won alice bob");
+    for (auto [name, record] : {std::pair{"alice", "1016 1 0"}, {"bob", "984 0 1"}})
+        EXPECT_EQ(Query(Db(), std::string("SELECT rating || ' ' || wins || ' ' || losses FROM records WHERE name = '") +
+                                  name + "'"),
+                  record)
+            << name;
 }
 
 }  // namespace
