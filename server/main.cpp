@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string_view>
@@ -207,6 +208,13 @@ int main(int argc, char** argv) {
         sigwait(&stopSignals, &sig);
         loop.Stop();  // kept until the loop runs, so a stop before serving is not lost
     });
+    // The write-ahead log cut back once the readers that made it grow let go (looked at once a
+    // second).
+    std::function<void()> trimLog = [&] {
+        store->TrimLog();
+        loop.After(std::chrono::seconds(1), trimLog);
+    };
+    loop.After(std::chrono::seconds(1), trimLog);
     const bool served = loop.Run();
     pthread_kill(stopper.native_handle(), SIGTERM);  // wakes the stopper if no signal came
     stopper.join();

@@ -1,7 +1,7 @@
 // The operator beside a running server: account commands while another program holds the
 // store, what an add holds the store for, a duel accepted meanwhile, a player removed in the
-// middle of a duel, and a second server on the same store. Real server, real command line,
-// real sockets.
+// middle of a duel, a second server on the same store, and the write-ahead log after a long
+// reader. Real server, real command line, real sockets.
 #include <sodium.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -20,6 +20,7 @@
 #include "common/cipher.h"
 #include "lobby_peer.h"
 #include "platform/sys/dirs.h"
+#include "server/store.h"
 #include "server_process.h"
 
 namespace {
@@ -357,6 +358,59 @@ TEST_F(OperatorBesideServer, ASecondServerOnTheSameStoreIsRefusedAndTheRunningDu
                                   name + "'"),
                   record)
             << name;
+}
+
+// A reader that holds an older state of the store lets the write-ahead log grow while the
+// server writes (a duel, new players); once the reader lets go, the running server cuts the
+// log back within moments, with no further write to set it off.
+TEST_F(OperatorBesideServer, TheWriteAheadLogComesBackDownOnceAReaderLetsGo) {
+    const std::filesystem::path wal = Db().string() + "-wal";
+    const auto walBytes = [&wal] {
+        std::error_code ec;
+        const auto bytes = std::filesystem::file_size(wal, ec);
+        return ec ? 0ll : static_cast<long long>(bytes);
+    };
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(Db().c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM duels;", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    std::unique_ptr<Peer> alice, bob;
+    long long duel = -1;
+    ASSERT_NO_FATAL_FAILURE(StartRankedDuel(alice, bob, duel));
+    std::unique_ptr<Peer> aliceSeat, bobSeat;
+    ASSERT_NO_FATAL_FAILURE(JoinBothSeats(duel, aliceSeat, bobSeat));
+    ASSERT_NO_FATAL_FAILURE(AliceWins(duel, *aliceSeat, *bobSeat));
+    EXPECT_EQ(EndOf(duel), "won alice bob");
+    // New players (an account, its collection and, at its first login, its record) until the
+    // log is well past its bound.
+    int added = 0;
+    std::string out;
+    while (walBytes() < orv_server::Store::kLogBytes * 3 / 2 && added < 200) {
+        const std::string name = "new" + std::to_string(added++);
+        ASSERT_EQ(Command({"--add-player", name}, "pw-" + name + "\n", out), 0) << out;
+        if (added % 10 == 0) {
+            const auto peer = LogIn(lobby, name, "pw-" + name);
+            EXPECT_NE(peer->received().find(" 001 " + name + " "), std::string::npos) << peer->received();
+        }
+    }
+    const long long held = walBytes();
+    ASSERT_GE(held, orv_server::Store::kLogBytes * 3 / 2);
+
+    ASSERT_EQ(sqlite3_exec(reader, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(reader);
+    const auto released = Clock::now();
+    while (walBytes() > orv_server::Store::kLogBytes && Clock::now() < released + std::chrono::seconds(15))
+        std::this_thread::sleep_for(milliseconds(50));
+    const long long after = walBytes();
+    RecordProperty("wal_bytes_held", std::to_string(held));
+    RecordProperty("wal_bytes_after", std::to_string(after));
+    RecordProperty("wal_ms_to_bound",
+                   std::to_string(std::chrono::duration_cast<milliseconds>(Clock::now() - released).count()));
+    EXPECT_LE(after, orv_server::Store::kLogBytes)
+        << "held " << held << " bytes; still " << after << " bytes 15 s after the reader let go";
+    // Nothing written meanwhile is lost on the way into the store.
+    EXPECT_EQ(Query(Db(), "SELECT count(*) FROM accounts"), std::to_string(3 + added));
+    EXPECT_EQ(EndOf(duel), "won alice bob");
 }
 
 }  // namespace
