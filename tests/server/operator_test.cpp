@@ -135,12 +135,22 @@ protected:
             ASSERT_NE(seat->ReadUntil("G_30_0__").find("G_30_0__"), std::string::npos) << seat->received();
     }
 
-    // Alice wins `duel` (both seats joined): her seat tells the win, bob's the loss.
-    void AliceWins(long long duel, Peer& aliceSeat, Peer& bobSeat) {
-        const std::string channel = "#g" + std::to_string(duel);
-        aliceSeat.Send("PRIVMSG " + channel + " :G_40_1__1_\n");
-        ASSERT_NE(bobSeat.ReadUntil(":G_40_").find(":G_40_"), std::string::npos) << bobSeat.received();
-        bobSeat.Send("PRIVMSG " + channel + " :G_41_1__1_\n");
+    // A ranked duel under way: its id, and alice's and bob's lobby and game connections.
+    struct RankedDuel {
+        std::unique_ptr<Peer> alice, bob, aliceSeat, bobSeat;
+        long long id = -1;
+    };
+    // bob challenges alice in the ranked realm, she accepts, and both take their seats.
+    void SeatRankedDuel(RankedDuel& d) {
+        ASSERT_NO_FATAL_FAILURE(StartRankedDuel(d.alice, d.bob, d.id));
+        ASSERT_NO_FATAL_FAILURE(JoinBothSeats(d.id, d.aliceSeat, d.bobSeat));
+    }
+    // Alice wins the duel: her seat tells the win, bob's the loss.
+    void AliceWins(RankedDuel& d) {
+        const std::string channel = "#g" + std::to_string(d.id);
+        d.aliceSeat->Send("PRIVMSG " + channel + " :G_40_1__1_\n");
+        ASSERT_NE(d.bobSeat->ReadUntil(":G_40_").find(":G_40_"), std::string::npos) << d.bobSeat->received();
+        d.bobSeat->Send("PRIVMSG " + channel + " :G_41_1__1_\n");
     }
     // The duel's row as "result winner loser", once it has a result (or after 30 s).
     std::string EndOf(long long duel) const {
@@ -296,12 +306,9 @@ TEST_F(OperatorBesideServer, RemovingAPlayerInADuelClosesThemAndRecordsTheDuel) 
 // The server killed in the middle of a ranked duel (a crash, SIGKILL) leaves its row without a
 // result; the next server marks it interrupted at its start, says so, and moves no rating.
 TEST_F(OperatorBesideServer, ADuelTheServerDiedInIsInterruptedAtTheNextStart) {
-    std::unique_ptr<Peer> alice, bob;
-    long long duel = -1;
-    ASSERT_NO_FATAL_FAILURE(StartRankedDuel(alice, bob, duel));
-    std::unique_ptr<Peer> aliceSeat, bobSeat;
-    ASSERT_NO_FATAL_FAILURE(JoinBothSeats(duel, aliceSeat, bobSeat));
-    const std::string byId = " FROM duels WHERE id = " + std::to_string(duel);
+    RankedDuel duel;
+    ASSERT_NO_FATAL_FAILURE(SeatRankedDuel(duel));
+    const std::string byId = " FROM duels WHERE id = " + std::to_string(duel.id);
     ASSERT_EQ(Query(Db(), "SELECT ifnull(result, 'none')" + byId), "none");
 
     const std::vector<std::string> args{"--port", "0", "--data", data.path().string(), "--seed",
@@ -310,7 +317,7 @@ TEST_F(OperatorBesideServer, ADuelTheServerDiedInIsInterruptedAtTheNextStart) {
     EXPECT_EQ(server->Stop(), 128 + SIGKILL);
     server = std::make_unique<orv_test::ServerProcess>(args);
     ASSERT_GT(server->port(), 0) << server->output();
-    EXPECT_NE(server->output().find("game: duel " + std::to_string(duel) + " interrupted"), std::string::npos)
+    EXPECT_NE(server->output().find("game: duel " + std::to_string(duel.id) + " interrupted"), std::string::npos)
         << server->output();
     EXPECT_EQ(Query(Db(), "SELECT result || ' ' || ranked || ' ' || ifnull(winner, '-') || ' ' || ifnull(loser, '-')" +
                               byId),
@@ -332,11 +339,8 @@ TEST_F(OperatorBesideServer, ADuelTheServerDiedInIsInterruptedAtTheNextStart) {
 // running duel is not taken for one a dead server left, and its result counts. The account
 // commands still work beside the running server.
 TEST_F(OperatorBesideServer, ASecondServerOnTheSameStoreIsRefusedAndTheRunningDuelCounts) {
-    std::unique_ptr<Peer> alice, bob;
-    long long duel = -1;
-    ASSERT_NO_FATAL_FAILURE(StartRankedDuel(alice, bob, duel));
-    std::unique_ptr<Peer> aliceSeat, bobSeat;
-    ASSERT_NO_FATAL_FAILURE(JoinBothSeats(duel, aliceSeat, bobSeat));
+    RankedDuel duel;
+    ASSERT_NO_FATAL_FAILURE(SeatRankedDuel(duel));
 
     std::string out;
     EXPECT_EQ(orv_test::ServerProcess::RunToEnd(
@@ -347,12 +351,12 @@ TEST_F(OperatorBesideServer, ASecondServerOnTheSameStoreIsRefusedAndTheRunningDu
                        std::to_string(server->pid()) + ", lobby on 127.0.0.1 port " + std::to_string(lobby) +
                        ", game port " + std::to_string(game) + ", web port " + std::to_string(server->port()) +
                        "); a second server cannot share it\n");
-    EXPECT_EQ(Query(Db(), "SELECT ifnull(result, 'none') FROM duels WHERE id = " + std::to_string(duel)), "none");
+    EXPECT_EQ(Query(Db(), "SELECT ifnull(result, 'none') FROM duels WHERE id = " + std::to_string(duel.id)), "none");
     ASSERT_EQ(Command({"--list-players"}, "", out), 0) << out;
     EXPECT_EQ(out, "alice\nbob\ncarol\n");
 
-    ASSERT_NO_FATAL_FAILURE(AliceWins(duel, *aliceSeat, *bobSeat));
-    EXPECT_EQ(EndOf(duel), "won alice bob");
+    ASSERT_NO_FATAL_FAILURE(AliceWins(duel));
+    EXPECT_EQ(EndOf(duel.id), "won alice bob");
     for (auto [name, record] : {std::pair{"alice", "1016 1 0"}, {"bob", "984 0 1"}})
         EXPECT_EQ(Query(Db(), std::string("SELECT rating || ' ' || wins || ' ' || losses FROM records WHERE name = '") +
                                   name + "'"),
@@ -374,13 +378,10 @@ TEST_F(OperatorBesideServer, TheWriteAheadLogComesBackDownOnceAReaderLetsGo) {
     ASSERT_EQ(sqlite3_open_v2(Db().c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM duels;", nullptr, nullptr, nullptr), SQLITE_OK);
 
-    std::unique_ptr<Peer> alice, bob;
-    long long duel = -1;
-    ASSERT_NO_FATAL_FAILURE(StartRankedDuel(alice, bob, duel));
-    std::unique_ptr<Peer> aliceSeat, bobSeat;
-    ASSERT_NO_FATAL_FAILURE(JoinBothSeats(duel, aliceSeat, bobSeat));
-    ASSERT_NO_FATAL_FAILURE(AliceWins(duel, *aliceSeat, *bobSeat));
-    EXPECT_EQ(EndOf(duel), "won alice bob");
+    RankedDuel duel;
+    ASSERT_NO_FATAL_FAILURE(SeatRankedDuel(duel));
+    ASSERT_NO_FATAL_FAILURE(AliceWins(duel));
+    EXPECT_EQ(EndOf(duel.id), "won alice bob");
     // New players (an account, its collection and, at its first login, its record) until the
     // log is well past its bound.
     int added = 0;
@@ -410,7 +411,7 @@ TEST_F(OperatorBesideServer, TheWriteAheadLogComesBackDownOnceAReaderLetsGo) {
         << "held " << held << " bytes; still " << after << " bytes 15 s after the reader let go";
     // Nothing written meanwhile is lost on the way into the store.
     EXPECT_EQ(Query(Db(), "SELECT count(*) FROM accounts"), std::to_string(3 + added));
-    EXPECT_EQ(EndOf(duel), "won alice bob");
+    EXPECT_EQ(EndOf(duel.id), "won alice bob");
 }
 
 }  // namespace
