@@ -17,12 +17,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string_view>
 #include <thread>
 
 #include "platform/sys/dirs.h"
+#include "platform/sys/instance_lock.h"
 #include "common/cipher.h"
 #include "server/event_loop.h"
 #include "server/lobby_server.h"
@@ -127,6 +129,7 @@ int main(int argc, char** argv) {
     limits.maxLobbyConnections = limits.maxGameConnections = perListener;
     limits.maxUnregistered = std::max(16, perListener / 4);
     limits.maxUnregisteredPerAddress = std::min(limits.maxUnregisteredPerAddress, limits.maxUnregistered);
+    std::unique_ptr<plat::InstanceLock> storeLock;  // outlives the store
     std::unique_ptr<Store> store;
     LobbyServer lobby([&store](const std::string& account, const std::string& password) {
                           return store && store->CheckPassword(account, password);
@@ -140,7 +143,20 @@ int main(int argc, char** argv) {
     if (!Cipher::PrepareKeys(options->keyPicture, error)) return Fail(error);
 
     if (!plat::ensurePrivateDirectory(options->dataDir)) return Fail("cannot create " + options->dataDir.string());
-    store = Store::Open(options->dataDir / "orvalis-server.db", error);
+    const auto storeFile = options->dataDir / "orvalis-server.db";
+    // One server to a store: a second one would take the first one's running duels for duels a
+    // dead server left, and their results would be lost. Taken before anything is written and
+    // held until this process ends, however it ends. The account commands do not take it.
+    storeLock = std::make_unique<plat::InstanceLock>("orvalis-server", options->dataDir);
+    if (storeLock->state() == plat::InstanceLock::State::Refused)
+        return Fail("the store " + storeFile.string() + " is in use by a running server (" +
+                    (storeLock->holder().empty() ? "not named yet" : storeLock->holder()) +
+                    "); a second server cannot share it");
+    if (!storeLock->held()) return Fail("cannot lock the store " + storeFile.string() + ": " + storeLock->error());
+    const std::string holder = "pid " + std::to_string(::getpid()) + ", lobby on " + options->host + " port " +
+                               std::to_string(lobby.LobbyPort()) + ", game port " + std::to_string(lobby.GamePort());
+    storeLock->describeHolder(holder);
+    store = Store::Open(storeFile, error);
     if (!store) return Fail(error);
     if (!store->IsSeeded()) {
         auto seed = LoadSeed(options->seedDir, error);
@@ -177,6 +193,7 @@ int main(int argc, char** argv) {
     const int port = web.Listen(options->port, error);
     if (port < 0)
         return Fail("cannot listen on " + options->host + " port " + std::to_string(options->port) + ": " + error);
+    storeLock->describeHolder(holder + ", web port " + std::to_string(port));
     std::cout << "orvalis-server: lobby on " << options->host << " port " << lobby.LobbyPort() << std::endl;
     std::cout << "orvalis-server: game on " << options->host << " port " << lobby.GamePort() << std::endl;
     std::thread lobbyThread([&lobby] { lobby.Run(); });
@@ -191,6 +208,13 @@ int main(int argc, char** argv) {
         sigwait(&stopSignals, &sig);
         loop.Stop();  // kept until the loop runs, so a stop before serving is not lost
     });
+    // The write-ahead log cut back once the readers that made it grow let go (looked at once a
+    // second).
+    std::function<void()> trimLog = [&] {
+        store->TrimLog();
+        loop.After(std::chrono::seconds(1), trimLog);
+    };
+    loop.After(std::chrono::seconds(1), trimLog);
     const bool served = loop.Run();
     pthread_kill(stopper.native_handle(), SIGTERM);  // wakes the stopper if no signal came
     stopper.join();

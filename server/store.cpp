@@ -207,6 +207,7 @@ std::unique_ptr<Store> Store::Open(const std::filesystem::path& file, std::strin
         return nullptr;
     }
     s->m_busyWaitMs = busyWaitMs;
+    s->m_logFile = file.string() + "-wal";
     sqlite3_busy_timeout(s->m_db, busyWaitMs);
     // A reader (an operator's sqlite3, a backup) must never hold up the server's writes, nor they
     // the reader: the write-ahead log keeps them apart. The mode stays with the file.
@@ -820,6 +821,16 @@ bool Store::ChangedByOthers() {
     // The records in memory follow: the other program may have removed a player.
     LoadAllRecords();
     return true;
+}
+
+void Store::TrimLog() {
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(m_logFile, ec);
+    if (ec || bytes <= static_cast<std::uintmax_t>(kLogBytes)) return;
+    std::lock_guard lock(m_mutex);
+    const NoWait wait(m_db, m_busyWaitMs);
+    // Copies what it can into the store; cuts the log to nothing only when no reader uses it.
+    sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
 std::vector<std::string> Store::PlayerNames() {

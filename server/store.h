@@ -128,6 +128,13 @@ public:
     // Whether another program (an account command) has written to the store since the last
     // call; the records in memory are read again then.
     bool ChangedByOthers();
+    // The write-ahead log grows for as long as a reader (an operator's sqlite3, a backup) holds
+    // an older state of the store, and SQLite keeps the file at that length. Once it is longer
+    // than this, the server empties it as soon as no reader needs it: the running server calls
+    // TrimLog now and then. It never waits for another program; a reader still there leaves
+    // the log as it is until a later call.
+    static constexpr long long kLogBytes = 1 << 20;
+    void TrimLog();
 
 private:
     Store() = default;
@@ -174,6 +181,7 @@ private:
     void ForgetRecordRow(const std::string& key);
 
     sqlite3* m_db = nullptr;
+    std::filesystem::path m_logFile;  // the write-ahead log
     int m_busyWaitMs = kBusyWaitMs;
     int m_dataVersion = -1;  // under m_mutex: SQLite's count of the others' writes, when last read
     RecordCache m_records;  // under m_mutex

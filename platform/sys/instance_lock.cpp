@@ -47,12 +47,25 @@ InstanceLock::InstanceLock(std::string_view name, const std::filesystem::path& d
     }
     if (errno == EWOULDBLOCK) {
         state_ = State::Refused;
+        // Written by another process: one line of plain characters at most.
+        char text[256];
+        const ssize_t n = ::pread(fd_, text, sizeof text, 0);
+        for (ssize_t i = 0; i < n && text[i] != '\n'; ++i)
+            if (text[i] >= ' ' && text[i] <= '~') holder_ += text[i];
     } else {
         error_ = file_.string() + ": " + std::strerror(errno);
         sysLog("Instance lock not taken: " + error_);
     }
     ::close(fd_);
     fd_ = -1;
+}
+
+bool InstanceLock::describeHolder(std::string_view line) {
+    if (fd_ < 0) return false;
+    // Written over the old line, then cut after the new one: a reader finds one whole line, never none.
+    const std::string text = std::string(line) + "\n";
+    return ::pwrite(fd_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
+           ::ftruncate(fd_, static_cast<off_t>(text.size())) == 0;
 }
 
 InstanceLock::~InstanceLock() {

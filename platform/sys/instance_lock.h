@@ -25,6 +25,13 @@ public:
     const std::string& error() const { return error_; }
     const std::filesystem::path& file() const { return file_; }
 
+    // While held: one line about the holder (who it is, where it answers) kept in the lock file,
+    // for a process refused later to tell whom it met. False when it could not be written.
+    bool describeHolder(std::string_view line);
+    // Refused: what the holder had written about itself, printable characters only; empty when
+    // it had written nothing (yet).
+    const std::string& holder() const { return holder_; }
+
     // The lock file's name for a lock name: letters, digits, '.', '-' and '_' kept, every
     // other character replaced by '_'.
     static std::string fileNameFor(std::string_view name);
@@ -33,6 +40,7 @@ private:
     int fd_ = -1;
     State state_ = State::Failed;
     std::string error_;
+    std::string holder_;
     std::filesystem::path file_;
 };
 

@@ -1,6 +1,7 @@
 // The operator beside a running server: account commands while another program holds the
-// store, what an add holds the store for, a duel accepted meanwhile, and a player removed in
-// the middle of a duel. Real server, real command line, real sockets.
+// store, what an add holds the store for, a duel accepted meanwhile, a player removed in the
+// middle of a duel, a second server on the same store, and the write-ahead log after a long
+// reader. Real server, real command line, real sockets.
 #include <sodium.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -19,6 +20,7 @@
 #include "common/cipher.h"
 #include "lobby_peer.h"
 #include "platform/sys/dirs.h"
+#include "server/store.h"
 #include "server_process.h"
 
 namespace {
@@ -131,6 +133,34 @@ protected:
         for (Peer* seat : {aliceSeat.get(), bobSeat.get()}) seat->Send("JOIN " + channel + "\n");
         for (Peer* seat : {aliceSeat.get(), bobSeat.get()})
             ASSERT_NE(seat->ReadUntil("G_30_0__").find("G_30_0__"), std::string::npos) << seat->received();
+    }
+
+    // A ranked duel under way: its id, and alice's and bob's lobby and game connections.
+    struct RankedDuel {
+        std::unique_ptr<Peer> alice, bob, aliceSeat, bobSeat;
+        long long id = -1;
+    };
+    // bob challenges alice in the ranked realm, she accepts, and both take their seats.
+    void SeatRankedDuel(RankedDuel& d) {
+        ASSERT_NO_FATAL_FAILURE(StartRankedDuel(d.alice, d.bob, d.id));
+        ASSERT_NO_FATAL_FAILURE(JoinBothSeats(d.id, d.aliceSeat, d.bobSeat));
+    }
+    // Alice wins the duel: her seat tells the win, bob's the loss.
+    void AliceWins(RankedDuel& d) {
+        const std::string channel = "#g" + std::to_string(d.id);
+        d.aliceSeat->Send("PRIVMSG " + channel + " :G_40_1__1_\n");
+        ASSERT_NE(d.bobSeat->ReadUntil(":G_40_").find(":G_40_"), std::string::npos) << d.bobSeat->received();
+        d.bobSeat->Send("PRIVMSG " + channel + " :G_41_1__1_\n");
+    }
+    // The duel's row as "result winner loser", once it has a result (or after 30 s).
+    std::string EndOf(long long duel) const {
+        const std::string sql = "SELECT result || ' ' || ifnull(winner, '-') || ' ' || ifnull(loser, '-') FROM duels "
+                                "WHERE result IS NOT NULL AND id = " + std::to_string(duel);
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        std::string end;
+        while ((end = Query(Db(), sql)).empty() && Clock::now() < deadline)
+            std::this_thread::sleep_for(milliseconds(50));
+        return end;
     }
 
     orv_test::TempFolder data{"operator"};
@@ -276,12 +306,9 @@ TEST_F(OperatorBesideServer, RemovingAPlayerInADuelClosesThemAndRecordsTheDuel) 
 // The server killed in the middle of a ranked duel (a crash, SIGKILL) leaves its row without a
 // result; the next server marks it interrupted at its start, says so, and moves no rating.
 TEST_F(OperatorBesideServer, ADuelTheServerDiedInIsInterruptedAtTheNextStart) {
-    std::unique_ptr<Peer> alice, bob;
-    long long duel = -1;
-    ASSERT_NO_FATAL_FAILURE(StartRankedDuel(alice, bob, duel));
-    std::unique_ptr<Peer> aliceSeat, bobSeat;
-    ASSERT_NO_FATAL_FAILURE(JoinBothSeats(duel, aliceSeat, bobSeat));
-    const std::string byId = " FROM duels WHERE id = " + std::to_string(duel);
+    RankedDuel duel;
+    ASSERT_NO_FATAL_FAILURE(SeatRankedDuel(duel));
+    const std::string byId = " FROM duels WHERE id = " + std::to_string(duel.id);
     ASSERT_EQ(Query(Db(), "SELECT ifnull(result, 'none')" + byId), "none");
 
     const std::vector<std::string> args{"--port", "0", "--data", data.path().string(), "--seed",
@@ -290,7 +317,7 @@ TEST_F(OperatorBesideServer, ADuelTheServerDiedInIsInterruptedAtTheNextStart) {
     EXPECT_EQ(server->Stop(), 128 + SIGKILL);
     server = std::make_unique<orv_test::ServerProcess>(args);
     ASSERT_GT(server->port(), 0) << server->output();
-    EXPECT_NE(server->output().find("game: duel " + std::to_string(duel) + " interrupted"), std::string::npos)
+    EXPECT_NE(server->output().find("game: duel " + std::to_string(duel.id) + " interrupted"), std::string::npos)
         << server->output();
     EXPECT_EQ(Query(Db(), "SELECT result || ' ' || ranked || ' ' || ifnull(winner, '-') || ' ' || ifnull(loser, '-')" +
                               byId),
@@ -305,6 +332,86 @@ TEST_F(OperatorBesideServer, ADuelTheServerDiedInIsInterruptedAtTheNextStart) {
     server = std::make_unique<orv_test::ServerProcess>(args);
     ASSERT_GT(server->port(), 0) << server->output();
     EXPECT_EQ(server->output().find("interrupted"), std::string::npos) << server->output();
+}
+
+// A second server started on the store a running server holds (on ports of its own) ends at
+// once with one line naming the store and the running server, before it writes anything: the
+// running duel is not taken for one a dead server left, and its result counts. The account
+// commands still work beside the running server.
+TEST_F(OperatorBesideServer, ASecondServerOnTheSameStoreIsRefusedAndTheRunningDuelCounts) {
+    RankedDuel duel;
+    ASSERT_NO_FATAL_FAILURE(SeatRankedDuel(duel));
+
+    std::string out;
+    EXPECT_EQ(orv_test::ServerProcess::RunToEnd(
+                  {"--data", data.path().string(), "--seed", orv_test::SeedDir().string()}, out, 30),
+              1)
+        << out;
+    EXPECT_EQ(out, "orvalis-server: the store " + Db().string() + " is in use by a running server (pid " +
+                       std::to_string(server->pid()) + ", lobby on 127.0.0.1 port " + std::to_string(lobby) +
+                       ", game port " + std::to_string(game) + ", web port " + std::to_string(server->port()) +
+                       "); a second server cannot share it\n");
+    EXPECT_EQ(Query(Db(), "SELECT ifnull(result, 'none') FROM duels WHERE id = " + std::to_string(duel.id)), "none");
+    ASSERT_EQ(Command({"--list-players"}, "", out), 0) << out;
+    EXPECT_EQ(out, "alice\nbob\ncarol\n");
+
+    ASSERT_NO_FATAL_FAILURE(AliceWins(duel));
+    EXPECT_EQ(EndOf(duel.id), "won alice bob");
+    for (auto [name, record] : {std::pair{"alice", "1016 1 0"}, {"bob", "984 0 1"}})
+        EXPECT_EQ(Query(Db(), std::string("SELECT rating || ' ' || wins || ' ' || losses FROM records WHERE name = '") +
+                                  name + "'"),
+                  record)
+            << name;
+}
+
+// A reader that holds an older state of the store lets the write-ahead log grow while the
+// server writes (a duel, new players); once the reader lets go, the running server cuts the
+// log back within moments, with no further write to set it off.
+TEST_F(OperatorBesideServer, TheWriteAheadLogComesBackDownOnceAReaderLetsGo) {
+    const std::filesystem::path wal = Db().string() + "-wal";
+    const auto walBytes = [&wal] {
+        std::error_code ec;
+        const auto bytes = std::filesystem::file_size(wal, ec);
+        return ec ? 0ll : static_cast<long long>(bytes);
+    };
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(Db().c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM duels;", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    RankedDuel duel;
+    ASSERT_NO_FATAL_FAILURE(SeatRankedDuel(duel));
+    ASSERT_NO_FATAL_FAILURE(AliceWins(duel));
+    EXPECT_EQ(EndOf(duel.id), "won alice bob");
+    // New players (an account, its collection and, at its first login, its record) until the
+    // log is well past its bound.
+    int added = 0;
+    std::string out;
+    while (walBytes() < orv_server::Store::kLogBytes * 3 / 2 && added < 200) {
+        const std::string name = "new" + std::to_string(added++);
+        ASSERT_EQ(Command({"--add-player", name}, "pw-" + name + "\n", out), 0) << out;
+        if (added % 10 == 0) {
+            const auto peer = LogIn(lobby, name, "pw-" + name);
+            EXPECT_NE(peer->received().find(" 001 " + name + " "), std::string::npos) << peer->received();
+        }
+    }
+    const long long held = walBytes();
+    ASSERT_GE(held, orv_server::Store::kLogBytes * 3 / 2);
+
+    ASSERT_EQ(sqlite3_exec(reader, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(reader);
+    const auto released = Clock::now();
+    while (walBytes() > orv_server::Store::kLogBytes && Clock::now() < released + std::chrono::seconds(15))
+        std::this_thread::sleep_for(milliseconds(50));
+    const long long after = walBytes();
+    RecordProperty("wal_bytes_held", std::to_string(held));
+    RecordProperty("wal_bytes_after", std::to_string(after));
+    RecordProperty("wal_ms_to_bound",
+                   std::to_string(std::chrono::duration_cast<milliseconds>(Clock::now() - released).count()));
+    EXPECT_LE(after, orv_server::Store::kLogBytes)
+        << "held " << held << " bytes; still " << after << " bytes 15 s after the reader let go";
+    // Nothing written meanwhile is lost on the way into the store.
+    EXPECT_EQ(Query(Db(), "SELECT count(*) FROM accounts"), std::to_string(3 + added));
+    EXPECT_EQ(EndOf(duel.id), "won alice bob");
 }
 
 }  // namespace

@@ -179,9 +179,11 @@ TEST_F(WebServer, PagesByName) {
 TEST_F(WebServer, TheLogNeverShowsTheDigest) {
     Download("coll", "carol", orv_test::DemoPassword());
     const std::string digest = "pass=" + std::to_string(QM_Misc::HashPassword(orv_test::DemoPassword()));
-    // The output is read when the server stops; a second server on the same store shows it.
+    // The output is read when the server stops: a second server shows it, on a store of its own
+    // (one server to a store).
+    const orv_test::TempFolder secondData("web_server_second");
     orv_test::ServerProcess second(
-        {"--port", "0", "--data", data->path().string(), "--seed", orv_test::SeedDir().string(), "--lobby-down"});
+        {"--port", "0", "--data", secondData.path().string(), "--seed", orv_test::SeedDir().string(), "--lobby-down"});
     ASSERT_GT(second.port(), 0) << second.output();
     httplib::Client client("127.0.0.1", second.port());
     client.set_read_timeout(30, 0);
