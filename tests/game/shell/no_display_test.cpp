@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -155,7 +156,7 @@ private:
 // Also with DISPLAY naming a display that is gone: no window anywhere else (the library's own
 // off-screen one), but the same one line, naming the display.
 TEST(NoDisplay, TheProgramsSaySoInOneLineAndEnd) {
-    DeadDisplay gone(false), stale(true);
+    DeadDisplay stale(true), gone(false);  // in this order, so that they differ
     ASSERT_FALSE(gone.name().empty());
     struct Display {
         const char* what;
@@ -173,6 +174,10 @@ TEST(NoDisplay, TheProgramsSaySoInOneLineAndEnd) {
             orv::test::TempDir home("no_display");
             Environment env = NoDisplay(home.path());
             if (!d.display.empty()) env["DISPLAY"] = d.display;
+            // In the sanitizer build the leak checker's summary of the display libraries'
+            // suppressed leaks is not the program's output.
+            const char* lsan = std::getenv("LSAN_OPTIONS");
+            env["LSAN_OPTIONS"] = (lsan && *lsan ? std::string(lsan) + ":" : "") + "print_suppressions=0";
             // Generous for a busy machine: the programs end within a second or two when idle.
             const Ended ended = RunWithEnvironment({program}, env, 180);
             EXPECT_EQ(ended.code, std::optional<int>(plat::kNoDisplayExitCode)) << ended.output;
