@@ -134,7 +134,7 @@ public:
                 std::snprintf(a.sun_path, sizeof a.sun_path, "%s", socket.c_str());
                 const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
                 if (fd >= 0) ::close(fd);
-                if (!bound) return;
+                if (!bound) continue;  // taken meanwhile, or no socket directory
                 m_stale = socket;
             }
             m_name = ":" + std::to_string(n);
