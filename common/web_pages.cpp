@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <poll.h>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -47,20 +48,24 @@ void SayUnopened(plat::Window* owner, const std::string& text) {
     plat::messageBox(owner, text.empty() ? BrowserFailedText() : BrowserFailedText(text), {}, plat::mb::Ok);
 }
 
-// A started browser program is watched for a few seconds: one that finds no browser
-// (xdg-open on a desktop without one) ends with a failure after the button has returned.
-// One that is still running then, or ends well, counts as opened: it may run as long as the
-// browser does, so it is never waited for. The watch counts real time, which the opener
-// lives in, whatever the loop's clock does.
+// A started browser program is watched until it ends: one that finds no browser (xdg-open
+// on a desktop without one, seconds later on a loaded machine) ends with a failure after the
+// button has returned. One that ends well counts as opened; one that runs on (a browser
+// started directly) may run for hours, so its watch costs nothing meanwhile: the loop wakes
+// when it ends, or where the system gives no descriptor for that, a timer looks, seldom once
+// the usual time to fail has passed. The oldest watch makes way when too many run on.
 struct OpenerWatch {
     plat::Process opener;
     std::string address;
     std::string text;
-    std::chrono::steady_clock::time_point until;
+    std::chrono::steady_clock::time_point started;  // real time, which the opener lives in
+    plat::WatchId endWatch = 0;                     // on its end descriptor; 0: the timer looks
 };
 
 constexpr unsigned kWatchPeriodMs = 100;
-constexpr std::chrono::seconds kWatchTime{5};
+constexpr unsigned kSlowWatchPeriodMs = 2000;
+constexpr std::chrono::seconds kQuickWatchTime{10};
+constexpr std::size_t kMaxWatches = 16;
 constexpr std::uintptr_t kWatchTimer = 1;
 
 std::vector<OpenerWatch>& Watches() {
@@ -75,24 +80,53 @@ plat::Window* WatchWindow() {
     return plat::ensureHiddenTimerWindow(*window) ? window : nullptr;
 }
 
-void WatchOpeners() {
+void WatchOpeners(int reportedFd = -1);
+
+// The timer runs while an opener has no descriptor watch: quickly while a failure is usual,
+// seldom afterwards.
+void SetWatchTimer() {
+    plat::Window* window = WatchWindow();
+    if (!window) return;
+    const auto now = std::chrono::steady_clock::now();
+    bool looked = false, young = false;
+    for (const OpenerWatch& w : Watches()) {
+        if (w.endWatch) continue;
+        looked = true;
+        young = young || now - w.started < kQuickWatchTime;
+    }
+    if (!looked) {
+        window->killTimer(kWatchTimer);
+        return;
+    }
+    // Setting the timer again restarts it: only when its period changes.
+    const unsigned period = young ? kWatchPeriodMs : kSlowWatchPeriodMs;
+    static unsigned running = 0;
+    if (!window->hasTimer(kWatchTimer) || running != period)
+        window->setTimer(kWatchTimer, running = period, [](std::uintptr_t) { WatchOpeners(); });
+}
+
+// Takes a watch off the loop; its opener, if still running, is reaped later (reapExitedChildren).
+std::vector<OpenerWatch>::iterator Unwatch(std::vector<OpenerWatch>::iterator it) {
+    if (it->endWatch) plat::unwatchFd(it->endWatch);
+    return Watches().erase(it);
+}
+
+// `reportedFd`: the end descriptor that became readable; its watch goes even when the status
+// cannot be had (a child reaped elsewhere), so that it does not report again and again.
+void WatchOpeners(int reportedFd) {
     struct Failure {
         std::string address, text;
         int status;
     };
     std::vector<OpenerWatch>& watches = Watches();
     std::vector<Failure> failed;
-    const auto now = std::chrono::steady_clock::now();
     for (auto it = watches.begin(); it != watches.end();) {
         const std::optional<int> status = it->opener.tryWait();
         if (status && *status != 0) failed.push_back({it->address, it->text, *status});
-        if (status || now >= it->until)
-            it = watches.erase(it);  // one still running is reaped later (reapExitedChildren)
-        else
-            ++it;
+        const bool reported = it->endWatch && it->opener.endDescriptor() == reportedFd;
+        it = status || reported ? Unwatch(it) : it + 1;
     }
-    if (watches.empty())
-        if (plat::Window* window = WatchWindow()) window->killTimer(kWatchTimer);
+    SetWatchTimer();
     // Taken off the watch first: the boxes' own loops run this again.
     for (const Failure& f : failed) {
         Log("Couldn't open " + f.address.substr(0, 200) + " in the web browser: " + plat::browserProgram() +
@@ -105,10 +139,13 @@ void WatchOpeners() {
 
 // Watches the browser program started on `address`.
 void Watch(plat::Process opener, const std::string& address) {
-    plat::Window* window = WatchWindow();
-    if (window && (window->hasTimer(kWatchTimer) ||
-                   window->setTimer(kWatchTimer, kWatchPeriodMs, [](std::uintptr_t) { WatchOpeners(); })))
-        Watches().push_back({std::move(opener), address, CallerText(), std::chrono::steady_clock::now() + kWatchTime});
+    std::vector<OpenerWatch>& watches = Watches();
+    if (watches.size() >= kMaxWatches) Unwatch(watches.begin());
+    OpenerWatch watch{std::move(opener), address, CallerText(), std::chrono::steady_clock::now()};
+    if (const int fd = watch.opener.endDescriptor(); fd >= 0)
+        watch.endWatch = plat::watchFd(fd, POLLIN, [fd](short) { WatchOpeners(fd); });
+    watches.push_back(std::move(watch));
+    SetWatchTimer();
 }
 
 // Page names come from the programs' own code; anything else would change the path.

@@ -17,10 +17,13 @@ namespace {
 std::string g_backend;
 bool g_endedWithoutDisplay = false;
 
-bool haveDisplayServer() {
-    const char* x = std::getenv("DISPLAY");
-    const char* wl = std::getenv("WAYLAND_DISPLAY");
-    return (x && *x) || (wl && *wl);
+// The displays the environment names ("DISPLAY=:1"), empty when none.
+std::string namedDisplays() {
+    std::string named;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(variable); value && *value)
+            named += (named.empty() ? "" : ", ") + std::string(variable) + "=" + value;
+    return named;
 }
 
 // Headless: no window, so no input can reach the program but through a timer or a watched
@@ -45,7 +48,7 @@ void endWhenNothingCanHappen(const std::string& why, bool answerDialogs) {
 std::string startBackend() {
     if (!g_backend.empty() && display()) return g_backend;
     const char* env = std::getenv("ORVALIS_VIDEO");
-    std::string want = env && *env ? env : (haveDisplayServer() ? "sdl" : "headless");
+    std::string want = env && *env ? env : (namedDisplays().empty() ? "headless" : "sdl");
     if (want != "sdl" && want != "headless") {
         std::fprintf(stderr, "plat: unknown ORVALIS_VIDEO \"%s\"; using headless\n", want.c_str());
         want = "headless";
@@ -57,8 +60,9 @@ std::string startBackend() {
             installDisplay(std::move(d));
             return g_backend = "sdl";
         }
-        std::fprintf(stderr, "plat: SDL display failed (%s); running headless\n", error.c_str());
-        whyHeadless = "no window could open (" + error + ")";
+        // Said once, when the program ends for want of a window.
+        const std::string named = namedDisplays();
+        whyHeadless = "no window could open" + (named.empty() ? "" : " on " + named) + " (" + error + ")";
     }
     headless::install();
     g_endedWithoutDisplay = false;

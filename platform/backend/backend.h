@@ -1,10 +1,12 @@
 #pragma once
-// Choosing and starting a backend. ORVALIS_VIDEO=headless|sdl chooses;
-// without it, sdl when DISPLAY (or WAYLAND_DISPLAY) is set, else headless.
-// An sdl backend that cannot start falls back to headless with a log line. A headless
-// program ends (exit code 3, with one line on standard error) once its loop waits with
-// nothing that can wake it (no timer, no watched descriptor): no input can ever come. When
-// ORVALIS_VIDEO did not ask for headless, no test script answers its dialogs either.
+// Choosing and starting a backend. ORVALIS_VIDEO=headless|sdl chooses; without it, sdl
+// when DISPLAY (or WAYLAND_DISPLAY) is set, else headless. sdl opens its window on the
+// display named there (or on the driver SDL_VIDEODRIVER names); one that cannot start (a
+// display that is gone) falls back to headless. A headless program ends (exit code 3, with
+// one line on standard error that names the display that could not open) once its loop
+// waits with nothing that can wake it (no timer, no watched descriptor): no input can ever
+// come. When ORVALIS_VIDEO did not ask for headless, no test script answers its dialogs
+// either.
 #include <string>
 
 namespace plat {

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -197,14 +198,19 @@ pid_t spawn(const std::vector<std::string>& args, const SpawnOptions& options, b
 
 }  // namespace
 
-Process::Process(Process&& other) noexcept : pid_(other.pid_), status_(other.status_) { other.pid_ = -1; }
+Process::Process(Process&& other) noexcept : pid_(other.pid_), status_(other.status_), endFd_(other.endFd_) {
+    other.pid_ = -1;
+    other.endFd_ = -1;
+}
 
 Process& Process::operator=(Process&& other) noexcept {
     if (this != &other) {
         this->~Process();
         pid_ = other.pid_;
         status_ = other.status_;
+        endFd_ = other.endFd_;
         other.pid_ = -1;
+        other.endFd_ = -1;
     }
     return *this;
 }
@@ -214,6 +220,8 @@ Process::~Process() {
         std::lock_guard<std::mutex> lock(orphanMutex());
         orphans().push_back(pid_);
     }
+    if (endFd_ >= 0) ::close(endFd_);
+    endFd_ = -1;
     pid_ = -1;
 }
 
@@ -237,6 +245,13 @@ int Process::wait() {
     } while (r < 0 && errno == EINTR);
     status_ = r == pid_ ? statusToCode(status) : -1;
     return *status_;
+}
+
+int Process::endDescriptor() {
+    // Opened while the child is ours and not yet reaped, so the number names no other process.
+    // Called by number: the C library's declaration is not usable from C++ everywhere.
+    if (endFd_ < 0 && pid_ > 0 && !status_) endFd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    return endFd_;
 }
 
 void reapExitedChildren() {

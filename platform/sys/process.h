@@ -39,10 +39,15 @@ public:
     // The exit code when the child has ended (128 + signal number when a signal ended it).
     std::optional<int> tryWait();
     int wait();
+    // A descriptor that becomes readable once the child has ended, for the event loop to
+    // watch instead of asking again and again; it lives as long as this Process. -1 where
+    // the system gives none.
+    int endDescriptor();
 
 private:
     pid_t pid_ = -1;
     std::optional<int> status_;
+    int endFd_ = -1;
 };
 
 // Starts argv[0] (looked up on PATH when it holds no "/") with `argv` as its arguments.

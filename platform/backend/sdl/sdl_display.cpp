@@ -332,6 +332,20 @@ std::unique_ptr<Display> createDisplay(std::string& error) {
     // chooses otherwise.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    // Only the display the environment names: when its server is gone SDL would go on to a
+    // driver without a window (off-screen), and the program would run unseen. A driver the
+    // user names in SDL_VIDEODRIVER is used as asked.
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (!(asked && *asked)) {
+        std::string drivers;
+        if (const char* x = std::getenv("DISPLAY"); x && *x) drivers = "x11";
+        if (const char* wl = std::getenv("WAYLAND_DISPLAY"); wl && *wl) drivers += drivers.empty() ? "wayland" : ",wayland";
+        if (drivers.empty()) {
+            error = "DISPLAY is not set";
+            return nullptr;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return nullptr;

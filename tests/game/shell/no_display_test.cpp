@@ -1,7 +1,7 @@
-// Without a display the programs have no window and no input can reach them: started from
-// a terminal, the game program and the deck editor say so in one line and end (exit 3)
-// instead of waiting for ever, also when headless is asked for, and scripts/run says so
-// before it sets up or builds anything. "--help" needs no display at all.
+// Without a display (none named, or one that is gone) the programs have no window and no input
+// can reach them: started from a terminal, the game program and the deck editor say so in one
+// line and end (exit 3) instead of waiting for ever, also when headless is asked for, and
+// scripts/run says so before it sets up or builds anything. "--help" needs no display at all.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -9,10 +9,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -108,25 +111,81 @@ int CountOf(const std::string& text, const std::string& part) {
 Environment NoDisplay(const fs::path& home) {
     return {{"DISPLAY", std::nullopt},
             {"WAYLAND_DISPLAY", std::nullopt},
+            {"SDL_VIDEODRIVER", std::nullopt},
             {"ORVALIS_VIDEO", std::nullopt},
             {"ORVALIS_HOME", home.string()},
             {"ORVALIS_WEB_SERVER", orv_test::DeadAddress()}};
 }
 
+// A display number no X server holds, where `stale` leaves a server's socket file behind with
+// nothing listening (a stopped Xvfb); the file goes when this does. Empty when none is found.
+class DeadDisplay {
+public:
+    explicit DeadDisplay(bool stale) {
+        const fs::path sockets = "/tmp/.X11-unix";
+        for (int n = 9000; n < 9100 && m_name.empty(); ++n) {
+            const fs::path socket = sockets / ("X" + std::to_string(n));
+            std::error_code ec;
+            if (fs::exists(socket, ec) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock", ec)) continue;
+            if (stale) {
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_un a{};
+                a.sun_family = AF_UNIX;
+                std::snprintf(a.sun_path, sizeof a.sun_path, "%s", socket.c_str());
+                const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+                if (fd >= 0) ::close(fd);
+                if (!bound) continue;  // taken meanwhile, or no socket directory
+                m_stale = socket;
+            }
+            m_name = ":" + std::to_string(n);
+        }
+    }
+    ~DeadDisplay() {
+        std::error_code ec;
+        if (!m_stale.empty()) fs::remove(m_stale, ec);
+    }
+    DeadDisplay(const DeadDisplay&) = delete;
+    DeadDisplay& operator=(const DeadDisplay&) = delete;
+    const std::string& name() const { return m_name; }
+
+private:
+    std::string m_name;
+    fs::path m_stale;
+};
+
+// Also with DISPLAY naming a display that is gone: no window anywhere else (the library's own
+// off-screen one), but the same one line, naming the display.
 TEST(NoDisplay, TheProgramsSaySoInOneLineAndEnd) {
-    struct Case {
-        const char* program;
+    DeadDisplay stale(true), gone(false);  // in this order, so that they differ
+    ASSERT_FALSE(gone.name().empty());
+    struct Display {
+        const char* what;
+        std::string display;  // DISPLAY; empty: unset
+        std::string says;
     };
-    const Case cases[] = {{ORV_ORVALIS_PROGRAM}, {ORV_CARDWRIGHT_PROGRAM}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.program);
-        orv::test::TempDir home("no_display");
-        // Generous for a busy machine: the programs end within a second or two when idle.
-        const Ended ended = RunWithEnvironment({c.program}, NoDisplay(home.path()), 180);
-        EXPECT_EQ(ended.code, std::optional<int>(plat::kNoDisplayExitCode)) << ended.output;
-        EXPECT_EQ(CountOf(ended.output, "no display (DISPLAY is not set)"), 1) << ended.output;
-        EXPECT_EQ(CountOf(ended.output, "\n"), 1) << ended.output;
-        EXPECT_NE(ended.output.find("duelrun"), std::string::npos) << ended.output;
+    std::vector<Display> displays{{"no display", "", "no display (DISPLAY is not set)"},
+                                  {"a display that is gone", gone.name(), "on DISPLAY=" + gone.name() + " "}};
+    // The server's socket directory exists where an X server ran.
+    if (!stale.name().empty())
+        displays.push_back({"a stopped server's socket", stale.name(), "on DISPLAY=" + stale.name() + " "});
+    for (const char* program : {ORV_ORVALIS_PROGRAM, ORV_CARDWRIGHT_PROGRAM}) {
+        for (const Display& d : displays) {
+            SCOPED_TRACE(std::string(program) + ", " + d.what);
+            orv::test::TempDir home("no_display");
+            Environment env = NoDisplay(home.path());
+            if (!d.display.empty()) env["DISPLAY"] = d.display;
+            // In the sanitizer build the leak checker's summary of the display libraries'
+            // suppressed leaks is not the program's output.
+            const char* lsan = std::getenv("LSAN_OPTIONS");
+            env["LSAN_OPTIONS"] = (lsan && *lsan ? std::string(lsan) + ":" : "") + "print_suppressions=0";
+            // Generous for a busy machine: the programs end within a second or two when idle.
+            const Ended ended = RunWithEnvironment({program}, env, 180);
+            EXPECT_EQ(ended.code, std::optional<int>(plat::kNoDisplayExitCode)) << ended.output;
+            EXPECT_EQ(CountOf(ended.output, d.says), 1) << ended.output;
+            EXPECT_EQ(CountOf(ended.output, "\n"), 1) << ended.output;
+            EXPECT_EQ(ended.output.rfind("plat: ", 0), 0u) << ended.output;
+            EXPECT_NE(ended.output.find("duelrun"), std::string::npos) << ended.output;
+        }
     }
 }
 

@@ -62,11 +62,12 @@ protected:
         ShellTest::TearDown();
     }
 
-    // A browser program that ends with `status`: it writes its process id and complains as
-    // xdg-open does when it finds no browser (into a file, not the test's output).
-    void UseOpener(int status) {
+    // A browser program that ends with `status` after `seconds`: it writes its process id and
+    // complains as xdg-open does when it finds no browser (into a file, not the test's output).
+    void UseOpener(int status, int seconds = 0) {
         const fs::path opener = home / "opener";
         WriteScript(opener, "echo $$ > '" + (home / "opener-pid").string() + "'\n" +
+                                (seconds ? "sleep " + std::to_string(seconds) + "\n" : std::string()) +
                                 "echo \"xdg-open: no method available for opening '$1'\" >> '" +
                                 (home / "opener-err").string() + "'\n" + "exit " + std::to_string(status) + "\n");
         fs::remove(home / "opener-pid");
@@ -151,9 +152,10 @@ TEST_F(WebButtonsTest, WithoutABrowserEachButtonNamesTheAddressInABoxOnTop) {
     }
 }
 
-// The browser program starts and ends with a failure a moment later: the box comes from the
-// event loop, with the button's own text where it has one; one that ends well shows none
-// once it has ended (its process is gone: the watch has reaped it).
+// The browser program starts and ends with a failure a moment later, or many seconds later
+// (xdg-open on a loaded machine): the box comes from the event loop, with the button's own
+// text where it has one; one that ends well shows none once it has ended (its process is
+// gone: the watch has reaped it).
 TEST_F(WebButtonsTest, ABrowserProgramThatEndsWithAFailureNamesTheAddressInABoxOnTop) {
     app->GetDocument()->SetLogin("bo b&c", "pw", "");
     const std::string www = "http://" + QM_Misc::FormatHostPort(QM_Misc::GetWwwServer(0)) + "/config/Orvalis/urls?";
@@ -164,6 +166,7 @@ TEST_F(WebButtonsTest, ABrowserProgramThatEndsWithAFailureNamesTheAddressInABoxO
         int status;           // the browser program's exit status
         std::string text;     // the box's first words; empty: no box
         std::string address;  // the whole address, or the end of a file address
+        int seconds = 0;      // before the browser program ends
     };
     const Case cases[] = {
         {kLoginScreen, CLobbyLoginView::IDC_LOGINHELP, 3, standard, "/Help/HelpLogin.htm"},
@@ -172,11 +175,12 @@ TEST_F(WebButtonsTest, ABrowserProgramThatEndsWithAFailureNamesTheAddressInABoxO
          www + "CreateAccount&login=bo%20b%26c"},
         {kLoginScreen, CLobbyLoginView::IDC_LOGINHELP, 0, "", ""},
         {kContentsScreen, CContentsView::IDC_BUYCARDS, 0, "", ""},
+        {kContentsScreen, CContentsView::IDC_CONTENTSHELP, 4, standard, www + "HelpContents&login=bo%20b%26c", 7},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.button) + " " + std::to_string(c.status));
+        SCOPED_TRACE(std::to_string(c.button) + " " + std::to_string(c.status) + " " + std::to_string(c.seconds));
         plat::responder::reset();
-        UseOpener(c.status);
+        UseOpener(c.status, c.seconds);
         app->SwitchToView(c.screen, true);
         ASSERT_EQ(app->GetCurrentIndex(), c.screen);
         plat::Window* view = app->GetSlot(c.screen)->GetWnd();
