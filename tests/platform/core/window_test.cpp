@@ -178,9 +178,8 @@ TEST_F(WindowTest, AReleaseGoesOnlyToTheWindowOfItsPress) {
         SCOPED_TRACE(c.what);
         Log log;
         LogWindow lower, upper;
-        lower.log = upper.log = &log;
-        lower.name = "lower";
-        upper.name = "upper";
+        logInto(lower, log, "lower");
+        logInto(upper, log, "upper");
         ASSERT_TRUE(lower.create(topParams({0, 0, 100, 100})));
         ASSERT_TRUE(upper.create(topParams({0, 0, 100, 100}, c.upperAtPress)));
         input::mouseButton(MouseButton::Left, true, c.press);
