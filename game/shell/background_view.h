@@ -88,6 +88,8 @@ public:
     virtual void OnEnter() {}
     virtual void OnEscape() {}
     virtual bool CanLeave() { return true; }
+    // The frame takes input again: a modal dialog over it has closed and put the focus back.
+    virtual void OnReactivated() {}
     // Frees the background and panel pictures; the next paint loads them again.
     virtual void Release();
 

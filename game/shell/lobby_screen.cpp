@@ -672,6 +672,17 @@ void CLobbyScreen::onLButtonUp(plat::Point p, unsigned keys) {
     if (link >= 0) OpenAdLink(link);
 }
 
+void CLobbyScreen::onSetFocus(plat::WindowHandle previous) {
+    if (m_chatInput.isVisible() && m_chatInput.acceptsInput())
+        focusItem(m_chatInput);
+    else
+        CVelmoraView::onSetFocus(previous);
+}
+
+void CLobbyScreen::OnReactivated() {
+    if (m_chatInput.isVisible() && m_chatInput.acceptsInput()) focusItem(m_chatInput);
+}
+
 void CLobbyScreen::OpenAdLink(int link) {
     // Bringing another program's window to the front has no portable form here: the
     // page opens instead.

@@ -139,6 +139,10 @@ protected:
     void onTimer(std::uintptr_t id) override;
     void onMouseMove(plat::Point p, unsigned keys) override;
     void onLButtonUp(plat::Point p, unsigned keys) override;
+    // The keyboard belongs to the chat input: when the screen is shown and after a dialog
+    // over it closes.
+    void onSetFocus(plat::WindowHandle previous) override;
+    void OnReactivated() override;
     void onDestroy() override;
     void ctlColor(plat::Control& child, plat::ControlColors& colors) override;
     plat::LResult onAppMessage(plat::MsgId id, plat::WParam w, plat::LParam l) override;

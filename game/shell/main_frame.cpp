@@ -6,6 +6,13 @@
 #include "common/resources.h"
 #include "game/shell/background_view.h"
 #include "game/shell/velmora_doc.h"
+#include "platform/core/event_loop.h"
+
+namespace {
+
+constexpr plat::MsgId kReactivated = plat::kFirstAppMessage + 0x1C0;
+
+}  // namespace
 
 bool CVMMainFrame::PreCreateWindow(plat::CreateParams& cp) {
     int x = 0, y = 0;
@@ -39,4 +46,15 @@ void CVMMainFrame::SetActiveView(CVelmoraView* view) {
 void CVMMainFrame::onClose() {
     if (m_document && !m_document->CanCloseFrame(*this)) return;
     destroy();
+}
+
+void CVMMainFrame::onEnable(bool enabled) {
+    if (enabled) post(kReactivated);
+}
+
+plat::LResult CVMMainFrame::onAppMessage(plat::MsgId id, plat::WParam w, plat::LParam l) {
+    if (id != kReactivated) return plat::Window::onAppMessage(id, w, l);
+    CVelmoraView* view = GetActiveView();
+    if (view && view->isVisible() && acceptsInput() && !plat::currentModalWindow()) view->OnReactivated();
+    return 0;
 }

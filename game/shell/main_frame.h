@@ -34,6 +34,10 @@ protected:
     // Closes only with the document's consent; the layer ends the program when the main
     // window goes.
     void onClose() override;
+    // Re-enabled when a modal dialog over it closes: the active view hears of it once the
+    // dialog has given the focus back.
+    void onEnable(bool enabled) override;
+    plat::LResult onAppMessage(plat::MsgId id, plat::WParam w, plat::LParam l) override;
 
 private:
     plat::WindowHandle m_activeView = 0;

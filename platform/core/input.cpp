@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/core/app.h"
 #include "platform/core/clock.h"
@@ -25,6 +26,8 @@ struct InputState {
     WindowHandle lastWindow = 0;
     std::int64_t lastTime = -1;
     Point lastPoint;
+    // The window each button's press went to: its release goes nowhere else.
+    std::array<WindowHandle, 3> pressedIn{};
 };
 
 InputState& state() {
@@ -98,13 +101,19 @@ void mouseButton(MouseButton button, bool down, Point screen) {
     InputState& s = state();
     s.cursor = screen;
     s.buttons[buttonIndex(button)] = down;
+    WindowHandle& pressedIn = s.pressedIn[static_cast<std::size_t>(buttonIndex(button))];
+    const WindowHandle pressTarget = std::exchange(pressedIn, 0);
     Window* target = mouseTarget(screen);
     if (!target) return;
+    // A release acts only on the window its press landed on (or the capture window): the
+    // window under it now may have come up since, when the one pressed closed or moved.
+    if (!down && !captureWindow() && target->handle() != pressTarget) return;
     if (down && !captureWindow()) {
         Window* top = target->topLevel();
         if (top && !WindowAccess::noActivate(*top)) WindowAccess::activate(*top);
         if (!target->exists()) return;
     }
+    if (down) pressedIn = target->handle();
     if (button == MouseButton::Middle) return;  // no messages of its own here
     const bool left = button == MouseButton::Left;
     MsgId id = down ? (left ? msg::LButtonDown : msg::RButtonDown) : (left ? msg::LButtonUp : msg::RButtonUp);

@@ -6,6 +6,7 @@
 // Mouse: the capture window gets every mouse message; otherwise the deepest
 // visible, mouse-taking window under the point, where a disabled child
 // passes the message to its parent and a disabled top-level drops it. A
+// release goes there only when that window got the button's press. A
 // press activates its top-level window (brought to top; focus moves into it
 // when it lies elsewhere). A second press of the same button on the same
 // window within 500 ms and 4 pixels becomes a double click for windows

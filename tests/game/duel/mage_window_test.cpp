@@ -51,6 +51,7 @@
 #include "game/rules/square.h"
 #include "game/rules/square_grid.h"
 #include "game/rules/terrain.h"
+#include "game/shell/lobby_screen.h"
 #include "game/shell/splash_view.h"
 #include "game/shell/velmora_doc.h"
 #include "platform/gfx/png.h"
@@ -1209,6 +1210,40 @@ TEST_F(MageWindowTest, ACardNotOwnedClosesTheProgramByAPostedClose) {
 }  // namespace
 
 namespace {
+
+// The result picture closes onto the lobby while the player holds the button pressed on its
+// words "Click to continue", where the lobby's VendorAd link lies: the release there opens
+// no page, for its press was the picture's. A click of its own on the link opens it.
+TEST_F(MageWindowTest, AReleaseOverTheLobbyAfterAPressOnTheResultPictureOpensNoLink) {
+    const ScopedEnv browser("ORVALIS_BROWSER", (home / "no-such-browser").c_str());
+    auto* lobby = app->GetScreen<CLobbyScreen>(kLobbyScreen, true);
+    ASSERT_NE(lobby, nullptr);
+    Doc().SetLobbyConnector([] { return true; });
+    CMageWindow* window = StartNetwork(1);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->StartNetworkGame(11, 1, 2));
+    Settle();
+    const plat::Point words{635, 575};
+    int pictures = 0;
+    // Pressed, then closed as its time runs out.
+    plat::responder::act(CPictureDlg::kTemplateId, [&](plat::Dialog& picture) {
+        ++pictures;
+        plat::headless::mouseDown(picture, picture.screenToClient(words));
+    });
+    CMageWindow::SetMenuRunner([](CMageWindow&) { return CMenuDlg::kConcede; });
+    plat::responder::answerText("Do you want to concede", plat::id::Yes);
+    window->GetMenuButton()->click();
+    Settle();
+    ASSERT_EQ(pictures, 1);
+    ASSERT_EQ(app->GetCurrentIndex(), kLobbyScreen);
+    ASSERT_EQ(plat::windowFromPoint(words), lobby);
+    plat::headless::mouseUp(*lobby, lobby->screenToClient(words));
+    Settle();
+    EXPECT_EQ(CountRecords("urls?VendorAd"), 0);
+    plat::headless::click(*lobby, lobby->screenToClient(words));
+    Settle();
+    EXPECT_EQ(CountRecords("urls?VendorAd"), 1);
+}
 
 // The result picture of a ranked duel carries its label; an unranked one shows the picture
 // alone.

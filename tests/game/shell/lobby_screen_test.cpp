@@ -210,6 +210,64 @@ TEST_F(LobbyScreenTest, TheChatInputIsReadableAndTheRealmBoxKeepsItsHeight) {
     box->showDropDown(false);
 }
 
+// The keyboard is the chat input's: what the player types lands there as soon as the lobby
+// is shown, and again after a box over the lobby closes, whichever control the click that
+// led to it pressed; Return sends the line.
+TEST_F(LobbyScreenTest, TypingGoesToTheChatInputWhenTheLobbyOpensAndAfterABoxOverIt) {
+    std::vector<std::string> sent;
+    lobby->GetChatInput().sender = [&sent](const std::string& text) { sent.push_back(text); };
+    const auto typed = [&sent](const std::string& text) {
+        sent.clear();
+        plat::headless::typeText(text);
+        plat::headless::pressKey(plat::key::Return);
+        Settle();
+        return sent == std::vector<std::string>{text};
+    };
+    app->SwitchToView(kLobbyScreen, true);
+    Settle();
+    EXPECT_TRUE(typed("hello all"));
+
+    CLobbyConnection& conn = *lobby->GetConnection();
+    lobby->AddUser(User("alice"));
+    lobby->AddUser(User("bob"));
+    CUserListCtrl& list = lobby->GetUserList();
+    const auto clickUser = [&](const std::string& nick, bool twice) {
+        const auto& items = list.Model().Items();
+        const int at = items.front().user.name == nick ? 0 : 1;
+        const plat::Rect r = list.itemRect(at);
+        const plat::Point p{(r.left + r.right) / 2, r.top + 10};
+        twice ? plat::headless::doubleClick(list, p) : plat::headless::click(list, p);
+    };
+    struct Case {
+        const char* box;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"a double click's refusal", [&] { clickUser("bob", true); }},
+        {"the challenge question", [&] {
+             clickUser("bob", false);
+             conn.SetPartner("bob");
+             conn.SetState(CLobbyConnection::kAnswering);
+             lobby->OnChallengeReceived();
+         }},
+        {"the server's notice after a click on the whisper button", [&] {
+             list.SelectUser("bob");
+             plat::headless::click(*lobby->child(CLobbyScreen::IDC_WSPSET), {5, 5});
+             lobby->ShowMessage("The lobby closes soon", "");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        plat::pumpUntil(nullptr, 1000);  // no click of a case makes a double click with the last
+        conn.SetState(CLobbyConnection::kIdle);
+        plat::responder::reset();
+        c.open();
+        Settle();
+        EXPECT_EQ(plat::responder::records().size(), 1u);
+        EXPECT_TRUE(typed(std::string("after ") + c.box));
+    }
+}
+
 TEST_F(LobbyScreenTest, NoRealmsSendThePlayerBackToTheContents) {
     lobby->ShowRealms({}, -1);
     Settle();

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/clock.h"
@@ -73,6 +74,12 @@ protected:
         return true;
     }
 };
+
+// Names a window and has it record into `log`.
+inline void logInto(LogWindow& w, std::vector<std::string>& log, std::string name) {
+    w.log = &log;
+    w.name = std::move(name);
+}
 
 inline CreateParams topParams(Rect r, bool visible = true) {
     CreateParams p;

@@ -155,6 +155,42 @@ TEST_F(WindowTest, CaptureReceivesTheMouseEverywhere) {
     EXPECT_EQ(captureWindow(), nullptr);
 }
 
+// One press and release act on one window: a release reaches only the window that got its
+// press, not one that is under the point because the pressed window closed, hid or was
+// covered in between, nor any window when the press was outside them all.
+TEST_F(WindowTest, AReleaseGoesOnlyToTheWindowOfItsPress) {
+    struct Case {
+        const char* what;
+        bool upperAtPress;
+        Point press;
+        std::function<void(Window& upper)> between;
+        Log expect;
+    };
+    const Case cases[] = {
+        {"the same window", true, {10, 10}, [](Window&) {}, {"upper:ldown 10,10", "upper:lup 10,10"}},
+        {"the pressed window closes", true, {10, 10}, [](Window& w) { w.destroy(); }, {"upper:ldown 10,10"}},
+        {"the pressed window hides", true, {10, 10}, [](Window& w) { w.hide(); }, {"upper:ldown 10,10"}},
+        {"a window comes up over the pressed one", false, {10, 10}, [](Window& w) { w.show(); },
+         {"lower:ldown 10,10"}},
+        {"the press outside every window", true, {500, 500}, [](Window&) {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Log log;
+        LogWindow lower, upper;
+        logInto(lower, log, "lower");
+        logInto(upper, log, "upper");
+        ASSERT_TRUE(lower.create(topParams({0, 0, 100, 100})));
+        ASSERT_TRUE(upper.create(topParams({0, 0, 100, 100}, c.upperAtPress)));
+        input::mouseButton(MouseButton::Left, true, c.press);
+        pumpPending();
+        c.between(upper);
+        input::mouseButton(MouseButton::Left, false, {10, 10});
+        pumpPending();
+        EXPECT_EQ(log, c.expect);
+    }
+}
+
 TEST_F(WindowTest, DoubleClicksOnlyForWindowsThatAskAndOnlyCloseInTimeAndPlace) {
     struct Case {
         bool wants;
