@@ -115,9 +115,9 @@ struct LobbyLimits {
     // An unanswered challenge ends in TIMEOUT after this.
     int challengeSeconds = 45;
     // A player hears a challenge from each challenger once in `challengeRepeatSeconds` (a duel
-    // of the two starts it afresh); repeats sooner take one of the player's bucket of
-    // `challengeRepeatBurst` refilled one every `challengeRepeatRefillSeconds`, and beyond it
-    // are declined on the player's behalf.
+    // of the two starts it afresh); repeats sooner take one of that challenger's bucket for the
+    // player, of `challengeRepeatBurst` refilled one every `challengeRepeatRefillSeconds`, and
+    // beyond it are declined on the player's behalf.
     int challengeRepeatSeconds = 30;
     int challengeRepeatBurst = 4;
     int challengeRepeatRefillSeconds = 10;
