@@ -171,9 +171,6 @@ public:
     void Run();
     // Safe from any thread and before Run.
     void Stop();
-    // For tests: the connections the accept path has looked at to count the logins under way
-    // and to make room. Safe from any thread.
-    std::uint64_t ConnectionsExamined() const { return m_examined.load(std::memory_order_relaxed); }
 
 private:
     struct Connection;
@@ -350,7 +347,6 @@ private:
     std::unordered_map<std::string, ConnectionRate> m_connectionRates[2];
     Clock::time_point m_ratesPrunedAt{};
     std::vector<std::uint64_t> m_resumed;  // connections read again after a flood pause
-    mutable std::atomic<std::uint64_t> m_examined{0};  // see ConnectionsExamined()
     std::vector<std::thread> m_workers;
     struct Queues;
     std::unique_ptr<Queues> m_queues;

@@ -1,9 +1,14 @@
 // New connections at the lobby's caps, on an in-process server through its sockets: which
-// silent login goes to make room, and what a new connection costs the loop (the count of
-// connections the accept path looks at, not a time: a timed check would flake on a busy
-// machine).
+// silent login goes to make room, and what a new connection costs the loop (its thread's CPU
+// time, which others on a busy machine do not add to).
+#include <pthread.h>
+#include <sys/resource.h>
+#include <time.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -81,26 +86,80 @@ TEST_F(LobbyChurn, RoomIsMadeFromTheAddressHoldingTheMostItsOldestFirst) {
     }
 }
 
-// Beside many logged-in users and a table of logins under way that is full, each new
-// connection looks at one silent login to make room, not at every connection.
-TEST_F(LobbyChurn, ANewConnectionAtTheCapsLooksAtNoOtherConnection) {
-    constexpr int kUsers = 60, kSilent = 48, kNew = 40;
+// What a new connection at the caps costs the loop, from its thread's CPU time over a burst of
+// connections refused at a full table of logins under way: beside thousands of logged-in users
+// about what it costs beside none. A look at every connection for each (their count, a silent
+// one to close) would cost several times more.
+TEST_F(LobbyChurn, ANewConnectionAtTheCapsCostsTheSameBesideThousandsOfUsers) {
+    // Both ends of every connection are in this process.
+    rlimit files{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    const int users = static_cast<int>(std::min<rlim_t>(4000, (files.rlim_cur - 1024) / 2));
+    if (users < 3000) GTEST_SKIP() << "too few descriptors for a large table: " << files.rlim_cur;
+    constexpr int kUnderWay = 32, kBurst = 256;
     orv_server::LobbyLimits limits;
-    limits.maxUnregistered = kSilent;
+    limits.maxUnregistered = limits.maxUnregisteredPerAddress = kUnderWay;
+    limits.maxLobbyConnections = users + kUnderWay + kBurst;
+    limits.connectionsPerAddressPerSecond = 1 << 20;
+    limits.checksPerAddressPerMinute = 1 << 20;
     Start(limits);
+    clockid_t loopClock{};
+    ASSERT_EQ(::pthread_getcpuclockid(loop.native_handle(), &loopClock), 0);
+    auto loopCpu = [&] {
+        timespec t{};
+        ::clock_gettime(loopClock, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    };
+    // Logins that answered the PING fill the table; they never go to make room.
+    auto fillTable = [&] {
+        std::vector<std::unique_ptr<Peer>> underWay;
+        for (int i = 0; i < kUnderWay; ++i) {
+            underWay.push_back(std::make_unique<Peer>(server->LobbyPort(), Source(1)));
+            std::string pong = underWay.back()->Nick("w" + std::to_string(i));
+            EncipherText({}, pong, 3);
+            underWay.back()->Send("PONG :" + pong + "\nPING :w\n");
+        }
+        for (auto& p : underWay) EXPECT_NE(p->ReadUntil("PONG :w").find("PONG :w"), std::string::npos) << p->received();
+        return underWay;
+    };
+    // The least of a few bursts: what others on the machine cost it is left out.
+    auto burstCost = [&] {
+        auto least = std::chrono::nanoseconds::max();
+        for (int round = 0; round < 3; ++round) {
+            const auto before = loopCpu();
+            std::vector<std::unique_ptr<Peer>> burst;
+            for (int i = 0; i < kBurst; ++i) burst.push_back(std::make_unique<Peer>(server->LobbyPort(), Source(2 + i % 8)));
+            for (auto& p : burst)
+                EXPECT_NE(p->ReadUntil("too many logins under way", 30000).find("ERROR :Closing link (too many logins under way)"),
+                          std::string::npos)
+                    << p->received();
+            least = std::min(least, loopCpu() - before);
+        }
+        return least;
+    };
+
+    auto underWay = fillTable();
+    const auto alone = burstCost();
+    underWay.clear();
     std::vector<std::unique_ptr<Peer>> held;
-    for (int i = 0; i < kUsers; ++i) {
-        held.push_back(std::make_unique<Peer>(server->LobbyPort(), Source(10 + i % 8)));
-        held.back()->Login("u" + std::to_string(i), "pw", "x");
-        ASSERT_NE(held.back()->ReadUntil(" 001 ").find(" 001 "), std::string::npos) << held.back()->received();
+    for (int done = 0; done < users; done += 200) {
+        const std::size_t from = held.size();
+        for (int i = done; i < std::min(users, done + 200); ++i) {
+            held.push_back(std::make_unique<Peer>(server->LobbyPort(), Source(10 + i % 100)));
+            held.back()->Login("u" + std::to_string(i), "pw", "x");
+        }
+        for (std::size_t i = from; i < held.size(); ++i)
+            ASSERT_NE(held[i]->ReadUntil(" 001 ").find(" 001 "), std::string::npos) << held[i]->received();
     }
-    for (int i = 0; i < kSilent; ++i) held.push_back(Taken(Source(20 + i % 12), "s" + std::to_string(i)));
-    const std::uint64_t before = server->ConnectionsExamined();
-    for (int i = 0; i < kNew; ++i) held.push_back(Taken(Source(40 + i % 20), "n" + std::to_string(i)));
-    const std::uint64_t examined = server->ConnectionsExamined() - before;
-    // One each; a scan of the table would be more than a hundred each.
-    EXPECT_LE(examined, static_cast<std::uint64_t>(2 * kNew)) << "for " << kNew << " new connections";
-    EXPECT_GE(examined, static_cast<std::uint64_t>(kNew)) << "each made room";
+    underWay = fillTable();
+    const auto beside = burstCost();
+    const double ratio = static_cast<double>(beside.count()) / static_cast<double>(alone.count());
+    RecordProperty("cost_ratio_x100", static_cast<int>(ratio * 100));
+    EXPECT_LT(ratio, 6.0) << kBurst << " refused beside " << users << " users: " << beside.count() / 1000
+                          << " us of the loop, beside none: " << alone.count() / 1000 << " us";
 }
 
 }  // namespace
