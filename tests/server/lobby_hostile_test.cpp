@@ -578,15 +578,17 @@ TEST_F(LobbyHostile, GuessingUnknownNamesIsLimitedAndQueuedFairly) {
 // An account guessed at from many addresses, each within its own limits and one guess at a
 // time, costs all the checks the account may have: its owner still gets in, from an address
 // that has logged in to it before and, while the guessing addresses are few, from a new one.
+// From its own address it gets in at once, also when each guess comes from an address of its
+// own that has asked no more than the owner's and came first.
 TEST_F(LobbyHostile, AnAccountGuessedFromManyAddressesStillLetsItsOwnerIn) {
-    Start({}, 0, 2);
+    Start({}, 0, 3);
     struct Case {
         const char* account;
         int addresses;
         int guessesEach;
         bool fromANewAddressToo;
     };
-    const Case cases[] = {{"p1", 20, 5, true}, {"p2", 150, 4, false}};
+    const Case cases[] = {{"p1", 20, 5, true}, {"p2", 150, 4, false}, {"p3", 60, 1, false}};
     int net = 10;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.account);
@@ -606,9 +608,11 @@ TEST_F(LobbyHostile, AnAccountGuessedFromManyAddressesStillLetsItsOwnerIn) {
         ++net;
         for (int a = 1; a <= c.addresses; ++a) sources.push_back(Source(a, net));
         LoginStorm guesses(lobby, c.account, "guess", sources, 1, c.guessesEach);
-        // Every address has a guess waiting, and the account's checks of the minute are spent.
-        ASSERT_TRUE(WaitFor([&] { return guesses.Count("passes") >= c.addresses + 20 && guesses.Checked() >= 20; },
-                            120000))
+        // Every address has sent a guess (the first ones a second too), and the account's checks
+        // of the minute that others may have (all but the quarter kept for the owner's addresses)
+        // are spent.
+        const int sent = std::min(c.addresses * c.guessesEach, c.addresses + 20);
+        ASSERT_TRUE(WaitFor([&] { return guesses.Count("passes") >= sent && guesses.Checked() >= 15; }, 120000))
             << guesses.Count("passes") << " guesses sent, " << guesses.Checked() << " checked";
         std::vector<std::string> owners{home, home};
         if (c.fromANewAddressToo) owners.push_back(elsewhere);
@@ -616,6 +620,9 @@ TEST_F(LobbyHostile, AnAccountGuessedFromManyAddressesStillLetsItsOwnerIn) {
             const auto [reply, seconds] = logIn(from);
             EXPECT_NE(reply.find(" 001 " + std::string(c.account) + " "), std::string::npos)
                 << "from " << from << " after " << seconds << " s: " << reply;
+            // The kept share: not behind the guesses that came first, which take the account's
+            // checks one every 3 s until they have waited 20 s.
+            if (from == home) EXPECT_LT(seconds, 10) << "from " << from;
         }
         guesses.Stop();
         EXPECT_EQ(guesses.Count("attempts") + guesses.Count("other"), 0) << "each address kept to its limits";
