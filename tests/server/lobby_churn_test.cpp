@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,7 +35,7 @@ protected:
         limits.registerSeconds = 120;
         server = std::make_unique<orv_server::LobbyServer>([](const std::string&, const std::string&) { return true; },
                                                            limits, orv_server::ServerCipherRandom,
-                                                           [](const std::string&) {});
+                                                           [this](const std::string&) { std::lock_guard pass(logGate); });
         ASSERT_TRUE(server->Listen("127.0.0.1", 0, 0, error)) << error;
         loop = std::thread([this] { server->Run(); });
     }
@@ -58,6 +59,7 @@ protected:
 
     std::unique_ptr<orv_server::LobbyServer> server;
     std::thread loop;
+    std::mutex logGate;  // held, it stops the loop at its next log line
 };
 
 // Room goes from the address holding the most silent logins, between equals the one whose
@@ -86,26 +88,60 @@ TEST_F(LobbyChurn, RoomIsMadeFromTheAddressHoldingTheMostItsOldestFirst) {
     }
 }
 
-// What a new connection at the caps costs the loop, from its thread's CPU time over a burst of
-// connections refused at a full table of logins under way: beside thousands of logged-in users
-// about what it costs beside none. A look at every connection for each (their count, a silent
-// one to close) would cost several times more.
-TEST_F(LobbyChurn, ANewConnectionAtTheCapsCostsTheSameBesideThousandsOfUsers) {
-    // Both ends of every connection are in this process.
+// What a new connection at the caps costs the loop beside thousands of logged-in users, from
+// the loop thread's CPU time: a burst refused at a full table of logins under way costs about
+// what a burst refused before the caps does (for its address's rate). A look at every
+// connection for each (their count, a silent one to close) would cost many times more.
+TEST_F(LobbyChurn, ANewConnectionAtTheCapsCostsAsLittleAsOneRefusedForItsRate) {
+    // Both ends of every connection are in this process: its descriptors as many as it may have
+    // while the test runs.
     rlimit files{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+    const struct Restore {
+        rlimit was;
+        ~Restore() { ::setrlimit(RLIMIT_NOFILE, &was); }
+    } restore{files};
     files.rlim_cur = files.rlim_max;
     ::setrlimit(RLIMIT_NOFILE, &files);
     ::getrlimit(RLIMIT_NOFILE, &files);
-    const int users = static_cast<int>(std::min<rlim_t>(4000, (files.rlim_cur - 1024) / 2));
+    constexpr int kUnderWay = 32, kBurst = 512, kPerSecond = 64;
+    const int users = static_cast<int>(std::min<rlim_t>(6000, (files.rlim_cur - 2 * kBurst - 1024) / 2));
     if (users < 3000) GTEST_SKIP() << "too few descriptors for a large table: " << files.rlim_cur;
-    constexpr int kUnderWay = 32, kBurst = 256;
     orv_server::LobbyLimits limits;
     limits.maxUnregistered = limits.maxUnregisteredPerAddress = kUnderWay;
     limits.maxLobbyConnections = users + kUnderWay + kBurst;
-    limits.connectionsPerAddressPerSecond = 1 << 20;
+    limits.connectionsPerAddressPerSecond = kPerSecond;
     limits.checksPerAddressPerMinute = 1 << 20;
     Start(limits);
+
+    // The users log in as many at a time as the table of logins under way holds, each step for
+    // all of them at once, so that the loop takes them in a few turns.
+    std::vector<std::unique_ptr<Peer>> held;
+    for (int done = 0; done < users; done += kUnderWay) {
+        const std::size_t from = held.size();
+        for (int i = done; i < std::min(users, done + kUnderWay); ++i) {
+            held.push_back(std::make_unique<Peer>(server->LobbyPort(), Source(10 + i % 100)));
+            std::string challenge;
+            held.back()->Send(orv_test::NickLine("u" + std::to_string(held.size() - 1), challenge));
+        }
+        for (std::size_t i = from; i < held.size(); ++i) {
+            const std::string ping = held[i]->ReadUntil("\n");
+            held[i]->Send(orv_test::RegistrationLines(orv_test::SessionKey(ping.substr(0, ping.find('\n'))),
+                                                      "u" + std::to_string(i), "pw", "x"));
+        }
+        for (std::size_t i = from; i < held.size(); ++i)
+            ASSERT_NE(held[i]->ReadUntil(" 001 ").find(" 001 "), std::string::npos) << held[i]->received();
+    }
+    // Logins that answered the PING fill the table; they never go to make room.
+    for (int i = 0; i < kUnderWay; ++i) {
+        held.push_back(std::make_unique<Peer>(server->LobbyPort(), Source(1)));
+        std::string pong = held.back()->Nick("w" + std::to_string(i));
+        EncipherText({}, pong, 3);
+        held.back()->Send("PONG :" + pong + "\nPING :w\n");
+    }
+    for (auto it = held.end() - kUnderWay; it != held.end(); ++it)
+        ASSERT_NE((*it)->ReadUntil("PONG :w").find("PONG :w"), std::string::npos) << (*it)->received();
+
     clockid_t loopClock{};
     ASSERT_EQ(::pthread_getcpuclockid(loop.native_handle(), &loopClock), 0);
     auto loopCpu = [&] {
@@ -113,53 +149,37 @@ TEST_F(LobbyChurn, ANewConnectionAtTheCapsCostsTheSameBesideThousandsOfUsers) {
         ::clock_gettime(loopClock, &t);
         return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
     };
-    // Logins that answered the PING fill the table; they never go to make room.
-    auto fillTable = [&] {
-        std::vector<std::unique_ptr<Peer>> underWay;
-        for (int i = 0; i < kUnderWay; ++i) {
-            underWay.push_back(std::make_unique<Peer>(server->LobbyPort(), Source(1)));
-            std::string pong = underWay.back()->Nick("w" + std::to_string(i));
-            EncipherText({}, pong, 3);
-            underWay.back()->Send("PONG :" + pong + "\nPING :w\n");
-        }
-        for (auto& p : underWay) EXPECT_NE(p->ReadUntil("PONG :w").find("PONG :w"), std::string::npos) << p->received();
-        return underWay;
+    // A burst from `sources` in turn, each refused with `why`. They come at once, as from many
+    // players: the loop stops at the first one's log line until all are there, and then takes
+    // them a few dozen a turn.
+    auto burstCost = [&](const std::vector<std::string>& sources, const std::string& why) {
+        const auto before = loopCpu();
+        std::unique_lock stopped(logGate);
+        std::vector<std::unique_ptr<Peer>> burst;
+        for (int i = 0; i < kBurst; ++i)
+            burst.push_back(std::make_unique<Peer>(server->LobbyPort(), sources[static_cast<std::size_t>(i) % sources.size()]));
+        stopped.unlock();
+        int refused = 0;
+        for (auto& p : burst) refused += p->ReadUntil(why, 30000).find("ERROR :Closing link (" + why + ")") != std::string::npos;
+        EXPECT_GE(refused, kBurst - kBurst / 8) << why;
+        return loopCpu() - before;
     };
-    // The least of a few bursts: what others on the machine cost it is left out.
-    auto burstCost = [&] {
-        auto least = std::chrono::nanoseconds::max();
-        for (int round = 0; round < 3; ++round) {
-            const auto before = loopCpu();
-            std::vector<std::unique_ptr<Peer>> burst;
-            for (int i = 0; i < kBurst; ++i) burst.push_back(std::make_unique<Peer>(server->LobbyPort(), Source(2 + i % 8)));
-            for (auto& p : burst)
-                EXPECT_NE(p->ReadUntil("too many logins under way", 30000).find("ERROR :Closing link (too many logins under way)"),
-                          std::string::npos)
-                    << p->received();
-            least = std::min(least, loopCpu() - before);
-        }
-        return least;
-    };
-
-    auto underWay = fillTable();
-    const auto alone = burstCost();
-    underWay.clear();
-    std::vector<std::unique_ptr<Peer>> held;
-    for (int done = 0; done < users; done += 200) {
-        const std::size_t from = held.size();
-        for (int i = done; i < std::min(users, done + 200); ++i) {
-            held.push_back(std::make_unique<Peer>(server->LobbyPort(), Source(10 + i % 100)));
-            held.back()->Login("u" + std::to_string(i), "pw", "x");
-        }
-        for (std::size_t i = from; i < held.size(); ++i)
-            ASSERT_NE(held[i]->ReadUntil(" 001 ").find(" 001 "), std::string::npos) << held[i]->received();
+    // The least of a few rounds: one slowed by others on the machine (their use of the caches)
+    // does not count. Each round from addresses of its own: those at the caps have their rate
+    // to spare, the other has spent it just before.
+    auto atCaps = std::chrono::nanoseconds::max(), forRate = atCaps;
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::string> many;
+        for (int a = 0; a < 2 * kBurst / kPerSecond; ++a) many.push_back(Source(120 + round * 40 + a));
+        atCaps = std::min(atCaps, burstCost(many, "too many logins under way"));
+        const std::string spent = Source(240 + round);
+        for (int i = 0; i < kPerSecond; ++i) Peer(server->LobbyPort(), spent).ReadUntil("under way", 30000);
+        forRate = std::min(forRate, burstCost({spent}, "too many new connections from this address"));
     }
-    underWay = fillTable();
-    const auto beside = burstCost();
-    const double ratio = static_cast<double>(beside.count()) / static_cast<double>(alone.count());
+    const double ratio = static_cast<double>(atCaps.count()) / static_cast<double>(forRate.count());
     RecordProperty("cost_ratio_x100", static_cast<int>(ratio * 100));
-    EXPECT_LT(ratio, 6.0) << kBurst << " refused beside " << users << " users: " << beside.count() / 1000
-                          << " us of the loop, beside none: " << alone.count() / 1000 << " us";
+    EXPECT_LT(ratio, 2.0) << kBurst << " refused beside " << users << " users at the caps: " << atCaps.count() / 1000
+                          << " us of the loop, for their rate: " << forRate.count() / 1000 << " us";
 }
 
 }  // namespace
