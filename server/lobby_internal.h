@@ -130,10 +130,14 @@ struct LobbyServer::Connection {
     bool floodNoticed = false;
     Clock::time_point floodNoticeAt;
     unsigned refusalsLogged = 0;  // the RefusalKind bits already logged for it
-    // When each challenger's last challenge was relayed to it, by connection id (pruned as
-    // they age past the repeat time), and the bucket of repeats it may still hear.
-    std::map<std::uint64_t, Clock::time_point> challengedAt;
-    TokenBucket repeats;
+    // The challengers whose challenges were relayed to it lately, by connection id: when the
+    // last one was, and the repeats that challenger may still make sooner than the repeat
+    // time (its own: no one spends another's). Pruned once both have aged out.
+    struct Challenger {
+        Clock::time_point heardAt;
+        TokenBucket repeats;
+    };
+    std::map<std::uint64_t, Challenger> challengers;
 
     // On the game server.
     long long duel = -1;  // the duel whose channel it joined

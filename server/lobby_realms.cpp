@@ -379,25 +379,29 @@ void LobbyServer::HandleChallengeLine(Connection& c, Connection& named, const st
             ServicePrivmsg(c, m_realms[static_cast<std::size_t>(c.realm)].name, "DCLN", c.nick + " 1 4");
             return;
         }
-        // A player hears each challenger once in a while, and a few repeats: many accounts
-        // cannot bury one player in challenges (each of which its program answers), and anyone
-        // else's challenge still gets through.
+        // A player hears each challenger once in a while, and a few repeats of that challenger's
+        // own: many accounts cannot bury one player in challenges (each of which its program
+        // answers), and anyone else's challenge still gets through.
         const Clock::time_point now = Clock::now();
         const auto repeat = std::chrono::seconds(m_limits.challengeRepeatSeconds);
-        std::erase_if(named.challengedAt, [&](const auto& entry) { return now - entry.second >= repeat; });
-        if (const auto last = named.challengedAt.find(c.id); last != named.challengedAt.end()) {
+        const double burst = m_limits.challengeRepeatBurst;
+        const double refill = 1.0 / std::max(1, m_limits.challengeRepeatRefillSeconds);
+        std::erase_if(named.challengers, [&](const auto& entry) {
+            return now - entry.second.heardAt >= repeat && entry.second.repeats.Level(now, burst, refill) >= burst;
+        });
+        auto [heard, first] = named.challengers.try_emplace(c.id);
+        if (!first && now - heard->second.heardAt < repeat) {
             // The open challenge to the same player stands as it is.
             if (pending(c.id, named.id) != m_challenges.end()) return;
-            if (!named.repeats.Take(now, m_limits.challengeRepeatBurst,
-                                    1.0 / std::max(1, m_limits.challengeRepeatRefillSeconds))) {
-                const auto wait = std::chrono::ceil<std::chrono::seconds>(repeat - (now - last->second)).count();
+            if (!heard->second.repeats.Take(now, burst, refill)) {
+                const auto wait = std::chrono::ceil<std::chrono::seconds>(repeat - (now - heard->second.heardAt)).count();
                 ServiceNotice(c, "You challenged " + named.nick + " a moment ago; you may challenge " + named.nick +
                                      " again in " + std::to_string(wait) + " s.");
                 ServicePrivmsg(c, m_realms[static_cast<std::size_t>(c.realm)].name, "DCLN", c.nick + " 1 1");
                 return;
             }
         }
-        named.challengedAt[c.id] = now;
+        heard->second.heardAt = now;
         // One open challenge per challenger: a new one replaces it.
         std::erase_if(m_challenges, [&](const Challenge& ch) { return ch.challenger == c.id; });
         m_challenges.push_back({c.id, named.id, now + std::chrono::seconds(m_limits.challengeSeconds)});
@@ -425,8 +429,8 @@ void LobbyServer::StartDuel(Connection& challenger, Connection& challenged) {
     DropChallengesOf(challenger.id);
     DropChallengesOf(challenged.id);
     // After their duel the two may challenge each other at once.
-    challenged.challengedAt.erase(challenger.id);
-    challenger.challengedAt.erase(challenged.id);
+    challenged.challengers.erase(challenger.id);
+    challenger.challengers.erase(challenged.id);
     const RealmConfig& realm = m_realms[static_cast<std::size_t>(challenger.realm)];
     bool ranked = realm.ranked;
     if (ranked && m_store) {

@@ -592,7 +592,6 @@ bool LobbyServer::MakeRoomFor(Role role, const std::string* address) {
         const std::uint64_t id = logins.RoomFrom(address);
         Connection* c = id ? Find(id) : nullptr;
         if (!c) return false;
-        ++m_examined;
         if (c->fd >= 0) ReadFrom(*c);
         if (!c->Silent()) {
             Reindex(*c);

@@ -115,9 +115,9 @@ struct LobbyLimits {
     // An unanswered challenge ends in TIMEOUT after this.
     int challengeSeconds = 45;
     // A player hears a challenge from each challenger once in `challengeRepeatSeconds` (a duel
-    // of the two starts it afresh); repeats sooner take one of the player's bucket of
-    // `challengeRepeatBurst` refilled one every `challengeRepeatRefillSeconds`, and beyond it
-    // are declined on the player's behalf.
+    // of the two starts it afresh); repeats sooner take one of that challenger's bucket for the
+    // player, of `challengeRepeatBurst` refilled one every `challengeRepeatRefillSeconds`, and
+    // beyond it are declined on the player's behalf.
     int challengeRepeatSeconds = 30;
     int challengeRepeatBurst = 4;
     int challengeRepeatRefillSeconds = 10;
@@ -171,9 +171,6 @@ public:
     void Run();
     // Safe from any thread and before Run.
     void Stop();
-    // For tests: the connections the accept path has looked at to count the logins under way
-    // and to make room. Safe from any thread.
-    std::uint64_t ConnectionsExamined() const { return m_examined.load(std::memory_order_relaxed); }
 
 private:
     struct Connection;
@@ -350,7 +347,6 @@ private:
     std::unordered_map<std::string, ConnectionRate> m_connectionRates[2];
     Clock::time_point m_ratesPrunedAt{};
     std::vector<std::uint64_t> m_resumed;  // connections read again after a flood pause
-    mutable std::atomic<std::uint64_t> m_examined{0};  // see ConnectionsExamined()
     std::vector<std::thread> m_workers;
     struct Queues;
     std::unique_ptr<Queues> m_queues;

@@ -1,10 +1,16 @@
 // New connections at the lobby's caps, on an in-process server through its sockets: which
-// silent login goes to make room, and what a new connection costs the loop (the count of
-// connections the accept path looks at, not a time: a timed check would flake on a busy
-// machine).
+// silent login goes to make room, and what a new connection costs the loop (its thread's CPU
+// time, which others on a busy machine do not add to).
+#include <pthread.h>
+#include <sys/resource.h>
+#include <time.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,7 +35,7 @@ protected:
         limits.registerSeconds = 120;
         server = std::make_unique<orv_server::LobbyServer>([](const std::string&, const std::string&) { return true; },
                                                            limits, orv_server::ServerCipherRandom,
-                                                           [](const std::string&) {});
+                                                           [this](const std::string&) { std::lock_guard pass(logGate); });
         ASSERT_TRUE(server->Listen("127.0.0.1", 0, 0, error)) << error;
         loop = std::thread([this] { server->Run(); });
     }
@@ -53,6 +59,7 @@ protected:
 
     std::unique_ptr<orv_server::LobbyServer> server;
     std::thread loop;
+    std::mutex logGate;  // held, it stops the loop at its next log line
 };
 
 // Room goes from the address holding the most silent logins, between equals the one whose
@@ -81,26 +88,98 @@ TEST_F(LobbyChurn, RoomIsMadeFromTheAddressHoldingTheMostItsOldestFirst) {
     }
 }
 
-// Beside many logged-in users and a table of logins under way that is full, each new
-// connection looks at one silent login to make room, not at every connection.
-TEST_F(LobbyChurn, ANewConnectionAtTheCapsLooksAtNoOtherConnection) {
-    constexpr int kUsers = 60, kSilent = 48, kNew = 40;
+// What a new connection at the caps costs the loop beside thousands of logged-in users, from
+// the loop thread's CPU time: a burst refused at a full table of logins under way costs about
+// what a burst refused before the caps does (for its address's rate). A look at every
+// connection for each (their count, a silent one to close) would cost many times more.
+TEST_F(LobbyChurn, ANewConnectionAtTheCapsCostsAsLittleAsOneRefusedForItsRate) {
+    // Both ends of every connection are in this process: its descriptors as many as it may have
+    // while the test runs.
+    rlimit files{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+    const struct Restore {
+        rlimit was;
+        ~Restore() { ::setrlimit(RLIMIT_NOFILE, &was); }
+    } restore{files};
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    constexpr int kUnderWay = 32, kBurst = 512, kPerSecond = 64;
+    const int users = static_cast<int>(std::min<rlim_t>(6000, (files.rlim_cur - 2 * kBurst - 1024) / 2));
+    if (users < 3000) GTEST_SKIP() << "too few descriptors for a large table: " << files.rlim_cur;
     orv_server::LobbyLimits limits;
-    limits.maxUnregistered = kSilent;
+    limits.maxUnregistered = limits.maxUnregisteredPerAddress = kUnderWay;
+    limits.maxLobbyConnections = users + kUnderWay + kBurst;
+    limits.connectionsPerAddressPerSecond = kPerSecond;
+    limits.checksPerAddressPerMinute = 1 << 20;
     Start(limits);
+
+    // The users log in as many at a time as the table of logins under way holds, each step for
+    // all of them at once, so that the loop takes them in a few turns.
     std::vector<std::unique_ptr<Peer>> held;
-    for (int i = 0; i < kUsers; ++i) {
-        held.push_back(std::make_unique<Peer>(server->LobbyPort(), Source(10 + i % 8)));
-        held.back()->Login("u" + std::to_string(i), "pw", "x");
-        ASSERT_NE(held.back()->ReadUntil(" 001 ").find(" 001 "), std::string::npos) << held.back()->received();
+    for (int done = 0; done < users; done += kUnderWay) {
+        const std::size_t from = held.size();
+        for (int i = done; i < std::min(users, done + kUnderWay); ++i) {
+            held.push_back(std::make_unique<Peer>(server->LobbyPort(), Source(10 + i % 100)));
+            std::string challenge;
+            held.back()->Send(orv_test::NickLine("u" + std::to_string(held.size() - 1), challenge));
+        }
+        for (std::size_t i = from; i < held.size(); ++i) {
+            const std::string ping = held[i]->ReadUntil("\n");
+            held[i]->Send(orv_test::RegistrationLines(orv_test::SessionKey(ping.substr(0, ping.find('\n'))),
+                                                      "u" + std::to_string(i), "pw", "x"));
+        }
+        for (std::size_t i = from; i < held.size(); ++i)
+            ASSERT_NE(held[i]->ReadUntil(" 001 ").find(" 001 "), std::string::npos) << held[i]->received();
     }
-    for (int i = 0; i < kSilent; ++i) held.push_back(Taken(Source(20 + i % 12), "s" + std::to_string(i)));
-    const std::uint64_t before = server->ConnectionsExamined();
-    for (int i = 0; i < kNew; ++i) held.push_back(Taken(Source(40 + i % 20), "n" + std::to_string(i)));
-    const std::uint64_t examined = server->ConnectionsExamined() - before;
-    // One each; a scan of the table would be more than a hundred each.
-    EXPECT_LE(examined, static_cast<std::uint64_t>(2 * kNew)) << "for " << kNew << " new connections";
-    EXPECT_GE(examined, static_cast<std::uint64_t>(kNew)) << "each made room";
+    // Logins that answered the PING fill the table; they never go to make room.
+    for (int i = 0; i < kUnderWay; ++i) {
+        held.push_back(std::make_unique<Peer>(server->LobbyPort(), Source(1)));
+        std::string pong = held.back()->Nick("w" + std::to_string(i));
+        EncipherText({}, pong, 3);
+        held.back()->Send("PONG :" + pong + "\nPING :w\n");
+    }
+    for (auto it = held.end() - kUnderWay; it != held.end(); ++it)
+        ASSERT_NE((*it)->ReadUntil("PONG :w").find("PONG :w"), std::string::npos) << (*it)->received();
+
+    clockid_t loopClock{};
+    ASSERT_EQ(::pthread_getcpuclockid(loop.native_handle(), &loopClock), 0);
+    auto loopCpu = [&] {
+        timespec t{};
+        ::clock_gettime(loopClock, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    };
+    // A burst from `sources` in turn, each refused with `why`. They come at once, as from many
+    // players: the loop stops at the first one's log line until all are there, and then takes
+    // them a few dozen a turn.
+    auto burstCost = [&](const std::vector<std::string>& sources, const std::string& why) {
+        const auto before = loopCpu();
+        std::unique_lock stopped(logGate);
+        std::vector<std::unique_ptr<Peer>> burst;
+        for (int i = 0; i < kBurst; ++i)
+            burst.push_back(std::make_unique<Peer>(server->LobbyPort(), sources[static_cast<std::size_t>(i) % sources.size()]));
+        stopped.unlock();
+        int refused = 0;
+        for (auto& p : burst) refused += p->ReadUntil(why, 30000).find("ERROR :Closing link (" + why + ")") != std::string::npos;
+        EXPECT_GE(refused, kBurst - kBurst / 8) << why;
+        return loopCpu() - before;
+    };
+    // The least of a few rounds: one slowed by others on the machine (their use of the caches)
+    // does not count. Each round from addresses of its own: those at the caps have their rate
+    // to spare, the other has spent it just before.
+    auto atCaps = std::chrono::nanoseconds::max(), forRate = atCaps;
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::string> many;
+        for (int a = 0; a < 2 * kBurst / kPerSecond; ++a) many.push_back(Source(120 + round * 40 + a));
+        atCaps = std::min(atCaps, burstCost(many, "too many logins under way"));
+        const std::string spent = Source(240 + round);
+        for (int i = 0; i < kPerSecond; ++i) Peer(server->LobbyPort(), spent).ReadUntil("under way", 30000);
+        forRate = std::min(forRate, burstCost({spent}, "too many new connections from this address"));
+    }
+    const double ratio = static_cast<double>(atCaps.count()) / static_cast<double>(forRate.count());
+    RecordProperty("cost_ratio_x100", static_cast<int>(ratio * 100));
+    EXPECT_LT(ratio, 2.0) << kBurst << " refused beside " << users << " users at the caps: " << atCaps.count() / 1000
+                          << " us of the loop, for their rate: " << forRate.count() / 1000 << " us";
 }
 
 }  // namespace

@@ -578,15 +578,17 @@ TEST_F(LobbyHostile, GuessingUnknownNamesIsLimitedAndQueuedFairly) {
 // An account guessed at from many addresses, each within its own limits and one guess at a
 // time, costs all the checks the account may have: its owner still gets in, from an address
 // that has logged in to it before and, while the guessing addresses are few, from a new one.
+// From its own address it gets in at once, also when each guess comes from an address of its
+// own that has asked no more than the owner's and came first.
 TEST_F(LobbyHostile, AnAccountGuessedFromManyAddressesStillLetsItsOwnerIn) {
-    Start({}, 0, 2);
+    Start({}, 0, 3);
     struct Case {
         const char* account;
         int addresses;
         int guessesEach;
         bool fromANewAddressToo;
     };
-    const Case cases[] = {{"p1", 20, 5, true}, {"p2", 150, 4, false}};
+    const Case cases[] = {{"p1", 20, 5, true}, {"p2", 150, 4, false}, {"p3", 60, 1, false}};
     int net = 10;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.account);
@@ -606,9 +608,11 @@ TEST_F(LobbyHostile, AnAccountGuessedFromManyAddressesStillLetsItsOwnerIn) {
         ++net;
         for (int a = 1; a <= c.addresses; ++a) sources.push_back(Source(a, net));
         LoginStorm guesses(lobby, c.account, "guess", sources, 1, c.guessesEach);
-        // Every address has a guess waiting, and the account's checks of the minute are spent.
-        ASSERT_TRUE(WaitFor([&] { return guesses.Count("passes") >= c.addresses + 20 && guesses.Checked() >= 20; },
-                            120000))
+        // Every address has sent a guess (the first ones a second too), and the account's checks
+        // of the minute that others may have (all but the quarter kept for the owner's addresses)
+        // are spent.
+        const int sent = std::min(c.addresses * c.guessesEach, c.addresses + 20);
+        ASSERT_TRUE(WaitFor([&] { return guesses.Count("passes") >= sent && guesses.Checked() >= 15; }, 120000))
             << guesses.Count("passes") << " guesses sent, " << guesses.Checked() << " checked";
         std::vector<std::string> owners{home, home};
         if (c.fromANewAddressToo) owners.push_back(elsewhere);
@@ -616,6 +620,9 @@ TEST_F(LobbyHostile, AnAccountGuessedFromManyAddressesStillLetsItsOwnerIn) {
             const auto [reply, seconds] = logIn(from);
             EXPECT_NE(reply.find(" 001 " + std::string(c.account) + " "), std::string::npos)
                 << "from " << from << " after " << seconds << " s: " << reply;
+            // The kept share: not behind the guesses that came first, which take the account's
+            // checks one every 3 s until they have waited 20 s.
+            if (from == home) EXPECT_LT(seconds, 10) << "from " << from;
         }
         guesses.Stop();
         EXPECT_EQ(guesses.Count("attempts") + guesses.Count("other"), 0) << "each address kept to its limits";
@@ -921,8 +928,8 @@ TEST_F(LobbyHostile, OnePlayerHearsEachChallengerOnceInAWhile) {
     const std::string got = bob->ReadUntil("PONG :counted");
     EXPECT_EQ(Count(got, " :CHAL_bob"), 41) << "one from each challenger";
     // Their challenges are still open, so their repeats were not relayed. Once bob declines
-    // five of them, their new challenges are repeats: four reach bob (a declined player may
-    // well be asked again), the fifth is declined on bob's behalf with the wait named.
+    // five of them, their new challenges are repeats, each of its own challenger's: all five
+    // reach bob (a declined player may well be asked again).
     for (int i = 1; i <= 5; ++i) bob->Send("PRIVMSG #Unranked :DCLN_p" + std::to_string(i) + " 0 1\n");
     for (int i = 0; i < 5; ++i) {
         Peer& p = *spammers[static_cast<std::size_t>(i)];
@@ -930,19 +937,58 @@ TEST_F(LobbyHostile, OnePlayerHearsEachChallengerOnceInAWhile) {
         p.Forget();
     }
     for (int i = 0; i < 5; ++i) spammers[static_cast<std::size_t>(i)]->Send("PRIVMSG #Unranked :CHAL_bob 1 1\nPING :again\n");
-    int declined = 0;
     for (int i = 0; i < 5; ++i) {
-        Peer& p = *spammers[static_cast<std::size_t>(i)];
-        const std::string told = p.ReadUntil("PONG :again");
-        const std::string dcln = ":qorxCentral!service@orvalis PRIVMSG #Unranked :DCLN_p" + std::to_string(i + 1) + "_1_1";
-        if (told.find(dcln) == std::string::npos) continue;
-        ++declined;
-        EXPECT_NE(told.find("You_challenged_bob_a_moment_ago;_you_may_challenge_bob_again_in_"), std::string::npos) << told;
+        const std::string told = spammers[static_cast<std::size_t>(i)]->ReadUntil("PONG :again");
+        EXPECT_EQ(told.find("DCLN_p"), std::string::npos) << told;
     }
-    EXPECT_EQ(declined, 1);
     bob->Forget();
     bob->Send("PING :again\n");
-    EXPECT_EQ(Count(bob->ReadUntil("PONG :again"), " :CHAL_bob"), 4);
+    EXPECT_EQ(Count(bob->ReadUntil("PONG :again"), " :CHAL_bob"), 5);
+}
+
+// A third player who challenges bob and withdraws (a challenge to carol replaces it) over and
+// over spends only its own repeats: bob hears it once and four repeats, then it is told to
+// wait the repeat time; alice, declined by bob a moment before, is still heard when she asks
+// again.
+TEST_F(LobbyHostile, AThirdPlayerSpendsOnlyItsOwnChallengeRepeats) {
+    Start({}, 0, 1);
+    Peer third(lobby), alice(lobby), bob(lobby), carol(lobby);
+    Clock::time_point thirdJoined;
+    for (auto [peer, nick] : {std::pair{&third, "p1"}, {&alice, "alice"}, {&bob, "bob"}, {&carol, "carol"}}) {
+        peer->Login(nick, orv_test::DemoPassword(), "x");
+        ASSERT_NE(peer->ReadUntil(" 001 ").find(" 001 "), std::string::npos) << peer->received();
+        peer->Send("JOIN #Unranked\n");
+        ASSERT_NE(peer->ReadUntil(" JOIN #Unranked").find(" JOIN #Unranked"), std::string::npos) << peer->received();
+        if (peer == &third) thirdJoined = Clock::now();
+    }
+    alice.Send("PRIVMSG #Unranked :CHAL_bob 1 1\n");
+    ASSERT_NE(bob.ReadUntil(":alice!alice@orvalis PRIVMSG #Unranked :CHAL_bob").find(":alice!"), std::string::npos);
+    bob.Send("PRIVMSG #Unranked :DCLN_alice 0 1\n");
+    ASSERT_NE(alice.ReadUntil(":DCLN_alice").find(":DCLN_alice"), std::string::npos) << alice.received();
+    bob.Forget();
+
+    // Within the lobby's flood limit (a burst of 10, two a second): its login's lines given back first.
+    std::this_thread::sleep_until(thirdJoined + std::chrono::milliseconds(2600));
+    std::string lines;
+    for (int i = 0; i < 4; ++i) lines += "PRIVMSG #Unranked :CHAL_bob 1 1\nPRIVMSG #Unranked :CHAL_carol 1 1\n";
+    third.Send(lines + "PRIVMSG #Unranked :CHAL_bob 1 1\nPING :a\n");
+    ASSERT_NE(third.ReadUntil("PONG :a").find("PONG :a"), std::string::npos) << third.received();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    third.Send("PRIVMSG #Unranked :CHAL_carol 1 1\nPRIVMSG #Unranked :CHAL_bob 1 1\nPING :b\n");
+    const std::string told = third.ReadUntil("PONG :b");
+    EXPECT_EQ(Count(told, "You_are_sending_too_fast"), 0) << told;
+    std::smatch wait;
+    ASSERT_TRUE(std::regex_search(told, wait, std::regex("you_may_challenge_bob_again_in_([0-9]+)_s"))) << told;
+    EXPECT_GE(std::stoi(wait[1]), 20) << "the repeat time counts from the last one heard";
+    EXPECT_NE(told.find(":qorxCentral!service@orvalis PRIVMSG #Unranked :DCLN_p1_1_1"), std::string::npos) << told;
+
+    alice.Forget();
+    alice.Send("PRIVMSG #Unranked :CHAL_bob 1 1\nPING :again\n");
+    EXPECT_EQ(alice.ReadUntil("PONG :again").find("DCLN_alice"), std::string::npos) << alice.received();
+    bob.Send("PING :counted\n");
+    const std::string heard = bob.ReadUntil("PONG :counted");
+    EXPECT_EQ(Count(heard, ":p1!p1@orvalis PRIVMSG #Unranked :CHAL_bob"), 5) << "once and four repeats";
+    EXPECT_EQ(Count(heard, ":alice!alice@orvalis PRIVMSG #Unranked :CHAL_bob"), 1) << heard;
 }
 
 // A second server whose ports are held exits before it touches a store or announces a port.

@@ -811,7 +811,8 @@ TEST_F(GameChannelServer, EachDuelsRowNamesItsWinnerAndLoser) {
 // read transaction, then a writer holding the store whole (a store browser's edit). The players
 // log in meanwhile. The reader holds up no write: the end is in the store while it still reads.
 // The writer's end is kept and written once the store is free. Neither stalls the lobby: a chat
-// line right after each end arrives (its delay is recorded: chat_ms_reading, chat_ms_writing).
+// line right after each end arrives well within the store's usual wait of 5 s (its delay is
+// recorded: chat_ms_reading, chat_ms_writing).
 TEST_F(GameChannelServer, ADuelsEndIsKeptWhileAnotherProgramHoldsTheStore) {
     Start({}, "#Ranked");
     const auto db = data->path() / "orvalis-server.db";
@@ -845,10 +846,10 @@ TEST_F(GameChannelServer, ADuelsEndIsKeptWhileAnotherProgramHoldsTheStore) {
         const auto sent = std::chrono::steady_clock::now();
         Conn("carol").SendChat(line);
         ASSERT_TRUE(PumpUntil([&] { return View("alice").ChatCount(line) == 1; }));
-        RecordProperty(std::string("chat_ms_") + hold.what,
-                       static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                            std::chrono::steady_clock::now() - sent)
-                                            .count()));
+        const auto chatMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
+        RecordProperty(std::string("chat_ms_") + hold.what, static_cast<int>(chatMs));
+        EXPECT_LT(chatMs, 2000) << "the lobby waited for the store";
         const std::string row = id + "|#Ranked|alice|bob|won|alice|bob|";
         const auto recorded = [&] {
             rows = ReadmeDuelsOf(db, "alice");
