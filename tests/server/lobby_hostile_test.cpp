@@ -622,7 +622,9 @@ TEST_F(LobbyHostile, AnAccountGuessedFromManyAddressesStillLetsItsOwnerIn) {
                 << "from " << from << " after " << seconds << " s: " << reply;
             // The kept share: not behind the guesses that came first, which take the account's
             // checks one every 3 s until they have waited 20 s.
-            if (from == home) EXPECT_LT(seconds, 10) << "from " << from;
+            if (from == home) {
+                EXPECT_LT(seconds, 10) << "from " << from;
+            }
         }
         guesses.Stop();
         EXPECT_EQ(guesses.Count("attempts") + guesses.Count("other"), 0) << "each address kept to its limits";
