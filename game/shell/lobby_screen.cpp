@@ -672,16 +672,17 @@ void CLobbyScreen::onLButtonUp(plat::Point p, unsigned keys) {
     if (link >= 0) OpenAdLink(link);
 }
 
-void CLobbyScreen::onSetFocus(plat::WindowHandle previous) {
-    if (m_chatInput.isVisible() && m_chatInput.acceptsInput())
-        focusItem(m_chatInput);
-    else
-        CVelmoraView::onSetFocus(previous);
+bool CLobbyScreen::FocusChatInput() {
+    if (!m_chatInput.isVisible() || !m_chatInput.acceptsInput()) return false;
+    focusItem(m_chatInput);
+    return true;
 }
 
-void CLobbyScreen::OnReactivated() {
-    if (m_chatInput.isVisible() && m_chatInput.acceptsInput()) focusItem(m_chatInput);
+void CLobbyScreen::onSetFocus(plat::WindowHandle previous) {
+    if (!FocusChatInput()) CVelmoraView::onSetFocus(previous);
 }
+
+void CLobbyScreen::OnReactivated() { FocusChatInput(); }
 
 void CLobbyScreen::OpenAdLink(int link) {
     // Bringing another program's window to the front has no portable form here: the

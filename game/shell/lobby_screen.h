@@ -152,6 +152,8 @@ private:
     void UpdateControls(const UserPanelTexts& panel);
     void AskChallengeQuestion();
     void OpenAdLink(int link);
+    // Gives the keyboard to the chat input when it can take it.
+    bool FocusChatInput();
     void RunPosted();
     void LoadIcons();
 
