@@ -1,6 +1,7 @@
 #include "common/connections_dlg.h"
 
 #include <iterator>
+#include <memory>
 
 std::string CConnectionsDlg::EndpointPicture(int endpoint) {
     static constexpr const char* kNames[] = {"2Browser", "2Cardwright", "2Velmora", "2Player", "2Server"};
@@ -13,6 +14,14 @@ CConnectionsDlg::CConnectionsDlg(int endpoint, bool deleteOnClose)
 
 bool CConnectionsDlg::Show(int seconds, bool closeOnClick, plat::Window* parent) {
     return Create(kCommonPicture, seconds, closeOnClick, EndpointPicture(m_endpoint), kEndpointX, kEndpointY, parent);
+}
+
+plat::WindowHandle CConnectionsDlg::ShowSelfDeleting(int endpoint, int seconds, bool closeOnClick,
+                                                     plat::Window* parent) {
+    auto popup = std::make_unique<CConnectionsDlg>(endpoint, true);
+    if (!popup->Show(seconds, closeOnClick, parent)) return 0;
+    // Its window has it from here on.
+    return popup.release()->handle();
 }
 
 void CConnectionsDlg::onFinalDestroy() {

@@ -16,12 +16,18 @@ public:
     // The far end's picture, or empty for an endpoint without one.
     static std::string EndpointPicture(int endpoint);
 
-    // With deleteOnClose the object deletes itself when its window goes (made with new).
+    // With deleteOnClose the object deletes itself when its window goes (made with new),
+    // once Show has returned true; until then it is its maker's.
     CConnectionsDlg(int endpoint, bool deleteOnClose);
 
     // Shows the picture modelessly (a null parent: the main window); it closes itself
-    // after `seconds` (0: never) or, with closeOnClick, on a click.
+    // after `seconds` (0: never) or, with closeOnClick, on a click. False when its window
+    // could not be made or closed while it was being shown (a click in its first second).
     bool Show(int seconds, bool closeOnClick, plat::Window* parent);
+
+    // Shows a picture that deletes itself when its window goes: the handle of its window, or
+    // 0 when it is not up (it could not be made, or it closed already).
+    static plat::WindowHandle ShowSelfDeleting(int endpoint, int seconds, bool closeOnClick, plat::Window* parent);
 
     int GetEndpoint() const { return m_endpoint; }
 

@@ -142,18 +142,9 @@ bool CChatEdit::onChar(char32_t ch) {
 void CLobbyScreen::SetDuelLauncher(DuelLauncher launcher) { Launcher() = std::move(launcher); }
 
 void CLobbyScreen::InstallConnectionPopups() {
-    QM_Misc::SetBrowserPopup([] {
-        auto* popup = new CConnectionsDlg(CConnectionsDlg::kBrowser, true);
-        if (!popup->Show(3, true, nullptr)) delete popup;
-    });
-    CContentsView::SetDeckEditorPopup([]() -> plat::WindowHandle {
-        auto* popup = new CConnectionsDlg(CConnectionsDlg::kDeckEditor, true);
-        if (!popup->Show(3, true, nullptr)) {
-            delete popup;
-            return 0;
-        }
-        return popup->handle();
-    });
+    QM_Misc::SetBrowserPopup([] { CConnectionsDlg::ShowSelfDeleting(CConnectionsDlg::kBrowser, 3, true, nullptr); });
+    CContentsView::SetDeckEditorPopup(
+        [] { return CConnectionsDlg::ShowSelfDeleting(CConnectionsDlg::kDeckEditor, 3, true, nullptr); });
 }
 
 CLobbyScreen::CLobbyScreen()

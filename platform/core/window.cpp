@@ -21,7 +21,7 @@ void WindowAccess::leave(std::uint64_t serial) {
     auto it = c.objects.find(serial);
     if (it == c.objects.end()) return;  // deleted inside the handler
     Window& w = *it->second;
-    if (--w.dispatchDepth_ == 0 && w.finalPending_) {
+    if (--w.dispatchDepth_ == 0 && w.finalPending_ && !w.creating_) {
         w.finalPending_ = false;
         w.onFinalDestroy();  // may delete the object: nothing after this
     }
@@ -91,11 +91,18 @@ bool Window::create(const CreateParams& p) {
         lookupWindow(parent_)->children_.push_back(handle_);
     }
     const WindowHandle h = handle_;
-    LResult r = sendMessage(h, msg::Create);
-    Window* self = lookupWindow(h);
-    if (!self) return false;  // destroyed itself while being created
-    if (r == -1) {
-        destroy();
+    const std::uint64_t serial = serial_;
+    // Until create() has returned true the object is its creator's: a window destroyed while
+    // it is being made (a handler that pumped messages and saw a click close it, or one that
+    // refused) is not final-destroyed, so a self-deleting window is freed once, by whoever
+    // made it, when it is told false.
+    creating_ = true;
+    const LResult r = sendMessage(h, msg::Create);
+    if (!c.objects.count(serial)) return false;  // deleted outright while being made
+    if (r == -1 && lookupWindow(h)) destroy();
+    creating_ = false;
+    if (!lookupWindow(h)) {
+        finalPending_ = false;
         return false;
     }
     if (p.visible) show(true);
@@ -153,7 +160,7 @@ void Window::destroy() {
     destroying_ = false;
     if (hadFocus || core().focus == 0) WindowAccess::focusFallback();
     parent_ = 0;
-    if (dispatchDepth_ > 0) {
+    if (dispatchDepth_ > 0 || creating_) {
         finalPending_ = true;
     } else {
         onFinalDestroy();  // may delete the object: nothing after this

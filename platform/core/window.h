@@ -10,7 +10,9 @@
 // After destruction onFinalDestroy runs - at once, or, when the window is
 // inside one of its own handlers, after the outermost such handler returns -
 // so a window may destroy (and in onFinalDestroy delete) itself from its own
-// handler. Deleting a Window object destroys the window first.
+// handler. A window destroyed before its create() has returned true never
+// gets onFinalDestroy: create() returns false and the object stays its
+// creator's. Deleting a Window object destroys the window first.
 //
 // Coordinates. rect() is in the parent's client coordinates (for top-level
 // windows: screen coordinates). Windows have no borders here: the client
@@ -69,8 +71,8 @@ public:
     Window& operator=(const Window&) = delete;
 
     // Makes the window; runs onCreate, which may refuse (false). A shown
-    // window is invalidated with erasing. False on failure or when it
-    // already exists.
+    // window is invalidated with erasing. False on failure, when it already
+    // exists, or when it was destroyed while being made (see Lifetime).
     bool create(const CreateParams& params);
     void destroy();
     bool exists() const { return handle_ != 0; }
@@ -242,6 +244,7 @@ private:
     bool topmost_ = false;
     bool noActivate_ = false;
     bool destroying_ = false;
+    bool creating_ = false;  // inside create(): the object is still its creator's
     Rect invalid_;
     bool eraseRequested_ = false;
     std::optional<ColorRef> background_;

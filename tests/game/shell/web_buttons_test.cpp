@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "common/config_download.h"
+#include "common/connections_dlg.h"
 #include "common/web_pages.h"
 #include "game/shell/contents_view.h"
 #include "game/shell/lobby_login_view.h"
@@ -217,6 +218,66 @@ TEST_F(WebButtonsTest, ABrowserProgramThatEndsWithAFailureNamesTheAddressInABoxO
         ExpectAddressOnLastLine(text, c.address);
         EXPECT_NE(ReadLog().find("ended with status " + std::to_string(c.status)), std::string::npos);
         EXPECT_EQ(app->GetCurrentIndex(), c.screen);
+    }
+}
+
+// A click on the "Connecting" picture in its first second, while it shows itself, closes it;
+// so does the program's end. Either way it is freed once, and the program goes on.
+TEST_F(WebButtonsTest, TheConnectingPictureClosedInItsFirstSecondIsFreedOnce) {
+    app->GetDocument()->SetLogin("bob", "pw", "");
+    CContentsView::SetDeckEditorProgram((home / "no-such-cardwright").string());
+    struct Case {
+        const char* what;
+        int screen;
+        int button;
+        bool endTheProgram;  // the main window closes instead of a click on the picture
+    };
+    const Case cases[] = {
+        {"Build Deck", kContentsScreen, CContentsView::IDC_BUILDDECK, false},
+        {"Top Ten", kContentsScreen, CContentsView::IDC_TOPTEN, false},
+        {"the lobby's Help", kLobbyScreen, CLobbyScreen::IDC_LOBBYHELP, false},
+        {"Build Deck, then the program's end", kContentsScreen, CContentsView::IDC_BUILDDECK, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::Window* view = nullptr;
+        if (c.screen == kLobbyScreen) {
+            view = app->GetScreen<CLobbyScreen>(kLobbyScreen, true);
+        } else {
+            app->SwitchToView(c.screen, true);
+            view = app->GetSlot(c.screen)->GetWnd();
+        }
+        ASSERT_NE(view, nullptr);
+        Settle();
+        // A third of a second into the picture's first second.
+        plat::Window clicker;
+        ASSERT_TRUE(plat::ensureHiddenTimerWindow(clicker));
+        int closed = 0;
+        clicker.setTimer(1, 300, [&](std::uintptr_t) {
+            clicker.killTimer(1);
+            for (plat::Window* w : plat::topLevelWindows()) {
+                auto* picture = dynamic_cast<CConnectionsDlg*>(w);
+                if (!picture || !picture->isVisible()) continue;
+                ++closed;
+                if (c.endTheProgram)
+                    plat::postMessage(app->mainWindow(), plat::msg::Close);
+                else
+                    plat::headless::click(*picture, {150, 95});
+                return;
+            }
+        });
+        if (c.screen == kLobbyScreen)
+            view->send(plat::msg::Command, plat::packCommand(c.button, plat::bn::Clicked), 0);
+        else
+            plat::headless::click(*view->child(c.button), {10, 10});
+        EXPECT_EQ(closed, 1);
+        Settle();
+        for (plat::Window* w : plat::topLevelWindows()) EXPECT_EQ(dynamic_cast<CConnectionsDlg*>(w), nullptr);
+        if (c.endTheProgram) {
+            EXPECT_FALSE(app->mainWindow() && app->mainWindow()->exists());
+        } else {
+            EXPECT_EQ(app->GetCurrentIndex(), c.screen == kLobbyScreen ? kContentsScreen : c.screen);
+        }
     }
 }
 

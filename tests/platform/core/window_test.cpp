@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "platform/core/app.h"
 #include "platform/core/input.h"
 #include "platform/core/keys.h"
@@ -50,6 +52,63 @@ TEST_F(WindowTest, WindowDestroyedInItsOwnHandlerIsFreedAfterTheHandler) {
     EXPECT_TRUE(deleted);
     EXPECT_EQ(events, (Log{"onDestroy", "gone", "alive", "final"}));
     EXPECT_EQ(Window::fromHandle(h), nullptr);
+}
+
+// A self-deleting popup whose creation pumps messages (a picture that shows itself for a
+// moment), or refuses: while create() runs, the object is its creator's. Closed before
+// create() returns, it is freed once, by the creator that is told false; closed later, by
+// itself.
+TEST_F(WindowTest, AWindowClosedWhileBeingMadeStaysItsCreatorsToFree) {
+    struct Pumping : SelfClosing {
+        std::function<void(Pumping&)> whileMade;
+        bool refuse = false;
+        bool onCreate() override {
+            if (whileMade) whileMade(*this);
+            pumpUntil(nullptr, 1000);
+            return !refuse;
+        }
+    };
+    Window owner;
+    struct Case {
+        const char* what;
+        std::function<void(Pumping&)> whileMade;
+        bool refuse;
+        bool made;
+    };
+    const Case cases[] = {
+        {"left open", {}, false, true},
+        {"a click during its creation", [](Pumping& w) { postMessage(w.handle(), msg::LButtonUp); }, false, false},
+        {"its owner destroyed during its creation", [&](Pumping&) { postMessage(owner.handle(), msg::Close); },
+         false, false},
+        {"refused", {}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(owner.create(topParams({0, 0, 100, 100})));
+        Log events;
+        bool deleted = false;
+        auto* w = new Pumping;
+        w->events = &events;
+        w->deleted = &deleted;
+        w->whileMade = c.whileMade;
+        w->refuse = c.refuse;
+        CreateParams p = topParams({10, 10, 20, 20});
+        p.parent = &owner;
+        EXPECT_EQ(w->create(p), c.made);
+        EXPECT_FALSE(deleted);
+        EXPECT_EQ(w->exists(), c.made);
+        if (c.made) {
+            postMessage(w->handle(), msg::LButtonUp);  // its own click closes and frees it
+            pumpPending();
+            EXPECT_TRUE(deleted);
+        } else {
+            EXPECT_EQ(std::count(events.begin(), events.end(), "final"), 0);
+            delete w;
+            EXPECT_TRUE(deleted);
+        }
+        owner.destroy();
+        settle();
+    }
 }
 
 TEST_F(WindowTest, DestroyingAParentDestroysChildrenAndOwnedWindowsFirst) {
