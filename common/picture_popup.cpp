@@ -46,6 +46,8 @@ bool CPictureDlg::Create(const std::string& path, int seconds, bool closeOnClick
                          int overlayX, int overlayY, plat::Window* parent) {
     SetFields(path, seconds, closeOnClick, overlayPath, overlayX, overlayY, parent);
     m_modal = false;
+    // A picture shown beside the program's work wants no keys: typing goes on where it was.
+    layout().style |= plat::Dialog::NoActivate;
     if (!parent && plat::App::instance()) parent = plat::App::instance()->mainWindow();
     return createModeless(parent);
 }

@@ -380,6 +380,8 @@ bool CLobbyScreen::onCommand(int controlId, int code, plat::WindowHandle sender)
             case IDC_CHALLENGE: OnChallenge(); return true;
             case IDC_RETURN: ReturnToContents(); return true;
             case IDC_LOBBYHELP:
+                // Typing goes on into the chat, also while the page's picture is up.
+                FocusChatInput();
                 QM_Misc::OpenHelpPageOrSay("HelpVelmora", true);
                 return true;
             case IDC_WSPSET: SetWhisperMode(true); return true;

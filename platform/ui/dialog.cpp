@@ -109,6 +109,7 @@ bool Dialog::createWindow(WindowKind kind, Window* parent, int controlId) {
     p.rect = Rect::fromXywh(template_.position ? template_.position->x : 0, template_.position ? template_.position->y : 0,
                             size.cx, size.cy);
     p.visible = false;
+    p.noActivate = (template_.style & NoActivate) != 0;
     if (!Window::create(p)) return false;
     if (!template_.position && kind != WindowKind::Child) centerOnParent();
     return exists();

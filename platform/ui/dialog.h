@@ -49,6 +49,7 @@ public:
     // Style bits of the template.
     static constexpr unsigned Framed = 1u << 0;  // raised frame, and a title bar when there is a caption
     static constexpr unsigned Hidden = 1u << 1;  // modeless: created hidden
+    static constexpr unsigned NoActivate = 1u << 2;  // top-level: never takes the keyboard
 
     explicit Dialog(DialogTemplate t = {});
     ~Dialog() override;

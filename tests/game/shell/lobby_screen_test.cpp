@@ -20,6 +20,9 @@
 #include "common/log.h"
 #include "common/registry.h"
 #include "common/config_download.h"
+#include "common/connections_dlg.h"
+#include "common/web_pages.h"
+#include "game/shell/contents_view.h"
 #include "common/deck_chooser_dlg.h"
 #include "game/duel/duel_state.h"
 #include "game/duel/mage_window.h"
@@ -266,6 +269,37 @@ TEST_F(LobbyScreenTest, TypingGoesToTheChatInputWhenTheLobbyOpensAndAfterABoxOve
         EXPECT_EQ(plat::responder::records().size(), 1u);
         EXPECT_TRUE(typed(std::string("after ") + c.box));
     }
+}
+
+// The "Connecting" picture of a web button takes no keys: typing goes on into the chat input
+// while it is up, and after it closes by itself.
+TEST_F(LobbyScreenTest, TypingGoesToTheChatInputWhileTheConnectingPictureIsUpAndAfter) {
+    const ScopedEnv browser("ORVALIS_BROWSER", "/bin/true");
+    CLobbyScreen::InstallConnectionPopups();
+    std::vector<std::string> sent;
+    lobby->GetChatInput().sender = [&sent](const std::string& text) { sent.push_back(text); };
+    const auto typed = [&sent](const std::string& text) {
+        sent.clear();
+        plat::headless::typeText(text);
+        plat::headless::pressKey(plat::key::Return);
+        Settle();
+        return sent == std::vector<std::string>{text};
+    };
+    const auto pictureUp = [] {
+        for (plat::Window* w : plat::topLevelWindows())
+            if (dynamic_cast<CConnectionsDlg*>(w) && w->isVisible()) return true;
+        return false;
+    };
+    app->SwitchToView(kLobbyScreen, true);
+    Settle();
+    plat::headless::click(*lobby->child(CLobbyScreen::IDC_LOBBYHELP), {10, 10});
+    ASSERT_TRUE(pictureUp());
+    EXPECT_TRUE(typed("while the picture is up"));
+    plat::pumpUntil([&] { return !pictureUp(); }, 5000);
+    ASSERT_FALSE(pictureUp());
+    EXPECT_TRUE(typed("after the picture"));
+    QM_Misc::SetBrowserPopup({});
+    CContentsView::SetDeckEditorPopup({});
 }
 
 TEST_F(LobbyScreenTest, NoRealmsSendThePlayerBackToTheContents) {
