@@ -139,9 +139,10 @@ void CRealm::AddUser(const std::string& nick, const std::string& infoText) {
 }
 
 void CRealm::RemoveUser(const std::string& nick) {
-    if (m_listener) m_listener->OnUserLeft(nick);
     auto it = Find(nick);
     if (it != m_users.end()) m_users.erase(it);
+    // Last: the listener may show a box, and the lines handled meanwhile may replace the realms.
+    if (m_listener) m_listener->OnUserLeft(nick);
 }
 
 void CRealm::UpdateUser(const std::string& nick, const std::string& text) {

@@ -327,6 +327,22 @@ TEST_F(LobbyChallengeStates, TransitionTable) {
     }
 }
 
+// The partner leaves while challenged: its box is up while the server's next lines are handled,
+// and a new realm list among them replaces the realm the partner left.
+TEST_F(LobbyChallengeStates, ARealmListWhileThePartnersLeavingIsShownReplacesTheRealm) {
+    Reach(2);
+    view.whileBoxUp = [this] {
+        Feed(":orvalis 321 alice Channel :x");
+        Feed(":orvalis 322 alice #Unranked 2 :Open~x~U");
+        Feed(":orvalis 323 alice :End");
+    };
+    Feed(":bob!bob@orvalis PART #Unranked");
+    EXPECT_EQ(view.messages, std::vector<std::string>{"bob has left the Realm."});
+    EXPECT_EQ(conn->GetState(), 1);
+    ASSERT_EQ(conn->GetRealms().size(), 1u);
+    EXPECT_TRUE(conn->GetRealms()[0]->Users().empty());
+}
+
 TEST_F(LobbyChallengeStates, TheLastRealmIsSelectedByItsWholeDescription) {
     struct Case {
         const char* last;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <utility>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,9 +49,13 @@ public:
         int port = 0;
     };
 
+    std::function<void()> whileBoxUp;
+
     void Redraw() override { ++redraws; }
     void ShowMessage(const std::string& text, const std::string& caption) override {
         messages.push_back(caption.empty() ? text : caption + ": " + text);
+        // What the program handles while the box is up (the server's next lines).
+        if (auto during = std::exchange(whileBoxUp, {})) during();
     }
     void OnChallengeReceived() override { questionOpen = true; }
     void CloseChallengeQuestion() override { questionOpen = false; }
