@@ -555,7 +555,9 @@ void CLobbyScreen::SwitchToScreen(int screen) {
 
 void CLobbyScreen::Post(std::function<void()> task) {
     m_posted.push_back(std::move(task));
-    if (m_posted.size() == 1 && exists()) post(kRunPostedTasks);
+    // From the main loop: a task may switch the screen or end the program, never under lobby
+    // code that waits on a box or a connection.
+    if (m_posted.size() == 1 && exists()) plat::postOuterMessage(this, kRunPostedTasks);
 }
 
 plat::LResult CLobbyScreen::onAppMessage(plat::MsgId id, plat::WParam w, plat::LParam l) {

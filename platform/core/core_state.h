@@ -40,6 +40,7 @@ struct ModalFrame {
 
 struct CoreState {
     std::deque<Message> queue;
+    std::deque<Message> outerQueue;  // handled only by the outermost loop
     bool quit = false;
     int quitCode = 0;
 

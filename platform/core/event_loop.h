@@ -28,6 +28,11 @@ class Window;
 // a message that only the pre-translate hook sees.
 bool postMessage(WindowHandle window, MsgId id, WParam wParam = 0, LParam lParam = 0);
 bool postMessage(const Window* window, MsgId id, WParam wParam = 0, LParam lParam = 0);
+// Queues a message for the outermost loop only: a loop that runs inside a handler (a box,
+// a wait for a connection, a picture's first second) leaves it queued until that handler has
+// returned. For work that may destroy windows whose code is on the stack meanwhile (the
+// program's end, a screen's switch). False when the window does not exist.
+bool postOuterMessage(const Window* window, MsgId id, WParam wParam = 0, LParam lParam = 0);
 // Calls the window's handler now and returns its result; 0 for a dead window.
 LResult sendMessage(WindowHandle window, MsgId id, WParam wParam = 0, LParam lParam = 0);
 LResult sendMessage(Window* window, MsgId id, WParam wParam = 0, LParam lParam = 0);

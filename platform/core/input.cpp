@@ -193,7 +193,10 @@ void text(std::string_view utf8) {
 void closeRequest() {
     App* app = App::instance();
     Window* main = app ? app->mainWindow() : nullptr;
-    if (main) postMessage(main, msg::Close);
+    // The program closes from its main loop: a close asked for while a box is answered or a
+    // connection is waited for comes once that is over, so no code on the stack loses the
+    // windows it holds.
+    if (main) postOuterMessage(main, msg::Close);
     else postQuitMessage(0);
 }
 

@@ -160,6 +160,13 @@ Step step() {
         processMessage(m);
         return Step::Worked;
     }
+    if (!c.outerQueue.empty() && c.loopDepth <= 1) {
+        core().emptyPumps = 0;
+        Message m = c.outerQueue.front();
+        c.outerQueue.pop_front();
+        if (lookupWindow(m.window)) processMessage(m);
+        return Step::Worked;
+    }
     if (c.quit) return Step::Quit;
     if (pollEvents(0) || !c.queue.empty() || (WindowAccess::paintAll(), presentIfNeeded(), fireOneTimer())) {
         core().emptyPumps = 0;
@@ -270,6 +277,13 @@ bool postMessage(WindowHandle window, MsgId id, WParam wParam, LParam lParam) {
 bool postMessage(const Window* window, MsgId id, WParam wParam, LParam lParam) {
     if (!window || !window->exists()) return false;
     return postMessage(window->handle(), id, wParam, lParam);
+}
+
+bool postOuterMessage(const Window* window, MsgId id, WParam wParam, LParam lParam) {
+    if (!window || !window->exists()) return false;
+    core().outerQueue.push_back(makeMessage(window->handle(), id, wParam, lParam));
+    core().emptyPumps = 0;
+    return true;
 }
 
 LResult sendMessage(WindowHandle window, MsgId id, WParam wParam, LParam lParam) {

@@ -37,6 +37,7 @@
 #include "tests/game/lobby/lobby_server_fixture.h"
 #include "tests/game/shell/lobby_walk.h"
 #include "game/shell/velmora_doc.h"
+#include "platform/core/input.h"
 #include "platform/core/keys.h"
 #include "platform/gfx/png.h"
 #include "platform/ui/drop_down.h"
@@ -300,6 +301,31 @@ TEST_F(LobbyScreenTest, TypingGoesToTheChatInputWhileTheConnectingPictureIsUpAnd
     EXPECT_TRUE(typed("after the picture"));
     QM_Misc::SetBrowserPopup({});
     CContentsView::SetDeckEditorPopup({});
+}
+
+// The program's end asked for while the lobby connects from a screen that may be left (as
+// after a duel), in the first second of the "Connecting" picture: the lobby and its
+// connection are on the stack then, so the program ends once the connection is over.
+TEST_F(LobbyScreenTest, ClosingWhileTheLobbyConnectsEndsTheProgramAfterwards) {
+    ASSERT_EQ(app->GetCurrentIndex(), kSplashScreen);
+    plat::Window caller, closer;
+    ASSERT_TRUE(plat::ensureHiddenTimerWindow(caller));
+    ASSERT_TRUE(plat::ensureHiddenTimerWindow(closer));
+    bool returned = false, frameWhenConnected = false;
+    caller.setTimer(1, 10, [&](std::uintptr_t) {
+        caller.killTimer(1);
+        closer.setTimer(1, 300, [&](std::uintptr_t) {
+            closer.killTimer(1);
+            plat::input::closeRequest();
+        });
+        app->GetDocument()->InitLobby();
+        frameWhenConnected = app->GetMainFrame() != nullptr;
+        returned = true;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return returned; }, 30000));
+    EXPECT_TRUE(frameWhenConnected);
+    Settle();
+    EXPECT_EQ(app->GetMainFrame(), nullptr);
 }
 
 TEST_F(LobbyScreenTest, NoRealmsSendThePlayerBackToTheContents) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "platform/core/app.h"
+#include "platform/core/input.h"
 #include "tests/platform/core/core_fixture.h"
 
 namespace plat::test {
@@ -131,6 +132,40 @@ TEST_F(LoopTest, QuitInsideModalLoopEndsItAndReachesTheOuterLoop) {
     EXPECT_EQ(modalResult, -1);
     EXPECT_FALSE(quitPending());
     EXPECT_EQ(log, (Log{"w:msg 1280 0", "w:msg 1282 0", "after modal"}));
+}
+
+// Work for the outermost loop (the program's end asked for by the desktop, a screen's switch)
+// waits while a handler runs a loop of its own: a box, a wait for a connection.
+TEST_F(LoopTest, OuterMessagesWaitUntilTheHandlerOfANestedLoopHasReturned) {
+    App app;
+    Log log;
+    LogWindow main, w, box;
+    logInto(w, log, "w");
+    ASSERT_TRUE(main.create(topParams({0, 0, 100, 100})));
+    app.setMainWindow(&main);
+    ASSERT_TRUE(w.create(topParams({0, 0, 10, 10})));
+    ASSERT_TRUE(box.create(topParams({0, 0, 10, 10})));
+    bool mainDuringBox = false;
+    w.appHook = [&](MsgId id, WParam, LParam) -> LResult {
+        if (id != 0x500) return 0;
+        box.setTimer(1, 100, [&](std::uintptr_t) {
+            box.killTimer(1);
+            input::closeRequest();  // the user closes the program's window
+            postOuterMessage(&w, 0x510);
+            postMessage(&w, 0x511);
+            pumpUntil(nullptr, 100);  // a wait inside the box
+            mainDuringBox = main.exists();
+            box.endModalLoop(1);
+        });
+        EXPECT_EQ(box.runModalLoop(), 1);
+        log.push_back("after the box");
+        return 0;
+    };
+    postMessage(&w, 0x500);
+    EXPECT_EQ(runMessageLoop(), 0);
+    EXPECT_TRUE(mainDuringBox);
+    EXPECT_FALSE(main.exists());
+    EXPECT_EQ(log, (Log{"w:msg 1280 0", "w:msg 1297 0", "after the box", "w:msg 1296 0"}));
 }
 
 TEST_F(LoopTest, ModalLoopEndsWhenItsWindowIsDestroyed) {
