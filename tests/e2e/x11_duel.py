@@ -84,10 +84,6 @@ WON = [((400, 20), (74, 115, 197)), ((400, 575), (24, 24, 16))]
 STEP_SECONDS = 30
 # A new store hashes each demo password first: slow on a busy machine.
 SERVER_START_SECONDS = 150
-# For a sanitizer build: what system libraries (display, sound, bus, fonts) keep for the life
-# of the process is not ours to mend; the same list the test binaries carry.
-SYSTEM_LEAKS = ["libfontconfig", "libSDL2", "libX11", "libxcb", "libdbus", "libasound", "libpulse", "libglib",
-                "libgobject", "libgio", "libsecret"]
 BEGAN = time.time()
 
 
@@ -131,7 +127,7 @@ class Player:
     def start(self, bindir, web):
         suppressions = os.path.join(self.outdir, "system_leaks.supp")
         with open(suppressions, "w") as f:
-            f.write("".join("leak:%s\n" % lib for lib in SYSTEM_LEAKS))
+            f.write("".join("leak:%s\n" % lib for lib in x11_walk.SYSTEM_LEAKS))
         lsan = os.environ.get("LSAN_OPTIONS", "")
         # The password stays in the process: no desktop keyring is asked or written.
         env = dict(os.environ, DISPLAY=self.display, ORVALIS_HOME=self.home, ORVALIS_VIDEO="sdl",

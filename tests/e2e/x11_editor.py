@@ -25,6 +25,7 @@ except OSError as e:
 from x11_walk import SKIP, Failed, near, start_server, wait_for, walk_into_lobby, x11, xtst  # noqa: E402
 
 STEP_SECONDS = 30
+TOP_TEN = (706, 379)
 CHAT_INPUT = (635, 465)
 CHAT_LINE = "good luck to all"
 GOLD_INK = (255, 215, 50)
@@ -90,7 +91,8 @@ def main():
 
     def start(name, args):
         env = dict(os.environ, DISPLAY=display, ORVALIS_HOME=home, ORVALIS_VIDEO="sdl", ORVALIS_WEB_SERVER=web,
-                   ORVALIS_SECRETS="memory", SDL_AUDIODRIVER=os.environ.get("SDL_AUDIODRIVER", "dummy"))
+                   ORVALIS_SECRETS="memory", ORVALIS_BROWSER="/bin/true",
+                   SDL_AUDIODRIVER=os.environ.get("SDL_AUDIODRIVER", "dummy"))
         out = open(os.path.join(outdir, name + "_output.txt"), "w")
         outputs.append(out)
         programs.append(subprocess.Popen([os.path.join(bindir, name)] + args, env=env, stdout=out,
@@ -99,9 +101,19 @@ def main():
 
     try:
         server, web = start_server(bindir, os.path.join(outdir, "server"), seed, outdir)
-        # The lobby with a chat line typed and not yet sent.
+        # On the way, Top Ten's "Connecting" picture is clicked in its first second, while it
+        # shows itself: it closes, and the program goes on. Then the lobby with a chat line
+        # typed and not yet sent.
         game = start("orvalis", [])
-        walk_into_lobby(s, "alice", password, shot, wait_screen)
+
+        def click_the_picture():
+            s.click(*TOP_TEN)  # the click itself takes 0.45 s
+            s.click(400, 300)
+            time.sleep(2)
+            wait_screen("the contents screen after the picture", x11_walk.CONTENTS_LOOK)
+            shot("contents_after_the_picture")
+
+        walk_into_lobby(s, "alice", password, shot, wait_screen, click_the_picture)
         s.click(*CHAT_INPUT)
         s.type(CHAT_LINE)
         time.sleep(0.5)

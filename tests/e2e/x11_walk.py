@@ -42,6 +42,11 @@ xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
 
 SKIP = 77
 
+# For a sanitizer build: what system libraries (display, sound, bus, fonts) keep for the life
+# of the process is not ours to mend; the same list the test binaries carry.
+SYSTEM_LEAKS = ["libfontconfig", "libSDL2", "libX11", "libxcb", "libdbus", "libasound", "libpulse", "libglib",
+                "libgobject", "libgio", "libsecret"]
+
 # Window points of the first screens (the main window's client area).
 SPLASH_LOGIN = (692, 300)
 LOGIN_NAME, LOGIN_PASSWORD, LOGIN_BILLBOARD = (693, 66), (693, 145), (693, 232)
@@ -309,9 +314,10 @@ def log_text(home):
     return text
 
 
-def walk_into_lobby(s, name, password, shot, wait_screen):
+def walk_into_lobby(s, name, password, shot, wait_screen, at_contents=None):
     """From the splash screen into the lobby by clicks and typing. shot(step) takes a picture;
-    wait_screen(what, look) waits until the screen shows the colours of `look`."""
+    wait_screen(what, look) waits until the screen shows the colours of `look`; at_contents(),
+    when given, runs on the contents screen."""
     wait_screen("the splash screen", SPLASH_LOOK)
     shot("splash")
     s.click(*SPLASH_LOGIN)
@@ -326,6 +332,8 @@ def walk_into_lobby(s, name, password, shot, wait_screen):
     s.click(*LOGIN_CONTINUE)
     wait_screen("the contents screen", CONTENTS_LOOK)
     shot("contents")
+    if at_contents:
+        at_contents()
     s.click(*CONTENTS_DUEL)
     wait_screen("the lobby", LOBBY_LOOK)
     shot("lobby")

@@ -73,6 +73,17 @@ protected:
     std::unique_ptr<CVelmoraApp> app;
     CLobbyScreen* lobby = nullptr;
 
+    // Types the text and Return on the keyboard: true when the chat input sent just that.
+    bool TypedIntoTheChat(const std::string& text) {
+        std::vector<std::string> sent;
+        lobby->GetChatInput().sender = [&sent](const std::string& line) { sent.push_back(line); };
+        plat::headless::typeText(text);
+        plat::headless::pressKey(plat::key::Return);
+        Settle();
+        lobby->GetChatInput().sender = {};
+        return sent == std::vector<std::string>{text};
+    }
+
     void SetUp() override {
         ShellTest::SetUp();
         app = std::make_unique<CVelmoraApp>();
@@ -218,18 +229,9 @@ TEST_F(LobbyScreenTest, TheChatInputIsReadableAndTheRealmBoxKeepsItsHeight) {
 // is shown, and again after a box over the lobby closes, whichever control the click that
 // led to it pressed; Return sends the line.
 TEST_F(LobbyScreenTest, TypingGoesToTheChatInputWhenTheLobbyOpensAndAfterABoxOverIt) {
-    std::vector<std::string> sent;
-    lobby->GetChatInput().sender = [&sent](const std::string& text) { sent.push_back(text); };
-    const auto typed = [&sent](const std::string& text) {
-        sent.clear();
-        plat::headless::typeText(text);
-        plat::headless::pressKey(plat::key::Return);
-        Settle();
-        return sent == std::vector<std::string>{text};
-    };
     app->SwitchToView(kLobbyScreen, true);
     Settle();
-    EXPECT_TRUE(typed("hello all"));
+    EXPECT_TRUE(TypedIntoTheChat("hello all"));
 
     CLobbyConnection& conn = *lobby->GetConnection();
     lobby->AddUser(User("alice"));
@@ -268,7 +270,7 @@ TEST_F(LobbyScreenTest, TypingGoesToTheChatInputWhenTheLobbyOpensAndAfterABoxOve
         c.open();
         Settle();
         EXPECT_EQ(plat::responder::records().size(), 1u);
-        EXPECT_TRUE(typed(std::string("after ") + c.box));
+        EXPECT_TRUE(TypedIntoTheChat(std::string("after ") + c.box));
     }
 }
 
@@ -277,15 +279,6 @@ TEST_F(LobbyScreenTest, TypingGoesToTheChatInputWhenTheLobbyOpensAndAfterABoxOve
 TEST_F(LobbyScreenTest, TypingGoesToTheChatInputWhileTheConnectingPictureIsUpAndAfter) {
     const ScopedEnv browser("ORVALIS_BROWSER", "/bin/true");
     CLobbyScreen::InstallConnectionPopups();
-    std::vector<std::string> sent;
-    lobby->GetChatInput().sender = [&sent](const std::string& text) { sent.push_back(text); };
-    const auto typed = [&sent](const std::string& text) {
-        sent.clear();
-        plat::headless::typeText(text);
-        plat::headless::pressKey(plat::key::Return);
-        Settle();
-        return sent == std::vector<std::string>{text};
-    };
     const auto pictureUp = [] {
         for (plat::Window* w : plat::topLevelWindows())
             if (dynamic_cast<CConnectionsDlg*>(w) && w->isVisible()) return true;
@@ -295,10 +288,10 @@ TEST_F(LobbyScreenTest, TypingGoesToTheChatInputWhileTheConnectingPictureIsUpAnd
     Settle();
     plat::headless::click(*lobby->child(CLobbyScreen::IDC_LOBBYHELP), {10, 10});
     ASSERT_TRUE(pictureUp());
-    EXPECT_TRUE(typed("while the picture is up"));
+    EXPECT_TRUE(TypedIntoTheChat("while the picture is up"));
     plat::pumpUntil([&] { return !pictureUp(); }, 5000);
     ASSERT_FALSE(pictureUp());
-    EXPECT_TRUE(typed("after the picture"));
+    EXPECT_TRUE(TypedIntoTheChat("after the picture"));
     QM_Misc::SetBrowserPopup({});
     CContentsView::SetDeckEditorPopup({});
 }

@@ -1,0 +1,422 @@
+#!/usr/bin/env python3
+"""Seeded random input for the game program and the deck editor in real windows on an X
+server (Xvfb), every input through XTest: clicks, double clicks, right clicks, drags, wheel
+turns, keys, typed text and pauses, on one of the programs' main screens at a time. A
+program that ends with a crash or a sanitizer report is a finding: its output, the input
+that came before it and a picture of the screen shortly before are kept in OUTDIR, and the
+program is started again. A program that ends well (its own Exit), or that has wandered
+off the screen for a while, is started again and walked back.
+
+  x11_monkey.py BINDIR OUTDIR [--screens splash,contents,lobby,training,editor]
+                [--seconds N] [--seed N]
+
+Each screen gets N seconds (default 60). The lobby has a second player, on an Xvfb of its
+own, driven the same way. Ends with 0 when nothing was found, 1 with findings, 77 without
+Xvfb."""
+import argparse
+import os
+import random
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+try:
+    import x11_walk  # noqa: E402
+except OSError as e:
+    print("the X client libraries are missing (%s): skipped" % e)
+    sys.exit(77)
+from x11_walk import SKIP, Failed, near, wait_for, x11, xtst  # noqa: E402
+
+SCREENS = ["splash", "contents", "lobby", "training", "editor"]
+# Output that tells of a fault, whatever the exit status.
+REPORT = re.compile(r"AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|runtime error:|"
+                    r"Segmentation fault|double free|stack smashing")
+# How the programs end well: their Exit, and the deck editor's Escape (18).
+ENDS_WELL = {"orvalis": (0,), "cardwright": (0, 18)}
+# How long a program may show another screen than its own before it is walked back.
+OFF_SCREEN_SECONDS = 30
+# The deck editor's login dialog and its window (see x11_editor.py).
+EDITOR_NAME, EDITOR_PASSWORD, EDITOR_OK = (385, 258), (385, 290), (528, 259)
+EDITOR_LOGIN_LOOK = [((288, 366), (195, 195, 195))]
+EDITOR_LOOK = [((300, 575), (57, 106, 49))]
+TRAINING_LOOK = [((720, 540), (178, 34, 34))]  # END TURN
+KEYS = ["a", "e", "q", "z", "1", "7", "space", "Return", "Escape", "Tab", "BackSpace", "Delete", "Left", "Right",
+        "Up", "Down", "Home", "End", "Page_Up", "Page_Down", "F1", "F12", "period", "minus", "KP_Enter"]
+CHORDS = [("Control_L", "a"), ("Control_L", "c"), ("Control_L", "v"), ("Control_L", "x"), ("Shift_L", "Tab"),
+          ("Alt_L", "F4"), ("Shift_L", "Home")]
+TEXT = "abcdefghijklmnopqrstuvwxyzABCXYZ0123456789 _-.,!?~#@:;'\"\\/"
+
+
+class Monkey:
+    """Random input on one X screen, confined mostly to the program's 800 x 600 window."""
+
+    def __init__(self, screen, rng, events):
+        self.s, self.rng, self.events = screen, rng, events
+        self.began = time.time()
+
+    def note(self, what):
+        self.events.write("%8.2f %s\n" % (time.time() - self.began, what))
+        self.events.flush()
+
+    def point(self):
+        where = self.rng.random()
+        if where < 0.1:  # anywhere on the screen, around the window too
+            return self.rng.randrange(self.s.w) - self.s.ox, self.rng.randrange(self.s.h) - self.s.oy
+        if where < 0.35:  # the middle, where pictures and boxes open
+            return self.rng.randrange(200, 600), self.rng.randrange(150, 450)
+        return self.rng.randrange(800), self.rng.randrange(600)
+
+    def move(self, x, y):
+        xtst.XTestFakeMotionEvent(self.s.d, -1, self.s.ox + x, self.s.oy + y, 0)
+
+    def button(self, number, down):
+        xtst.XTestFakeButtonEvent(self.s.d, number, 1 if down else 0, 0)
+
+    def key(self, name, down):
+        code = x11.XKeysymToKeycode(self.s.d, x11.XStringToKeysym(name.encode()))
+        if code:
+            xtst.XTestFakeKeyEvent(self.s.d, code, 1 if down else 0, 0)
+
+    def sync(self, pause=0.0):
+        x11.XSync(self.s.d, 0)
+        if pause:
+            time.sleep(pause)
+
+    def step(self):
+        r = self.rng.random
+        kind = self.rng.choices(["click", "double", "right", "drag", "wheel", "key", "chord", "text", "pause"],
+                                [34, 8, 4, 8, 3, 20, 3, 8, 12])[0]
+        if kind in ("click", "double", "right"):
+            x, y = self.point()
+            self.note("%s %d %d" % (kind, x, y))
+            self.move(x, y)
+            self.sync(0.02 + 0.1 * r())
+            number = 3 if kind == "right" else 1
+            for _ in range(2 if kind == "double" else 1):
+                self.button(number, True)
+                self.sync(0.01 + 0.12 * r())
+                self.button(number, False)
+                self.sync(0.02)
+        elif kind == "drag":
+            (x0, y0), (x1, y1) = self.point(), self.point()
+            self.note("drag %d %d %d %d" % (x0, y0, x1, y1))
+            self.move(x0, y0)
+            self.sync(0.05)
+            self.button(1, True)
+            self.sync(0.05 + 0.2 * r())
+            steps = self.rng.randrange(1, 8)
+            for i in range(1, steps + 1):
+                self.move(x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps)
+                self.sync(0.03)
+            self.button(1, False)
+            self.sync()
+        elif kind == "wheel":
+            x, y = self.point()
+            up = r() < 0.5
+            self.note("wheel %d %d %s" % (x, y, "up" if up else "down"))
+            self.move(x, y)
+            for _ in range(self.rng.randrange(1, 4)):
+                self.button(4 if up else 5, True)
+                self.button(4 if up else 5, False)
+            self.sync()
+        elif kind == "key":
+            name = self.rng.choice(KEYS)
+            self.note("key " + name)
+            self.key(name, True)
+            self.sync(0.01)
+            self.key(name, False)
+            self.sync()
+        elif kind == "chord":
+            held, name = self.rng.choice(CHORDS)
+            self.note("chord %s+%s" % (held, name))
+            self.key(held, True)
+            self.key(name, True)
+            self.key(name, False)
+            self.key(held, False)
+            self.sync()
+        elif kind == "text":
+            text = "".join(self.rng.choice(TEXT) for _ in range(self.rng.randrange(1, 12)))
+            self.note("text %r" % text)
+            try:
+                self.s.type(text)
+            except Failed:
+                pass  # a character without a key of its own on this keyboard
+        else:
+            pause = 0.2 + 1.8 * r()
+            self.note("pause %.2f" % pause)
+            time.sleep(pause)
+        time.sleep(0.03 + 0.25 * r())
+
+
+class Program:
+    """One program of the run: its process, output and per-user folder."""
+
+    def __init__(self, run, name, display, args, folder):
+        self.run, self.name, self.display, self.args, self.folder = run, name, display, args, folder
+        self.home = folder
+        self.process = None
+        self.output = None
+        self.starts = 0
+
+    def start(self, web):
+        self.starts += 1
+        # A per-user folder of its own at each start: what an earlier start typed is not
+        # remembered into the walk.
+        self.home = "%s_%d" % (self.folder, self.starts)
+        os.makedirs(os.path.join(self.home, "Cache"))
+        # A training game reads the spell costs from the cache a login leaves behind.
+        shutil.copy(os.path.join(self.run.bindir, "..", "share", "orvalis", "server", "costs.txt"),
+                    os.path.join(self.home, "Cache", "default.qmsc"))
+        path = self.home + "_output.txt"
+        self.output = open(path, "w")
+        env = self.run.environment(self.display, self.home, web)
+        self.process = subprocess.Popen([os.path.join(self.run.bindir, self.name)] + self.args, env=env,
+                                        stdout=self.output, stderr=subprocess.STDOUT)
+
+    def label(self):
+        return os.path.basename(self.folder)
+
+    def ended(self):
+        return self.process is not None and self.process.poll() is not None
+
+    def stop(self):
+        """Ends the program and every program it started (the deck editor from Build Deck)."""
+        if self.process is None:
+            return
+        x11_walk.stop(self.process)
+        # The deck editor it started lives in a session of its own: found by the folder.
+        for pid in self.started():
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        self.output.close()
+
+    def started(self):
+        """The processes that run with this program's per-user folder."""
+        mark = ("ORVALIS_HOME=" + self.home).encode()
+        found = []
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    with open("/proc/%s/environ" % entry, "rb") as f:
+                        if mark in f.read().split(b"\0"):
+                            found.append(int(entry))
+                except OSError:
+                    pass
+        return found
+
+    def report(self):
+        """What the program's output tells of a fault (also of the programs it started), or
+        None."""
+        if not self.output.closed:
+            self.output.flush()
+        with open(self.output.name, errors="replace") as f:
+            text = f.read()
+        found = REPORT.search(text)
+        status = self.process.poll()
+        if found or (status is not None and status not in ENDS_WELL[self.name] + (-signal.SIGTERM, -signal.SIGKILL)):
+            return "status %s: %s" % (status, found.group(0) if found else "no report")
+        return None
+
+
+class Run:
+    def __init__(self, args):
+        self.bindir, self.outdir = args.bindir, args.outdir
+        self.seconds, self.seed = args.seconds, args.seed
+        self.findings = []
+        self.screen = None
+        self.displays = []
+        self.server = None
+        self.web = x11_walk.dead_address()
+        with open(os.path.join(self.bindir, "..", "share", "orvalis", "server", "demo_password.txt")) as f:
+            self.password = next(line.strip() for line in f if line.strip() and not line.startswith("*"))
+        self.suppressions = os.path.join(self.outdir, "system_leaks.supp")
+        with open(self.suppressions, "w") as f:
+            f.write("".join("leak:%s\n" % lib for lib in x11_walk.SYSTEM_LEAKS))
+        self.browser = os.path.join(self.outdir, "browser")
+        with open(self.browser, "w") as f:
+            f.write("#!/bin/sh\nexit 0\n")
+        os.chmod(self.browser, 0o755)
+
+    def environment(self, display, home, web):
+        lsan = os.environ.get("LSAN_OPTIONS", "")
+        return dict(os.environ, DISPLAY=display, ORVALIS_HOME=home, ORVALIS_VIDEO="sdl", ORVALIS_WEB_SERVER=web,
+                    ORVALIS_SECRETS="memory", ORVALIS_BROWSER=self.browser,
+                    SDL_AUDIODRIVER=os.environ.get("SDL_AUDIODRIVER", "dummy"),
+                    LSAN_OPTIONS=(lsan + ":" if lsan else "") + "suppressions=" + self.suppressions)
+
+    def display(self, index):
+        while len(self.displays) <= index:
+            started = x11_walk.start_xvfb()
+            if not started:
+                print("Xvfb is missing or does not start: skipped")
+                sys.exit(SKIP)
+            self.displays.append((started[0], started[1], x11_walk.Screen(started[0])))
+        return self.displays[index]
+
+    def ensure_server(self):
+        if self.server is None:
+            seed = os.path.join(self.bindir, "..", "share", "orvalis", "server")
+            self.server, self.web = x11_walk.start_server(self.bindir, os.path.join(self.outdir, "server"), seed,
+                                                         self.outdir)
+
+    # ---- the walks to each screen ----
+
+    def looks(self, s, screen):
+        picture = s.grab()
+        if screen == "splash":
+            return s.looks(picture, x11_walk.SPLASH_LOOK) or s.looks(picture, x11_walk.LOGIN_LOOK)
+        look = {"contents": x11_walk.CONTENTS_LOOK, "lobby": x11_walk.LOBBY_LOOK, "training": TRAINING_LOOK,
+                "editor": EDITOR_LOOK}[screen]
+        return s.looks(picture, look, 40)
+
+    def walk(self, program, s, name):
+        def wait_screen(what, look):
+            wait_for(what, lambda: not program.ended() and s.looks(s.grab(), look), 60)
+            time.sleep(0.5)
+
+        if self.screen == "editor":
+            wait_screen("the deck editor's login", EDITOR_LOGIN_LOOK)
+            s.click(*EDITOR_NAME)
+            s.type(name)
+            s.click(*EDITOR_PASSWORD)
+            s.type(self.password)
+            s.click(*EDITOR_OK)
+            wait_screen("the deck editor", EDITOR_LOOK)
+        elif self.screen == "training":
+            wait_screen("the duel window", TRAINING_LOOK)
+        elif self.screen == "splash":
+            wait_screen("the splash screen", x11_walk.SPLASH_LOOK)
+        elif self.screen == "contents":
+            wait_screen("the splash screen", x11_walk.SPLASH_LOOK)
+            s.click(*x11_walk.SPLASH_LOGIN)
+            wait_screen("the login screen", x11_walk.LOGIN_LOOK)
+            s.click(*x11_walk.LOGIN_NAME)
+            s.type(name)
+            s.click(*x11_walk.LOGIN_PASSWORD)
+            s.type(self.password)
+            s.click(*x11_walk.LOGIN_CONTINUE)
+            wait_screen("the contents screen", x11_walk.CONTENTS_LOOK)
+        else:
+            x11_walk.walk_into_lobby(s, name, self.password, lambda step: None, wait_screen)
+
+    def start(self, program, s, name):
+        """Starts the program and walks it to the run's screen; False when it did not get
+        there (the reason is a finding when the program failed)."""
+        program.start(self.web)
+        try:
+            self.walk(program, s, name)
+            return True
+        except Failed as e:
+            self.check(program, s, "walk: %s" % e)
+            program.stop()
+            return False
+
+    def check(self, program, s, why):
+        report = program.report()
+        if report:
+            self.finding(program, "%s (%s)" % (report, why))
+            return True
+        return False
+
+    def finding(self, program, what):
+        line = "%s: %s: %s; output %s" % (self.screen, program.label(), what, program.output.name)
+        print("FINDING " + line, flush=True)
+        self.findings.append(line)
+
+    def run_screen(self, screen):
+        self.screen = screen
+        players = [("alice", 0)] + ([("bob", 1)] if screen == "lobby" else [])
+        if screen != "training":
+            self.ensure_server()
+        sides = []
+        for index, (name, shown) in enumerate(players):
+            display, _, s = self.display(shown)
+            home = os.path.join(self.outdir, "%s_%s" % (screen, name))
+            binary = "cardwright" if screen == "editor" else "orvalis"
+            args = ["--training"] if screen == "training" else []
+            events = open(os.path.join(self.outdir, "%s_%s_events.txt" % (screen, name)), "w")
+            rng = random.Random("%d-%s-%s" % (self.seed, screen, name))
+            sides.append({"name": name, "s": s, "program": Program(self, binary, display, args, home),
+                          "monkey": Monkey(s, rng, events), "events": events, "there": time.time(),
+                          "shot": 0.0, "shots": 0})
+        for side in sides:
+            self.start(side["program"], side["s"], side["name"])
+        end = time.time() + self.seconds
+        actions = 0
+        while time.time() < end:
+            for side in sides:
+                program, s, monkey = side["program"], side["s"], side["monkey"]
+                if program.ended():
+                    monkey.note("program ended (%s)" % program.process.returncode)
+                    self.check(program, s, "after %d actions" % actions)
+                    program.stop()
+                    self.start(program, s, side["name"])
+                    side["there"] = time.time()
+                    continue
+                now = time.time()
+                if now - side["shot"] > 5:
+                    # A picture every few seconds: the last one before a crash is kept.
+                    side["shot"] = now
+                    side["shots"] += 1
+                    s.shot(os.path.join(self.outdir, "%s_%s_last_%d.png" % (screen, side["name"],
+                                                                                side["shots"] % 2)))
+                    if self.looks(s, screen):
+                        side["there"] = now
+                    elif now - side["there"] > OFF_SCREEN_SECONDS:
+                        monkey.note("walked back")
+                        program.stop()
+                        self.check(program, s, "walked back")
+                        self.start(program, s, side["name"])
+                        side["there"] = time.time()
+                        continue
+                monkey.step()
+                actions += 1
+        for side in sides:
+            side["program"].stop()
+            self.check(side["program"], side["s"], "at the end of the run")
+            side["events"].close()
+        print("%s: %d actions in %d s, %d starts" % (screen, actions, self.seconds,
+                                                   sum(side["program"].starts for side in sides)), flush=True)
+
+    def close(self):
+        x11_walk.stop(self.server)
+        for _, xvfb, s in self.displays:
+            s.close()
+            x11_walk.stop(xvfb)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("bindir")
+    parser.add_argument("outdir")
+    parser.add_argument("--screens", default=",".join(SCREENS))
+    parser.add_argument("--seconds", type=int, default=60)
+    parser.add_argument("--seed", type=int, default=1)
+    args = parser.parse_args()
+    args.bindir, args.outdir = os.path.abspath(args.bindir), os.path.abspath(args.outdir)
+    shutil.rmtree(args.outdir, ignore_errors=True)
+    os.makedirs(args.outdir)
+    screens = [s for s in args.screens.split(",") if s]
+    for s in screens:
+        if s not in SCREENS:
+            raise SystemExit("no screen %r (%s)" % (s, ", ".join(SCREENS)))
+    run = Run(args)
+    try:
+        for screen in screens:
+            run.run_screen(screen)
+    finally:
+        run.close()
+    if run.findings:
+        raise SystemExit("%d findings:\n%s" % (len(run.findings), "\n".join(run.findings)))
+    print("no findings; seed %d, %d s a screen" % (args.seed, args.seconds))
+
+
+if __name__ == "__main__":
+    main()
