@@ -27,11 +27,7 @@ import time
 # The source tree stays as it is: no bytecode beside the helpers.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-try:
-    import x11_walk  # noqa: E402
-except OSError as e:
-    print("the X client libraries are missing (%s): skipped" % e)
-    sys.exit(77)
+import x11_walk  # noqa: E402
 from x11_walk import CASTLE, CONCEDE, END_TURN, MENU, NEXT_SQUARE, SKIP, YES, Failed, area_change  # noqa: E402
 
 DECK = "Road Deck"

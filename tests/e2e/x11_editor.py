@@ -17,11 +17,7 @@ import time
 # The source tree stays as it is: no bytecode beside the helpers.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-try:
-    import x11_walk  # noqa: E402
-except OSError as e:
-    print("the X client libraries are missing (%s): skipped" % e)
-    sys.exit(77)
+import x11_walk  # noqa: E402
 from x11_walk import SKIP, Failed, near, start_server, wait_for, walk_into_lobby, x11, xtst  # noqa: E402
 
 STEP_SECONDS = 30

@@ -25,12 +25,8 @@ import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-try:
-    import x11_walk  # noqa: E402
-except OSError as e:
-    print("the X client libraries are missing (%s): skipped" % e)
-    sys.exit(77)
-from x11_walk import SKIP, Failed, near, wait_for, x11, xtst  # noqa: E402
+import x11_walk  # noqa: E402
+from x11_walk import SKIP, Failed, wait_for, x11, xtst  # noqa: E402
 
 SCREENS = ["splash", "contents", "lobby", "training", "editor"]
 # Output that tells of a fault, whatever the exit status.

@@ -19,8 +19,13 @@ import sys
 import time
 import zlib
 
-x11 = ctypes.CDLL("libX11.so.6")
-xtst = ctypes.CDLL("libXtst.so.6")
+try:
+    x11 = ctypes.CDLL("libX11.so.6")
+    xtst = ctypes.CDLL("libXtst.so.6")
+except OSError as e:
+    # Every walk is skipped (77) without the X client libraries.
+    print("the X client libraries are missing (%s): skipped" % e)
+    sys.exit(77)
 x11.XOpenDisplay.restype = ctypes.c_void_p
 x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
 x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
