@@ -25,6 +25,7 @@ import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import x11_duel  # noqa: E402
 import x11_walk  # noqa: E402
 from x11_walk import SKIP, Failed, wait_for, x11, xtst  # noqa: E402
 
@@ -46,13 +47,16 @@ KEYS = ["a", "e", "q", "z", "1", "7", "space", "Return", "Escape", "Tab", "BackS
 CHORDS = [("Control_L", "a"), ("Control_L", "c"), ("Control_L", "v"), ("Control_L", "x"), ("Shift_L", "Tab"),
           ("Alt_L", "F4"), ("Shift_L", "Home")]
 TEXT = "abcdefghijklmnopqrstuvwxyzABCXYZ0123456789 _-.,!?~#@:;'\"\\/"
+# Where a screen's work is, clicked now and then: the lobby's users, Challenge, the
+# challenged player's Yes, the deck chooser's first deck and OK, the duel's END TURN.
+HOT_POINTS = {"lobby": [(46, 101), (121, 101), (151, 515), (328, 398), (388, 181), (528, 456), (740, 550)]}
 
 
 class Monkey:
     """Random input on one X screen, confined mostly to the program's 800 x 600 window."""
 
-    def __init__(self, screen, rng, events):
-        self.s, self.rng, self.events = screen, rng, events
+    def __init__(self, screen, rng, events, hot_points=()):
+        self.s, self.rng, self.events, self.hot = screen, rng, events, list(hot_points)
         self.began = time.time()
 
     def note(self, what):
@@ -61,9 +65,13 @@ class Monkey:
 
     def point(self):
         where = self.rng.random()
-        if where < 0.1:  # anywhere on the screen, around the window too
+        hot = 0.2 if self.hot else 0.0
+        if where < hot:
+            x, y = self.rng.choice(self.hot)
+            return x + self.rng.randrange(-3, 4), y + self.rng.randrange(-3, 4)
+        if where < hot + 0.1:  # anywhere on the screen, around the window too
             return self.rng.randrange(self.s.w) - self.s.ox, self.rng.randrange(self.s.h) - self.s.oy
-        if where < 0.35:  # the middle, where pictures and boxes open
+        if where < hot + 0.35:  # the middle, where pictures and boxes open
             return self.rng.randrange(200, 600), self.rng.randrange(150, 450)
         return self.rng.randrange(800), self.rng.randrange(600)
 
@@ -152,8 +160,9 @@ class Monkey:
 class Program:
     """One program of the run: its process, output and per-user folder."""
 
-    def __init__(self, run, name, display, args, folder):
+    def __init__(self, run, name, display, args, folder, player):
         self.run, self.name, self.display, self.args, self.folder = run, name, display, args, folder
+        self.player = player
         self.home = folder
         self.process = None
         self.output = None
@@ -166,8 +175,10 @@ class Program:
         self.home = "%s_%d" % (self.folder, self.starts)
         os.makedirs(os.path.join(self.home, "Cache"))
         # A training game reads the spell costs from the cache a login leaves behind.
-        shutil.copy(os.path.join(self.run.bindir, "..", "share", "orvalis", "server", "costs.txt"),
-                    os.path.join(self.home, "Cache", "default.qmsc"))
+        seed = os.path.join(self.run.bindir, "..", "share", "orvalis", "server")
+        shutil.copy(os.path.join(seed, "costs.txt"), os.path.join(self.home, "Cache", "default.qmsc"))
+        # A deck to duel with, of the player's own cards.
+        x11_duel.write_deck(seed, self.player, os.path.join(self.home, "Decks", self.player, "Monkey.dck"))
         path = self.home + "_output.txt"
         self.output = open(path, "w")
         env = self.run.environment(self.display, self.home, web)
@@ -270,11 +281,11 @@ class Run:
             return s.looks(picture, x11_walk.SPLASH_LOOK) or s.looks(picture, x11_walk.LOGIN_LOOK)
         look = {"contents": x11_walk.CONTENTS_LOOK, "lobby": x11_walk.LOBBY_LOOK, "training": TRAINING_LOOK,
                 "editor": EDITOR_LOOK}[screen]
-        return s.looks(picture, look, 40)
+        return s.looks(picture, look, 60)
 
     def walk(self, program, s, name):
-        def wait_screen(what, look):
-            wait_for(what, lambda: not program.ended() and s.looks(s.grab(), look), 60)
+        def wait_screen(what, look, slack=24):
+            wait_for(what, lambda: not program.ended() and s.looks(s.grab(), look, slack), 60)
             time.sleep(0.5)
 
         if self.screen == "editor":
@@ -286,7 +297,7 @@ class Run:
             s.click(*EDITOR_OK)
             wait_screen("the deck editor", EDITOR_LOOK)
         elif self.screen == "training":
-            wait_screen("the duel window", TRAINING_LOOK)
+            wait_screen("the duel window", TRAINING_LOOK, 60)
         elif self.screen == "splash":
             wait_screen("the splash screen", x11_walk.SPLASH_LOOK)
         elif self.screen == "contents":
@@ -339,8 +350,8 @@ class Run:
             args = ["--training"] if screen == "training" else []
             events = open(os.path.join(self.outdir, "%s_%s_events.txt" % (screen, name)), "w")
             rng = random.Random("%d-%s-%s" % (self.seed, screen, name))
-            sides.append({"name": name, "s": s, "program": Program(self, binary, display, args, home),
-                          "monkey": Monkey(s, rng, events), "events": events, "there": time.time(),
+            sides.append({"name": name, "s": s, "program": Program(self, binary, display, args, home, name),
+                          "monkey": Monkey(s, rng, events, HOT_POINTS.get(screen, ())), "events": events, "there": time.time(),
                           "shot": 0.0, "shots": 0})
         for side in sides:
             self.start(side["program"], side["s"], side["name"])
