@@ -48,8 +48,12 @@ CHORDS = [("Control_L", "a"), ("Control_L", "c"), ("Control_L", "v"), ("Control_
           ("Alt_L", "F4"), ("Shift_L", "Home")]
 TEXT = "abcdefghijklmnopqrstuvwxyzABCXYZ0123456789 _-.,!?~#@:;'\"\\/"
 # Where a screen's work is, clicked now and then: the lobby's users, Challenge, the
-# challenged player's Yes, the deck chooser's first deck and OK, the duel's END TURN.
-HOT_POINTS = {"lobby": [(46, 101), (121, 101), (151, 515), (328, 398), (388, 181), (528, 456), (740, 550)]}
+# challenger's and the challenged player's Yes, the deck chooser's first deck and OK, the
+# duel's END TURN.
+HOT_POINTS = {"lobby": [(46, 101), (121, 101), (151, 515), (328, 339), (328, 398), (388, 181), (528, 456),
+                        (740, 550)]}
+# The lobby's chat display, which its boxes leave uncovered.
+LOBBY_LOOK = [((638, 216), (205, 156, 32))]
 
 
 class Monkey:
@@ -279,7 +283,7 @@ class Run:
         picture = s.grab()
         if screen == "splash":
             return s.looks(picture, x11_walk.SPLASH_LOOK) or s.looks(picture, x11_walk.LOGIN_LOOK)
-        look = {"contents": x11_walk.CONTENTS_LOOK, "lobby": x11_walk.LOBBY_LOOK, "training": TRAINING_LOOK,
+        look = {"contents": x11_walk.CONTENTS_LOOK, "lobby": LOBBY_LOOK, "training": TRAINING_LOOK,
                 "editor": EDITOR_LOOK}[screen]
         return s.looks(picture, look, 60)
 
