@@ -18,7 +18,7 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import x11_walk  # noqa: E402
-from x11_walk import SKIP, Failed, near, start_server, wait_for, walk_into_lobby, x11, xtst  # noqa: E402
+from x11_walk import SKIP, Failed, near, start_server, wait_for, x11, xtst  # noqa: E402
 
 STEP_SECONDS = 30
 TOP_TEN = (706, 379)
@@ -101,15 +101,15 @@ def main():
         # shows itself: it closes, and the program goes on. Then the lobby with a chat line
         # typed and not yet sent.
         game = start("orvalis", [])
-
-        def click_the_picture():
-            s.click(*TOP_TEN)  # the click itself takes 0.45 s
-            s.click(400, 300)
-            time.sleep(2)
-            wait_screen("the contents screen after the picture", x11_walk.CONTENTS_LOOK)
-            shot("contents_after_the_picture")
-
-        walk_into_lobby(s, "alice", password, shot, wait_screen, click_the_picture)
+        x11_walk.walk_to_contents(s, "alice", password, shot, wait_screen)
+        s.click(*TOP_TEN)  # the click itself takes 0.45 s
+        s.click(400, 300)
+        time.sleep(2)
+        wait_screen("the contents screen after the picture", x11_walk.CONTENTS_LOOK)
+        shot("contents_after_the_picture")
+        s.click(*x11_walk.CONTENTS_DUEL)
+        wait_screen("the lobby", x11_walk.LOBBY_LOOK)
+        shot("lobby")
         s.click(*CHAT_INPUT)
         s.type(CHAT_LINE)
         time.sleep(0.5)

@@ -305,15 +305,7 @@ class Run:
         elif self.screen == "splash":
             wait_screen("the splash screen", x11_walk.SPLASH_LOOK)
         elif self.screen == "contents":
-            wait_screen("the splash screen", x11_walk.SPLASH_LOOK)
-            s.click(*x11_walk.SPLASH_LOGIN)
-            wait_screen("the login screen", x11_walk.LOGIN_LOOK)
-            s.click(*x11_walk.LOGIN_NAME)
-            s.type(name)
-            s.click(*x11_walk.LOGIN_PASSWORD)
-            s.type(self.password)
-            s.click(*x11_walk.LOGIN_CONTINUE)
-            wait_screen("the contents screen", x11_walk.CONTENTS_LOOK)
+            x11_walk.walk_to_contents(s, name, self.password, lambda step: None, wait_screen)
         else:
             x11_walk.walk_into_lobby(s, name, self.password, lambda step: None, wait_screen)
 
@@ -325,21 +317,26 @@ class Run:
             self.walk(program, s, name)
             return True
         except Failed as e:
-            self.check(program, s, "walk: %s" % e)
+            self.check(program, "walk: %s" % e)
             program.stop()
             return False
 
-    def check(self, program, s, why):
+    def check(self, program, why):
         report = program.report()
         if report:
             self.finding(program, "%s (%s)" % (report, why))
-            return True
-        return False
 
     def finding(self, program, what):
         line = "%s: %s: %s; output %s" % (self.screen, program.label(), what, program.output.name)
         print("FINDING " + line, flush=True)
         self.findings.append(line)
+
+    def restart(self, side, why):
+        """Ends a side's program, keeps what it left as a finding, and walks it back afresh."""
+        side["program"].stop()
+        self.check(side["program"], why)
+        self.start(side["program"], side["s"], side["name"])
+        side["there"] = time.time()
 
     def run_screen(self, screen):
         self.screen = screen
@@ -347,7 +344,7 @@ class Run:
         if screen != "training":
             self.ensure_server()
         sides = []
-        for index, (name, shown) in enumerate(players):
+        for name, shown in players:
             display, _, s = self.display(shown)
             home = os.path.join(self.outdir, "%s_%s" % (screen, name))
             binary = "cardwright" if screen == "editor" else "orvalis"
@@ -355,8 +352,8 @@ class Run:
             events = open(os.path.join(self.outdir, "%s_%s_events.txt" % (screen, name)), "w")
             rng = random.Random("%d-%s-%s" % (self.seed, screen, name))
             sides.append({"name": name, "s": s, "program": Program(self, binary, display, args, home, name),
-                          "monkey": Monkey(s, rng, events, HOT_POINTS.get(screen, ())), "events": events, "there": time.time(),
-                          "shot": 0.0, "shots": 0})
+                          "monkey": Monkey(s, rng, events, HOT_POINTS.get(screen, ())), "events": events,
+                          "there": time.time(), "shot": 0.0, "shots": 0})
         for side in sides:
             self.start(side["program"], side["s"], side["name"])
         end = time.time() + self.seconds
@@ -366,10 +363,7 @@ class Run:
                 program, s, monkey = side["program"], side["s"], side["monkey"]
                 if program.ended():
                     monkey.note("program ended (%s)" % program.process.returncode)
-                    self.check(program, s, "after %d actions" % actions)
-                    program.stop()
-                    self.start(program, s, side["name"])
-                    side["there"] = time.time()
+                    self.restart(side, "after %d actions" % actions)
                     continue
                 now = time.time()
                 if now - side["shot"] > 5:
@@ -382,16 +376,13 @@ class Run:
                         side["there"] = now
                     elif now - side["there"] > OFF_SCREEN_SECONDS:
                         monkey.note("walked back")
-                        program.stop()
-                        self.check(program, s, "walked back")
-                        self.start(program, s, side["name"])
-                        side["there"] = time.time()
+                        self.restart(side, "walked back")
                         continue
                 monkey.step()
                 actions += 1
         for side in sides:
             side["program"].stop()
-            self.check(side["program"], side["s"], "at the end of the run")
+            self.check(side["program"], "at the end of the run")
             side["events"].close()
         print("%s: %d actions in %d s, %d starts" % (screen, actions, self.seconds,
                                                    sum(side["program"].starts for side in sides)), flush=True)

@@ -319,10 +319,9 @@ def log_text(home):
     return text
 
 
-def walk_into_lobby(s, name, password, shot, wait_screen, at_contents=None):
-    """From the splash screen into the lobby by clicks and typing. shot(step) takes a picture;
-    wait_screen(what, look) waits until the screen shows the colours of `look`; at_contents(),
-    when given, runs on the contents screen."""
+def walk_to_contents(s, name, password, shot, wait_screen):
+    """From the splash screen to the contents screen by clicks and typing. shot(step) takes a
+    picture; wait_screen(what, look) waits until the screen shows the colours of `look`."""
     wait_screen("the splash screen", SPLASH_LOOK)
     shot("splash")
     s.click(*SPLASH_LOGIN)
@@ -337,8 +336,11 @@ def walk_into_lobby(s, name, password, shot, wait_screen, at_contents=None):
     s.click(*LOGIN_CONTINUE)
     wait_screen("the contents screen", CONTENTS_LOOK)
     shot("contents")
-    if at_contents:
-        at_contents()
+
+
+def walk_into_lobby(s, name, password, shot, wait_screen):
+    """From the splash screen through the contents screen into the lobby."""
+    walk_to_contents(s, name, password, shot, wait_screen)
     s.click(*CONTENTS_DUEL)
     wait_screen("the lobby", LOBBY_LOOK)
     shot("lobby")
