@@ -62,6 +62,8 @@ struct CoreState {
     bool needsPresent = false;
     CursorPtr cursor;
 
+    std::vector<WindowHandle> closing;  // windows inside their Close handler, innermost last
+
     int loopDepth = 0;
     std::vector<ModalFrame> modalStack;
     ModalObserver modalObserver;

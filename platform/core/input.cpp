@@ -1,5 +1,6 @@
 #include "platform/core/input.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <utility>
@@ -46,10 +47,18 @@ unsigned mouseKeyBits() {
     return k;
 }
 
+// While a modal loop runs, only its window and the windows it owns take input: the loop
+// holds the program until that window is answered, wherever else the user clicks or types.
+bool heldByModal(const Window& w) {
+    const Window* modal = currentModalWindow();
+    return modal && !w.isInOrOwnedBy(*modal);
+}
+
 // Where a mouse message at a screen point goes, or null to drop it.
 Window* mouseTarget(Point screen) {
-    if (Window* cap = captureWindow()) return cap;
+    if (Window* cap = captureWindow(); cap && !heldByModal(*cap)) return cap;
     Window* w = windowFromPoint(screen);
+    if (w && heldByModal(*w)) return nullptr;
     // A disabled child passes the mouse to its parent; a disabled top-level drops it.
     while (w && !w->acceptsInput()) {
         if (w->isTopLevel()) return nullptr;
@@ -59,7 +68,14 @@ Window* mouseTarget(Point screen) {
 }
 
 Window* keyTarget() {
-    if (Window* f = focusWindow(); f && f->acceptsInput()) return f;
+    if (Window* f = focusWindow(); f && f->acceptsInput() && !heldByModal(*f)) return f;
+    if (Window* modal = currentModalWindow()) {
+        // The keyboard was given elsewhere meanwhile: it comes back to the modal window.
+        if (!modal->isVisible() || !modal->acceptsInput()) return nullptr;
+        WindowAccess::activate(*modal);
+        Window* f = focusWindow();
+        return f && f->acceptsInput() && !heldByModal(*f) ? f : modal;
+    }
     auto tops = topLevelWindows();
     for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
         if ((*it)->isVisible() && (*it)->acceptsInput()) return *it;
@@ -104,7 +120,12 @@ void mouseButton(MouseButton button, bool down, Point screen) {
     WindowHandle& pressedIn = s.pressedIn[static_cast<std::size_t>(buttonIndex(button))];
     const WindowHandle pressTarget = std::exchange(pressedIn, 0);
     Window* target = mouseTarget(screen);
-    if (!target) return;
+    if (!target) {
+        // A press beside the modal window brings it to the front, as it should already be.
+        if (Window* modal = currentModalWindow(); down && modal && modal->isVisible() && modal->acceptsInput())
+            WindowAccess::activate(*modal);
+        return;
+    }
     // A release acts only on the window its press landed on (or the capture window): the
     // window under it now may have come up since, when the one pressed closed or moved.
     if (!down && !captureWindow() && target->handle() != pressTarget) return;
@@ -139,7 +160,7 @@ void mouseButton(MouseButton button, bool down, Point screen) {
 void mouseWheel(int delta, Point screen) {
     state().cursor = screen;
     Window* target = focusWindow();
-    if (!target) target = mouseTarget(screen);
+    if (!target || heldByModal(*target)) target = mouseTarget(screen);
     if (!target || !target->acceptsInput()) return;
     if (delta > 32767) delta = 32767;
     if (delta < -32768) delta = -32768;
@@ -193,11 +214,23 @@ void text(std::string_view utf8) {
 void closeRequest() {
     App* app = App::instance();
     Window* main = app ? app->mainWindow() : nullptr;
+    if (!main) {
+        postQuitMessage(0);
+        return;
+    }
+    // Asked again while the last request waits or is being answered (its question is up),
+    // it is the same request: the program asks once, however often the desktop asked.
+    CoreState& c = core();
+    const WindowHandle h = main->handle();
+    const auto isClose = [h](const Message& m) { return m.window == h && m.id == msg::Close; };
+    if (std::find(c.closing.begin(), c.closing.end(), h) != c.closing.end() ||
+        std::any_of(c.outerQueue.begin(), c.outerQueue.end(), isClose) ||
+        std::any_of(c.queue.begin(), c.queue.end(), isClose))
+        return;
     // The program closes from its main loop: a close asked for while a box is answered or a
     // connection is waited for comes once that is over, so no code on the stack loses the
     // windows it holds.
-    if (main) postOuterMessage(main, msg::Close);
-    else postQuitMessage(0);
+    postOuterMessage(main, msg::Close);
 }
 
 }  // namespace input

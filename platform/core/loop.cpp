@@ -395,6 +395,14 @@ int Window::runModalLoop() {
     const std::size_t index = c.modalStack.size() - 1;
     ++WindowAccess::modalDepth(*this);
     LoopScope scope;
+    // From here on the window takes all input: a drag or an open list elsewhere lets the
+    // mouse go, and the window comes above every other.
+    if (Window* cap = captureWindow(); cap && !cap->isInOrOwnedBy(*this)) cap->releaseCapture();
+    if (lookupWindow(h)) {
+        WindowAccess::restack();
+        c.needsPresent = true;
+        if (isVisible() && acceptsInput() && !WindowAccess::noActivate(*this)) WindowAccess::activate(*this);
+    }
     if (c.modalObserver) {
         auto observer = c.modalObserver;
         observer(*this, ModalEvent::Started);
@@ -420,6 +428,7 @@ int Window::runModalLoop() {
         waitForWork(-1);
     }
     c.modalStack.erase(c.modalStack.begin() + static_cast<std::ptrdiff_t>(index), c.modalStack.end());
+    WindowAccess::restack();
     auto it = c.objects.find(serial);
     if (it != c.objects.end()) --WindowAccess::modalDepth(*it->second);
     return result;

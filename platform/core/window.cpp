@@ -211,6 +211,13 @@ bool Window::isDescendantOf(const Window* ancestor) const {
     return false;
 }
 
+bool Window::isInOrOwnedBy(const Window& top) const {
+    if (!exists() || !top.exists()) return false;
+    for (const Window* w = this; w; w = w->parent())
+        if (w == &top) return true;
+    return false;
+}
+
 void Window::show(bool visible) {
     if (!exists()) return;
     CoreState& c = core();
@@ -501,6 +508,15 @@ void WindowAccess::restack() {
             if (w->topmost_ == (pass == 1)) emit(h);
         }
     }
+    // The window whose modal loop runs stays above every other window of the program, with
+    // the windows it owns: a window shown or clicked meanwhile never hides what the loop
+    // waits for.
+    if (const Window* modal = currentModalWindow()) {
+        std::stable_partition(out.begin(), out.end(), [&](WindowHandle h) {
+            const Window* w = lookupWindow(h);
+            return !(w && w->isInOrOwnedBy(*modal));
+        });
+    }
     c.topLevels = out;
 }
 
@@ -610,7 +626,15 @@ LResult Window::windowProc(const Message& m) {
     switch (m.id) {
         case msg::Create: return onCreate() ? 0 : -1;
         case msg::Destroy: onDestroy(); return 0;
-        case msg::Close: onClose(); return 0;
+        case msg::Close: {
+            // Known while it is handled: a close asked for again meanwhile is the same one.
+            CoreState& c = core();
+            const WindowHandle h = handle_;
+            c.closing.push_back(h);
+            onClose();  // may delete the object
+            if (auto it = std::find(c.closing.begin(), c.closing.end(), h); it != c.closing.end()) c.closing.erase(it);
+            return 0;
+        }
         case msg::Move: onMove(unpackPoint(m.lParam)); return 0;
         case msg::Size: {
             const Point s = unpackPoint(m.lParam);
@@ -694,6 +718,8 @@ void WindowAccess::activate(Window& top) {
         restackTopLevels();
         c.needsPresent = true;
     }
+    // While a modal loop runs the keyboard stays with its window.
+    if (const Window* modal = currentModalWindow(); modal && !top.isInOrOwnedBy(*modal)) return;
     Window* f = focusWindow();
     if (!f || (f != &top && !f->isDescendantOf(&top))) top.setFocus();
 }

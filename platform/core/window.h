@@ -97,6 +97,9 @@ public:
     // The child (direct or deeper) with this control id, or null.
     Window* child(int controlId) const;
     bool isDescendantOf(const Window* ancestor) const;
+    // Whether this window lies in the top-level window `top`, or in a top-level window that
+    // `top` owns, directly or through others.
+    bool isInOrOwnedBy(const Window& top) const;
 
     // Showing.
     void show(bool visible = true);

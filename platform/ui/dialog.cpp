@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/app.h"
+#include "platform/core/event_loop.h"
 #include "platform/core/input.h"
 #include "platform/core/keys.h"
 #include "platform/gfx/text.h"
@@ -156,11 +157,33 @@ void Dialog::applyPendingFocus() {
     pendingFocus_ = 0;
 }
 
-int Dialog::doModal(Window* owner) {
-    if (exists()) return -1;
-    Window* own = owner ? owner->topLevel() : nullptr;
+namespace {
+
+// The window a modal dialog belongs to: the one asked for, or the main window. A dialog
+// raised while another modal loop runs (from a connection or a timer) belongs to that loop's
+// window when the one asked for is not of it, so it opens over what the user is answering;
+// and never to a window that is hidden or still being made, where it could not be seen
+// with its owner.
+Window* modalOwner(Window* asked) {
+    Window* own = asked ? asked->topLevel() : nullptr;
     if (!own && App::instance()) own = App::instance()->mainWindow();
     if (own && !own->exists()) own = nullptr;
+    Window* modal = currentModalWindow();
+    if (modal && !modal->isShownFlag()) modal = nullptr;
+    if (modal && !(own && own->isInOrOwnedBy(*modal))) own = modal;
+    if (own && !own->isShownFlag()) {
+        own = modal;
+        Window* main = App::instance() ? App::instance()->mainWindow() : nullptr;
+        if (!own && main && main->exists() && main->isShownFlag()) own = main;
+    }
+    return own;
+}
+
+}  // namespace
+
+int Dialog::doModal(Window* owner) {
+    if (exists()) return -1;
+    Window* own = modalOwner(owner);
     const WindowHandle ownHandle = own ? own->handle() : 0;
     const WindowHandle prevFocus = focusWindow() ? focusWindow()->handle() : 0;
     modal_ = true;

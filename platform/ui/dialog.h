@@ -70,8 +70,11 @@ public:
     void bindItem(int controlId, Control& control);
 
     // Runs modally; the owner (default: the application's main window) is
-    // disabled meanwhile. Returns the endDialog result, or -1 when the
-    // window could not be made or was destroyed without a result.
+    // disabled meanwhile. Raised while another modal loop runs, it belongs to
+    // that loop's window unless the owner asked for lies in it; a hidden owner
+    // (or one still being made) gives way to the modal window or the main
+    // window. Returns the endDialog result, or -1 when the window could not be
+    // made or was destroyed without a result.
     int doModal(Window* owner = nullptr);
     bool isModal() const { return modal_; }
     // Modeless top-level, shown unless the template says Hidden.

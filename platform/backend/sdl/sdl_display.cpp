@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/backend.h"
 #include "platform/backend/sdl/x11_connection.h"
 #include "platform/core/app.h"
 #include "platform/core/input.h"
@@ -371,6 +372,8 @@ std::unique_ptr<Display> createDisplay(std::string& error) {
         return nullptr;
     }
     SDL_RenderSetLogicalSize(r, size.cx, size.cy);
+    // A display that goes away later ends the program as one that was never there.
+    endProgramWhenConnectionBreaks(kNoDisplayExitCode);
     SDL_ShowCursor(SDL_ENABLE);
     SDL_StartTextInput();
     return std::make_unique<SdlDisplay>(w, r, t, size, std::move(placeLock));

@@ -2,8 +2,44 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 
 namespace plat::sdl {
+
+namespace {
+
+int g_brokenConnectionExitCode = 1;
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// Called by Xlib from inside whichever call found the connection broken; Xlib ends the process
+// when it returns. Its own way runs the exit handlers, and their teardown of the window talks
+// to the dead connection again and can wait on it for ever. Nothing here touches the
+// connection or the program's state: what the program saved is whole on disk (its files are
+// written aside and renamed), and a file half written stays aside.
+int onBrokenConnection(::Display* display) {
+    const char* name = display ? DisplayString(display) : nullptr;
+    char line[256];
+    const int n = std::snprintf(line, sizeof line, "plat: the display %s went away (its X connection broke); the program ends\n",
+                                name && *name ? name : "(unnamed)");
+    if (n > 0) {
+        const std::size_t length = std::min(static_cast<std::size_t>(n), sizeof line - 1);
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, length);
+    }
+    ::_exit(g_brokenConnectionExitCode);
+}
+#endif
+
+}  // namespace
+
+void endProgramWhenConnectionBreaks(int exitCode) {
+    g_brokenConnectionExitCode = exitCode;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    XSetIOErrorHandler(onBrokenConnection);
+#endif
+}
 
 void* x11Display(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)

@@ -12,5 +12,9 @@ int x11ConnectionFd(void* x11Display);
 // Whether events already read off the connection wait in Xlib's queue
 // (they would not make the descriptor readable). Flushes requests first.
 bool x11EventsQueued(void* x11Display);
+// From now on, a connection to the X server that breaks (the server stopped, the desktop
+// session ended) ends the program at once with `exitCode`, after one line on standard error,
+// without a word more to the server: teardown would wait on the dead connection for ever.
+void endProgramWhenConnectionBreaks(int exitCode);
 
 }  // namespace plat::sdl

@@ -168,6 +168,49 @@ TEST_F(LoopTest, OuterMessagesWaitUntilTheHandlerOfANestedLoopHasReturned) {
     EXPECT_EQ(log, (Log{"w:msg 1280 0", "w:msg 1297 0", "after the box", "w:msg 1296 0"}));
 }
 
+// The desktop may ask again and again while the program asks whether to close: one question,
+// and after a Cancel nothing more until the desktop asks anew.
+TEST_F(LoopTest, CloseRequestsWhileOneWaitsOrIsAnsweredAreOne) {
+    class Asking : public Window {
+    public:
+        Window* question = nullptr;
+        int asked = 0;
+
+    protected:
+        void onClose() override {
+            ++asked;
+            if (question->runModalLoop() == 1) destroy();
+        }
+    };
+    App app;
+    Asking main;
+    Window question;
+    ASSERT_TRUE(main.create(topParams({0, 0, 100, 100})));
+    ASSERT_TRUE(question.create(topParams({0, 0, 10, 10})));
+    main.question = &question;
+    app.setMainWindow(&main);
+    int answer = 0;  // 1 closes
+    question.setTimer(1, 100, [&](std::uintptr_t) {
+        if (!question.inModalLoop()) return;
+        input::closeRequest();
+        input::closeRequest();
+        // Questions that came back again and again end in a close, so that the test ends.
+        question.endModalLoop(main.asked > 3 ? 1 : answer);
+    });
+    // Asked three times before the program could look, and twice more while it asks.
+    input::closeRequest();
+    input::closeRequest();
+    input::closeRequest();
+    pumpUntil(nullptr, 1000);
+    EXPECT_EQ(main.asked, 1);
+    EXPECT_TRUE(main.exists());
+    answer = 1;
+    input::closeRequest();
+    EXPECT_EQ(runMessageLoop(), 0);
+    EXPECT_EQ(main.asked, 2);
+    EXPECT_FALSE(main.exists());
+}
+
 TEST_F(LoopTest, ModalLoopEndsWhenItsWindowIsDestroyed) {
     LogWindow w;
     ASSERT_TRUE(w.create(topParams({0, 0, 10, 10})));

@@ -246,5 +246,72 @@ TEST_F(UiTest, BoundSubclassServesATableItem) {
     EXPECT_EQ(dlg.item(kNameEdit), &upper);
 }
 
+// A box raised from a connection or a timer while a modal dialog waits for the user (the game's
+// boxes name the main window as their owner) opens over that dialog and holds all input until
+// it is answered: a click on the dialog beside the box, the keyboard given elsewhere meanwhile
+// or a window shown meanwhile never leaves the box hidden behind a dialog that cannot end.
+TEST_F(UiTest, ABoxRaisedDuringAModalDialogStaysOverItAndTakesAllInput) {
+    Edit typing;
+    ASSERT_TRUE(typing.create(host, 5, {10, 10, 100, 30}));
+    Dialog chooser(loginLayout());
+    int helpClicks = 0;
+    chooser.setCommandHook([&](Dialog&, int id, int code) {
+        helpClicks += id == kHelp && code == bn::Clicked;
+        return false;
+    });
+    Window shownMeanwhile;
+    int boxAnswer = 0;
+    Window* boxOwner = nullptr;
+    bool boxOnTop = true, keyboardInBox = true;
+    responder::act(500, [&](Dialog&) {
+        responder::actText("Lost the connection", [&](Dialog& box) {
+            boxOwner = box.parent();
+            // A press on the dialog's Help, beside the box.
+            Window* help = chooser.item(kHelp);
+            headless::click(*help, {5, 5});
+            boxOnTop = boxOnTop && topLevelWindows().back() == &box;
+            // The keyboard given to the main window's edit, and a window shown over everything.
+            typing.setFocus();
+            CreateParams p;
+            p.kind = WindowKind::Popup;
+            p.parent = &host;
+            p.rect = Rect::fromXywh(0, 0, 800, 600);
+            p.visible = true;
+            shownMeanwhile.create(p);
+            boxOnTop = boxOnTop && topLevelWindows().back() == &box;
+            headless::typeText("x");
+            keyboardInBox = typing.text().empty();
+            headless::pressKey(key::Return);  // the box's default button: Yes
+        });
+        boxAnswer = messageBox(&host, "Lost the connection to the game server.", "", mb::YesNo);
+    });
+    EXPECT_EQ(chooser.doModal(&host), id::Cancel);
+    EXPECT_EQ(boxOwner, &chooser);
+    EXPECT_TRUE(boxOnTop);
+    EXPECT_TRUE(keyboardInBox);
+    EXPECT_EQ(boxAnswer, id::Yes);
+    EXPECT_EQ(helpClicks, 0);
+    shownMeanwhile.destroy();
+}
+
+// A box whose owner is hidden, or still being made, would not show with it: it belongs to the
+// main window then, or to no window.
+TEST_F(UiTest, ABoxIsNeverOwnedByAHiddenWindow) {
+    Window hidden;
+    CreateParams p;
+    p.kind = WindowKind::Frame;
+    p.rect = Rect::fromXywh(0, 0, 200, 100);
+    ASSERT_TRUE(hidden.create(p));
+    Window* owner = &hidden;
+    bool shown = false;
+    responder::actText("Hidden", [&](Dialog& box) {
+        owner = box.parent();
+        shown = box.isVisible();
+    });
+    messageBox(&hidden, "Hidden owner", "", mb::Ok);
+    EXPECT_EQ(owner, nullptr);
+    EXPECT_TRUE(shown);
+}
+
 }  // namespace
 }  // namespace plat
