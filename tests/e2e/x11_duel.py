@@ -78,8 +78,6 @@ CARD_TEXT_PANEL = (238, 226, 190)   # the text panel of a card's big look
 WON = [((400, 20), (74, 115, 197)), ((400, 575), (24, 24, 16))]
 
 STEP_SECONDS = 30
-# A new store hashes each demo password first: slow on a busy machine.
-SERVER_START_SECONDS = 150
 BEGAN = time.time()
 
 
@@ -120,7 +118,7 @@ class Player:
         self.output = None
         self.pictures = []
 
-    def start(self, bindir, web):
+    def start(self, bindir, web, program="orvalis", **extra_env):
         suppressions = os.path.join(self.outdir, "system_leaks.supp")
         with open(suppressions, "w") as f:
             f.write("".join("leak:%s\n" % lib for lib in x11_walk.SYSTEM_LEAKS))
@@ -129,10 +127,18 @@ class Player:
         env = dict(os.environ, DISPLAY=self.display, ORVALIS_HOME=self.home, ORVALIS_VIDEO="sdl",
                    ORVALIS_WEB_SERVER=web, ORVALIS_SECRETS="memory",
                    SDL_AUDIODRIVER=os.environ.get("SDL_AUDIODRIVER", "dummy"),
-                   LSAN_OPTIONS=(lsan + ":" if lsan else "") + "suppressions=" + suppressions)
+                   LSAN_OPTIONS=(lsan + ":" if lsan else "") + "suppressions=" + suppressions, **extra_env)
         self.output = open(os.path.join(self.outdir, self.name + "_output.txt"), "w")
-        self.program = subprocess.Popen([os.path.join(bindir, "orvalis")], env=env, stdout=self.output,
+        self.program = subprocess.Popen([os.path.join(bindir, program)], env=env, stdout=self.output,
                                         stderr=subprocess.STDOUT)
+
+    def close(self):
+        """Ends the program and lets go of the screen."""
+        if self.program:
+            x11_walk.stop(self.program)
+        if self.output:
+            self.output.close()
+        self.screen.close()
 
     def alive(self):
         if self.program.poll() is not None:
@@ -313,6 +319,21 @@ def opponents_card_shown(p):
     p.screen.type("\x1b")
 
 
+def challenge(alice, bob):
+    """alice, who came into the lobby first, challenges bob from her user list; bob accepts."""
+    alice.screen.click(*FIRST_USER)
+    alice.wait_screen("the challenge button for the selected user", CHALLENGE_ON)
+    alice.shot("bob_selected")
+    alice.screen.click(*CHALLENGE)
+    alice.wait_screen("the question whether to challenge", QUESTION)
+    alice.shot("challenge_question")
+    alice.screen.click(*YES)
+    alice.wait_log("the challenge sent to bob", r"PRIVMSG #Unranked :CHAL_bob\b")
+    bob.wait_screen("the challenge question", CHALLENGED)
+    bob.shot("challenged")
+    bob.screen.click(*CHALLENGED_YES)
+
+
 def walk(alice, bob, password):
     players = (alice, bob)
     # One after the other: alice is in the lobby before bob comes, so bob is the first icon
@@ -332,18 +353,7 @@ def walk(alice, bob, password):
         p.settle()
         p.shot("chat")
 
-    alice.screen.click(*FIRST_USER)
-    alice.wait_screen("the challenge button for the selected user", CHALLENGE_ON)
-    alice.shot("bob_selected")
-    alice.screen.click(*CHALLENGE)
-    alice.wait_screen("the question whether to challenge", QUESTION)
-    alice.shot("challenge_question")
-    alice.screen.click(*YES)
-    alice.wait_log("the challenge sent to bob", r"PRIVMSG #Unranked :CHAL_bob\b")
-    bob.wait_screen("the challenge question", CHALLENGED)
-    bob.shot("challenged")
-    bob.screen.click(*CHALLENGED_YES)
-
+    challenge(alice, bob)
     for p in players:
         p.wait_screen("the deck chooser", CHOOSER)
         p.shot("deck_chooser")
@@ -448,6 +458,17 @@ def walk(alice, bob, password):
             raise Failed("%s's program ended with %d" % (p.name, p.program.returncode))
 
 
+def last_pictures(players):
+    """After a failure: a last picture of each player's screen, and where its files are."""
+    for p in players:
+        try:
+            p.shot("failed")
+        except Exception:
+            pass
+        print("%s: pictures %s; log folder %s; output %s" %
+              (p.name, " ".join(os.path.basename(x) for x in p.pictures), p.home, p.output.name if p.output else "-"))
+
+
 def check_files(p, password):
     """No glitch in the logs, and the password in no file of the player's folder."""
     if "GLITCH" in p.log():
@@ -457,31 +478,6 @@ def check_files(p, password):
             with open(os.path.join(folder, name), "rb") as f:
                 if password.encode() in f.read():
                     raise Failed("%s's file %s holds the password" % (p.name, os.path.join(folder, name)))
-
-
-def start_server(bindir, data, seed, outdir):
-    output = os.path.join(outdir, "server_output.txt")
-    with open(output, "w") as out:
-        server = subprocess.Popen([os.path.join(bindir, "orvalis-server-test"), "--port", "0", "--lobby-port", "0",
-                                   "--game-port", "0", "--data", data, "--seed", seed,
-                                   "--challenge-seconds", "60"], stdout=out, stderr=subprocess.STDOUT)
-    port = []
-
-    def listening():
-        if server.poll() is not None:
-            raise Failed("the server ended (%d); see %s" % (server.returncode, output))
-        with open(output) as f:
-            m = re.search(r"web on \S+ port (\d+)", f.read())
-        if m:
-            port.append(m.group(1))
-        return bool(port)
-
-    try:
-        x11_walk.wait_for("the server's web port", listening, SERVER_START_SECONDS)
-    except Failed:
-        x11_walk.stop(server)
-        raise
-    return server, "127.0.0.1:" + port[0]
 
 
 def main():
@@ -502,7 +498,8 @@ def main():
                 print("Xvfb is missing or does not start: skipped")
                 sys.exit(SKIP)
             xvfbs.append(started)
-        server, web = start_server(bindir, os.path.join(outdir, "server"), seed, outdir)
+        server, web = x11_walk.start_server(bindir, os.path.join(outdir, "server"), seed, outdir,
+                                            ["--challenge-seconds", "60"])
         for (name, peer), (display, _) in zip((("alice", "bob"), ("bob", "alice")), xvfbs):
             home = os.path.join(outdir, name)
             write_deck(seed, name, os.path.join(home, "Decks", name, DECK + ".dck"))
@@ -527,23 +524,12 @@ def main():
     except Exception as e:
         what = str(e) if isinstance(e, Failed) else "%s: %s" % (type(e).__name__, e)
         print("x11 duel walk FAILED after %.1f s at: %s" % (time.time() - BEGAN, what))
-        for p in players:
-            try:
-                p.shot("failed")
-            except Exception:
-                pass
-            print("%s: pictures %s; log folder %s; output %s" %
-                  (p.name, " ".join(os.path.basename(x) for x in p.pictures), p.home,
-                   p.output.name if p.output else "-"))
+        last_pictures(players)
         print("pictures and logs stay in " + outdir)
         sys.exit(1)
     finally:
         for p in players:
-            if p.program:
-                x11_walk.stop(p.program)
-            if p.output:
-                p.output.close()
-            p.screen.close()
+            p.close()
         x11_walk.stop(server)
         for _, proc in xvfbs:
             x11_walk.stop(proc)

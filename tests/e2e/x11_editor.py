@@ -25,11 +25,6 @@ TOP_TEN = (706, 379)
 CHAT_INPUT = (635, 465)
 CHAT_LINE = "good luck to all"
 GOLD_INK = (255, 215, 50)
-# The deck editor's login dialog (window points; the dialog is centred on the screen).
-EDITOR_NAME, EDITOR_PASSWORD, EDITOR_OK = (385, 258), (385, 290), (528, 259)
-LOGIN_LOOK = [((288, 366), (195, 195, 195))]  # the dialog's grey face below the check box
-# The editor's window: the green Save Deck button.
-EDITOR_LOOK = [((300, 575), (57, 106, 49))]
 FIRST_SLOT = (61, 170)
 SAVE_DECK = (318, 581)
 # The house dialog (800 x 610, centred): the name edit, War, OK.
@@ -123,15 +118,7 @@ def main():
 
         # The deck editor: its login, the download, a deck of thirty, the save.
         start("cardwright", [])
-        wait_screen("the deck editor's login", LOGIN_LOOK)
-        shot("editor_login")
-        s.click(*EDITOR_NAME)
-        s.type("alice")
-        s.click(*EDITOR_PASSWORD)
-        s.type(password)
-        s.click(*EDITOR_OK)
-        wait_screen("the deck editor", EDITOR_LOOK)
-        shot("editor_start")
+        x11_walk.walk_into_editor(s, "alice", password, shot, wait_screen)
         # Enough cards for all four of the deck's columns.
         for _ in range(75):
             double_click(s, *FIRST_SLOT)

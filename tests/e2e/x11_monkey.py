@@ -37,10 +37,6 @@ REPORT = re.compile(r"AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|
 ENDS_WELL = {"orvalis": (0,), "cardwright": (0, 18)}
 # How long a program may show another screen than its own before it is walked back.
 OFF_SCREEN_SECONDS = 30
-# The deck editor's login dialog and its window (see x11_editor.py).
-EDITOR_NAME, EDITOR_PASSWORD, EDITOR_OK = (385, 258), (385, 290), (528, 259)
-EDITOR_LOGIN_LOOK = [((288, 366), (195, 195, 195))]
-EDITOR_LOOK = [((300, 575), (57, 106, 49))]
 TRAINING_LOOK = [((720, 540), (178, 34, 34))]  # END TURN
 KEYS = ["a", "e", "q", "z", "1", "7", "space", "Return", "Escape", "Tab", "BackSpace", "Delete", "Left", "Right",
         "Up", "Down", "Home", "End", "Page_Up", "Page_Down", "F1", "F12", "period", "minus", "KP_Enter"]
@@ -284,7 +280,7 @@ class Run:
         if screen == "splash":
             return s.looks(picture, x11_walk.SPLASH_LOOK) or s.looks(picture, x11_walk.LOGIN_LOOK)
         look = {"contents": x11_walk.CONTENTS_LOOK, "lobby": LOBBY_LOOK, "training": TRAINING_LOOK,
-                "editor": EDITOR_LOOK}[screen]
+                "editor": x11_walk.EDITOR_LOOK}[screen]
         return s.looks(picture, look, 60)
 
     def walk(self, program, s, name):
@@ -293,13 +289,7 @@ class Run:
             time.sleep(0.5)
 
         if self.screen == "editor":
-            wait_screen("the deck editor's login", EDITOR_LOGIN_LOOK)
-            s.click(*EDITOR_NAME)
-            s.type(name)
-            s.click(*EDITOR_PASSWORD)
-            s.type(self.password)
-            s.click(*EDITOR_OK)
-            wait_screen("the deck editor", EDITOR_LOOK)
+            x11_walk.walk_into_editor(s, name, self.password, lambda step: None, wait_screen)
         elif self.screen == "training":
             wait_screen("the duel window", TRAINING_LOOK, 60)
         elif self.screen == "splash":

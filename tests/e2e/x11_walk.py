@@ -44,6 +44,30 @@ x11.XDestroyImage.argtypes = [ctypes.c_void_p]
 xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
 xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+x11.XInternAtom.restype = ctypes.c_ulong
+x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                           ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                           ctypes.POINTER(ctypes.c_uint)]
+x11.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+                                   ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                   ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+                                   ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x11.XFree.argtypes = [ctypes.c_void_p]
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+CLIENT_MESSAGE = 33
 
 SKIP = 77
 
@@ -69,6 +93,10 @@ SPLASH_LOOK = [((692, 299), (57, 90, 148))]                               # blue
 LOGIN_LOOK = [((620, 372), (57, 106, 49))]                                # green Continue
 CONTENTS_LOOK = [((692, 61), (123, 82, 41)), ((692, 141), (148, 41, 41))]  # Build Deck, Duel
 LOBBY_LOOK = [((638, 216), (205, 156, 32)), ((500, 300), (205, 156, 32))]  # the chat display
+# The deck editor's login dialog (centred on the screen) and its window's green Save Deck.
+EDITOR_NAME, EDITOR_PASSWORD, EDITOR_OK = (385, 258), (385, 290), (528, 259)
+EDITOR_LOGIN_LOOK = [((288, 366), (195, 195, 195))]  # the dialog's grey face below the check box
+EDITOR_LOOK = [((300, 575), (57, 106, 49))]
 
 
 class Failed(Exception):
@@ -96,6 +124,47 @@ class Screen:
         if self.d:
             x11.XCloseDisplay(self.d)
             self.d = None
+
+    def windows_of(self, pid, window=None, depth=0):
+        """The X windows of the process (by their _NET_WM_PID), also below a window manager's
+        frames."""
+        window = self.root if window is None else window
+        root, parent, count = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_uint()
+        children = ctypes.POINTER(ctypes.c_ulong)()
+        if not x11.XQueryTree(self.d, window, ctypes.byref(root), ctypes.byref(parent), ctypes.byref(children),
+                              ctypes.byref(count)):
+            return []
+        found = []
+        kids = [children[i] for i in range(count.value)]
+        if children:
+            x11.XFree(children)
+        atom = x11.XInternAtom(self.d, b"_NET_WM_PID", 0)
+        for kid in kids:
+            kind, form, items, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+            data = ctypes.c_void_p()
+            if x11.XGetWindowProperty(self.d, kid, atom, 0, 1, 0, 0, ctypes.byref(kind), ctypes.byref(form),
+                                      ctypes.byref(items), ctypes.byref(after), ctypes.byref(data)) == 0 and data:
+                if items.value == 1 and form.value == 32 and ctypes.cast(data, ctypes.POINTER(ctypes.c_long))[0] == pid:
+                    found.append(kid)
+                x11.XFree(data)
+            if depth < 2:
+                found += self.windows_of(pid, kid, depth + 1)
+        return found
+
+    def close_request(self, pid):
+        """Asks the process's windows to close as the desktop's window manager does (a
+        WM_DELETE_WINDOW client message). The number of windows asked."""
+        windows = self.windows_of(pid)
+        for w in windows:
+            event = XEvent()
+            event.xclient.type = CLIENT_MESSAGE
+            event.xclient.window = w
+            event.xclient.message_type = x11.XInternAtom(self.d, b"WM_PROTOCOLS", 0)
+            event.xclient.format = 32
+            event.xclient.l[0] = x11.XInternAtom(self.d, b"WM_DELETE_WINDOW", 0)
+            x11.XSendEvent(self.d, w, 0, 0, ctypes.byref(event))
+        x11.XSync(self.d, 0)
+        return len(windows)
 
     def click(self, x, y):
         xtst.XTestFakeMotionEvent(self.d, -1, self.ox + x, self.oy + y, 0)
@@ -281,20 +350,35 @@ def dead_address():
     return "127.0.0.1:%d" % _DEAD[0].getsockname()[1]
 
 
-def start_server(bindir, data, seed, outdir, extra=()):
-    """The reference server on free loopback ports, its output in OUTDIR/server_output.txt:
-    (process, "127.0.0.1:<web port>")."""
+def free_ports(count):
+    """Loopback ports free a moment ago, for a server that must come back on the same ones."""
+    held = []
+    for _ in range(count):
+        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        s.bind(("127.0.0.1", 0))
+        held.append(s)
+    ports = [s.getsockname()[1] for s in held]
+    for s in held:
+        s.close()
+    return ports
+
+
+def start_server(bindir, data, seed, outdir, extra=(), ports=(0, 0, 0)):
+    """The reference server on loopback ports (web, lobby, game; 0: free ones), its output in
+    OUTDIR/server_output.txt (appended to): (process, "127.0.0.1:<web port>")."""
     output = os.path.join(outdir, "server_output.txt")
-    with open(output, "w") as out:
-        server = subprocess.Popen([os.path.join(bindir, "orvalis-server-test"), "--port", "0", "--lobby-port", "0",
-                                   "--game-port", "0", "--data", data, "--seed", seed] + list(extra),
-                                  stdout=out, stderr=subprocess.STDOUT)
+    with open(output, "a") as out:
+        start = out.tell()
+        server = subprocess.Popen([os.path.join(bindir, "orvalis-server-test"), "--port", str(ports[0]),
+                                   "--lobby-port", str(ports[1]), "--game-port", str(ports[2]), "--data", data,
+                                   "--seed", seed] + list(extra), stdout=out, stderr=subprocess.STDOUT)
     port = []
 
     def listening():
         if server.poll() is not None:
             raise Failed("the server ended (%d); see %s" % (server.returncode, output))
         with open(output) as f:
+            f.seek(start)
             m = re.search(r"web on \S+ port (\d+)", f.read())
         if m:
             port.append(m.group(1))
@@ -336,6 +420,20 @@ def walk_to_contents(s, name, password, shot, wait_screen):
     s.click(*LOGIN_CONTINUE)
     wait_screen("the contents screen", CONTENTS_LOOK)
     shot("contents")
+
+
+def walk_into_editor(s, name, password, shot, wait_screen):
+    """From the deck editor's login dialog into its window; the collection downloads on the
+    way."""
+    wait_screen("the deck editor's login", EDITOR_LOGIN_LOOK)
+    shot("editor_login")
+    s.click(*EDITOR_NAME)
+    s.type(name)
+    s.click(*EDITOR_PASSWORD)
+    s.type(password)
+    s.click(*EDITOR_OK)
+    wait_screen("the deck editor", EDITOR_LOOK)
+    shot("editor")
 
 
 def walk_into_lobby(s, name, password, shot, wait_screen):
