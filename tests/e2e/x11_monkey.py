@@ -1,18 +1,26 @@
 #!/usr/bin/env python3
 """Seeded random input for the game program and the deck editor in real windows on an X
 server (Xvfb), every input through XTest: clicks, double clicks, right clicks, drags, wheel
-turns, keys, typed text and pauses, on one of the programs' main screens at a time. A
-program that ends with a crash or a sanitizer report is a finding: its output, the input
-that came before it and a picture of the screen shortly before are kept in OUTDIR, and the
-program is started again. A program that ends well (its own Exit), or that has wandered
-off the screen for a while, is started again and walked back.
+turns, keys, typed text and pauses, on one of the programs' main screens at a time; and
+among them what comes from outside: the desktop's close requests (WM_DELETE_WINDOW, now and
+then within a second and a half of a click), the server stopped and started again, a
+browser program that fails late, and the X server stopped under a program.
 
-  x11_monkey.py BINDIR OUTDIR [--screens splash,contents,lobby,training,editor]
-                [--seconds N] [--seed N]
+A finding is a program that ends with a crash, a sanitizer report or a status it has no
+reason for; one that lives on more than a few seconds after its X server went, or ends then
+without saying so with the status of a missing display; and one whose window shows no change
+for 10 s of input while its process lives. Its output, the input that came before it and a
+picture of the screen shortly before are kept in OUTDIR, and the program is started again.
+A program that ends well (its own Exit, a close), or that has wandered off the screen for a
+while, is started again and walked back.
+
+  x11_monkey.py BINDIR OUTDIR [--screens splash,contents,lobby,duel,training,editor]
+                [--seconds N] [--seed N] [--calm]
 
 Each screen gets N seconds (default 60). The lobby has a second player, on an Xvfb of its
-own, driven the same way. Ends with 0 when nothing was found, 1 with findings, 77 without
-Xvfb."""
+own, driven the same way; so has the duel, where alice challenges bob whenever both are in
+the lobby and they meet in the deck chooser. --calm leaves out what comes from outside.
+Ends with 0 when nothing was found, 1 with findings, 77 without Xvfb."""
 import argparse
 import os
 import random
@@ -29,7 +37,7 @@ import x11_duel  # noqa: E402
 import x11_walk  # noqa: E402
 from x11_walk import SKIP, Failed, wait_for, x11, xtst  # noqa: E402
 
-SCREENS = ["splash", "contents", "lobby", "training", "editor"]
+SCREENS = ["splash", "contents", "lobby", "duel", "training", "editor"]
 # Output that tells of a fault, whatever the exit status.
 REPORT = re.compile(r"AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|runtime error:|"
                     r"Segmentation fault|double free|stack smashing")
@@ -46,10 +54,19 @@ TEXT = "abcdefghijklmnopqrstuvwxyzABCXYZ0123456789 _-.,!?~#@:;'\"\\/"
 # Where a screen's work is, clicked now and then: the lobby's users, Challenge, the
 # challenger's and the challenged player's Yes, the deck chooser's first deck and OK, the
 # duel's END TURN.
-HOT_POINTS = {"lobby": [(46, 101), (121, 101), (151, 515), (328, 339), (328, 398), (388, 181), (528, 456),
-                        (740, 550)]}
+LOBBY_HOT_POINTS = [(46, 101), (121, 101), (151, 515), (328, 339), (328, 398), (388, 181), (528, 456), (740, 550)]
+HOT_POINTS = {"lobby": LOBBY_HOT_POINTS, "duel": LOBBY_HOT_POINTS}
 # The lobby's chat display, which its boxes leave uncovered.
 LOBBY_LOOK = [((638, 216), (205, 156, 32))]
+# A window that shows nothing new for this long while input goes to it takes no input.
+DEAF_SECONDS = 10
+# A program whose X server went ends within a second; the rest is a busy machine's.
+DISPLAY_GONE_SECONDS = 3
+NO_DISPLAY = 3
+# Chances, for each action, of what comes from outside.
+CLOSE_CHANCE, CLOSE_AFTER_CLICK_CHANCE = 0.004, 0.04
+SERVER_STOP_CHANCE = 0.003
+DISPLAY_STOP_CHANCE = 0.002
 
 
 class Monkey:
@@ -155,6 +172,7 @@ class Monkey:
             self.note("pause %.2f" % pause)
             time.sleep(pause)
         time.sleep(0.03 + 0.25 * r())
+        return kind
 
 
 class Program:
@@ -246,10 +264,16 @@ class Run:
         self.suppressions = os.path.join(self.outdir, "system_leaks.supp")
         with open(self.suppressions, "w") as f:
             f.write("".join("leak:%s\n" % lib for lib in x11_walk.SYSTEM_LEAKS))
+        # A browser program that ends after up to 7 s, with a failure half the time.
         self.browser = os.path.join(self.outdir, "browser")
         with open(self.browser, "w") as f:
-            f.write("#!/bin/sh\nexit 0\n")
+            f.write("#!/bin/sh\nn=$(od -An -N1 -tu1 /dev/urandom | tr -d ' ')\nsleep $((n % 8))\nexit $((n % 2))\n")
         os.chmod(self.browser, 0o755)
+        self.calm = args.calm
+        self.rng = random.Random("%d-outside" % self.seed)
+        self.ports = x11_walk.free_ports(3)
+        self.server_back = None  # when a stopped server starts again
+        self.challenged = 0.0
 
     def environment(self, display, home, web):
         lsan = os.environ.get("LSAN_OPTIONS", "")
@@ -260,18 +284,22 @@ class Run:
 
     def display(self, index):
         while len(self.displays) <= index:
-            started = x11_walk.start_xvfb()
-            if not started:
-                print("Xvfb is missing or does not start: skipped")
-                sys.exit(SKIP)
-            self.displays.append((started[0], started[1], x11_walk.Screen(started[0])))
+            self.displays.append(self.new_display())
         return self.displays[index]
+
+    @staticmethod
+    def new_display():
+        started = x11_walk.start_xvfb()
+        if not started:
+            print("Xvfb is missing or does not start: skipped")
+            sys.exit(SKIP)
+        return started[0], started[1], x11_walk.Screen(started[0])
 
     def ensure_server(self):
         if self.server is None:
             seed = os.path.join(self.bindir, "..", "share", "orvalis", "server")
             self.server, self.web = x11_walk.start_server(self.bindir, os.path.join(self.outdir, "server"), seed,
-                                                         self.outdir)
+                                                         self.outdir, ports=self.ports)
 
     # ---- the walks to each screen ----
 
@@ -279,6 +307,8 @@ class Run:
         picture = s.grab()
         if screen == "splash":
             return s.looks(picture, x11_walk.SPLASH_LOOK) or s.looks(picture, x11_walk.LOGIN_LOOK)
+        if screen == "duel":
+            return any(s.looks(picture, look, 60) for look in (LOBBY_LOOK, x11_duel.CHOOSER, TRAINING_LOOK))
         look = {"contents": x11_walk.CONTENTS_LOOK, "lobby": LOBBY_LOOK, "training": TRAINING_LOOK,
                 "editor": x11_walk.EDITOR_LOOK}[screen]
         return s.looks(picture, look, 60)
@@ -326,11 +356,140 @@ class Run:
         side["program"].stop()
         self.check(side["program"], why)
         self.start(side["program"], side["s"], side["name"])
-        side["there"] = time.time()
+        side["there"] = side["changed"] = time.time()
+        side["since_change"] = 0
+
+    # ---- what comes from outside ----
+
+    def close_request(self, side):
+        side["monkey"].note("close request")
+        side["s"].close_request(side["program"].process.pid)
+
+    def stop_server(self, sides):
+        how = self.rng.choice(["term", "kill"])
+        for side in sides:
+            side["monkey"].note("server stopped (%s)" % how)
+        if how == "kill":
+            self.server.kill()
+            self.server.wait()
+        else:
+            x11_walk.stop(self.server)
+        self.server = None
+        self.server_back = time.time() + 2 + 10 * self.rng.random()
+
+    def server_again(self, sides):
+        self.server_back = None
+        for side in sides:
+            side["monkey"].note("server started again")
+        self.ensure_server()
+
+    def stop_display(self, sides, side):
+        """The side's X server goes: its program ends at once, saying so, with the status of
+        a missing display; a new X server takes its place."""
+        program = side["program"]
+        side["monkey"].note("X server stopped")
+        index = [i for i, d in enumerate(self.displays) if d[0] == program.display][0]
+        # The old screen's connection is dead: it is never used again, nor closed.
+        x11_walk.stop(self.displays[index][1])
+        gone = time.time()
+        try:
+            status = program.process.wait(DISPLAY_GONE_SECONDS)
+            program.output.flush()
+            with open(program.output.name, errors="replace") as f:
+                said = sum(1 for line in f if "went away" in line)
+            if status != NO_DISPLAY or said != 1:
+                self.finding(program, "status %s and %d lines %.1f s after its X server went" %
+                             (status, said, time.time() - gone))
+        except subprocess.TimeoutExpired:
+            self.finding(program, "still running %d s after its X server went" % DISPLAY_GONE_SECONDS)
+        program.stop()
+        self.displays[index] = self.new_display()
+        display, _, s = self.displays[index]
+        for other in sides:
+            if other["program"].display == program.display:
+                other["program"].display = display
+                other["s"] = other["monkey"].s = s
+        self.start(program, s, side["name"])
+        side["there"] = side["changed"] = time.time()
+        side["since_change"] = 0
+
+    def outside(self, sides, side, kind):
+        """Now and then something from outside, after the side's action of this kind."""
+        r = self.rng.random()
+        if kind in ("click", "double") and self.rng.random() < CLOSE_AFTER_CLICK_CHANCE:
+            time.sleep(1.5 * self.rng.random())
+            self.close_request(side)
+        elif r < CLOSE_CHANCE:
+            self.close_request(side)
+        elif r < CLOSE_CHANCE + DISPLAY_STOP_CHANCE:
+            self.stop_display(sides, side)
+        elif r < CLOSE_CHANCE + DISPLAY_STOP_CHANCE + SERVER_STOP_CHANCE and self.server is not None:
+            self.stop_server(sides)
+
+    def deaf(self, side, picture):
+        """True when the side's window has shown nothing new for DEAF_SECONDS of input, nor
+        after Escape and Return, which every box and dialog answers, nor after a click on each
+        point of a grid over the window, where every screen has something to press. A window
+        that is not shown at all (minimised by F12, with no desktop to bring it back) is left
+        to the walk back."""
+        now = time.time()
+        digest = hash(picture)
+        if digest != side["digest"]:
+            side["digest"], side["changed"], side["since_change"] = digest, now, 0
+            return False
+        if now - side["changed"] <= DEAF_SECONDS or side["since_change"] < 5:
+            return False
+        monkey, s = side["monkey"], side["s"]
+        if all(s.pixel(picture, x, y) == (0, 0, 0) for x in (100, 400, 700) for y in (100, 300, 500)):
+            return False
+        monkey.note("no change for %.0f s of input: Escape, Return, then clicks on a grid" % (now - side["changed"]))
+        probes = [("key", "Escape"), ("key", "Return")] + [("click", (x, y)) for y in (100, 300, 560)
+                                                            for x in (100, 300, 500, 700)]
+        for kind, what in probes:
+            if kind == "key":
+                monkey.key(what, True)
+                monkey.key(what, False)
+                monkey.sync()
+            else:
+                s.click(*what)
+            time.sleep(1.0)
+            if side["program"].ended() or hash(s.grab()) != digest:
+                side["changed"], side["since_change"] = time.time(), 0
+                return False
+        return True
+
+    def challenge(self, sides):
+        """In the duel run, alice challenges bob whenever both are in the lobby, and bob accepts:
+        they meet in the deck chooser. A challenge that does not come about is left to the
+        random input."""
+        now = time.time()
+        if now - self.challenged < 30:
+            return
+        if not all(side["s"].looks(side["s"].grab(), LOBBY_LOOK) for side in sides):
+            self.challenged = now - 25  # looked again in 5 s
+            return
+        self.challenged = now
+        alice, bob = sides
+        for user in (x11_duel.FIRST_USER, x11_duel.SECOND_USER):
+            alice["monkey"].note("challenge: the user at %d %d" % user)
+            alice["s"].click(*user)
+            alice["s"].click(*x11_duel.CHALLENGE)
+            time.sleep(1)
+            if alice["s"].looks(alice["s"].grab(), x11_duel.QUESTION):
+                alice["s"].click(*x11_duel.YES)
+                break
+            alice["s"].type("\x1b")
+        end = time.time() + 10
+        while time.time() < end:
+            if bob["s"].looks(bob["s"].grab(), x11_duel.CHALLENGED):
+                bob["monkey"].note("challenge accepted")
+                bob["s"].click(*x11_duel.CHALLENGED_YES)
+                break
+            time.sleep(0.5)
 
     def run_screen(self, screen):
         self.screen = screen
-        players = [("alice", 0)] + ([("bob", 1)] if screen == "lobby" else [])
+        players = [("alice", 0)] + ([("bob", 1)] if screen in ("lobby", "duel") else [])
         if screen != "training":
             self.ensure_server()
         sides = []
@@ -343,12 +502,17 @@ class Run:
             rng = random.Random("%d-%s-%s" % (self.seed, screen, name))
             sides.append({"name": name, "s": s, "program": Program(self, binary, display, args, home, name),
                           "monkey": Monkey(s, rng, events, HOT_POINTS.get(screen, ())), "events": events,
-                          "there": time.time(), "shot": 0.0, "shots": 0})
+                          "there": time.time(), "shot": 0.0, "shots": 0, "looked": 0.0, "digest": None,
+                          "changed": time.time(), "since_change": 0})
         for side in sides:
             self.start(side["program"], side["s"], side["name"])
         end = time.time() + self.seconds
         actions = 0
         while time.time() < end:
+            if self.server_back is not None and time.time() > self.server_back:
+                self.server_again(sides)
+            if screen == "duel":
+                self.challenge(sides)
             for side in sides:
                 program, s, monkey = side["program"], side["s"], side["monkey"]
                 if program.ended():
@@ -356,6 +520,17 @@ class Run:
                     self.restart(side, "after %d actions" % actions)
                     continue
                 now = time.time()
+                if now - side["looked"] > 2:
+                    side["looked"] = now
+                    picture = s.grab()
+                    if self.deaf(side, picture):
+                        monkey.note("no answer")
+                        s.shot(os.path.join(self.outdir, "%s_%s_deaf_%d.png" % (screen, side["name"],
+                                                                                   len(self.findings))))
+                        self.finding(program, "its window showed nothing new for %.0f s of input" %
+                                     (now - side["changed"]))
+                        self.restart(side, "deaf")
+                        continue
                 if now - side["shot"] > 5:
                     # A picture every few seconds: the last one before a crash is kept.
                     side["shot"] = now
@@ -368,8 +543,11 @@ class Run:
                         monkey.note("walked back")
                         self.restart(side, "walked back")
                         continue
-                monkey.step()
+                kind = monkey.step()
+                side["since_change"] += kind != "pause"
                 actions += 1
+                if not self.calm:
+                    self.outside(sides, side, kind)
         for side in sides:
             side["program"].stop()
             self.check(side["program"], "at the end of the run")
@@ -391,6 +569,7 @@ def main():
     parser.add_argument("--screens", default=",".join(SCREENS))
     parser.add_argument("--seconds", type=int, default=60)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--calm", action="store_true", help="no close requests, server or X server stops")
     args = parser.parse_args()
     args.bindir, args.outdir = os.path.abspath(args.bindir), os.path.abspath(args.outdir)
     shutil.rmtree(args.outdir, ignore_errors=True)
