@@ -474,6 +474,7 @@ void CLobbyScreen::AskChallengeQuestion() {
         note = "\n\nPlaying " + partner + " will not affect your rank.";
     m_questionOpen = true;
     m_questionClosed = false;
+    m_questionLevel = plat::modalWindows().size();  // the question's loop is the next one
     const std::weak_ptr<bool> alive = m_alive;
     int answer = AppMessageBox("You have been challenged by " + partner + ". Do you accept the challenge?" + note,
                                plat::mb::YesNo);
@@ -490,7 +491,10 @@ void CLobbyScreen::AskChallengeQuestion() {
 void CLobbyScreen::CloseChallengeQuestion() {
     if (!m_questionOpen) return;
     m_questionClosed = true;
-    if (auto* box = dynamic_cast<plat::Dialog*>(plat::currentModalWindow())) box->endDialog(kQuestionClosed);
+    // The question itself, also when a box opened over it meanwhile: that one is answered first.
+    const std::vector<plat::Window*> open = plat::modalWindows();
+    if (m_questionLevel < open.size())
+        if (auto* question = dynamic_cast<plat::Dialog*>(open[m_questionLevel])) question->endDialog(kQuestionClosed);
 }
 
 void CLobbyScreen::ReturnToContents() { SwitchToScreen(kContentsScreen); }

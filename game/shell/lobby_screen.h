@@ -177,6 +177,7 @@ private:
     bool m_lineMuted = false;
     bool m_questionOpen = false;
     bool m_questionClosed = false;
+    std::size_t m_questionLevel = 0;  // the question's place among the running modal loops
     bool m_waitCursor = false;  // asked for by the connection
     bool m_panelWait = false;   // asked for by the panel's state
     bool m_waitShown = false;

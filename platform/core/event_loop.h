@@ -17,6 +17,7 @@
 // the outermost loop, takes it.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/core/message.h"
 
@@ -79,6 +80,9 @@ using ModalObserver = std::function<void(Window& modalWindow, ModalEvent event)>
 void setModalObserver(ModalObserver observer);
 // Innermost running modal window, or null.
 Window* currentModalWindow();
+// The windows of the running modal loops, outermost first (null for one destroyed meanwhile):
+// the loop that starts next has the index of their count now.
+std::vector<Window*> modalWindows();
 
 // Called each time the loop is about to wait with nothing that can wake it (no timer,
 // watched descriptor or display event): a program that no input can ever reach may end

@@ -488,6 +488,12 @@ Window* currentModalWindow() {
     return nullptr;
 }
 
+std::vector<Window*> modalWindows() {
+    std::vector<Window*> out;
+    for (const ModalFrame& f : core().modalStack) out.push_back(lookupWindow(f.window));
+    return out;
+}
+
 int loopDepth() { return core().loopDepth; }
 
 bool Window::setTimer(std::uintptr_t id, unsigned periodMs, std::function<void(std::uintptr_t)> callback) {

@@ -348,6 +348,23 @@ TEST_F(LobbyScreenTest, TheChallengeQuestionIsAskedLaterAndCanBeClosedFromOutsid
     EXPECT_FALSE(lobby->IsQuestionOpen());
     EXPECT_EQ(conn.GetState(), CLobbyConnection::kAnswering);  // no answer was sent
 
+    // Closed while a box that opened over it meanwhile is up (a browser program that failed
+    // late): the box keeps its own answer, and the question closes once it has gone.
+    plat::responder::reset();
+    int boxAnswer = 0;
+    plat::responder::actText("You have been challenged by bob.", [&](plat::Dialog&) {
+        plat::responder::actText("could not be opened", [&](plat::Dialog&) {
+            lobby->CloseChallengeQuestion();
+        }, plat::id::Ok);
+        boxAnswer = plat::messageBox(nullptr, "The page could not be opened.", "", plat::mb::Ok);
+        EXPECT_TRUE(lobby->IsQuestionOpen());
+    }, plat::id::Yes);
+    lobby->OnChallengeReceived();
+    Settle();
+    EXPECT_EQ(boxAnswer, plat::id::Ok);
+    EXPECT_FALSE(lobby->IsQuestionOpen());
+    EXPECT_EQ(conn.GetState(), CLobbyConnection::kAnswering);  // the question's Yes was not sent
+
     // A challenge that is over before its question comes up asks nothing.
     plat::responder::reset();
     lobby->OnChallengeReceived();
