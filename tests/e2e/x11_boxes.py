@@ -28,7 +28,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import x11_duel  # noqa: E402
 import x11_walk  # noqa: E402
-from x11_walk import SKIP, Failed, wait_for  # noqa: E402
+from x11_walk import Failed, wait_for  # noqa: E402
 
 STEP_SECONDS = 30
 # The deck editor (see x11_editor.py): its Help and Load Deck, and "Edit a Deck" with its
@@ -159,11 +159,7 @@ def main():
     xvfbs = []
     try:
         for _ in range(2):
-            started = x11_walk.start_xvfb()
-            if not started:
-                print("Xvfb is missing or does not start: skipped")
-                sys.exit(SKIP)
-            xvfbs.append(started)
+            xvfbs.append(x11_walk.xvfb_or_skip())
         opener = Opener(outdir)
         server, web = x11_walk.start_server(bindir, os.path.join(outdir, "editor_server"), seed, outdir)
         try:

@@ -28,7 +28,7 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import x11_walk  # noqa: E402
-from x11_walk import CASTLE, CONCEDE, END_TURN, MENU, NEXT_SQUARE, SKIP, YES, Failed, area_change  # noqa: E402
+from x11_walk import CASTLE, CONCEDE, END_TURN, MENU, NEXT_SQUARE, YES, Failed, area_change  # noqa: E402
 
 DECK = "Road Deck"
 
@@ -493,11 +493,7 @@ def main():
     xvfbs, players, server = [], [], None
     try:
         for _ in range(2):
-            started = x11_walk.start_xvfb()
-            if not started:
-                print("Xvfb is missing or does not start: skipped")
-                sys.exit(SKIP)
-            xvfbs.append(started)
+            xvfbs.append(x11_walk.xvfb_or_skip())
         server, web = x11_walk.start_server(bindir, os.path.join(outdir, "server"), seed, outdir,
                                             ["--challenge-seconds", "60"])
         for (name, peer), (display, _) in zip((("alice", "bob"), ("bob", "alice")), xvfbs):

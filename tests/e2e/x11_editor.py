@@ -18,7 +18,7 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import x11_walk  # noqa: E402
-from x11_walk import SKIP, Failed, near, start_server, wait_for, x11, xtst  # noqa: E402
+from x11_walk import Failed, near, start_server, wait_for, x11, xtst  # noqa: E402
 
 STEP_SECONDS = 30
 TOP_TEN = (706, 379)
@@ -56,11 +56,7 @@ def press(s, keysym, times=1):
 
 def main():
     bindir, outdir, seed, password = x11_walk.walk_arguments(sys.argv, __doc__)
-    started = x11_walk.start_xvfb()
-    if not started:
-        print("Xvfb is missing or does not start: skipped")
-        sys.exit(SKIP)
-    display, xvfb = started
+    display, xvfb = x11_walk.xvfb_or_skip()
     home = os.path.join(outdir, "alice")
     os.makedirs(home)
     server, programs, outputs = None, [], []

@@ -24,7 +24,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import x11_duel  # noqa: E402
 import x11_editor  # noqa: E402
 import x11_walk  # noqa: E402
-from x11_walk import SKIP, Failed, wait_for  # noqa: E402
+from x11_walk import Failed, wait_for  # noqa: E402
 
 STEP_SECONDS = 30
 # The deck editor's question whether to save the deck (a standard box, centred): its grey
@@ -147,11 +147,7 @@ def display_gone(bindir, outdir, web, password):
 
 def main():
     bindir, outdir, seed, password = x11_walk.walk_arguments(sys.argv, __doc__)
-    started = x11_walk.start_xvfb()
-    if not started:
-        print("Xvfb is missing or does not start: skipped")
-        sys.exit(SKIP)
-    display, xvfb = started
+    display, xvfb = x11_walk.xvfb_or_skip()
     server = None
     try:
         server, web = x11_walk.start_server(bindir, os.path.join(outdir, "server"), seed, outdir)

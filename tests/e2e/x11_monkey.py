@@ -35,7 +35,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import x11_duel  # noqa: E402
 import x11_walk  # noqa: E402
-from x11_walk import SKIP, Failed, wait_for, x11, xtst  # noqa: E402
+from x11_walk import Failed, wait_for, x11, xtst  # noqa: E402
 
 SCREENS = ["splash", "contents", "lobby", "duel", "training", "editor"]
 # Output that tells of a fault, whatever the exit status.
@@ -289,11 +289,8 @@ class Run:
 
     @staticmethod
     def new_display():
-        started = x11_walk.start_xvfb()
-        if not started:
-            print("Xvfb is missing or does not start: skipped")
-            sys.exit(SKIP)
-        return started[0], started[1], x11_walk.Screen(started[0])
+        display, xvfb = x11_walk.xvfb_or_skip()
+        return display, xvfb, x11_walk.Screen(display)
 
     def ensure_server(self):
         if self.server is None:

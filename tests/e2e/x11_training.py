@@ -19,7 +19,7 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import x11_walk  # noqa: E402
-from x11_walk import (CASTLE, CONCEDE, END_TURN, MENU, NEXT_SQUARE, SKIP, YES, area_change,  # noqa: E402
+from x11_walk import (CASTLE, CONCEDE, END_TURN, MENU, NEXT_SQUARE, YES, area_change,  # noqa: E402
                       log_text, near, wait_for)
 
 EXIT = (692, 520)           # the splash screen's Exit
@@ -87,11 +87,7 @@ def main():
     xvfb = None
     display = sys.argv[3] if len(sys.argv) > 3 else None
     if not display:
-        started = x11_walk.start_xvfb()
-        if not started:
-            print("Xvfb is missing or does not start: skipped")
-            sys.exit(SKIP)
-        display, xvfb = started
+        display, xvfb = x11_walk.xvfb_or_skip()
     home = tempfile.mkdtemp(prefix="orvalis-x11-")
     program = None
     try:

@@ -310,6 +310,15 @@ def start_xvfb(width=1024, height=768):
     return ":" + number.strip().decode(), proc
 
 
+def xvfb_or_skip():
+    """start_xvfb's (display name, process); without Xvfb the walk is skipped (exit 77)."""
+    started = start_xvfb()
+    if not started:
+        print("Xvfb is missing or does not start: skipped")
+        sys.exit(SKIP)
+    return started
+
+
 def stop(proc, seconds=10):
     """Ends a child: SIGTERM, then SIGKILL when it does not end in time."""
     if proc is None or proc.poll() is not None:
