@@ -440,8 +440,10 @@ class Run:
         if all(s.pixel(picture, x, y) == (0, 0, 0) for x in (100, 400, 700) for y in (100, 300, 500)):
             return False
         monkey.note("no change for %.0f s of input: Escape, Return, then clicks on a grid" % (now - side["changed"]))
-        probes = [("key", "Escape"), ("key", "Return")] + [("click", (x, y)) for y in (100, 300, 560)
-                                                            for x in (100, 300, 500, 700)]
+        # The grid's last row lies on the screens' bottom rows of buttons (the duel's MENU, the
+        # lobby's Return and its shop buttons, the contents' Exit).
+        probes = [("key", "Escape"), ("key", "Return")] + [("click", (x, y)) for y in (100, 300, 545, 586)
+                                                            for x in (100, 300, 500, 740)]
         for kind, what in probes:
             if kind == "key":
                 monkey.key(what, True)
