@@ -13,13 +13,13 @@
 // created with doubleClicks. Wheel messages go to the focus window.
 //
 // Keys: go to the focus window, else to the topmost visible, enabled top-level.
+// Return, Escape, Tab and Back produce a Char message right after their
+// KeyDown is dispatched (not when the pre-translate hook swallowed it).
 //
 // While a modal loop runs (Window::runModalLoop), only its window and the top-level windows
 // it owns take input: mouse messages elsewhere are dropped (a press there brings the modal
 // window to the front), a capture held elsewhere is let go, and keys go to the modal window
 // whatever window was given the focus meanwhile.
-// Return, Escape, Tab and Back produce a Char message right after their
-// KeyDown is dispatched (not when the pre-translate hook swallowed it).
 #include <cstdint>
 #include <string_view>
 
