@@ -63,6 +63,9 @@ struct CoreState {
     CursorPtr cursor;
 
     std::vector<WindowHandle> closing;  // windows inside their Close handler, innermost last
+    // The window whose message or timer the loop handles now; 0 while it handles what comes
+    // from outside the windows (a descriptor, the display, idle work).
+    WindowHandle workOf = 0;
 
     int loopDepth = 0;
     std::vector<ModalFrame> modalStack;
@@ -75,6 +78,16 @@ struct CoreState {
 };
 
 CoreState& core();
+
+// Names the window whose work the loop does for as long as it lives (0: none), then gives the
+// name back: work nests when a handler runs a loop of its own.
+struct WorkScope {
+    explicit WorkScope(WindowHandle window);
+    ~WorkScope();
+    WorkScope(const WorkScope&) = delete;
+    WorkScope& operator=(const WorkScope&) = delete;
+    WindowHandle saved;
+};
 
 // Calls into a window's handlers go through here: they count as "inside a
 // handler" for deferred destruction, and the object is not touched after

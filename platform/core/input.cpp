@@ -51,7 +51,7 @@ unsigned mouseKeyBits() {
 // holds the program until that window is answered, wherever else the user clicks or types.
 bool heldByModal(const Window& w) {
     const Window* modal = currentModalWindow();
-    return modal && !w.isInOrOwnedBy(*modal);
+    return modal && !w.belongsTo(*modal);
 }
 
 // Where a mouse message at a screen point goes, or null to drop it.

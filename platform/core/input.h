@@ -16,10 +16,11 @@
 // Return, Escape, Tab and Back produce a Char message right after their
 // KeyDown is dispatched (not when the pre-translate hook swallowed it).
 //
-// While a modal loop runs (Window::runModalLoop), only its window and the top-level windows
-// it owns take input: mouse messages elsewhere are dropped (a press there brings the modal
-// window to the front), a capture held elsewhere is let go, and keys go to the modal window
-// whatever window was given the focus meanwhile.
+// While a modal loop runs (Window::runModalLoop), only the windows that belong to its window
+// take input (Window::belongsTo: the windows it owns, and those its own windows showed
+// meanwhile, such as a view opened by a double click in it): mouse messages elsewhere are
+// dropped (a press there brings the modal window to the front), a capture held elsewhere is
+// let go, and keys go to the modal window whatever window was given the focus meanwhile.
 #include <cstdint>
 #include <string_view>
 

@@ -20,6 +20,9 @@ CoreState& core() {
     return s;
 }
 
+WorkScope::WorkScope(WindowHandle window) : saved(core().workOf) { core().workOf = window; }
+WorkScope::~WorkScope() { core().workOf = saved; }
+
 void coreWarn(const char* text) { std::fprintf(stderr, "plat: %s\n", text); }
 
 Window* lookupWindow(WindowHandle h) {
@@ -49,6 +52,7 @@ bool keyMakesChar(WParam k) {
 }
 
 void processMessage(Message m) {
+    WorkScope work(m.window);
     if (preTranslate(m)) return;
     if (m.window == 0) return;
     if (m.id == msg::KeyDown && keyMakesChar(m.wParam) && lookupWindow(m.window)) {
@@ -80,6 +84,7 @@ bool fireOneTimer() {
     const std::uintptr_t id = t->id;
     auto callback = t->callback;  // kept alive even if the handler kills the timer
     Message m = makeMessage(window, msg::Timer, static_cast<WParam>(id), 0);
+    WorkScope work(window);
     if (preTranslate(m)) return true;
     if (m.window != window || m.id != msg::Timer || !callback) {
         WindowAccess::dispatch(m.window, m);
@@ -105,6 +110,7 @@ std::int64_t nextDeadline() {
 // timeoutMs is in real milliseconds (-1 = no limit). True when anything ran.
 bool pollEvents(int timeoutMs) {
     CoreState& c = core();
+    WorkScope work(0);
     std::vector<pollfd> fds;
     std::vector<WatchId> ids;
     const int displayFd = c.display ? c.display->eventFd() : -1;
@@ -153,6 +159,7 @@ enum class Step { Worked, Quit, Nothing };
 // One piece of work in priority order.
 Step step() {
     CoreState& c = core();
+    WorkScope work(0);  // what no message or timer names comes from outside the windows
     if (!c.queue.empty()) {
         core().emptyPumps = 0;
         Message m = c.queue.front();
@@ -227,6 +234,7 @@ struct IdleState {
     // True while idle work wants another turn.
     bool run(bool notifyModal) {
         if (!idle) return false;
+        WorkScope work(0);
         if (count == 0 && notifyModal) {
             CoreState& c = core();
             if (c.modalObserver && !c.modalStack.empty()) {
@@ -396,14 +404,14 @@ int Window::runModalLoop() {
     ++WindowAccess::modalDepth(*this);
     LoopScope scope;
     // From here on the window takes all input: a drag or an open list elsewhere lets the
-    // mouse go, and the window comes above every other.
-    if (Window* cap = captureWindow(); cap && !cap->isInOrOwnedBy(*this)) cap->releaseCapture();
+    // mouse go, and the window comes above every other (showing it made it the active one).
+    if (Window* cap = captureWindow(); cap && !cap->belongsTo(*this)) cap->releaseCapture();
     if (lookupWindow(h)) {
         WindowAccess::restack();
         c.needsPresent = true;
-        if (isVisible() && acceptsInput() && !WindowAccess::noActivate(*this)) WindowAccess::activate(*this);
     }
     if (c.modalObserver) {
+        WorkScope work(0);
         auto observer = c.modalObserver;
         observer(*this, ModalEvent::Started);
     }
@@ -428,7 +436,6 @@ int Window::runModalLoop() {
         waitForWork(-1);
     }
     c.modalStack.erase(c.modalStack.begin() + static_cast<std::ptrdiff_t>(index), c.modalStack.end());
-    WindowAccess::restack();
     auto it = c.objects.find(serial);
     if (it != c.objects.end()) --WindowAccess::modalDepth(*it->second);
     return result;

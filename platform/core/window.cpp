@@ -82,6 +82,7 @@ bool Window::create(const CreateParams& p) {
     c.windows[handle_] = this;
     c.emptyPumps = 0;
     icon_ = {};
+    shownByModal_ = 0;
     if (isTopLevel()) {
         icon_ = p.icon;
         frame_ = Surface(rect_.width(), rect_.height());
@@ -211,10 +212,10 @@ bool Window::isDescendantOf(const Window* ancestor) const {
     return false;
 }
 
-bool Window::isInOrOwnedBy(const Window& top) const {
+bool Window::belongsTo(const Window& top) const {
     if (!exists() || !top.exists()) return false;
     for (const Window* w = this; w; w = w->parent())
-        if (w == &top) return true;
+        if (w == &top || (w->isTopLevel() && w->shownByModal_ == top.handle_)) return true;
     return false;
 }
 
@@ -226,6 +227,14 @@ void Window::show(bool visible) {
         return;
     }
     visible_ = visible;
+    // Shown while a modal loop runs, by that loop's own windows (a click there, their timer),
+    // it is theirs to show over the modal window and takes input with it; shown by anything
+    // else (a connection, another window's timer), it waits under the modal window.
+    if (isTopLevel() && visible) {
+        const Window* modal = currentModalWindow();
+        const Window* origin = lookupWindow(c.workOf);
+        shownByModal_ = modal && origin && origin->belongsTo(*modal) ? modal->handle_ : 0;
+    }
     sendMessage(handle_, msg::Show, visible ? 1 : 0);
     if (!exists()) return;
     if (isTopLevel()) {
@@ -514,7 +523,7 @@ void WindowAccess::restack() {
     if (const Window* modal = currentModalWindow()) {
         std::stable_partition(out.begin(), out.end(), [&](WindowHandle h) {
             const Window* w = lookupWindow(h);
-            return !(w && w->isInOrOwnedBy(*modal));
+            return !(w && w->belongsTo(*modal));
         });
     }
     c.topLevels = out;
@@ -719,7 +728,7 @@ void WindowAccess::activate(Window& top) {
         c.needsPresent = true;
     }
     // While a modal loop runs the keyboard stays with its window.
-    if (const Window* modal = currentModalWindow(); modal && !top.isInOrOwnedBy(*modal)) return;
+    if (const Window* modal = currentModalWindow(); modal && !top.belongsTo(*modal)) return;
     Window* f = focusWindow();
     if (!f || (f != &top && !f->isDescendantOf(&top))) top.setFocus();
 }

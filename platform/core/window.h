@@ -97,9 +97,11 @@ public:
     // The child (direct or deeper) with this control id, or null.
     Window* child(int controlId) const;
     bool isDescendantOf(const Window* ancestor) const;
-    // Whether this window lies in the top-level window `top`, or in a top-level window that
-    // `top` owns, directly or through others.
-    bool isInOrOwnedBy(const Window& top) const;
+    // Whether this window lies in the top-level window `top`, in a top-level window that `top`
+    // owns (directly or through others), or in one that `top`'s own windows showed while its
+    // modal loop ran (a view or a picture it opened), or one such a window owns. The windows
+    // a modal loop lets the user reach.
+    bool belongsTo(const Window& top) const;
 
     // Showing.
     void show(bool visible = true);
@@ -257,6 +259,8 @@ private:
     int dispatchDepth_ = 0;
     bool finalPending_ = false;
     int modalDepth_ = 0;
+    // Top-level: the modal window whose loop showed this one from that window's own handlers.
+    WindowHandle shownByModal_ = 0;
 };
 
 // Window queries.

@@ -170,7 +170,7 @@ Window* modalOwner(Window* asked) {
     if (own && !own->exists()) own = nullptr;
     Window* modal = currentModalWindow();
     if (modal && !modal->isShownFlag()) modal = nullptr;
-    if (modal && !(own && own->isInOrOwnedBy(*modal))) own = modal;
+    if (modal && !(own && own->belongsTo(*modal))) own = modal;
     if (own && !own->isShownFlag()) {
         own = modal;
         Window* main = App::instance() ? App::instance()->mainWindow() : nullptr;
