@@ -6,7 +6,8 @@ challenges bob from the user list, bob accepts in the question, both choose thei
 the chooser, alice drops a recruit on her castle's bar and sees it pending on the creature
 bar before END TURN, bob takes his castle's mana, each moves a group and ends the turn; they
 play on until bob can pay for a card of his hand and casts it on his group (through the
-targeting box), and alice's screen shows bob's card when the turn resolves; alice types a
+targeting box, where a double click on a creature and one on the card show their views over
+the box, and a click closes each), and alice's screen shows bob's card when the turn resolves; alice types a
 line in the duel's chat and both duel windows show it, alice concedes by MENU -> Concede -> Yes,
 both see the result and come back into the lobby, then leave by Return and Exit. A picture
 of each screen of each program goes to OUTDIR; the players' folders (logs) stay there too.
@@ -54,6 +55,8 @@ BOX_CARD = (518, 159)
 BOX_CREATURE = (381, 135)
 BOX_LABEL = (521, 271)
 BOX_CANCEL = (517, 495)
+# The middle of the box, where a view opened from it shows, and a click closes that view.
+BOX_MIDDLE = (400, 300)
 RESULT = (400, 300)          # anywhere on the result picture
 LOBBY_RETURN = (430, 515)
 CONTENTS_EXIT = (692, 538)
@@ -289,6 +292,7 @@ def cast_a_card(p, target):
         if area_change(p.screen, before, p.screen.grab(), BOX_LABEL) < 200:
             continue   # refused: not enough mana, or no target for it there
         p.shot("targeting_box")
+        views_over_the_box(p)
         p.screen.drag(*BOX_CARD, *BOX_CREATURE)
         p.settle()
         if casts(p) > cast:
@@ -298,6 +302,33 @@ def cast_a_card(p, target):
         p.screen.click(*BOX_CANCEL)
         p.wait_screen("the targeting box closed", END_TURN_ON)
     return False
+
+
+def views_over_the_box(p):
+    """While the targeting box is up, a double click on a creature of its bar shows that
+    creature's detail view over the box at once, and one on the box's card the card's
+    information panel; a click closes each, and the box is there again as it was."""
+    box = p.screen.grab()
+
+    def shown(what):
+        x11_walk.wait_for(p.name + ": the " + what + " over the targeting box",
+                          lambda: p.alive() and area_change(p.screen, box, p.screen.grab(), BOX_MIDDLE) >= 1500, 5)
+        p.settle()
+        p.shot(what.replace(" ", "_"))
+
+    def closed(what):
+        p.screen.click(*BOX_MIDDLE)
+        x11_walk.wait_for(p.name + ": the targeting box again after the " + what,
+                          lambda: p.alive() and area_change(p.screen, box, p.screen.grab(), BOX_MIDDLE) < 50, 5)
+
+    p.screen.double_click(*BOX_CREATURE)
+    shown("creature view")
+    closed("creature view")
+    p.screen.double_click(*BOX_CARD)
+    shown("information panel")
+    if card_panel_ink(p) < 1500:
+        raise Failed(p.name + ": the information panel does not show the card's big look")
+    closed("information panel")
 
 
 def card_panel_ink(p):

@@ -33,18 +33,6 @@ SAVED_OK = (499, 338)
 DECK = "Walk Deck"
 
 
-def double_click(s, x, y):
-    xtst.XTestFakeMotionEvent(s.d, -1, s.ox + x, s.oy + y, 0)
-    x11.XSync(s.d, 0)
-    time.sleep(0.05)
-    for _ in range(2):
-        xtst.XTestFakeButtonEvent(s.d, 1, 1, 0)
-        xtst.XTestFakeButtonEvent(s.d, 1, 0, 0)
-        x11.XSync(s.d, 0)
-        time.sleep(0.04)
-    time.sleep(0.15)
-
-
 def press(s, keysym, times=1):
     code = x11.XKeysymToKeycode(s.d, x11.XStringToKeysym(keysym.encode()))
     for _ in range(times):
@@ -117,7 +105,7 @@ def main():
         x11_walk.walk_into_editor(s, "alice", password, shot, wait_screen)
         # Enough cards for all four of the deck's columns.
         for _ in range(75):
-            double_click(s, *FIRST_SLOT)
+            s.double_click(*FIRST_SLOT)
         shot("editor_deck")
         s.click(*SAVE_DECK)
         time.sleep(1)

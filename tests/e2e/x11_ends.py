@@ -45,7 +45,7 @@ def close_requests(bindir, outdir, web, password, display):
     try:
         p.start(bindir, web, program="cardwright")
         x11_walk.walk_into_editor(p.screen, "alice", password, p.shot, p.wait_screen)
-        x11_editor.double_click(p.screen, *x11_editor.FIRST_SLOT)
+        p.screen.double_click(*x11_editor.FIRST_SLOT)
         p.settle()
         p.shot("deck_changed")
         for _ in range(3):

@@ -177,6 +177,17 @@ class Screen:
         x11.XSync(self.d, 0)
         time.sleep(0.3)
 
+    def double_click(self, x, y):
+        xtst.XTestFakeMotionEvent(self.d, -1, self.ox + x, self.oy + y, 0)
+        x11.XSync(self.d, 0)
+        time.sleep(0.05)
+        for _ in range(2):
+            xtst.XTestFakeButtonEvent(self.d, 1, 1, 0)
+            xtst.XTestFakeButtonEvent(self.d, 1, 0, 0)
+            x11.XSync(self.d, 0)
+            time.sleep(0.04)
+        time.sleep(0.15)
+
     def type(self, text):
         shift_code = x11.XKeysymToKeycode(self.d, x11.XStringToKeysym(b"Shift_L"))
         for ch in text:
