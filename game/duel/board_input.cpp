@@ -103,6 +103,14 @@ void CBoardInput::EndDrag() {
     m_host->CaptureMouse(false);
 }
 
+void CBoardInput::OnCaptureLost() {
+    // The window lets the mouse go itself when a drag ends: that loss is no news.
+    if (!m_dragging) return;
+    EndDrag();
+    m_mouseDown = nullptr;
+    m_panelOpenAtPress = false;
+}
+
 void CBoardInput::OnLButtonUp(plat::Point p) {
     if (m_duel.IsResolving()) {
         QM_Misc::Log("Ignore left button up", 6);

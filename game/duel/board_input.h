@@ -52,6 +52,9 @@ public:
     void OnMouseMove(plat::Point p);
     void OnLButtonUp(plat::Point p);
     void OnLButtonDblClk(plat::Point p);
+    // The window lost the mouse during a drag (a box opened): the drag ends as a released one
+    // does, with no order, and the press is over.
+    void OnCaptureLost();
 
     // ---- A player's drag, for headless players ----
     // The window point at the middle of the square's base.

@@ -62,6 +62,7 @@ public:
     bool OnLButtonDown(plat::Point p, unsigned keys) override;
     bool OnLButtonUp(plat::Point p, unsigned keys) override;
     bool OnMouseMove(plat::Point p, unsigned keys) override;
+    void OnCaptureLost() override { m_input.OnCaptureLost(); }
     void UpdateManaDisplay() override;
     void TearDown() override;
 

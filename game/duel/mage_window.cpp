@@ -623,6 +623,13 @@ void CMageWindow::onMouseMove(plat::Point p, unsigned keys) {
     ForEachPart([&](CDuelWindowPart& part) { return part.OnMouseMove(p, keys); });
 }
 
+void CMageWindow::onCaptureLost() {
+    ForEachPart([](CDuelWindowPart& part) {
+        part.OnCaptureLost();
+        return false;
+    });
+}
+
 // ---- Wait popup and boxes ----
 
 void CMageWindow::ShowWaitDialog() {

@@ -49,6 +49,8 @@ public:
     virtual bool OnLButtonUp(plat::Point /*p*/, unsigned /*keys*/) { return false; }
     virtual bool OnRButtonDown(plat::Point /*p*/, unsigned /*keys*/) { return false; }
     virtual bool OnMouseMove(plat::Point /*p*/, unsigned /*keys*/) { return false; }
+    // The window lost the mouse it held (a box opened and took it).
+    virtual void OnCaptureLost() {}
     // A window timer the window does not use itself; true when the part owns the id.
     virtual bool OnTimer(std::uintptr_t /*id*/) { return false; }
     // The window goes: timers, sprites and panels stop before the duel's objects go.
@@ -265,6 +267,7 @@ protected:
     void onLButtonUp(plat::Point p, unsigned keys) override;
     void onRButtonDown(plat::Point p, unsigned keys) override;
     void onMouseMove(plat::Point p, unsigned keys) override;
+    void onCaptureLost() override;
     // A screen never ends as a dialog: Enter and Escape do nothing here.
     void onOK() override {}
     void onCancel() override {}

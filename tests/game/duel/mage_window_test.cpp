@@ -550,6 +550,90 @@ TEST_F(MageWindowTest, TheBoardTakesGroupDragsAndDoubleClicks) {
     EXPECT_FALSE(window->IsResolving());
 }
 
+// A drag that a box cuts short (a browser program that fails late) ends when the box takes the
+// mouse: its picture stops following the mouse, and letting go over a neighbour gives no order.
+TEST_F(MageWindowTest, ADragCutShortByABoxEndsWithoutAnOrder) {
+    CMageWindow* window = StartTraining();
+    ASSERT_NE(window, nullptr);
+    Settle();
+    CSquare* castle = window->GetGrid()->GetCanonicalSquare(8, 9);
+    CSquare* step = window->GetGrid()->GetSquare(castle->GetX(), castle->GetY() - 1);
+    CSquare* far = window->GetGrid()->GetSquare(castle->GetX() - 2, castle->GetY() - 2);
+    CBoardInput& input = *window->GetBoardInput();
+    plat::headless::mouseDown(*window, centre(castle));
+    plat::headless::mouseMove(*window, centre(step));
+    ASSERT_TRUE(input.IsDragging());
+    bool answered = false;
+    window->setTimer(77, 10, [&](std::uintptr_t) {
+        window->killTimer(77);
+        AppMessageBox("Unable to launch your web browser.");
+        answered = true;
+    });
+    ASSERT_EQ(plat::headless::runVirtual([&] { return answered; }, 2000), plat::PumpResult::Done);
+    EXPECT_FALSE(input.IsDragging());
+    EXPECT_EQ(input.GetDragPicture(), nullptr);
+    plat::headless::mouseMove(*window, centre(far));
+    plat::headless::mouseUp(*window, centre(step));
+    Settle();
+    EXPECT_EQ(input.GetDragPicture(), nullptr);
+    EXPECT_TRUE(window->GetLocalPlayer()->GetMovingGroups().empty());
+}
+
+// What the targeting box's own controls open shows over it at once and takes the click that
+// closes it, after which the box is on top again: a creature's detail view (a double click on
+// a creature of the box's bar) and the card's information panel (on the box's card, and on an
+// entry of its spell list).
+TEST_F(MageWindowTest, ViewsOpenedInTheTargetingBoxShowOverIt) {
+    CMageWindow* window = StartTraining();
+    ASSERT_NE(window, nullptr);
+    Settle();
+    CSquare* castle = window->GetGrid()->GetCanonicalSquare(8, 9);
+    CSpell* card = window->GetLocalPlayer()->GetHand()->GetSpell();
+    ASSERT_NE(card, nullptr);
+    std::vector<std::string> seen;
+    plat::responder::act(CDialogChooseRecruit::kTemplateId, [&](plat::Dialog& box) {
+        const plat::Point middle = box.clientToScreen({box.rect().width() / 2, box.rect().height() / 2});
+        auto topAtMiddle = [&] { return plat::windowFromPoint(middle)->topLevel(); };
+        auto first = [&](auto isIt) {
+            std::vector<plat::Window*> open{&box};
+            while (!open.empty()) {
+                plat::Window* w = open.back();
+                open.pop_back();
+                if (isIt(w)) return w;
+                for (plat::Window* c : w->children()) open.push_back(c);
+            }
+            return static_cast<plat::Window*>(nullptr);
+        };
+        // The list shows the spells of the bar's selected creature: an entry of the card, before
+        // a creature is selected.
+        auto* list = box.item<CTransparentListBox>(CDialogChooseRecruit::kSpellList);
+        ASSERT_NE(list, nullptr);
+        list->resetContent();
+        list->setItemData(list->addString("entry"), reinterpret_cast<std::uintptr_t>(card));
+        const std::pair<plat::Window*, const char*> targets[] = {
+            {list, "spell list"},
+            {first([](plat::Window* w) { return dynamic_cast<CCreatureButton*>(w) != nullptr; }), "creature"},
+            {first([](plat::Window* w) { return dynamic_cast<CSpellButton*>(w) != nullptr; }), "card"},
+        };
+        for (auto [target, what] : targets) {
+            ASSERT_NE(target, nullptr) << what;
+            plat::headless::doubleClick(*target, {5, 5});
+            Settle();
+            plat::Window* view = topAtMiddle();
+            const bool isView = dynamic_cast<CDetailDialog*>(view) || dynamic_cast<CDuelCardHelp*>(view);
+            plat::headless::click(*view, {5, 5});
+            Settle();
+            seen.push_back(std::string(what) + (isView ? ": view over the box" : ": nothing over the box") +
+                           (topAtMiddle() == &box ? ", box again" : ", box covered"));
+        }
+    });
+    window->GetHand()->RunTargetingBox(castle, card);
+    Settle();
+    EXPECT_EQ(seen, (std::vector<std::string>{"spell list: view over the box, box again",
+                                              "creature: view over the box, box again",
+                                              "card: view over the box, box again"}));
+}
+
 // The creature bar's picture at the left stops short of the board: the board's frame from
 // x 232 and the advantage marker at (224, 462) look the same once the bar shows a square.
 TEST_F(MageWindowTest, TheCreatureBarLeavesTheBoardEdgeAndTheMarkerInView) {
