@@ -161,6 +161,7 @@ public:
     }
 
     void minimizedChanged(Window&) override {
+        if (restoring_) return;
         bool anyShown = false;
         for (Window* t : topLevelWindows()) anyShown = anyShown || (t->isShownFlag() && !t->isMinimized());
         if (!anyShown) SDL_MinimizeWindow(window_);
@@ -190,9 +191,14 @@ private:
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_EXPOSED) present();
                 if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
+                    // The desktop brought the program back: its minimised windows come back
+                    // as one change. One at a time, the first (a hidden main window behind
+                    // the duel) would find nothing shown yet and send the window back.
+                    restoring_ = true;
                     for (Window* t : topLevelWindows()) {
                         if (t->isMinimized()) t->restore();
                     }
+                    restoring_ = false;
                 }
                 break;
             case SDL_MOUSEMOTION: input::mouseMove({e.motion.x, e.motion.y}); break;
@@ -284,6 +290,7 @@ private:
     Size size_;
     Surface screen_;
     bool bordered_ = true;
+    bool restoring_ = false;  // inside the desktop's restore
     std::string title_;
     WindowHandle iconOf_ = 0;  // the main window whose icon the real window shows
     void* x11_;

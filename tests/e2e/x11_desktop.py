@@ -1,0 +1,253 @@
+#!/usr/bin/env python3
+"""A training duel in a real window on an X server with a window manager (openbox), every
+input through XTest, what the desktop does through the window manager:
+
+- a group's drag on the board is under way when a box opens (the browser program that the
+  menu's Help started fails meanwhile): the player lets go and answers the box, and then the
+  mouse moves over the board without the group's picture following it;
+- F12 minimises the program, and one restore from the desktop (the taskbar's activation)
+  brings it back for good.
+
+  x11_desktop.py BINDIR OUTDIR
+
+BINDIR holds orvalis; its installation data is found beside it (../share/orvalis). Pictures
+of each step and the player's folder go to OUTDIR. Without Xvfb or openbox the walk is
+skipped (exit 77)."""
+import ctypes
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+# The source tree stays as it is: no bytecode beside the helpers.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import x11_walk  # noqa: E402
+from x11_walk import (CASTLE, END_TURN, MENU, NEXT_SQUARE, Failed, XEvent, area_change, log_text,  # noqa: E402
+                      wait_for, x11, xtst)
+
+STEP_SECONDS = 30
+MENU_HELP = (401, 314)
+MENU_OPEN = [((401, 231), (115, 41, 32))]   # the menu's Concede
+END_TURN_ON = [((720, 540), (178, 34, 34))]
+# Where the mouse goes after the box: a square of the board far from the drag.
+FAR = (640, 300)
+# The game's box that says the browser program failed, centred: its parchment.
+PARCHMENT = (230, 213, 164)
+BOX_FACE = [((220, 300), PARCHMENT), ((220, 380), PARCHMENT)]
+NORMAL, ICONIC = 1, 3
+x11.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                      ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
+                                      ctypes.POINTER(ctypes.c_ulong)]
+
+
+class Desktop:
+    def __init__(self, display, outdir):
+        self.s = x11_walk.Screen(display)
+        self.outdir = outdir
+        self.program = None
+        self.count = 0
+        self.window = None
+
+    def alive(self):
+        if self.program.poll() is not None:
+            raise Failed("the program ended (%d)" % self.program.returncode)
+        return True
+
+    def shot(self, step):
+        self.alive()
+        self.count += 1
+        return self.s.shot(os.path.join(self.outdir, "desktop_%02d_%s.png" % (self.count, step)))
+
+    def shows(self, look):
+        return self.alive() and self.s.looks(self.s.grab(), look, 40)
+
+    def wait_screen(self, what, look):
+        wait_for(what, lambda: self.shows(look), STEP_SECONDS)
+        time.sleep(0.5)
+
+    def root_has(self, name):
+        """Whether the root window carries the property (a window manager's mark)."""
+        atom = x11.XInternAtom(self.s.d, name.encode(), 0)
+        kind, form, items, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+        data = ctypes.c_void_p()
+        if x11.XGetWindowProperty(self.s.d, self.s.root, atom, 0, 1, 0, 0, ctypes.byref(kind), ctypes.byref(form),
+                                  ctypes.byref(items), ctypes.byref(after), ctypes.byref(data)) != 0 or not data:
+            return False
+        x11.XFree(data)
+        return items.value > 0
+
+    def find_window(self):
+        """The program's window and where the window manager put it: window points count from
+        its client area."""
+        found = []
+        wait_for("the program's window", lambda: self.alive() and found.extend(self.s.windows_of(self.program.pid))
+                 or bool(found), STEP_SECONDS)
+        self.window = found[0]
+        x, y, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
+        x11.XTranslateCoordinates(self.s.d, self.window, self.s.root, 0, 0, ctypes.byref(x), ctypes.byref(y),
+                                  ctypes.byref(child))
+        self.s.ox, self.s.oy = x.value, y.value
+
+    def wm_state(self):
+        """NORMAL or ICONIC as the window manager says (WM_STATE), or None."""
+        atom = x11.XInternAtom(self.s.d, b"WM_STATE", 0)
+        kind, form, items, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+        data = ctypes.c_void_p()
+        if x11.XGetWindowProperty(self.s.d, self.window, atom, 0, 2, 0, 0, ctypes.byref(kind), ctypes.byref(form),
+                                  ctypes.byref(items), ctypes.byref(after), ctypes.byref(data)) != 0 or not data:
+            return None
+        state = ctypes.cast(data, ctypes.POINTER(ctypes.c_long))[0] if items.value else None
+        x11.XFree(data)
+        return state
+
+    def activate(self):
+        """What a taskbar does when its button is pressed: asks the window manager to bring
+        the window up (_NET_ACTIVE_WINDOW, from a pager)."""
+        event = XEvent()
+        event.xclient.type = x11_walk.CLIENT_MESSAGE
+        event.xclient.window = self.window
+        event.xclient.message_type = x11.XInternAtom(self.s.d, b"_NET_ACTIVE_WINDOW", 0)
+        event.xclient.format = 32
+        event.xclient.l[0] = 2
+        substructure = (1 << 19) | (1 << 20)
+        x11.XSendEvent(self.s.d, self.s.root, 0, substructure, ctypes.byref(event))
+        x11.XSync(self.s.d, 0)
+
+    def key(self, name):
+        code = x11.XKeysymToKeycode(self.s.d, x11.XStringToKeysym(name.encode()))
+        xtst.XTestFakeKeyEvent(self.s.d, code, 1, 0)
+        xtst.XTestFakeKeyEvent(self.s.d, code, 0, 0)
+        x11.XSync(self.s.d, 0)
+
+    def move(self, x, y):
+        xtst.XTestFakeMotionEvent(self.s.d, -1, self.s.ox + x, self.s.oy + y, 0)
+        x11.XSync(self.s.d, 0)
+        time.sleep(0.05)
+
+    def button(self, down):
+        xtst.XTestFakeButtonEvent(self.s.d, 1, 1 if down else 0, 0)
+        x11.XSync(self.s.d, 0)
+        time.sleep(0.15)
+
+
+def drag_cut_by_a_box(d, fail_now):
+    """The menu's Help starts the browser program; a drag of the castle's group is held when
+    the program fails and its box opens. Once the box is answered, the drag is over: the
+    group's picture does not follow the mouse over the board."""
+    d.s.click(*MENU)
+    d.wait_screen("the menu", MENU_OPEN)
+    d.s.click(*MENU_HELP)
+    wait_for("the menu closed", lambda: not d.shows(MENU_OPEN), STEP_SECONDS)
+    time.sleep(0.5)
+    start = d.shot("before_the_drag")
+    d.move(*CASTLE)
+    d.button(True)
+    try:
+        for i in range(1, 6):
+            d.move(CASTLE[0] + (NEXT_SQUARE[0] - CASTLE[0]) * i // 5,
+                   CASTLE[1] + (NEXT_SQUARE[1] - CASTLE[1]) * i // 5)
+        time.sleep(0.5)
+        held = d.shot("drag_held")
+        if area_change(d.s, start, held, NEXT_SQUARE) < 200:
+            raise Failed("the drag's picture did not show")
+        with open(fail_now, "w"):
+            pass
+        d.wait_screen("the box of the failed browser program", BOX_FACE)
+        d.shot("box")
+    finally:
+        d.button(False)
+    d.key("Return")
+    wait_for("the box answered", lambda: not d.shows(BOX_FACE), STEP_SECONDS)
+    time.sleep(0.5)
+    answered = d.shot("box_answered")
+    for i in range(1, 6):
+        d.move(NEXT_SQUARE[0] + (FAR[0] - NEXT_SQUARE[0]) * i // 5, NEXT_SQUARE[1] + (FAR[1] - NEXT_SQUARE[1]) * i // 5)
+    time.sleep(0.7)
+    moved = d.shot("mouse_moved")
+    if area_change(d.s, answered, moved, FAR) > 100:
+        raise Failed("the drag's picture follows the mouse after the box")
+
+
+def restore_once(d):
+    """F12 minimises the program; one activation from the taskbar brings it back, and it
+    stays."""
+    d.key("F12")
+    wait_for("the window minimised", lambda: d.alive() and d.wm_state() == ICONIC, STEP_SECONDS)
+    d.activate()
+    wait_for("the window back", lambda: d.alive() and d.wm_state() == NORMAL, STEP_SECONDS)
+    end = time.time() + 3
+    while time.time() < end:
+        if d.wm_state() != NORMAL:
+            raise Failed("the window went back to the taskbar after one restore")
+        time.sleep(0.1)
+    d.wait_screen("the duel window shown again", END_TURN_ON)
+    d.shot("restored")
+
+
+def main():
+    if len(sys.argv) < 3:
+        raise SystemExit(__doc__)
+    bindir, outdir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    shutil.rmtree(outdir, ignore_errors=True)
+    os.makedirs(outdir)
+    if not shutil.which("openbox"):
+        print("openbox is missing: skipped")
+        sys.exit(x11_walk.SKIP)
+    display, xvfb = x11_walk.xvfb_or_skip()
+    wm = program = None
+    home = os.path.join(outdir, "player")
+    try:
+        wm = subprocess.Popen(["openbox", "--sm-disable"], env=dict(os.environ, DISPLAY=display),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The desktop is up before the program, as on a real one.
+        d = Desktop(display, outdir)
+        wait_for("the window manager", lambda: wm.poll() is None and d.root_has("_NET_SUPPORTING_WM_CHECK"),
+                 STEP_SECONDS)
+        # A training game reads the spell costs from the cache a login leaves behind.
+        os.makedirs(os.path.join(home, "Cache"))
+        shutil.copy(os.path.join(bindir, "..", "share", "orvalis", "server", "costs.txt"),
+                    os.path.join(home, "Cache", "default.qmsc"))
+        # A browser program that fails when the walk says so.
+        fail_now = os.path.join(outdir, "fail-now")
+        browser = os.path.join(outdir, "browser")
+        with open(browser, "w") as f:
+            f.write("#!/bin/sh\nwhile [ ! -e '%s' ]; do sleep 0.1; done\nexit 1\n" % fail_now)
+        os.chmod(browser, 0o755)
+        env = dict(os.environ, DISPLAY=display, ORVALIS_HOME=home, ORVALIS_VIDEO="sdl", ORVALIS_BROWSER=browser,
+                   ORVALIS_WEB_SERVER=x11_walk.dead_address(),
+                   SDL_AUDIODRIVER=os.environ.get("SDL_AUDIODRIVER", "dummy"))
+        with open(os.path.join(outdir, "output.txt"), "w") as output:
+            program = subprocess.Popen([os.path.join(bindir, "orvalis"), "--training"], env=env, stdout=output,
+                                       stderr=subprocess.STDOUT)
+        d.program = program
+        d.find_window()
+        wait_for("the window managed", lambda: d.alive() and d.wm_state() == NORMAL, STEP_SECONDS)
+        d.find_window()  # the window manager's frame may have moved it
+        d.wait_screen("the duel window", END_TURN_ON)
+        d.shot("duel")
+        failures = []
+        # Each part is tried, whatever became of the other.
+        for name, part in (("the drag cut by a box", lambda: drag_cut_by_a_box(d, fail_now)),
+                           ("one restore", lambda: restore_once(d))):
+            try:
+                part()
+            except Failed as e:
+                d.shot("failed")
+                failures.append("%s: %s" % (name, e))
+        if "GLITCH" in log_text(home):
+            failures.append("the log holds a GLITCH line")
+        if failures:
+            raise Failed("; ".join(failures))
+        print("desktop walk done; pictures in " + outdir)
+    except Failed as e:
+        raise SystemExit("desktop walk: %s; pictures in %s" % (e, outdir))
+    finally:
+        x11_walk.stop(program)
+        x11_walk.stop(wm)
+        x11_walk.stop(xvfb)
+
+
+if __name__ == "__main__":
+    main()
