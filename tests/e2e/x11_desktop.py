@@ -24,8 +24,7 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import x11_walk  # noqa: E402
-from x11_walk import (CASTLE, END_TURN, MENU, NEXT_SQUARE, Failed, XEvent, area_change, log_text,  # noqa: E402
-                      wait_for, x11, xtst)
+from x11_walk import CASTLE, MENU, NEXT_SQUARE, Failed, area_change, log_text, wait_for, x11, xtst  # noqa: E402
 
 STEP_SECONDS = 30
 MENU_HELP = (401, 314)
@@ -67,17 +66,6 @@ class Desktop:
         wait_for(what, lambda: self.shows(look), STEP_SECONDS)
         time.sleep(0.5)
 
-    def root_has(self, name):
-        """Whether the root window carries the property (a window manager's mark)."""
-        atom = x11.XInternAtom(self.s.d, name.encode(), 0)
-        kind, form, items, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
-        data = ctypes.c_void_p()
-        if x11.XGetWindowProperty(self.s.d, self.s.root, atom, 0, 1, 0, 0, ctypes.byref(kind), ctypes.byref(form),
-                                  ctypes.byref(items), ctypes.byref(after), ctypes.byref(data)) != 0 or not data:
-            return False
-        x11.XFree(data)
-        return items.value > 0
-
     def find_window(self):
         """The program's window and where the window manager put it: window points count from
         its client area."""
@@ -92,27 +80,13 @@ class Desktop:
 
     def wm_state(self):
         """NORMAL or ICONIC as the window manager says (WM_STATE), or None."""
-        atom = x11.XInternAtom(self.s.d, b"WM_STATE", 0)
-        kind, form, items, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
-        data = ctypes.c_void_p()
-        if x11.XGetWindowProperty(self.s.d, self.window, atom, 0, 2, 0, 0, ctypes.byref(kind), ctypes.byref(form),
-                                  ctypes.byref(items), ctypes.byref(after), ctypes.byref(data)) != 0 or not data:
-            return None
-        state = ctypes.cast(data, ctypes.POINTER(ctypes.c_long))[0] if items.value else None
-        x11.XFree(data)
-        return state
+        return self.s.property(self.window, "WM_STATE")
 
     def activate(self):
         """What a taskbar does when its button is pressed: asks the window manager to bring
         the window up (_NET_ACTIVE_WINDOW, from a pager)."""
-        event = XEvent()
-        event.xclient.type = x11_walk.CLIENT_MESSAGE
-        event.xclient.window = self.window
-        event.xclient.message_type = x11.XInternAtom(self.s.d, b"_NET_ACTIVE_WINDOW", 0)
-        event.xclient.format = 32
-        event.xclient.l[0] = 2
         substructure = (1 << 19) | (1 << 20)
-        x11.XSendEvent(self.s.d, self.s.root, 0, substructure, ctypes.byref(event))
+        self.s.client_message(self.window, "_NET_ACTIVE_WINDOW", 2, to=self.s.root, mask=substructure)
         x11.XSync(self.s.d, 0)
 
     def key(self, name):
@@ -187,11 +161,7 @@ def restore_once(d):
 
 
 def main():
-    if len(sys.argv) < 3:
-        raise SystemExit(__doc__)
-    bindir, outdir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    shutil.rmtree(outdir, ignore_errors=True)
-    os.makedirs(outdir)
+    bindir, outdir, _, _ = x11_walk.walk_arguments(sys.argv, __doc__)
     if not shutil.which("openbox"):
         print("openbox is missing: skipped")
         sys.exit(x11_walk.SKIP)
@@ -203,7 +173,8 @@ def main():
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # The desktop is up before the program, as on a real one.
         d = Desktop(display, outdir)
-        wait_for("the window manager", lambda: wm.poll() is None and d.root_has("_NET_SUPPORTING_WM_CHECK"),
+        wait_for("the window manager",
+                 lambda: wm.poll() is None and d.s.property(d.s.root, "_NET_SUPPORTING_WM_CHECK") is not None,
                  STEP_SECONDS)
         # A training game reads the spell costs from the cache a login leaves behind.
         os.makedirs(os.path.join(home, "Cache"))

@@ -138,31 +138,41 @@ class Screen:
         kids = [children[i] for i in range(count.value)]
         if children:
             x11.XFree(children)
-        atom = x11.XInternAtom(self.d, b"_NET_WM_PID", 0)
         for kid in kids:
-            kind, form, items, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
-            data = ctypes.c_void_p()
-            if x11.XGetWindowProperty(self.d, kid, atom, 0, 1, 0, 0, ctypes.byref(kind), ctypes.byref(form),
-                                      ctypes.byref(items), ctypes.byref(after), ctypes.byref(data)) == 0 and data:
-                if items.value == 1 and form.value == 32 and ctypes.cast(data, ctypes.POINTER(ctypes.c_long))[0] == pid:
-                    found.append(kid)
-                x11.XFree(data)
+            if self.property(kid, "_NET_WM_PID") == pid:
+                found.append(kid)
             if depth < 2:
                 found += self.windows_of(pid, kid, depth + 1)
         return found
+
+    def property(self, window, name):
+        """The first number of a window's 32-bit property, or None without it."""
+        atom = x11.XInternAtom(self.d, name.encode(), 0)
+        kind, form, items, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+        data = ctypes.c_void_p()
+        if x11.XGetWindowProperty(self.d, window, atom, 0, 1, 0, 0, ctypes.byref(kind), ctypes.byref(form),
+                                  ctypes.byref(items), ctypes.byref(after), ctypes.byref(data)) != 0 or not data:
+            return None
+        value = ctypes.cast(data, ctypes.POINTER(ctypes.c_long))[0] if items.value and form.value == 32 else None
+        x11.XFree(data)
+        return value
+
+    def client_message(self, window, kind, first, to=None, mask=0):
+        """Sends a 32-bit client message about a window (to the window itself, or to `to`)."""
+        event = XEvent()
+        event.xclient.type = CLIENT_MESSAGE
+        event.xclient.window = window
+        event.xclient.message_type = x11.XInternAtom(self.d, kind.encode(), 0)
+        event.xclient.format = 32
+        event.xclient.l[0] = first
+        x11.XSendEvent(self.d, window if to is None else to, 0, mask, ctypes.byref(event))
 
     def close_request(self, pid):
         """Asks the process's windows to close as the desktop's window manager does (a
         WM_DELETE_WINDOW client message). The number of windows asked."""
         windows = self.windows_of(pid)
         for w in windows:
-            event = XEvent()
-            event.xclient.type = CLIENT_MESSAGE
-            event.xclient.window = w
-            event.xclient.message_type = x11.XInternAtom(self.d, b"WM_PROTOCOLS", 0)
-            event.xclient.format = 32
-            event.xclient.l[0] = x11.XInternAtom(self.d, b"WM_DELETE_WINDOW", 0)
-            x11.XSendEvent(self.d, w, 0, 0, ctypes.byref(event))
+            self.client_message(w, "WM_PROTOCOLS", x11.XInternAtom(self.d, b"WM_DELETE_WINDOW", 0))
         x11.XSync(self.d, 0)
         return len(windows)
 
