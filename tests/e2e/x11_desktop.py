@@ -63,8 +63,11 @@ class Desktop:
         return self.alive() and self.s.looks(self.s.grab(), look, 40)
 
     def wait_screen(self, what, look):
-        wait_for(what, lambda: self.shows(look), STEP_SECONDS)
+        # The window manager frames the window anew when the program takes its border away
+        # (the duel window has none): where its client area is, is looked up each time.
+        wait_for(what, lambda: self.find_window() is None and self.shows(look), STEP_SECONDS)
         time.sleep(0.5)
+        self.find_window()
 
     def find_window(self):
         """The program's window and where the window manager put it: window points count from
@@ -195,7 +198,6 @@ def main():
         d.program = program
         d.find_window()
         wait_for("the window managed", lambda: d.alive() and d.wm_state() == NORMAL, STEP_SECONDS)
-        d.find_window()  # the window manager's frame may have moved it
         d.wait_screen("the duel window", END_TURN_ON)
         d.shot("duel")
         failures = []
