@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Seeded random input for the game program and the deck editor in real windows on an X
 server (Xvfb), every input through XTest: clicks, double clicks, right clicks, drags, wheel
-turns, keys, typed text and pauses, on one of the programs' main screens at a time; and
-among them what comes from outside: the desktop's close requests (WM_DELETE_WINDOW, now and
-then within a second and a half of a click), the server stopped and started again, a
-browser program that fails late, and the X server stopped under a program.
+turns, keys, typed text and pauses, on one of the programs' main screens at a time; in the
+duels also what a player does with their boxes: cards of the hand dragged onto the own castle
+or its neighbour, mana taken from the castle, double clicks on the targeting box's creatures,
+card and spell list and on the duel window's; and among them what comes from outside: the
+desktop's close requests (WM_DELETE_WINDOW, now and then within a second and a half of a
+click), the server stopped and started again, a browser program that fails late, and the X
+server stopped under a program.
 
 A finding is a program that ends with a crash, a sanitizer report or a status it has no
 reason for; one that lives on more than a few seconds after its X server went, or ends then
@@ -19,7 +22,8 @@ while, is started again and walked back.
 
 Each screen gets N seconds (default 60). The lobby has a second player, on an Xvfb of its
 own, driven the same way; so has the duel, where alice challenges bob whenever both are in
-the lobby and they meet in the deck chooser. --calm leaves out what comes from outside.
+the lobby and they meet in the deck chooser, half the time choosing their decks there at once.
+--calm leaves out what comes from outside.
 Ends with 0 when nothing was found, 1 with findings, 77 without Xvfb."""
 import argparse
 import os
@@ -35,7 +39,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import x11_duel  # noqa: E402
 import x11_walk  # noqa: E402
-from x11_walk import Failed, wait_for, x11, xtst  # noqa: E402
+from x11_walk import CASTLE, END_TURN, NEXT_SQUARE, Failed, wait_for, x11, xtst  # noqa: E402
 
 SCREENS = ["splash", "contents", "lobby", "duel", "training", "editor"]
 # Output that tells of a fault, whatever the exit status.
@@ -55,7 +59,20 @@ TEXT = "abcdefghijklmnopqrstuvwxyzABCXYZ0123456789 _-.,!?~#@:;'\"\\/"
 # challenger's and the challenged player's Yes, the deck chooser's first deck and OK, the
 # duel's END TURN.
 LOBBY_HOT_POINTS = [(46, 101), (121, 101), (151, 515), (328, 339), (328, 398), (388, 181), (528, 456), (740, 550)]
-HOT_POINTS = {"lobby": LOBBY_HOT_POINTS, "duel": LOBBY_HOT_POINTS}
+# A training duel's: END TURN, the own castle and its neighbour.
+HOT_POINTS = {"lobby": LOBBY_HOT_POINTS, "duel": LOBBY_HOT_POINTS, "training": [END_TURN, CASTLE, NEXT_SQUARE]}
+# What opens a view (a creature's, a card's) on a double click: in the targeting box, centred
+# on the window, its creatures, its card and its spell list's entries; in the duel window its
+# creature bar, the hand's cards and its spell list's entries.
+BOX_VIEWS = ([(x11_duel.BOX_CREATURE[0], x11_duel.BOX_CREATURE[1] + 88 * i) for i in range(4)] +
+             [x11_duel.BOX_CARD] + [(340, 458 + 15 * i) for i in range(3)])
+DUEL_VIEWS = [(168, 216 + 88 * i) for i in range(4)] + x11_duel.HAND + [(120, 532 + 15 * i) for i in range(3)]
+# The castle bar's mana boxes: its recruit dropped on one of the castle's kinds is mana, without
+# which no card opens the targeting box. The strip shows the other kinds on its dark ground.
+MANA_BOXES = [(586 + 39 * i, 584) for i in range(6)]
+MANA_STRIP = (16, 16, 24)
+KINDS = {"click": 34, "double": 8, "right": 4, "drag": 8, "wheel": 3, "key": 20, "chord": 3, "text": 8, "pause": 12}
+DUEL_KINDS = {"card drag": 4, "view double": 4, "mana": 3}
 # The lobby's chat display, which its boxes leave uncovered.
 LOBBY_LOOK = [((638, 216), (205, 156, 32))]
 # A window that shows nothing new for this long while input goes to it takes no input.
@@ -72,8 +89,9 @@ DISPLAY_STOP_CHANCE = 0.002
 class Monkey:
     """Random input on one X screen, confined mostly to the program's 800 x 600 window."""
 
-    def __init__(self, screen, rng, events, hot_points=()):
+    def __init__(self, screen, rng, events, hot_points=(), duel=False):
         self.s, self.rng, self.events, self.hot = screen, rng, events, list(hot_points)
+        self.kinds = dict(KINDS, **(DUEL_KINDS if duel else {}))
         self.began = time.time()
 
     def note(self, what):
@@ -84,13 +102,15 @@ class Monkey:
         where = self.rng.random()
         hot = 0.2 if self.hot else 0.0
         if where < hot:
-            x, y = self.rng.choice(self.hot)
-            return x + self.rng.randrange(-3, 4), y + self.rng.randrange(-3, 4)
+            return self.near(self.rng.choice(self.hot))
         if where < hot + 0.1:  # anywhere on the screen, around the window too
             return self.rng.randrange(self.s.w) - self.s.ox, self.rng.randrange(self.s.h) - self.s.oy
         if where < hot + 0.35:  # the middle, where pictures and boxes open
             return self.rng.randrange(200, 600), self.rng.randrange(150, 450)
         return self.rng.randrange(800), self.rng.randrange(600)
+
+    def near(self, point):
+        return point[0] + self.rng.randrange(-3, 4), point[1] + self.rng.randrange(-3, 4)
 
     def move(self, x, y):
         xtst.XTestFakeMotionEvent(self.s.d, -1, self.s.ox + x, self.s.oy + y, 0)
@@ -108,34 +128,73 @@ class Monkey:
         if pause:
             time.sleep(pause)
 
+    def press(self, x, y, number=1, times=1):
+        self.move(x, y)
+        self.sync(0.02 + 0.1 * self.rng.random())
+        for _ in range(times):
+            self.button(number, True)
+            self.sync(0.01 + 0.12 * self.rng.random())
+            self.button(number, False)
+            self.sync(0.02)
+
+    def drag(self, x0, y0, x1, y1, steps=None):
+        """A drag in random steps, let go at once; or, with steps, a player's drag, let go
+        where it ends once the program has followed it there."""
+        self.move(x0, y0)
+        self.sync(0.05)
+        self.button(1, True)
+        self.sync(0.05 + 0.2 * self.rng.random())
+        count = steps or self.rng.randrange(1, 8)
+        for i in range(1, count + 1):
+            self.move(x0 + (x1 - x0) * i // count, y0 + (y1 - y0) * i // count)
+            self.sync(0.03)
+        if steps:
+            self.sync(0.3)
+        self.button(1, False)
+        self.sync()
+
     def step(self):
         r = self.rng.random
-        kind = self.rng.choices(["click", "double", "right", "drag", "wheel", "key", "chord", "text", "pause"],
-                                [34, 8, 4, 8, 3, 20, 3, 8, 12])[0]
+        kind = self.rng.choices(list(self.kinds), list(self.kinds.values()))[0]
         if kind in ("click", "double", "right"):
             x, y = self.point()
             self.note("%s %d %d" % (kind, x, y))
-            self.move(x, y)
-            self.sync(0.02 + 0.1 * r())
-            number = 3 if kind == "right" else 1
-            for _ in range(2 if kind == "double" else 1):
-                self.button(number, True)
-                self.sync(0.01 + 0.12 * r())
-                self.button(number, False)
-                self.sync(0.02)
+            self.press(x, y, 3 if kind == "right" else 1, 2 if kind == "double" else 1)
         elif kind == "drag":
             (x0, y0), (x1, y1) = self.point(), self.point()
             self.note("drag %d %d %d %d" % (x0, y0, x1, y1))
-            self.move(x0, y0)
-            self.sync(0.05)
-            self.button(1, True)
-            self.sync(0.05 + 0.2 * r())
-            steps = self.rng.randrange(1, 8)
-            for i in range(1, steps + 1):
-                self.move(x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps)
-                self.sync(0.03)
-            self.button(1, False)
-            self.sync()
+            self.drag(x0, y0, x1, y1)
+        elif kind == "card drag":
+            x0, y0 = self.near(self.rng.choice(x11_duel.HAND))
+            x1, y1 = self.near(self.rng.choice([CASTLE, NEXT_SQUARE]))
+            self.note("card drag %d %d %d %d" % (x0, y0, x1, y1))
+            # Steps enough for the board to take it as a drag of the card.
+            self.drag(x0, y0, x1, y1, 8)
+            if r() < 0.5:
+                # A card that can be paid for opens the targeting box: looked into at once.
+                self.sync(0.5 + r())
+                x, y = self.near(self.rng.choice(BOX_VIEWS))
+                self.note("box double %d %d" % (x, y))
+                self.press(x, y, 1, 2)
+        elif kind == "view double":
+            x, y = self.near(self.rng.choice(BOX_VIEWS + DUEL_VIEWS))
+            self.note("view double %d %d" % (x, y))
+            self.press(x, y, 1, 2)
+        elif kind == "mana":
+            # The castle's bar; its first recruit onto a mana box, one of the castle's kinds
+            # when the bar shows them (a blind choice seldom keeps one); the bar closed by the
+            # board.
+            self.note("mana: the castle %d %d" % CASTLE)
+            self.press(*CASTLE)
+            self.sync(1.0)
+            picture = self.s.grab()
+            own = [(x, y) for x, y in MANA_BOXES
+                   if not x11_walk.near(self.s.pixel(picture, x - 12, y - 8), MANA_STRIP, 8)]
+            x, y = self.near(self.rng.choice(own or MANA_BOXES))
+            self.note("mana: the recruit onto %d %d" % (x, y))
+            self.drag(*x11_duel.FIRST_RECRUIT, x, y, 8)
+            self.sync(0.3)
+            self.press(*x11_duel.BOARD_EMPTY)
         elif kind == "wheel":
             x, y = self.point()
             up = r() < 0.5
@@ -305,7 +364,9 @@ class Run:
         if screen == "splash":
             return s.looks(picture, x11_walk.SPLASH_LOOK) or s.looks(picture, x11_walk.LOGIN_LOOK)
         if screen == "duel":
-            return any(s.looks(picture, look, 60) for look in (LOBBY_LOOK, x11_duel.CHOOSER, TRAINING_LOOK))
+            # The duel window also while its END TURN waits for the opponent's.
+            return (any(s.looks(picture, look, 60) for look in (LOBBY_LOOK, x11_duel.CHOOSER, TRAINING_LOOK)) or
+                    s.looks(picture, x11_duel.END_TURN_OFF))
         look = {"contents": x11_walk.CONTENTS_LOOK, "lobby": LOBBY_LOOK, "training": TRAINING_LOOK,
                 "editor": x11_walk.EDITOR_LOOK}[screen]
         return s.looks(picture, look, 60)
@@ -459,8 +520,9 @@ class Run:
 
     def challenge(self, sides):
         """In the duel run, alice challenges bob whenever both are in the lobby, and bob accepts:
-        they meet in the deck chooser. A challenge that does not come about is left to the
-        random input."""
+        they meet in the deck chooser, and half the time both choose their deck there (else the
+        chooser is left to the random input, which seldom gets both into the duel window). A
+        challenge that does not come about is left to the random input."""
         now = time.time()
         if now - self.challenged < 30:
             return
@@ -485,6 +547,20 @@ class Run:
                 bob["s"].click(*x11_duel.CHALLENGED_YES)
                 break
             time.sleep(0.5)
+        else:
+            return
+        if self.rng.random() < 0.5:
+            return
+        choosing = list(sides)
+        end = time.time() + 10
+        while choosing and time.time() < end:
+            for side in list(choosing):
+                if side["s"].looks(side["s"].grab(), x11_duel.CHOOSER):
+                    side["monkey"].note("deck chosen")
+                    side["s"].click(*x11_duel.DECK_LINE)
+                    side["s"].click(*x11_duel.DECK_OK)
+                    choosing.remove(side)
+            time.sleep(0.5)
 
     def run_screen(self, screen):
         self.screen = screen
@@ -500,7 +576,8 @@ class Run:
             events = open(os.path.join(self.outdir, "%s_%s_events.txt" % (screen, name)), "w")
             rng = random.Random("%d-%s-%s" % (self.seed, screen, name))
             sides.append({"name": name, "s": s, "program": Program(self, binary, display, args, home, name),
-                          "monkey": Monkey(s, rng, events, HOT_POINTS.get(screen, ())), "events": events,
+                          "monkey": Monkey(s, rng, events, HOT_POINTS.get(screen, ()),
+                                           duel=screen in ("duel", "training")), "events": events,
                           "there": time.time(), "shot": 0.0, "shots": 0, "looked": 0.0, "digest": None,
                           "changed": time.time(), "since_change": 0})
         for side in sides:
