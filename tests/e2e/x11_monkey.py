@@ -3,8 +3,10 @@
 server (Xvfb), every input through XTest: clicks, double clicks, right clicks, drags, wheel
 turns, keys, typed text and pauses, on one of the programs' main screens at a time; in the
 duels also what a player does with their boxes: cards of the hand dragged onto the own castle
-or its neighbour, mana taken from the castle, double clicks on the targeting box's creatures,
-card and spell list and on the duel window's; and among them what comes from outside: the
+or its neighbour, mana taken from the castle, now and then a few turns played until a card
+opens the targeting box, and then input on the box: double clicks on its creatures, card and
+spell list, clicks that close the views they open, its Help; double clicks on the duel
+window's creatures, cards and spell list too; and among them what comes from outside: the
 desktop's close requests (WM_DELETE_WINDOW, now and then within a second and a half of a
 click), the server stopped and started again, a browser program that fails late, and the X
 server stopped under a program.
@@ -71,8 +73,18 @@ DUEL_VIEWS = [(168, 216 + 88 * i) for i in range(4)] + x11_duel.HAND + [(120, 53
 # which no card opens the targeting box. The strip shows the other kinds on its dark ground.
 MANA_BOXES = [(586 + 39 * i, 584) for i in range(6)]
 MANA_STRIP = (16, 16, 24)
+# The weights of the kinds of action; the duels have theirs besides.
 KINDS = {"click": 34, "double": 8, "right": 4, "drag": 8, "wheel": 3, "key": 20, "chord": 3, "text": 8, "pause": 12}
-DUEL_KINDS = {"card drag": 4, "view double": 4, "mana": 3}
+DUEL_KINDS = {"card drag": 4, "view double": 4, "mana": 3, "to the box": 2}
+# While the targeting box is up: what a player does there (its views, its Help, which starts the
+# browser program that may fail late) beside the usual input.
+BOX_KINDS = {"box double": 10, "view close": 5, "box help": 2, "click": 6, "key": 4, "pause": 3}
+# How many actions the box gets once it is up, and how many turns a player plays to get it.
+BOX_ACTIONS, BOX_TURNS = 25, 6
+# The targeting box, centred: its red Cancel and blue Help; the middle, where its views show.
+BOX_LOOK = [((480, 480), (131, 49, 41)), ((480, 430), (57, 98, 131))]
+BOX_HELP = (517, 445)
+BOX_MIDDLE = (400, 300)
 # The lobby's chat display, which its boxes leave uncovered.
 LOBBY_LOOK = [((638, 216), (205, 156, 32))]
 # A window that shows nothing new for this long while input goes to it takes no input.
@@ -92,6 +104,7 @@ class Monkey:
     def __init__(self, screen, rng, events, hot_points=(), duel=False):
         self.s, self.rng, self.events, self.hot = screen, rng, events, list(hot_points)
         self.kinds = dict(KINDS, **(DUEL_KINDS if duel else {}))
+        self.box_actions = 0  # actions left for the targeting box that is up
         self.began = time.time()
 
     def note(self, what):
@@ -153,9 +166,44 @@ class Monkey:
         self.button(1, False)
         self.sync()
 
+    def mana(self):
+        """The castle's bar; its first recruit onto a mana box, one of the castle's kinds when
+        the bar shows them (a blind choice seldom keeps one); the bar closed by the board."""
+        self.note("mana: the castle %d %d" % CASTLE)
+        self.press(*CASTLE)
+        self.sync(1.0)
+        picture = self.s.grab()
+        own = [(x, y) for x, y in MANA_BOXES
+               if not x11_walk.near(self.s.pixel(picture, x - 12, y - 8), MANA_STRIP, 8)]
+        x, y = self.near(self.rng.choice(own or MANA_BOXES))
+        self.note("mana: the recruit onto %d %d" % (x, y))
+        self.drag(*x11_duel.FIRST_RECRUIT, x, y, 8)
+        self.sync(0.3)
+        self.press(*x11_duel.BOARD_EMPTY)
+
+    def to_the_box(self):
+        """Plays as a player who wants the targeting box: mana each turn, the hand's cards onto
+        the castle one after the other, and END TURN, for a few turns or until a card opens
+        the box; the next actions are then the box's."""
+        for turn in range(BOX_TURNS):
+            self.mana()
+            for card in x11_duel.HAND:
+                self.note("to the box: card drag %d %d" % card)
+                self.drag(*card, *CASTLE, 8)
+                self.sync(1.0)
+                if self.s.looks(self.s.grab(), BOX_LOOK, 30):
+                    self.note("the targeting box is up")
+                    self.box_actions = BOX_ACTIONS
+                    return
+            self.note("to the box: END TURN")
+            self.press(*END_TURN)
+            self.sync(4.0)
+
     def step(self):
         r = self.rng.random
-        kind = self.rng.choices(list(self.kinds), list(self.kinds.values()))[0]
+        kinds = BOX_KINDS if self.box_actions > 0 else self.kinds
+        self.box_actions -= self.box_actions > 0
+        kind = self.rng.choices(list(kinds), list(kinds.values()))[0]
         if kind in ("click", "double", "right"):
             x, y = self.point()
             self.note("%s %d %d" % (kind, x, y))
@@ -181,20 +229,17 @@ class Monkey:
             self.note("view double %d %d" % (x, y))
             self.press(x, y, 1, 2)
         elif kind == "mana":
-            # The castle's bar; its first recruit onto a mana box, one of the castle's kinds
-            # when the bar shows them (a blind choice seldom keeps one); the bar closed by the
-            # board.
-            self.note("mana: the castle %d %d" % CASTLE)
-            self.press(*CASTLE)
-            self.sync(1.0)
-            picture = self.s.grab()
-            own = [(x, y) for x, y in MANA_BOXES
-                   if not x11_walk.near(self.s.pixel(picture, x - 12, y - 8), MANA_STRIP, 8)]
-            x, y = self.near(self.rng.choice(own or MANA_BOXES))
-            self.note("mana: the recruit onto %d %d" % (x, y))
-            self.drag(*x11_duel.FIRST_RECRUIT, x, y, 8)
-            self.sync(0.3)
-            self.press(*x11_duel.BOARD_EMPTY)
+            self.mana()
+        elif kind == "to the box":
+            self.to_the_box()
+        elif kind == "box double":
+            x, y = self.near(self.rng.choice(BOX_VIEWS))
+            self.note("box double %d %d" % (x, y))
+            self.press(x, y, 1, 2)
+        elif kind in ("view close", "box help"):
+            x, y = self.near(BOX_MIDDLE if kind == "view close" else BOX_HELP)
+            self.note("%s %d %d" % (kind, x, y))
+            self.press(x, y)
         elif kind == "wheel":
             x, y = self.point()
             up = r() < 0.5
