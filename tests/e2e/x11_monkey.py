@@ -75,12 +75,12 @@ MANA_BOXES = [(586 + 39 * i, 584) for i in range(6)]
 MANA_STRIP = (16, 16, 24)
 # The weights of the kinds of action; the duels have theirs besides.
 KINDS = {"click": 34, "double": 8, "right": 4, "drag": 8, "wheel": 3, "key": 20, "chord": 3, "text": 8, "pause": 12}
-DUEL_KINDS = {"card drag": 4, "view double": 4, "mana": 3, "to the box": 2}
+DUEL_KINDS = {"card drag": 4, "view double": 4, "mana": 3, "to the box": 6}
 # While the targeting box is up: what a player does there (its views, its Help, which starts the
 # browser program that may fail late) beside the usual input.
 BOX_KINDS = {"box double": 10, "view close": 5, "box help": 2, "click": 6, "key": 4, "pause": 3}
 # How many actions the box gets once it is up, and how many turns a player plays to get it.
-BOX_ACTIONS, BOX_TURNS = 25, 6
+BOX_ACTIONS, BOX_TURNS = 40, 10
 # The targeting box, centred: its red Cancel and blue Help; the middle, where its views show.
 BOX_LOOK = [((480, 480), (131, 49, 41)), ((480, 430), (57, 98, 131))]
 BOX_HELP = (517, 445)
@@ -466,6 +466,7 @@ class Run:
 
     def close_request(self, side):
         side["monkey"].note("close request")
+        side["closed"] = time.time()
         side["s"].close_request(side["program"].process.pid)
 
     def stop_server(self, sides):
@@ -488,10 +489,12 @@ class Run:
 
     def stop_display(self, sides, side):
         """The side's X server goes: its program ends at once, saying so, with the status of
-        a missing display; a new X server takes its place."""
+        a missing display; a new X server takes its place. A program that a close request
+        just before was ending may end well instead, without a word."""
         program = side["program"]
         side["monkey"].note("X server stopped")
         index = [i for i, d in enumerate(self.displays) if d[0] == program.display][0]
+        closing = time.time() - side.get("closed", 0.0) < DISPLAY_GONE_SECONDS
         # The old screen's connection is dead: it is never used again, nor closed.
         x11_walk.stop(self.displays[index][1])
         gone = time.time()
@@ -500,7 +503,7 @@ class Run:
             program.output.flush()
             with open(program.output.name, errors="replace") as f:
                 said = sum(1 for line in f if "went away" in line)
-            if status != NO_DISPLAY or said != 1:
+            if (status, said) != (NO_DISPLAY, 1) and not (closing and (status, said) == (0, 0)):
                 self.finding(program, "status %s and %d lines %.1f s after its X server went" %
                              (status, said, time.time() - gone))
         except subprocess.TimeoutExpired:
