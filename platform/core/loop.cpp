@@ -110,7 +110,6 @@ std::int64_t nextDeadline() {
 // timeoutMs is in real milliseconds (-1 = no limit). True when anything ran.
 bool pollEvents(int timeoutMs) {
     CoreState& c = core();
-    WorkScope work(0);
     std::vector<pollfd> fds;
     std::vector<WatchId> ids;
     const int displayFd = c.display ? c.display->eventFd() : -1;
@@ -159,7 +158,6 @@ enum class Step { Worked, Quit, Nothing };
 // One piece of work in priority order.
 Step step() {
     CoreState& c = core();
-    WorkScope work(0);  // what no message or timer names comes from outside the windows
     if (!c.queue.empty()) {
         core().emptyPumps = 0;
         Message m = c.queue.front();
@@ -222,6 +220,9 @@ void waitForWork(std::int64_t until) {
 struct LoopScope {
     LoopScope() { ++core().loopDepth; }
     ~LoopScope() { --core().loopDepth; }
+    // What a loop does that no message or timer names (descriptors, the display, idle work,
+    // the modal observer) comes from outside the windows.
+    WorkScope work{0};
 };
 
 struct IdleState {
@@ -234,7 +235,6 @@ struct IdleState {
     // True while idle work wants another turn.
     bool run(bool notifyModal) {
         if (!idle) return false;
-        WorkScope work(0);
         if (count == 0 && notifyModal) {
             CoreState& c = core();
             if (c.modalObserver && !c.modalStack.empty()) {
@@ -411,7 +411,6 @@ int Window::runModalLoop() {
         c.needsPresent = true;
     }
     if (c.modalObserver) {
-        WorkScope work(0);
         auto observer = c.modalObserver;
         observer(*this, ModalEvent::Started);
     }
