@@ -47,8 +47,9 @@ unsigned mouseKeyBits() {
     return k;
 }
 
-// While a modal loop runs, only its window and the windows it owns take input: the loop
-// holds the program until that window is answered, wherever else the user clicks or types.
+// While a modal loop runs, only the windows that belong to its window take input (those it
+// owns, and those its own windows showed meanwhile, see Window::belongsTo): the loop holds
+// the program until that window is answered, wherever else the user clicks or types.
 bool heldByModal(const Window& w) {
     const Window* modal = currentModalWindow();
     return modal && !w.belongsTo(*modal);

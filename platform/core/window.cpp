@@ -58,6 +58,15 @@ const char* Window::className() const {
     return "Child";
 }
 
+namespace {
+Point centreIn(const Rect& area, Size s) {
+    Point p{area.left + (area.width() - s.cx) / 2, area.top + (area.height() - s.cy) / 2};
+    if (area.width() < s.cx) p.x = area.left;
+    if (area.height() < s.cy) p.y = area.top;
+    return p;
+}
+}  // namespace
+
 bool Window::create(const CreateParams& p) {
     if (handle_ != 0) return false;
     if (p.kind == WindowKind::Child && (!p.parent || !p.parent->exists())) return false;
@@ -68,6 +77,11 @@ bool Window::create(const CreateParams& p) {
     rect_ = p.rect;
     if (rect_.right < rect_.left) rect_.right = rect_.left;
     if (rect_.bottom < rect_.top) rect_.bottom = rect_.top;
+    if (p.centred && p.kind != WindowKind::Child) {
+        const Window* owner = p.parent && p.parent->exists() ? p.parent : nullptr;
+        const Point at = centreIn(owner ? owner->screenRect() : workArea(), rect_.size());
+        rect_ = Rect::fromXywh(at.x, at.y, rect_.width(), rect_.height());
+    }
     visible_ = false;
     enabled_ = !p.disabled;
     minimized_ = false;
@@ -234,6 +248,14 @@ void Window::show(bool visible) {
         const Window* modal = currentModalWindow();
         const Window* origin = lookupWindow(c.workOf);
         shownByModal_ = modal && origin && origin->belongsTo(*modal) ? modal->handle_ : 0;
+        // Over the modal window at once, also when it takes no keyboard and so is never
+        // activated (a picture that waits on a connection).
+        if (shownByModal_) {
+            auto& v = c.topLevels;
+            v.erase(std::remove(v.begin(), v.end(), handle_), v.end());
+            v.push_back(handle_);
+            restackTopLevels();
+        }
     }
     sendMessage(handle_, msg::Show, visible ? 1 : 0);
     if (!exists()) return;
@@ -267,8 +289,14 @@ void Window::show(bool visible) {
 
 bool Window::isVisible() const {
     if (!exists()) return false;
-    for (const Window* w = this; w; w = w->isTopLevel() ? nullptr : w->parent()) {
-        if (!w->visible_ || w->minimized_) return false;
+    const Window* w = this;
+    for (; !w->isTopLevel(); w = w->parent()) {
+        if (!w->visible_) return false;
+    }
+    if (!w->visible_ || w->minimized_) return false;
+    // The windows a window owns go to the taskbar with it and come back with it.
+    for (const Window* owner = w->parent(); owner; owner = owner->parent()) {
+        if (owner->minimized_) return false;
     }
     return true;
 }
@@ -421,15 +449,6 @@ void Window::move(const Rect& r0) {
     if (moved) sendMessage(h, msg::Move, 0, packPoint(r.topLeft()));
     if (resized && lookupWindow(h)) sendMessage(h, msg::Size, 0, packPoint({r.width(), r.height()}));
 }
-
-namespace {
-Point centreIn(const Rect& area, Size s) {
-    Point p{area.left + (area.width() - s.cx) / 2, area.top + (area.height() - s.cy) / 2};
-    if (area.width() < s.cx) p.x = area.left;
-    if (area.height() < s.cy) p.y = area.top;
-    return p;
-}
-}  // namespace
 
 void Window::centerOnParent() {
     if (!exists()) return;

@@ -61,6 +61,9 @@ struct CreateParams {
     bool topmost = false;       // top-level: above windows that are not topmost
     bool noActivate = false;    // top-level: never takes focus when shown or clicked
     Surface icon;               // top-level: the picture the desktop shows for it; empty: none
+    // Top-level: placed in the middle of its owner (or of the work area) before onCreate
+    // runs, so that a place the window chooses for itself while it is made holds.
+    bool centred = false;
 };
 
 class Window {
@@ -107,11 +110,13 @@ public:
     void show(bool visible = true);
     void hide() { show(false); }
     bool isShownFlag() const { return visible_; }
-    // Shown, not minimised, and every ancestor shown too.
+    // Shown, not minimised, every ancestor shown too, and no owner minimised.
     bool isVisible() const;
     void minimize();
     void restore();
     bool isMinimized() const { return minimized_; }
+    // Top-level: never takes the keyboard (CreateParams::noActivate).
+    bool isNoActivate() const { return noActivate_; }
 
     void enable(bool enabled = true);
     bool isEnabled() const { return enabled_; }

@@ -111,9 +111,8 @@ bool Dialog::createWindow(WindowKind kind, Window* parent, int controlId) {
                             size.cx, size.cy);
     p.visible = false;
     p.noActivate = (template_.style & NoActivate) != 0;
-    if (!Window::create(p)) return false;
-    if (!template_.position && kind != WindowKind::Child) centerOnParent();
-    return exists();
+    p.centred = !template_.position && kind != WindowKind::Child;
+    return Window::create(p) && exists();
 }
 
 bool Dialog::onCreate() {

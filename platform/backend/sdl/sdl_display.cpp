@@ -162,8 +162,12 @@ public:
 
     void minimizedChanged(Window&) override {
         if (restoring_) return;
+        // The real window is the whole program: it goes to the taskbar once none of the
+        // windows the user works in is on screen. The windows a minimised window owns went
+        // with it, and a picture that takes no keyboard does not keep the program up alone:
+        // either would leave a black window that a restore from the taskbar cannot reach.
         bool anyShown = false;
-        for (Window* t : topLevelWindows()) anyShown = anyShown || (t->isShownFlag() && !t->isMinimized());
+        for (Window* t : topLevelWindows()) anyShown = anyShown || (t->isVisible() && !t->isNoActivate());
         if (!anyShown) SDL_MinimizeWindow(window_);
         else if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window_);
     }

@@ -551,7 +551,8 @@ TEST_F(MageWindowTest, TheBoardTakesGroupDragsAndDoubleClicks) {
 }
 
 // A drag that a box cuts short (a browser program that fails late) ends when the box takes the
-// mouse: its picture stops following the mouse, and letting go over a neighbour gives no order.
+// mouse: its picture stops following the mouse, letting go over a neighbour gives no order, and
+// letting go over the castle where the press began opens no castle panel (that is a click's).
 TEST_F(MageWindowTest, ADragCutShortByABoxEndsWithoutAnOrder) {
     CMageWindow* window = StartTraining();
     ASSERT_NE(window, nullptr);
@@ -560,23 +561,27 @@ TEST_F(MageWindowTest, ADragCutShortByABoxEndsWithoutAnOrder) {
     CSquare* step = window->GetGrid()->GetSquare(castle->GetX(), castle->GetY() - 1);
     CSquare* far = window->GetGrid()->GetSquare(castle->GetX() - 2, castle->GetY() - 2);
     CBoardInput& input = *window->GetBoardInput();
-    plat::headless::mouseDown(*window, centre(castle));
-    plat::headless::mouseMove(*window, centre(step));
-    ASSERT_TRUE(input.IsDragging());
-    bool answered = false;
-    window->setTimer(77, 10, [&](std::uintptr_t) {
-        window->killTimer(77);
-        AppMessageBox("Unable to launch your web browser.");
-        answered = true;
-    });
-    ASSERT_EQ(plat::headless::runVirtual([&] { return answered; }, 2000), plat::PumpResult::Done);
-    EXPECT_FALSE(input.IsDragging());
-    EXPECT_EQ(input.GetDragPicture(), nullptr);
-    plat::headless::mouseMove(*window, centre(far));
-    plat::headless::mouseUp(*window, centre(step));
-    Settle();
-    EXPECT_EQ(input.GetDragPicture(), nullptr);
-    EXPECT_TRUE(window->GetLocalPlayer()->GetMovingGroups().empty());
+    for (CSquare* release : {step, castle}) {
+        SCOPED_TRACE(release == step ? "let go over the neighbour" : "let go over the castle");
+        plat::headless::mouseDown(*window, centre(castle));
+        plat::headless::mouseMove(*window, centre(step));
+        ASSERT_TRUE(input.IsDragging());
+        bool answered = false;
+        window->setTimer(77, 10, [&](std::uintptr_t) {
+            window->killTimer(77);
+            AppMessageBox("Unable to launch your web browser.");
+            answered = true;
+        });
+        ASSERT_EQ(plat::headless::runVirtual([&] { return answered; }, 2000), plat::PumpResult::Done);
+        EXPECT_FALSE(input.IsDragging());
+        EXPECT_EQ(input.GetDragPicture(), nullptr);
+        plat::headless::mouseMove(*window, centre(far));
+        plat::headless::mouseUp(*window, centre(release));
+        Settle();
+        EXPECT_EQ(input.GetDragPicture(), nullptr);
+        EXPECT_TRUE(window->GetLocalPlayer()->GetMovingGroups().empty());
+        EXPECT_EQ(input.GetBoard().GetSidePanel(), nullptr);
+    }
 }
 
 // What the targeting box's own controls open shows over it at once and takes the click that

@@ -471,6 +471,27 @@ TEST_F(WindowTest, OwnedWindowsStayAboveTheirOwnerAndTopmostAboveAll) {
     EXPECT_EQ(windowFromPoint({5, 5}), &owned);
 }
 
+// The windows a window owns (its box, a picture over it) go to the taskbar with it and come
+// back with it; the others stay.
+TEST_F(WindowTest, OwnedWindowsAreHiddenWhileTheirOwnerIsMinimised) {
+    Window owner, owned, ownedByOwned, other;
+    ASSERT_TRUE(owner.create(topParams({0, 0, 100, 100})));
+    CreateParams op = topParams({10, 10, 50, 50});
+    op.parent = &owner;
+    ASSERT_TRUE(owned.create(op));
+    op.parent = &owned;
+    ASSERT_TRUE(ownedByOwned.create(op));
+    ASSERT_TRUE(other.create(topParams({200, 0, 300, 100})));
+    owner.minimize();
+    EXPECT_FALSE(owned.isVisible());
+    EXPECT_FALSE(ownedByOwned.isVisible());
+    EXPECT_TRUE(other.isVisible());
+    EXPECT_EQ(windowFromPoint({20, 20}), nullptr);
+    owner.restore();
+    EXPECT_TRUE(ownedByOwned.isVisible());
+    EXPECT_EQ(windowFromPoint({20, 20}), &ownedByOwned);
+}
+
 // Painting: a child invalidated with its parent is painted over the
 // parent's drawing, clipped to the parent; erasing fills the background.
 TEST_F(WindowTest, PaintingDrawsParentThenChildrenIntoTheFrame) {

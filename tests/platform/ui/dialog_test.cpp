@@ -32,6 +32,41 @@ DialogTemplate loginLayout() {
     return t;
 }
 
+// A dialog without a place of its own opens in the middle of its owner; a place it chooses
+// itself while it is made holds (a picture that centres itself on the screen, whatever it
+// was opened over).
+TEST_F(UiTest, ADialogOpensCentredOnItsOwnerUnlessItPlacesItself) {
+    class SelfPlaced : public Dialog {
+    public:
+        explicit SelfPlaced(DialogTemplate t) : Dialog(std::move(t)) {}
+
+    protected:
+        bool onInitDialog() override {
+            move(Rect::fromXywh(0, 0, 800, 600));
+            return true;
+        }
+    };
+    DialogTemplate t;
+    t.id = 501;
+    t.size = {200, 100};
+    Point centred, selfPlaced;
+    responder::act(501, [&](Dialog& d) {
+        centred = d.rect().topLeft();
+        d.endDialog(id::Ok);
+    });
+    Dialog plain(t);
+    plain.doModal(&host);
+    t.id = 502;
+    responder::act(502, [&](Dialog& d) {
+        selfPlaced = d.rect().topLeft();
+        d.endDialog(id::Ok);
+    });
+    SelfPlaced placed(t);
+    placed.doModal(&host);
+    EXPECT_EQ(centred, (Point{host.rect().left + 100, host.rect().top + 100}));
+    EXPECT_EQ(selfPlaced, (Point{0, 0}));
+}
+
 TEST_F(UiTest, EnterAndEscapeInsideAModalDialog) {
     struct Case {
         const char* name;

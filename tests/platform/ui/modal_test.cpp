@@ -1,9 +1,14 @@
 // What a modal dialog's loop lets the user reach: the dialog, the windows it owns and what
 // its own controls open meanwhile take the input and stay on top; every other window waits
 // under it, whoever shows it and whether or not the dialog disabled it.
+#include <unistd.h>
+
+#include <poll.h>
+
 #include <string>
 #include <vector>
 
+#include "platform/core/event_loop.h"
 #include "platform/core/keys.h"
 #include "platform/ui/button.h"
 #include "platform/ui/dialog.h"
@@ -40,13 +45,14 @@ public:
     std::vector<std::string> got;
     bool closeOnClick = false;
 
-    bool open(Window* owner, Rect r, bool visible = true) {
+    bool open(Window* owner, Rect r, bool visible = true, bool noActivate = false) {
         CreateParams p;
         p.kind = WindowKind::Popup;
         p.parent = owner;
         p.rect = r;
         p.visible = visible;
         p.doubleClicks = true;
+        p.noActivate = noActivate;
         return create(p);
     }
     bool heard() const { return !got.empty(); }
@@ -211,6 +217,102 @@ TEST_F(UiTest, AWindowTheBoxOpensShowsOverItAndTakesInput) {
     EXPECT_TRUE(boxAgain);
     EXPECT_TRUE(elsewhereUnder);
     EXPECT_EQ(elsewhere.got, std::vector<std::string>{});
+}
+
+// What the box's own work shows meanwhile is over it at once: a picture that takes no
+// keyboard (shown by its button while a connection is made) and a view that its own timer
+// opens (a click that waits to see whether a second one follows). The picture leaves the keys
+// with the box.
+TEST_F(UiTest, WhatTheBoxsButtonOrTimerShowsIsOverIt) {
+    Probe picture, view;
+    Dialog box(boxLayout());
+    box.setCommandHook([&](Dialog& d, int controlId, int code) {
+        if (controlId != kOpen || code != bn::Clicked) return false;
+        picture.open(&host, d.rect(), false, true);
+        picture.bringToTop();
+        picture.show();
+        return true;
+    });
+    bool pictureOnTop = false, viewOnTop = false;
+    std::string typed;
+    responder::act(kBoxId, [&](Dialog& d) {
+        headless::click(*d.item(kOpen), {5, 5});
+        pictureOnTop = topWindowAt(d, {5, 5}) == &picture;
+        d.item(kBoxEdit)->setFocus();
+        headless::typeText("k");
+        typed = d.item<Edit>(kBoxEdit)->text();
+        picture.destroy();
+        d.setTimer(9, 10, [&](std::uintptr_t) {
+            d.killTimer(9);
+            view.open(&host, d.rect());
+        });
+        headless::runVirtual([&] { return view.exists(); }, 1000);
+        viewOnTop = topWindowAt(d, {5, 5}) == &view;
+        view.destroy();
+    });
+    box.doModal(&host);
+    EXPECT_TRUE(pictureOnTop);
+    EXPECT_EQ(typed, "k");
+    EXPECT_EQ(picture.got, std::vector<std::string>{});
+    EXPECT_TRUE(viewOnTop);
+}
+
+// A connection's news that comes while the box's own button waits on something (a pump in
+// its handler) is no work of the box's: its window waits under the box.
+TEST_F(UiTest, AWindowAConnectionShowsWhileTheBoxsButtonWaitsStaysUnderIt) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    Probe news;
+    const WatchId watch = watchFd(fds[0], POLLIN, [&](short) {
+        char c = 0;
+        if (::read(fds[0], &c, 1) == 1) news.open(&host, Rect::fromXywh(0, 0, 800, 600));
+    });
+    Dialog box(boxLayout());
+    box.setCommandHook([&](Dialog&, int controlId, int code) {
+        if (controlId != kOpen || code != bn::Clicked) return false;
+        EXPECT_EQ(::write(fds[1], "n", 1), 1);
+        pumpUntil([&] { return news.exists(); }, 1000);
+        return true;
+    });
+    bool newsUnder = false;
+    responder::act(kBoxId, [&](Dialog& d) {
+        headless::click(*d.item(kOpen), {5, 5});
+        newsUnder = news.exists() && topWindowAt(d, {5, 5}) == &d;
+        headless::click(news, {700, 500});
+    });
+    box.doModal(&host);
+    unwatchFd(watch);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    EXPECT_TRUE(newsUnder);
+    EXPECT_EQ(news.got, std::vector<std::string>{});
+}
+
+// A box asked for by a view the box opened belongs to that view: it opens over the view, and
+// once answered the view is on top again, not the box under it.
+TEST_F(UiTest, ABoxAskedForByAViewOfTheBoxBelongsToTheView) {
+    Probe view;
+    Dialog box(boxLayout());
+    box.setCommandHook([&](Dialog& d, int controlId, int code) {
+        if (controlId != kOpen || code != bn::Clicked) return false;
+        view.open(&host, d.rect());
+        return true;
+    });
+    Window* questionOwner = nullptr;
+    bool viewOnTop = false;
+    responder::act(kBoxId, [&](Dialog& d) {
+        headless::click(*d.item(kOpen), {5, 5});
+        responder::actText("About the view", [&](Dialog& q) {
+            questionOwner = q.parent();
+            headless::pressKey(key::Return);
+        });
+        messageBox(&view, "About the view", "", mb::Ok);
+        viewOnTop = topWindowAt(d, {5, 5}) == &view;
+        view.destroy();
+    });
+    box.doModal(&host);
+    EXPECT_EQ(questionOwner, &view);
+    EXPECT_TRUE(viewOnTop);
 }
 
 }  // namespace
