@@ -48,7 +48,7 @@ bool CPictureDlg::Create(const std::string& path, int seconds, bool closeOnClick
     m_modal = false;
     // A picture shown beside the program's work wants no keys: typing goes on where it was.
     layout().style |= plat::Dialog::NoActivate;
-    if (!parent && plat::App::instance()) parent = plat::App::instance()->mainWindow();
+    if (!parent && plat::App::instance()) parent = plat::App::instance()->activeWindow();
     return createModeless(parent);
 }
 

@@ -24,7 +24,7 @@ public:
     // Runs the modal popup; its result (2 when it closed itself).
     int DoModal();
     // Sets the same fields and shows the popup modelessly (a null parent: the
-    // application's main window).
+    // application's active window, which it stays over and goes to the taskbar with).
     bool Create(const std::string& path, int seconds, bool closeOnClick, const std::string& overlayPath, int overlayX,
                 int overlayY, plat::Window* parent);
     // Kills timer 400; ends a modal popup with 2, destroys a modeless one's window unless

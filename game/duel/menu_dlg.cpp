@@ -11,6 +11,8 @@
 namespace {
 
 constexpr const char* kPicture = "bin\\bitmaps\\intrface\\MenuDlg.bmp";
+constexpr int kAreaWidth = 800;
+constexpr int kAreaHeight = 600;
 constexpr int kMenuX = 336;
 constexpr int kMenuY = 215;
 constexpr int kMenuWidth = 126;
@@ -43,15 +45,19 @@ plat::Surface ButtonPicture(const std::string& name) { return LoadInstalledPictu
 }  // namespace
 
 CMenuDlg::CMenuDlg(int* result, plat::Window* parent)
-    : CBmpBackgroundDlg(kPicture, MenuLayout(), parent, 800, 600), m_result(result) {
+    : CBmpBackgroundDlg(kPicture, MenuLayout(), parent, kAreaWidth, kAreaHeight), m_result(result) {
     if (m_result) *m_result = kOpen;
 }
 
 bool CMenuDlg::onInitDialog() {
     CBmpBackgroundDlg::onInitDialog();
     m_animate = QM_Misc::GetProfileInt("", "fastgraphics", 0) != 0 ? 1 : 0;
+    // The base centred the window at its picture's size; the menu has its place in the
+    // 800 x 600 area centred where that window is.
     const plat::Rect placed = rect();
-    move(plat::Rect::fromXywh(placed.left + kMenuX, placed.top + kMenuY, kMenuWidth, kMenuHeight));
+    const int areaLeft = placed.left + placed.width() / 2 - kAreaWidth / 2;
+    const int areaTop = placed.top + placed.height() / 2 - kAreaHeight / 2;
+    move(plat::Rect::fromXywh(areaLeft + kMenuX, areaTop + kMenuY, kMenuWidth, kMenuHeight));
     for (const MenuButton& b : kButtons) {
         auto* button = item<plat::Button>(b.id);
         if (!button) continue;

@@ -98,6 +98,7 @@ protected:
     bool initInstance() override { return InitInstance(); }
     int exitInstance() override { return ExitInstance(); }
     bool preTranslateMessage(plat::Message& m) override { return PreTranslateMessage(m); }
+    plat::Window* activeWindow() override { return GetActiveWindow(); }
 
     // The sockets' start-up; a program on a system without sockets fails here.
     virtual bool InitSockets();

@@ -40,6 +40,9 @@ public:
     // Destroying the main window posts a quit (exit code 0).
     Window* mainWindow() const;
     void setMainWindow(Window* window);
+    // The window the program works in now, which a window made without an owner takes as its
+    // owner: the main window unless the program says otherwise.
+    virtual Window* activeWindow() { return mainWindow(); }
 
     const std::vector<std::string>& args() const { return args_; }
     void setArgs(std::vector<std::string> args) { args_ = std::move(args); }

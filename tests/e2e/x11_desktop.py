@@ -6,7 +6,10 @@ input through XTest, what the desktop does through the window manager:
   menu's Help started fails meanwhile): the player lets go and answers the box, and then the
   mouse moves over the board without the group's picture following it;
 - F12 minimises the program, and one restore from the desktop (the taskbar's activation)
-  brings it back for good.
+  brings it back for good;
+- F12, Ctrl+M and the menu's Minimise while the "Connecting" picture of a Help is up: the
+  whole program goes to the taskbar, the picture with it, and once the picture has gone by
+  itself one restore brings the duel back, not a black window.
 
   x11_desktop.py BINDIR OUTDIR
 
@@ -36,6 +39,11 @@ FAR = (640, 300)
 PARCHMENT = (230, 213, 164)
 BOX_FACE = [((220, 300), PARCHMENT), ((220, 380), PARCHMENT)]
 NORMAL, ICONIC = 1, 3
+MENU_MINIMISE = (401, 258)
+# The "Connecting" picture that a Help shows, centred on the window: it holds the menu for a
+# second, then goes by itself 3 s later.
+PICTURE_FIRST_SECOND = 1
+CONNECTING_SECONDS = 3
 x11.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
                                       ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
                                       ctypes.POINTER(ctypes.c_ulong)]
@@ -98,6 +106,19 @@ class Desktop:
         xtst.XTestFakeKeyEvent(self.s.d, code, 0, 0)
         x11.XSync(self.s.d, 0)
 
+    def chord(self, held, name):
+        """A key pressed while another is held, as a player holds it: for a moment."""
+        first, key = [x11.XKeysymToKeycode(self.s.d, x11.XStringToKeysym(k.encode())) for k in (held, name)]
+        xtst.XTestFakeKeyEvent(self.s.d, first, 1, 0)
+        x11.XSync(self.s.d, 0)
+        time.sleep(0.1)
+        xtst.XTestFakeKeyEvent(self.s.d, key, 1, 0)
+        xtst.XTestFakeKeyEvent(self.s.d, key, 0, 0)
+        x11.XSync(self.s.d, 0)
+        time.sleep(0.1)
+        xtst.XTestFakeKeyEvent(self.s.d, first, 0, 0)
+        x11.XSync(self.s.d, 0)
+
     def move(self, x, y):
         xtst.XTestFakeMotionEvent(self.s.d, -1, self.s.ox + x, self.s.oy + y, 0)
         x11.XSync(self.s.d, 0)
@@ -109,15 +130,23 @@ class Desktop:
         time.sleep(0.15)
 
 
+def open_help(d):
+    """The menu's Help: the "Connecting" picture shows over the menu, and the menu closes once
+    the picture has been up for a second."""
+    d.s.click(*MENU)
+    d.wait_screen("the menu", MENU_OPEN)
+    d.s.click(*MENU_HELP)
+    wait_for("the menu closed", lambda: not d.shows(MENU_OPEN), STEP_SECONDS)
+    time.sleep(PICTURE_FIRST_SECOND + 0.3)
+
+
 def drag_cut_by_a_box(d, fail_now):
     """The menu's Help starts the browser program; a drag of the castle's group is held when
     the program fails and its box opens. Once the box is answered, the drag is over: the
     group's picture does not follow the mouse over the board."""
     d.s.click(*MENU)
     d.wait_screen("the menu", MENU_OPEN)
-    d.s.click(*MENU_HELP)
-    wait_for("the menu closed", lambda: not d.shows(MENU_OPEN), STEP_SECONDS)
-    time.sleep(0.5)
+    open_help(d)
     start = d.shot("before_the_drag")
     d.move(*CASTLE)
     d.button(True)
@@ -163,6 +192,39 @@ def restore_once(d):
     d.shot("restored")
 
 
+def minimised_with_a_picture(d, fail_now, how):
+    """A Help's "Connecting" picture is up (the browser program has not answered yet) when the
+    player minimises the program: it goes to the taskbar whole, and one restore after the
+    picture has gone brings back the duel."""
+    if os.path.exists(fail_now):
+        os.remove(fail_now)
+    open_help(d)
+    d.shot("picture_" + how)
+    if how == "menu":
+        d.s.click(*MENU)
+        d.wait_screen("the menu over the picture", MENU_OPEN)
+        d.s.click(*MENU_MINIMISE)
+    elif how == "ctrl_m":
+        d.chord("Control_L", "m")
+    else:
+        d.key("F12")
+    wait_for("the window minimised", lambda: d.alive() and d.wm_state() == ICONIC, CONNECTING_SECONDS)
+    time.sleep(CONNECTING_SECONDS + 0.5)
+    if d.wm_state() != ICONIC:
+        raise Failed("the window came back when the picture went")
+    d.activate()
+    wait_for("the window back", lambda: d.alive() and d.wm_state() == NORMAL, STEP_SECONDS)
+    d.wait_screen("the duel window after one restore", END_TURN_ON)
+    d.shot("restored_" + how)
+    # The browser program fails now; its box is answered.
+    with open(fail_now, "w"):
+        pass
+    d.wait_screen("the box of the failed browser program", BOX_FACE)
+    d.key("Return")
+    wait_for("the box answered", lambda: not d.shows(BOX_FACE), STEP_SECONDS)
+    d.wait_screen("the duel window", END_TURN_ON)
+
+
 def main():
     bindir, outdir, _, _ = x11_walk.walk_arguments(sys.argv, __doc__)
     if not shutil.which("openbox"):
@@ -203,7 +265,11 @@ def main():
         failures = []
         # Each part is tried, whatever became of the other.
         for name, part in (("the drag cut by a box", lambda: drag_cut_by_a_box(d, fail_now)),
-                           ("one restore", lambda: restore_once(d))):
+                           ("one restore", lambda: restore_once(d)),
+                           ("F12 over a picture", lambda: minimised_with_a_picture(d, fail_now, "f12")),
+                           ("Ctrl+M over a picture", lambda: minimised_with_a_picture(d, fail_now, "ctrl_m")),
+                           ("the menu's Minimise over a picture",
+                            lambda: minimised_with_a_picture(d, fail_now, "menu"))):
             try:
                 part()
             except Failed as e:
