@@ -47,6 +47,7 @@ void CGameResultAgent::SendResult(int code) {
 void CGameResultAgent::OnMessage(CMsg* msg, int source) {
     if (!msg || IsGameOver()) return;
     const int code = msg->GetType();
+    const std::weak_ptr<bool> alive = m_alive;
     switch (code) {
         case MsgType::Win: SetResult(kResultWon, source); break;
         case MsgType::Loss: SetResult(kResultLost, source); break;
@@ -57,8 +58,10 @@ void CGameResultAgent::OnMessage(CMsg* msg, int source) {
                 SetGameOver(true);
                 QM_Misc::Log("Received Concede from opponent", 4);
                 m_host.ShowResultText(kConcededText);
+                if (alive.expired()) return;
             }
             SetResult(opponent ? kResultLost : kResultWon, 0);
+            if (alive.expired()) return;
             SetResult(opponent ? kResultWon : kResultLost, -1);
             break;
         }
@@ -76,6 +79,7 @@ void CGameResultAgent::OnMessage(CMsg* msg, int source) {
             } else {
                 m_host.ShowResultText(kLostConnectionText);
             }
+            if (alive.expired()) return;
             m_host.ReturnToLobby();
             break;
         default: break;
@@ -97,6 +101,7 @@ void CGameResultAgent::ShowResult() {
     m_shown = true;
     SetGameOver(true);
     const bool ranked = m_host.IsRankedGame();
+    const std::weak_ptr<bool> alive = m_alive;
     switch (m_local) {
         case kResultWon:
             QM_Misc::Log("Local player has won", 4);
@@ -112,6 +117,7 @@ void CGameResultAgent::ShowResult() {
             break;
         default: break;
     }
+    if (alive.expired()) return;
     m_host.ReturnToLobby();
 }
 
@@ -159,6 +165,8 @@ void CCardNotOwnedAgent::OnMessage(CMsg* msg, int source) {
     }
     const std::string text = Text(notice->m_flag == 1, notice->m_cardName);
     QM_Misc::Log(text, 0);
+    const std::weak_ptr<bool> alive = m_alive;
     m_host.ShowResultText(text);
+    if (alive.expired()) return;
     m_host.CloseProgram();
 }

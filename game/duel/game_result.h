@@ -4,6 +4,7 @@
 // result agent shows the outcome once (a victory or vanquished picture, or a draw box) and
 // takes the duel window back to the lobby; the card-not-owned agent tells the player and
 // closes the program.
+#include <memory>
 #include <string>
 
 #include "common/msg.h"
@@ -77,6 +78,8 @@ public:
 private:
     CDispatcher& m_dispatcher;
     CGameResultHost& m_host;
+    // Expires with the agent: a box of the host may outlast the window and its agents.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     GameResult m_local = kResultNone;
     GameResult m_reported = kResultNone;
     bool m_hasLocal = false;
@@ -111,4 +114,5 @@ public:
 private:
     CDispatcher& m_dispatcher;
     CGameResultHost& m_host;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -594,6 +594,8 @@ void CMageWindow::OnMenu() {
 
 void CMageWindow::SendConcede() {
     QM_Misc::Log("Sending Concede Message", 5);
+    // A send that fails says so in a box.
+    CModalHold hold(*this);
     if (m_resultAgent) m_resultAgent->SendResult(MsgType::Concede);
 }
 
@@ -641,7 +643,11 @@ void CMageWindow::HideWaitDialog() {
     if (CVelmoraDoc* doc = GetSwitchableView().GetDocument()) doc->HideWaitDialog();
 }
 
-void CMageWindow::ShowBox(const std::string& text) { AppMessageBox(text); }
+void CMageWindow::ShowBox(const std::string& text) {
+    // Every box of the duel holds the window: its caller goes on once the box has gone.
+    CModalHold hold(*this);
+    AppMessageBox(text);
+}
 
 // ---- The chat agent's host ----
 
@@ -911,6 +917,7 @@ void CMageWindow::ShowResultPicture(bool won, bool ranked) {
         x = won ? 192 : 152;
         y = won ? 564 : 569;
     }
+    CModalHold hold(*this);
     CPictureDlg popup(picture, 10, true, label, x, y, exists() ? this : nullptr);
     popup.DoModal();
 }

@@ -99,6 +99,7 @@ void CMageChatAgent::OnSocks(const CSocksMsg& msg) {
 }
 
 void CMageChatAgent::OnNotice(const CNoticeMsg& msg) {
+    const std::weak_ptr<bool> alive = m_alive;
     switch (msg.m_kind) {
         case CNoticeMsg::kChat: {
             CMageChatMsg chat(msg.m_text, kCentralName, 1);
@@ -110,11 +111,13 @@ void CMageChatAgent::OnNotice(const CNoticeMsg& msg) {
             if (m_host.IsGameOver()) break;
             m_host.SetGameOver();
             m_host.ShowBox(msg.m_text);
+            if (alive.expired()) break;
             m_host.ReturnToLobby();
             break;
         case CNoticeMsg::kEndProgram:
             m_host.SetGameOver();
             m_host.ShowBox(msg.m_text);
+            if (alive.expired()) break;
             m_host.CloseProgram();
             break;
         default: break;
@@ -162,7 +165,9 @@ void CMageChatAgent::OnPeep(const CPeepMsg& msg, int source) {
         m_dispatcher.Send(&init, false);
     } catch (const DispatcherException&) {
         Log("Caught DispatcherException trying to send InitMsg", 1);
+        const std::weak_ptr<bool> alive = m_alive;
         m_host.ShowBox("Can't send message to server");
+        if (alive.expired()) return;
     }
     AddToChatter("", msg.m_greeting, false, 0, false);
 }
@@ -174,8 +179,10 @@ void CMageChatAgent::OnInit(const CInitMsg& msg, int source) {
         return;
     }
     if (!m_dialogReady) Log("CHATAGENT: Error! Got init, but dialog isn't ready.", 1);
+    const std::weak_ptr<bool> alive = m_alive;
     if (msg.m_checksum != SpellCostChecksum()) {
         m_host.ShowBox("You and your opponent have incompatible versions of Orvalis. This game cannot be launched.");
+        if (alive.expired()) return;
         m_host.ReturnToLobby();
         return;
     }
@@ -187,6 +194,7 @@ void CMageChatAgent::OnInit(const CInitMsg& msg, int source) {
     m_gotInit = true;
     if (m_gotReady) {
         StartGame();
+        if (alive.expired()) return;
     } else if (!m_timerSet) {
         m_host.SetLaunchTimer(kLaunchTimeoutMs);
         m_timerSet = true;
@@ -201,7 +209,11 @@ void CMageChatAgent::OnReady() {
     }
     Log("Got ready msg", 6);
     m_gotReady = true;
-    if (m_gotInit) StartGame();
+    if (m_gotInit) {
+        const std::weak_ptr<bool> alive = m_alive;
+        StartGame();
+        if (alive.expired()) return;
+    }
     AddToChatter("", "Starting game", true, 1, false);
 }
 
@@ -225,7 +237,9 @@ void CMageChatAgent::LaunchTimeout() {
     m_host.KillLaunchTimer();
     m_timerSet = false;
     m_host.EndWaitCursor();
+    const std::weak_ptr<bool> alive = m_alive;
     m_host.ShowBox("Could not launch game: bad game setup");
+    if (alive.expired()) return;
     const std::string report = LaunchReport();
     Log(report, 1);
     auto* game = dynamic_cast<QM_IRC_Dispatcher*>(&m_dispatcher);

@@ -95,6 +95,8 @@ private:
 
     CDispatcher& m_dispatcher;
     CChatAgentHost& m_host;
+    // Expires with the agent: a box of the host may outlast the window and its agents.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_gotInit = false;
     bool m_gotPeep = false;
     bool m_gotReady = false;

@@ -293,7 +293,9 @@ void CLobbyScreen::OnRealmChange() {
         m_connection->JoinRealmNamed(realm->name);
     } else {
         if (main) main->setText(product);
+        const std::weak_ptr<bool> alive = m_alive;
         ShowMessage(kNoRealms, "");
+        if (alive.expired() || !*alive.lock()) return;
         ReturnToContents();
     }
     m_selectedBillboard.clear();
@@ -436,6 +438,8 @@ void CLobbyScreen::OnChallenge() {
     m_connection->SetState(CLobbyConnection::kChallenging);
     const CRealmUser* selected = m_userList.GetSelectedUser();
     bool sent = false;
+    // Each box runs its own loop: the program may close under it, and the screen with it.
+    const std::weak_ptr<bool> alive = m_alive;
     if (!selected) {
         ShowMessage(kNoOpponent, "");
     } else if (SameNick(selected->name, m_localUser.name)) {
@@ -446,12 +450,12 @@ void CLobbyScreen::OnChallenge() {
         const std::string nick = selected->name;
         // The panel names the one asked about while the question is open.
         m_connection->SetPartner(nick);
-        const std::weak_ptr<bool> alive = m_alive;
         const int answer = AppMessageBox("Do you wish to challenge " + nick + "?", plat::mb::YesNo);
         if (alive.expired() || !*alive.lock() || !m_connection) return;
         if (answer == plat::id::Yes && m_connection->GetState() == CLobbyConnection::kChallenging)
             sent = m_connection->Challenge(nick);
     }
+    if (alive.expired() || !*alive.lock() || !m_connection) return;
     if (sent) {
         Redraw();
     } else if (m_connection->GetState() == CLobbyConnection::kChallenging) {

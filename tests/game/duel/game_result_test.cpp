@@ -3,6 +3,8 @@
 // channel takes a verdict from; the card-not-owned message.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,10 +19,16 @@ struct FakeHost : CGameResultHost {
     int returns = 0;
     int closes = 0;
     bool ranked = false;
+    // Runs while a box or a picture is up.
+    std::function<void()> underTheBox;
     void ReturnToLobby() override { ++returns; }
-    void ShowResultText(const std::string& text) override { shown.push_back(text); }
+    void ShowResultText(const std::string& text) override {
+        shown.push_back(text);
+        if (underTheBox) underTheBox();
+    }
     void ShowResultPicture(bool won, bool isRanked) override {
         shown.push_back(std::string(won ? "won" : "lost") + (isRanked ? " ranked" : ""));
+        if (underTheBox) underTheBox();
     }
     bool IsRankedGame() override { return ranked; }
     void CloseProgram() override { ++closes; }
@@ -110,6 +118,40 @@ TEST_F(GameResultTest, VerdictsAreTakenOnlyFromTheServersServiceNick) {
     }
     EXPECT_FALSE(GameLines::AcceptsSender(MsgType::Win, "qorxCentral", "bob", "qorxCentral"));
     EXPECT_TRUE(GameLines::AcceptsSender(MsgType::Concede, "bob", "bob", "qorxCentral"));
+}
+
+// The window and its agents may go while a box of theirs is up: the agent that showed it
+// then asks nothing more of its host.
+TEST_F(GameResultTest, AnAgentEndedUnderItsBoxAsksNothingMore) {
+    struct Row {
+        int code;
+        int source;
+    };
+    const Row rows[] = {{70, 0}, {61, 0}, {42, 0}, {40, -1}, {43, -1}, {MsgType::CardNotOwned, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE("code " + std::to_string(row.code) + " source " + std::to_string(row.source));
+        host = FakeHost();
+        SetGameOver(false);
+        std::unique_ptr<CMsgAgent> agent;
+        if (row.code == MsgType::CardNotOwned)
+            agent = std::make_unique<CCardNotOwnedAgent>(dispatcher, host);
+        else
+            agent = std::make_unique<CGameResultAgent>(dispatcher, host);
+        host.underTheBox = [&agent] { agent.reset(); };
+        if (row.code == MsgType::CardNotOwned) {
+            CCardNotOwnedMsg msg;
+            msg.m_flag = 0;
+            msg.m_cardName = "Fireball";
+            dispatcher.DispatchMsg(&msg, row.source);
+        } else {
+            Deliver(row.code, row.source);
+        }
+        EXPECT_EQ(agent, nullptr);
+        EXPECT_EQ(host.shown.size(), 1u);
+        EXPECT_EQ(host.returns, 0);
+        EXPECT_EQ(host.closes, 0);
+    }
+    EXPECT_FALSE(dispatcher.HasRegistry());
 }
 
 TEST_F(GameResultTest, CardNotOwnedTellsAndClosesTheProgram) {

@@ -1617,6 +1617,37 @@ TEST_F(MageWindowTest, AGameConnectionClosedByTheServerReturnsToTheLobby) {
     }
 }
 
+// The opponent's program ended once both decks were chosen: the server's verdict stays up
+// while the set-up runs out of time, and the time-out's box comes over it. The top box is
+// answered first, the verdict's some time later: the duel leaves once, for the lobby, and
+// only after the box that the verdict's agent waits on has gone.
+TEST_F(MageWindowTest, ASetUpTimeOutOverTheLostConnectionVerdictLeavesAfterBothBoxes) {
+    ASSERT_NE(app->GetScreen<CLobbyScreen>(kLobbyScreen, true), nullptr);
+    Doc().SetLobbyConnector([] { return true; });
+    CMageWindow* window = StartNetwork(1);
+    ASSERT_NE(window, nullptr);
+    // As the chat agent sets it once it has joined the game channel.
+    window->SetLaunchTimer(CMageChatAgent::kLaunchTimeoutMs);
+    Settle();
+    const int released = Count("releasing view 4");
+    plat::responder::reset();
+    // The verdict's box stays up past the time-out; the time-out's box over it is answered
+    // as Escape answers it.
+    plat::responder::actText("has lost connection to the server", [](plat::Dialog&) {
+        plat::headless::runVirtual([] { return false; }, CMageChatAgent::kLaunchTimeoutMs + 5000);
+    });
+    CGameResultMsg verdict(MsgType::LostConnection);
+    steps->dispatcher.DispatchMsg(&verdict, 0);
+    Settle();
+    std::vector<std::string> texts;
+    for (const auto& r : plat::responder::records()) texts.push_back(r.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{CGameResultAgent::kLostConnectionText,
+                                                "Could not launch game: bad game setup"}));
+    EXPECT_EQ(Window(), nullptr);
+    EXPECT_EQ(app->GetCurrentIndex(), kLobbyScreen);
+    EXPECT_EQ(Count("releasing view 4"), released + 1);
+}
+
 // A line typed in the duel's chat input goes as the duel's chat message and shows once.
 TEST_F(MageWindowTest, TheChatInputSendsTheDuelsChatMessage) {
     std::vector<std::string> lines;

@@ -2,6 +2,7 @@
 // send what, the set-up and chat messages and the duel's set-up handshake.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -371,6 +372,75 @@ TEST(GameChannelHandshake, TimeoutReportsTheRealFlags) {
     side.agent->LaunchTimeout();  // no socket: no report sent, back to the lobby all the same
     EXPECT_EQ(side.host.boxes, std::vector<std::string>{"Could not launch game: bad game setup"});
     EXPECT_EQ(side.host.lobby, 1);
+}
+
+// The window and its agent may go while a box of theirs is up: the agent that showed it then
+// asks nothing more of its host.
+TEST(GameChannelHandshake, AnAgentEndedUnderItsBoxAsksNothingMore) {
+    struct EndingHost : FakeHost {
+        std::function<void()> underTheBox;
+        void ShowBox(const std::string& text) override {
+            FakeHost::ShowBox(text);
+            if (underTheBox) underTheBox();
+        }
+        // As the window does when the board cannot be made from the seed.
+        void StartGame(std::int32_t seed) override {
+            FakeHost::StartGame(seed);
+            ShowBox("Could not launch game: bad game setup");
+        }
+    };
+    const std::pair<const char*, std::function<void(CMageChatAgent&, JoinedDispatcher&)>> rows[] = {
+        {"a notice that ends the duel",
+         [](CMageChatAgent&, JoinedDispatcher& d) {
+             CNoticeMsg notice("bob", "The duel is over.", CNoticeMsg::kEndDuel);
+             d.DispatchMsg(&notice, 0);
+         }},
+        {"a notice that ends the program",
+         [](CMageChatAgent&, JoinedDispatcher& d) {
+             CNoticeMsg notice("bob", "Goodbye.", CNoticeMsg::kEndProgram);
+             d.DispatchMsg(&notice, 0);
+         }},
+        {"an init of another version",
+         [](CMageChatAgent&, JoinedDispatcher& d) {
+             CInitMsg init = InitWithSeed(5);
+             init.m_checksum ^= 1;
+             d.DispatchMsg(&init, 0);
+         }},
+        {"a start that fails on the ready",
+         [](CMageChatAgent&, JoinedDispatcher& d) {
+             CInitMsg init = InitWithSeed(5);
+             d.DispatchMsg(&init, 0);
+             CReadyMsg ready;
+             d.DispatchMsg(&ready, 0);
+         }},
+        {"a start that fails on the init",
+         [](CMageChatAgent&, JoinedDispatcher& d) {
+             CReadyMsg ready;
+             d.DispatchMsg(&ready, 0);
+             CInitMsg init = InitWithSeed(5);
+             d.DispatchMsg(&init, 0);
+         }},
+        {"the set-up's time-out", [](CMageChatAgent& agent, JoinedDispatcher&) { agent.LaunchTimeout(); }},
+    };
+    for (const auto& [name, act] : rows) {
+        SCOPED_TRACE(name);
+        JoinedDispatcher dispatcher;
+        EndingHost host;
+        host.first = true;
+        auto agent = std::make_unique<CMageChatAgent>(dispatcher, host);
+        ASSERT_TRUE(agent->JoinGameChannel());
+        std::size_t chatAtTheBox = 0;
+        host.underTheBox = [&] {
+            agent.reset();
+            chatAtTheBox = host.chat.size();
+        };
+        act(*agent, dispatcher);
+        EXPECT_EQ(agent, nullptr);
+        EXPECT_EQ(host.boxes.size(), 1u);
+        EXPECT_EQ(host.lobby, 0);
+        EXPECT_EQ(host.closed, 0);
+        EXPECT_EQ(host.chat.size(), chatAtTheBox);
+    }
 }
 
 TEST(GameChannelChat, OpponentSpeaksUnderItsOwnNameOnly) {

@@ -154,6 +154,18 @@ TEST_F(LobbyScreenTest, ChallengeNeedsAnOpponentAndARealmAndComesBackToIdle) {
     EXPECT_EQ(conn.GetState(), CLobbyConnection::kAnswering);
 }
 
+// The program closes while the challenge button's box is up (a server notice that ends it):
+// the screen has gone with it and nothing more is done.
+TEST_F(LobbyScreenTest, AChallengeBoxThatOutlivesTheProgramLeavesTheScreenAlone) {
+    lobby->GetUserList().SelectUser("");
+    lobby->GetConnection()->SetState(CLobbyConnection::kIdle);
+    plat::responder::reset();
+    plat::responder::actText(CLobbyScreen::kNoOpponent, [](plat::Dialog&) { CloseMainWindow(); });
+    lobby->OnChallenge();
+    EXPECT_EQ(app->GetMainFrame(), nullptr);
+    EXPECT_EQ(CountRecords(CLobbyScreen::kNoOpponent), 1);
+}
+
 TEST_F(LobbyScreenTest, MutedPlayersChatIsLeftOutAndTheMuteOutlivesTheScreen) {
     lobby->AddUser(User("bob"));
     lobby->AddUser(User("warden", 1000, 8));  // protected from muting
