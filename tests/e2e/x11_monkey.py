@@ -772,10 +772,15 @@ class Run:
     def set_up(self, alice, bob, leaver, stayer, moment, concede):
         """The set-up's steps up to the moment: the last one reached."""
         s = alice["s"]
-        self.place(alice["program"])
-        s.click(*x11_duel.FIRST_USER)
-        s.click(*x11_duel.CHALLENGE)
-        if not self.await_look(alice, x11_duel.QUESTION, 5):
+        # bob is the first icon of alice's user list when he came in last, else the second.
+        for user in (x11_duel.FIRST_USER, x11_duel.SECOND_USER):
+            self.place(alice["program"])
+            s.click(*user)
+            s.click(*x11_duel.CHALLENGE)
+            if self.await_look(alice, x11_duel.QUESTION, 5):
+                break
+            s.type("\x1b")
+        else:
             return "no challenge"
         alice["monkey"].note("challenge")
         s.click(*x11_duel.YES)
