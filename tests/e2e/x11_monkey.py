@@ -1047,7 +1047,9 @@ class Run:
                         monkey.note("walked back")
                         self.restart(side, "walked back")
                         continue
-                if screen == "minimise" and side["rng"].random() < MINIMISE_CHANCE:
+                # Only over a duel window shown: one still loading may show black a while.
+                if (screen == "minimise" and side["rng"].random() < MINIMISE_CHANCE and
+                        (s.looks(s.grab(), TRAINING_LOOK, 60) or s.looks(s.grab(), x11_duel.END_TURN_OFF))):
                     kind = self.minimise(side)
                 else:
                     kind = monkey.step()
