@@ -19,13 +19,17 @@ picture of the screen shortly before are kept in OUTDIR, and the program is star
 A program that ends well (its own Exit, a close), or that has wandered off the screen for a
 while, is started again and walked back.
 
-  x11_monkey.py BINDIR OUTDIR [--screens splash,contents,lobby,duel,training,editor]
+  x11_monkey.py BINDIR OUTDIR [--screens splash,contents,lobby,duel,training,editor,duel-ends,minimise]
                 [--seconds N] [--seed N] [--calm]
 
 Each screen gets N seconds (default 60). The lobby has a second player, on an Xvfb of its
 own, driven the same way; so has the duel, where alice challenges bob whenever both are in
 the lobby and they meet in the deck chooser, half the time choosing their decks there at once.
---calm leaves out what comes from outside.
+--calm leaves out what comes from outside. duel-ends and minimise (never by default) run under
+a window manager: a lobby duel whose set-up loses one program (close, SIGKILL, its X server)
+while the other's boxes stack and are answered in every order; a training and a lobby duel
+minimised (F12, Ctrl+M, the menu), also over Help's picture or a box, and brought back once
+from the taskbar, where a window not NORMAL, or black for 3 s, is a finding too.
 Ends with 0 when nothing was found, 1 with findings, 77 without Xvfb."""
 import argparse
 import os
@@ -39,11 +43,15 @@ import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import x11_desktop  # noqa: E402
 import x11_duel  # noqa: E402
 import x11_walk  # noqa: E402
-from x11_walk import CASTLE, END_TURN, NEXT_SQUARE, Failed, wait_for, x11, xtst  # noqa: E402
+from x11_walk import CASTLE, END_TURN, MENU, NEXT_SQUARE, Failed, wait_for, x11, xtst  # noqa: E402
 
 SCREENS = ["splash", "contents", "lobby", "duel", "training", "editor"]
+# Screens under a window manager, each display with an openbox of its own; never among the
+# default screens, for they are long.
+DESKTOP_SCREENS = ["duel-ends", "minimise"]
 # Output that tells of a fault, whatever the exit status.
 REPORT = re.compile(r"AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|runtime error:|"
                     r"Segmentation fault|double free|stack smashing")
@@ -96,6 +104,30 @@ NO_DISPLAY = 3
 CLOSE_CHANCE, CLOSE_AFTER_CLICK_CHANCE = 0.004, 0.04
 SERVER_STOP_CHANCE = 0.003
 DISPLAY_STOP_CHANCE = 0.002
+# The duel's set-up with one player's program ended: the moments, the ways, and how long the
+# other player's boxes may stay unanswered (now and then past the set-up's time-out of 120 s).
+ENDS_MOMENTS = ["challenge", "accept", "chooser", "decks", "duel"]
+ENDS_WAYS = ["close", "kill", "display"]
+LONG_HOLD, LONG_HOLD_CHANCE = (125, 140), 0.4
+CLOSE_SECONDS = 10
+# The game's boxes, centred: a small one (382 x 124) and a large one (382 x 240), of the
+# same width, so that every box covers the small one's place; their OK buttons. Over a large
+# box, a small one leaves its parchment in sight above and below, and its own gold frame
+# shows on that parchment.
+BOX_AREA = (209, 238, 591, 362)
+SMALL_OK, LARGE_OK = (499, 339), (490, 398)
+ABOVE_SMALL, SMALL_TOP = (215, 205), (300, 239)
+# Answers to the boxes in every order: the top box's keys and button, the lower box's button,
+# clicks beside the top box (on the lower one's parchment, and off both).
+ANSWERS = ["Return", "Escape", "top OK", "lower OK", "beside", "off"]
+# The duel menu's Minimise, below its Concede.
+MENU_MINIMISE = (401, 258)
+# The ways to minimise, and how often one comes among the other input.
+MINIMISE_KINDS = {"F12": 4, "ctrl+M": 3, "menu": 3, "help": 5, "box help": 1}
+MINIMISE_CHANCE = 0.2
+# A window counts as black when nearly all of a grid over it is; a finding when it stays so.
+BLACK_SHARE, BLACK_SECONDS = 0.97, 3
+RESTORE_SECONDS = 10
 
 
 class Monkey:
@@ -279,6 +311,38 @@ class Monkey:
         return kind
 
 
+class Placed(x11_desktop.Desktop):
+    """A program's window under the window manager, on the side's screen: finding it sets
+    where the screen's window points count from."""
+
+    def __init__(self, s, process):
+        self.s, self.program, self.window, self.outdir, self.count = s, process, None, None, 0
+
+    def black(self):
+        """True when nearly all of a grid over the window's client area is black."""
+        picture = self.s.grab()
+        points = [(x, y) for x in range(10, 800, 20) for y in range(10, 600, 20)]
+        dark = sum(1 for x, y in points if max(self.s.pixel(picture, x, y)) < 20)
+        return dark >= BLACK_SHARE * len(points)
+
+
+def box_area(s, picture):
+    """The pixels where the game's boxes show, or None when no box is up."""
+    if not s.looks(picture, [((220, 300), x11_desktop.PARCHMENT)], 40):
+        return None
+    left, top, right, bottom = BOX_AREA
+    return b"".join(picture[3 * ((s.oy + y) * s.w + s.ox + left):3 * ((s.oy + y) * s.w + s.ox + right)]
+                    for y in range(top, bottom))
+
+
+def small_over_large(s, picture):
+    """A small box over a large one: the large one's parchment above the small one's gold
+    frame."""
+    return (s.looks(picture, [(ABOVE_SMALL, x11_desktop.PARCHMENT)], 40) and
+            not s.looks(picture, [(SMALL_TOP, x11_desktop.PARCHMENT)], 40) and
+            s.looks(picture, [((220, 300), x11_desktop.PARCHMENT)], 40))
+
+
 class Program:
     """One program of the run: its process, output and per-user folder."""
 
@@ -289,6 +353,7 @@ class Program:
         self.process = None
         self.output = None
         self.starts = 0
+        self.placed = None
 
     def start(self, web):
         self.starts += 1
@@ -378,6 +443,10 @@ class Run:
         self.ports = x11_walk.free_ports(3)
         self.server_back = None  # when a stopped server starts again
         self.challenged = 0.0
+        self.desktops = []  # displays with a window manager: (display, Xvfb, screen)
+        self.wms = {}
+        self.stacked = self.minimised = 0
+        self.minimised_over = {}
 
     def environment(self, display, home, web):
         lsan = os.environ.get("LSAN_OPTIONS", "")
@@ -387,14 +456,22 @@ class Run:
                     LSAN_OPTIONS=(lsan + ":" if lsan else "") + "suppressions=" + self.suppressions)
 
     def display(self, index):
-        while len(self.displays) <= index:
-            self.displays.append(self.new_display())
-        return self.displays[index]
+        displays = self.desktops if self.screen in DESKTOP_SCREENS else self.displays
+        while len(displays) <= index:
+            displays.append(self.new_display(displays is self.desktops))
+        return displays[index]
 
-    @staticmethod
-    def new_display():
+    def new_display(self, desktop=False):
         display, xvfb = x11_walk.xvfb_or_skip()
-        return display, xvfb, x11_walk.Screen(display)
+        s = x11_walk.Screen(display)
+        if desktop:
+            if not shutil.which("openbox"):
+                print("openbox is missing: skipped")
+                sys.exit(x11_walk.SKIP)
+            self.wms[display] = subprocess.Popen(["openbox", "--sm-disable"], env=dict(os.environ, DISPLAY=display),
+                                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wait_for("the window manager", lambda: s.property(s.root, "_NET_SUPPORTING_WM_CHECK") is not None, 30)
+        return display, xvfb, s
 
     def ensure_server(self):
         if self.server is None:
@@ -418,12 +495,12 @@ class Run:
 
     def walk(self, program, s, name):
         def wait_screen(what, look, slack=24):
-            wait_for(what, lambda: not program.ended() and s.looks(s.grab(), look, slack), 60)
+            wait_for(what, lambda: not program.ended() and self.place(program) and s.looks(s.grab(), look, slack), 60)
             time.sleep(0.5)
 
         if self.screen == "editor":
             x11_walk.walk_into_editor(s, name, self.password, lambda step: None, wait_screen)
-        elif self.screen == "training":
+        elif self.screen == "training" or "--training" in program.args:
             wait_screen("the duel window", TRAINING_LOOK, 60)
         elif self.screen == "splash":
             wait_screen("the splash screen", x11_walk.SPLASH_LOOK)
@@ -436,13 +513,24 @@ class Run:
         """Starts the program and walks it to the run's screen; False when it did not get
         there (the reason is a finding when the program failed)."""
         program.start(self.web)
+        program.placed = Placed(s, program.process) if self.screen in DESKTOP_SCREENS else None
         try:
+            self.place(program)
             self.walk(program, s, name)
             return True
         except Failed as e:
             self.check(program, "walk: %s" % e)
             program.stop()
             return False
+
+    @staticmethod
+    def place(program):
+        """Under a window manager, looks up where it put the program's window (it frames the
+        window anew when the duel window takes the border away). True, or Failed when the
+        program ended."""
+        if program.placed:
+            program.placed.find_window()
+        return True
 
     def check(self, program, why):
         report = program.report()
@@ -493,10 +581,12 @@ class Run:
         just before was ending may end well instead, without a word."""
         program = side["program"]
         side["monkey"].note("X server stopped")
-        index = [i for i, d in enumerate(self.displays) if d[0] == program.display][0]
+        displays = self.desktops if self.screen in DESKTOP_SCREENS else self.displays
+        index = [i for i, d in enumerate(displays) if d[0] == program.display][0]
         closing = time.time() - side.get("closed", 0.0) < DISPLAY_GONE_SECONDS
         # The old screen's connection is dead: it is never used again, nor closed.
-        x11_walk.stop(self.displays[index][1])
+        x11_walk.stop(displays[index][1])
+        x11_walk.stop(self.wms.pop(program.display, None))
         gone = time.time()
         try:
             status = program.process.wait(DISPLAY_GONE_SECONDS)
@@ -509,8 +599,8 @@ class Run:
         except subprocess.TimeoutExpired:
             self.finding(program, "still running %d s after its X server went" % DISPLAY_GONE_SECONDS)
         program.stop()
-        self.displays[index] = self.new_display()
-        display, _, s = self.displays[index]
+        displays[index] = self.new_display(displays is self.desktops)
+        display, _, s = displays[index]
         for other in sides:
             if other["program"].display == program.display:
                 other["program"].display = display
@@ -566,11 +656,12 @@ class Run:
                 return False
         return True
 
-    def challenge(self, sides):
+    def challenge(self, sides, choose=False):
         """In the duel run, alice challenges bob whenever both are in the lobby, and bob accepts:
-        they meet in the deck chooser, and half the time both choose their deck there (else the
-        chooser is left to the random input, which seldom gets both into the duel window). A
-        challenge that does not come about is left to the random input."""
+        they meet in the deck chooser, and half the time (or always, with choose) both choose
+        their deck there (else the chooser is left to the random input, which seldom gets both
+        into the duel window). A challenge that does not come about is left to the random
+        input."""
         now = time.time()
         if now - self.challenged < 30:
             return
@@ -597,7 +688,7 @@ class Run:
             time.sleep(0.5)
         else:
             return
-        if self.rng.random() < 0.5:
+        if not choose and self.rng.random() < 0.5:
             return
         choosing = list(sides)
         end = time.time() + 10
@@ -610,33 +701,318 @@ class Run:
                     choosing.remove(side)
             time.sleep(0.5)
 
+    # ---- a duel's set-up with one player's program ended ----
+
+    def shows(self, side, look, slack=24):
+        program = side["program"]
+        try:
+            return not program.ended() and self.place(program) and side["s"].looks(side["s"].grab(), look, slack)
+        except Failed:
+            return False
+
+    def await_look(self, side, look, seconds):
+        try:
+            wait_for("a screen", lambda: side["program"].ended() or self.shows(side, look), seconds)
+        except Failed:
+            return False
+        return not side["program"].ended()
+
+    def duel_ends(self, sides):
+        """One duel set-up: alice challenges bob, and at a moment of the set-up one of them
+        (the leaver) is ended by a close request, SIGKILL or the end of its X server, the
+        other having now and then asked for Help (the browser program that may fail late)
+        and the leaver now and then having conceded. The other player's boxes then stack (the
+        server's verdict, the set-up's time-out after 120 s, the concession, the browser's
+        failure); they are left up for a while, and answered in every order. The number of
+        actions."""
+        for side in sides:
+            if not self.await_look(side, LOBBY_LOOK, 5):
+                side["monkey"].note("walked back")
+                self.restart(side, "walked back")
+        if not all(self.await_look(side, LOBBY_LOOK, 30) for side in sides):
+            return 0
+        alice, bob = sides
+        rng = self.rng
+        leaver, stayer = rng.sample(sides, 2)
+        moment, way = rng.choice(ENDS_MOMENTS), rng.choice(ENDS_WAYS)
+        concede, helps = moment == "duel" and rng.random() < 0.3, rng.random() < 0.4
+        for side in sides:
+            side["monkey"].note("set-up: %s leaves %s by %s%s%s" % (leaver["name"], moment, way,
+                                                                   ", conceding" if concede else "",
+                                                                   "; %s asks for Help" % stayer["name"] if helps else ""))
+        reached = self.set_up(alice, bob, leaver, stayer, moment, concede)
+        if helps and self.shows(stayer, TRAINING_LOOK, 60):
+            stayer["monkey"].note("Help: MENU, its Help")
+            stayer["s"].click(*MENU)
+            time.sleep(0.5)
+            stayer["s"].click(*x11_desktop.MENU_HELP)
+        time.sleep((4 if moment == "duel" else 2) * rng.random())
+        leaver["monkey"].note("ended (%s, after %s)" % (way, reached))
+        if way == "display":
+            self.stop_display(sides, leaver)
+        else:
+            if way == "close":
+                self.close_request(leaver)
+            else:
+                leaver["program"].process.kill()
+        actions = 1 + self.answer_boxes(stayer)
+        if way != "display":
+            program = leaver["program"]
+            try:
+                program.process.wait(CLOSE_SECONDS)
+            except subprocess.TimeoutExpired:
+                leaver["monkey"].note("still running %d s after the close request: killed" % CLOSE_SECONDS)
+                program.process.kill()
+            self.restart(leaver, "ended by the driver (%s)" % way)
+        if stayer["program"].ended():
+            stayer["monkey"].note("program ended (%s)" % stayer["program"].process.returncode)
+            self.restart(stayer, "after its boxes")
+        return actions
+
+    def set_up(self, alice, bob, leaver, stayer, moment, concede):
+        """The set-up's steps up to the moment: the last one reached."""
+        s = alice["s"]
+        # bob is the first icon of alice's user list when he came in last, else the second.
+        for user in (x11_duel.FIRST_USER, x11_duel.SECOND_USER):
+            self.place(alice["program"])
+            s.click(*user)
+            s.click(*x11_duel.CHALLENGE)
+            if self.await_look(alice, x11_duel.QUESTION, 5):
+                break
+            s.type("\x1b")
+        else:
+            return "no challenge"
+        alice["monkey"].note("challenge")
+        s.click(*x11_duel.YES)
+        if moment == "challenge":
+            return moment
+        if not self.await_look(bob, x11_duel.CHALLENGED, 15):
+            return "challenge"
+        bob["monkey"].note("challenge accepted")
+        bob["s"].click(*x11_duel.CHALLENGED_YES)
+        if moment == "accept":
+            return moment
+        if not all(self.await_look(side, x11_duel.CHOOSER, 30) for side in (alice, bob)):
+            return "accept"
+        choosers = self.rng.sample([alice, bob], 2)
+        if moment == "chooser":
+            # The player who stays has chosen already, or has not.
+            choosers = [stayer] if self.rng.random() < 0.5 else []
+        for side in choosers:
+            time.sleep(2 * self.rng.random())
+            side["monkey"].note("deck chosen")
+            side["s"].click(*x11_duel.DECK_LINE)
+            side["s"].click(*x11_duel.DECK_OK)
+        if moment in ("chooser", "decks"):
+            return moment
+        if not self.await_look(leaver, x11_duel.END_TURN_ON, 60):
+            return "decks"
+        if concede:
+            leaver["monkey"].note("concede: MENU, Concede, Yes")
+            leaver["s"].click(*MENU)
+            leaver["s"].click(*x11_walk.CONCEDE)
+            if self.await_look(leaver, x11_duel.QUESTION, 5):
+                leaver["s"].click(*x11_walk.YES)
+        return moment
+
+    def answer_boxes(self, side):
+        """Leaves the side's boxes up for a while, now and then past the set-up's time-out,
+        then answers them in every order until none has been up for a few seconds. Counts
+        the times two or more were up at once: a small box seen over a large one, or a box
+        that gave way to another without an answer, or to another one on an answer. The
+        number of answers."""
+        program, monkey, s, rng = side["program"], side["monkey"], side["s"], self.rng
+        hold = rng.uniform(*LONG_HOLD) if rng.random() < LONG_HOLD_CHANCE else 15 * rng.random()
+        monkey.note("boxes left up for %.0f s" % hold)
+        began = time.time()
+        last, answered, stacked, answers, clear_since = None, False, False, 0, None
+        while not program.ended() and time.time() - began < hold + 120:
+            try:
+                self.place(program)
+                picture = s.grab()
+            except Failed:
+                break
+            area = box_area(s, picture)
+            if area is not None and last is not None and area != last or small_over_large(s, picture):
+                if not stacked:
+                    self.stacked += 1
+                    monkey.note("boxes stacked%s" % (" (after an answer)" if answered else ""))
+                    s.shot(os.path.join(self.outdir, "%s_stacked_%d.png" % (self.screen, self.stacked)))
+                stacked = True
+            elif area is None:
+                stacked = False
+            last, answered = area, False
+            if area is None:
+                clear_since = clear_since or time.time()
+                if time.time() - began > hold and time.time() - clear_since > 6:
+                    break
+                time.sleep(1.0)
+                continue
+            clear_since = None
+            if time.time() - began < hold:
+                time.sleep(1.0)
+                continue
+            answer = rng.choice(ANSWERS)
+            monkey.note("answer: " + answer)
+            side["shots"] += 1
+            s.shot(os.path.join(self.outdir, "%s_%s_last_%d.png" % (self.screen, side["name"], side["shots"] % 2)))
+            if answer in ("Return", "Escape"):
+                monkey.key(answer, True)
+                monkey.key(answer, False)
+                monkey.sync()
+            else:
+                large = s.looks(picture, [(ABOVE_SMALL, x11_desktop.PARCHMENT)], 40)
+                top_ok = SMALL_OK if small_over_large(s, picture) or not large else LARGE_OK
+                s.click(*{"top OK": top_ok, "lower OK": LARGE_OK if top_ok == SMALL_OK else SMALL_OK,
+                          "beside": ABOVE_SMALL, "off": (60, 60)}[answer])
+            answered = True
+            answers += 1
+            time.sleep(0.5 + 1.5 * rng.random())
+        return answers
+
+    # ---- minimised and brought back from the taskbar ----
+
+    def minimise(self, side):
+        """F12, Ctrl+M or the duel menu's Minimise, now and then while the Connecting picture
+        of a Help is up (the menu's, or the targeting box's), or a box; then the window is
+        watched, and brought back once from the taskbar when the window manager iconified
+        it."""
+        monkey, s, rng = side["monkey"], side["s"], side["rng"]
+        kind = rng.choices(list(MINIMISE_KINDS), list(MINIMISE_KINDS.values()))[0]
+        over = "box" if box_area(s, s.grab()) is not None or monkey.box_actions > 0 else None
+        # The box's Help while the random input has the box up; else the menu's.
+        if kind == "box help" and monkey.box_actions > 0:
+            monkey.note("minimise: the targeting box's Help")
+            monkey.press(*BOX_HELP)
+            over = "picture"
+        elif kind in ("help", "box help"):
+            monkey.note("minimise: MENU, its Help")
+            s.click(*MENU)
+            time.sleep(0.3 + 0.7 * rng.random())
+            s.click(*x11_desktop.MENU_HELP)
+            over = "picture"
+        if over == "picture":
+            # The picture is up for 3 s.
+            time.sleep(2.5 * rng.random())
+            kind = rng.choice(["F12", "ctrl+M", "menu"])
+        monkey.note("minimise: %s%s" % (kind, " over a " + over if over else ""))
+        if kind == "F12":
+            monkey.key("F12", True)
+            monkey.key("F12", False)
+        elif kind == "ctrl+M":
+            monkey.key("Control_L", True)
+            monkey.key("m", True)
+            monkey.key("m", False)
+            monkey.key("Control_L", False)
+        else:
+            s.click(*MENU)
+            time.sleep(0.3 + 0.7 * rng.random())
+            s.click(*MENU_MINIMISE)
+        monkey.sync()
+        self.minimised += 1
+        self.minimised_over[over] = self.minimised_over.get(over, 0) + 1
+        self.after_minimise(side)
+        return "minimise"
+
+    def black_finding(self, side, what):
+        side["monkey"].note("finding: " + what)
+        path = os.path.join(self.outdir, "%s_%s_black_%d.png" % (self.screen, side["name"], len(self.findings)))
+        side["s"].shot(path)
+        self.finding(side["program"], "%s; picture %s" % (what, path))
+        self.restart(side, "black")
+
+    def watch(self, side, seconds, until_iconic):
+        """Watches the window for some seconds: the window manager's state and whether it
+        shows black. The state when it went iconic (with until_iconic), or a finding's text."""
+        program = side["program"]
+        placed = program.placed
+        black_since = None
+        end = time.time() + seconds
+        while time.time() < end and not program.ended():
+            state = placed.wm_state()
+            if state == x11_desktop.ICONIC and until_iconic:
+                return "iconic"
+            if state is None:  # between two frames of the window manager
+                time.sleep(0.3)
+                continue
+            if state != x11_desktop.NORMAL:
+                return "the window manager's state %s, not NORMAL" % state
+            try:
+                placed.find_window()
+            except Failed:
+                return None
+            if placed.black():
+                black_since = black_since or time.time()
+                if time.time() - black_since > BLACK_SECONDS:
+                    return "its window NORMAL but black for %.1f s" % (time.time() - black_since)
+            else:
+                black_since = None
+            time.sleep(0.3)
+        return None
+
+    def after_minimise(self, side):
+        """A minimise that the window manager carried out is undone from the taskbar; one that
+        left the window NORMAL must not leave it black (the program minimised inside only)."""
+        what = self.watch(side, BLACK_SECONDS + 3, True)
+        if what == "iconic":
+            self.restore(side)
+        elif what and not side["program"].ended():
+            self.black_finding(side, what + " after a minimise")
+
+    def restore(self, side):
+        """One restore from the taskbar: the window is NORMAL, and shows, for good."""
+        program, monkey = side["program"], side["monkey"]
+        monkey.note("restore from the taskbar")
+        program.placed.activate()
+        try:
+            wait_for("NORMAL", lambda: program.ended() or program.placed.wm_state() == x11_desktop.NORMAL,
+                     RESTORE_SECONDS)
+        except Failed:
+            self.black_finding(side, "its window not NORMAL %d s after one restore (%s)" %
+                               (RESTORE_SECONDS, program.placed.wm_state()))
+            return
+        what = self.watch(side, BLACK_SECONDS + 3, False)
+        if what and not program.ended():
+            self.black_finding(side, what + " after one restore")
+
     def run_screen(self, screen):
         self.screen = screen
-        players = [("alice", 0)] + ([("bob", 1)] if screen in ("lobby", "duel") else [])
+        # (name, player, training duel): the minimise run has a training duel beside the lobby's.
+        players = [("alice", "alice", screen == "training")]
+        if screen in ("lobby", "duel", "duel-ends", "minimise"):
+            players.append(("bob", "bob", False))
+        if screen == "minimise":
+            players.insert(0, ("trainee", "alice", True))
         if screen != "training":
             self.ensure_server()
         sides = []
-        for name, shown in players:
+        for shown, (name, player, training) in enumerate(players):
             display, _, s = self.display(shown)
             home = os.path.join(self.outdir, "%s_%s" % (screen, name))
             binary = "cardwright" if screen == "editor" else "orvalis"
-            args = ["--training"] if screen == "training" else []
+            args = ["--training"] if training else []
             events = open(os.path.join(self.outdir, "%s_%s_events.txt" % (screen, name)), "w")
             rng = random.Random("%d-%s-%s" % (self.seed, screen, name))
-            sides.append({"name": name, "s": s, "program": Program(self, binary, display, args, home, name),
-                          "monkey": Monkey(s, rng, events, HOT_POINTS.get(screen, ()),
-                                           duel=screen in ("duel", "training")), "events": events,
+            duel = screen in ("duel", "training", "minimise")
+            hot = HOT_POINTS["training" if training else "duel"] if duel else HOT_POINTS.get(screen, ())
+            sides.append({"name": player, "s": s, "program": Program(self, binary, display, args, home, player),
+                          "monkey": Monkey(s, rng, events, hot, duel=duel), "events": events,
+                          "training": training, "rng": rng,
                           "there": time.time(), "shot": 0.0, "shots": 0, "looked": 0.0, "digest": None,
                           "changed": time.time(), "since_change": 0})
         for side in sides:
             self.start(side["program"], side["s"], side["name"])
         end = time.time() + self.seconds
         actions = 0
-        while time.time() < end:
+        while screen == "duel-ends" and time.time() < end:
+            actions += self.duel_ends(sides)
+        while screen != "duel-ends" and time.time() < end:
             if self.server_back is not None and time.time() > self.server_back:
                 self.server_again(sides)
             if screen == "duel":
                 self.challenge(sides)
+            if screen == "minimise":
+                self.challenge(sides[1:], choose=True)
             for side in sides:
                 program, s, monkey = side["program"], side["s"], side["monkey"]
                 if program.ended():
@@ -646,6 +1022,10 @@ class Run:
                 now = time.time()
                 if now - side["looked"] > 2:
                     side["looked"] = now
+                    try:
+                        self.place(program)
+                    except Failed:
+                        continue  # it ended meanwhile
                     picture = s.grab()
                     if self.deaf(side, picture):
                         monkey.note("no answer")
@@ -661,16 +1041,23 @@ class Run:
                     side["shots"] += 1
                     s.shot(os.path.join(self.outdir, "%s_%s_last_%d.png" % (screen, side["name"],
                                                                                 side["shots"] % 2)))
-                    if self.looks(s, screen):
+                    if self.looks(s, "training" if side["training"] else "duel" if screen == "minimise" else screen):
                         side["there"] = now
                     elif now - side["there"] > OFF_SCREEN_SECONDS:
                         monkey.note("walked back")
                         self.restart(side, "walked back")
                         continue
-                kind = monkey.step()
+                # Only over a duel window shown: one still loading may show black a while.
+                if (screen == "minimise" and side["rng"].random() < MINIMISE_CHANCE and
+                        (s.looks(s.grab(), TRAINING_LOOK, 60) or s.looks(s.grab(), x11_duel.END_TURN_OFF))):
+                    kind = self.minimise(side)
+                else:
+                    kind = monkey.step()
+                if screen == "minimise" and not program.ended() and program.placed.wm_state() == x11_desktop.ICONIC:
+                    self.restore(side)  # the random input's own F12
                 side["since_change"] += kind != "pause"
                 actions += 1
-                if not self.calm:
+                if not self.calm and screen not in DESKTOP_SCREENS:
                     self.outside(sides, side, kind)
         for side in sides:
             side["program"].stop()
@@ -678,11 +1065,16 @@ class Run:
             side["events"].close()
         print("%s: %d actions in %d s, %d starts" % (screen, actions, self.seconds,
                                                    sum(side["program"].starts for side in sides)), flush=True)
+        if screen in DESKTOP_SCREENS:
+            print("%s: boxes stacked %d times, %d minimises (%s)" %
+                  (screen, self.stacked, self.minimised,
+                   ", ".join("%d over a %s" % (n, k) for k, n in self.minimised_over.items() if k)), flush=True)
 
     def close(self):
         x11_walk.stop(self.server)
-        for _, xvfb, s in self.displays:
+        for display, xvfb, s in self.displays + self.desktops:
             s.close()
+            x11_walk.stop(self.wms.get(display))
             x11_walk.stop(xvfb)
 
 
@@ -700,8 +1092,8 @@ def main():
     os.makedirs(args.outdir)
     screens = [s for s in args.screens.split(",") if s]
     for s in screens:
-        if s not in SCREENS:
-            raise SystemExit("no screen %r (%s)" % (s, ", ".join(SCREENS)))
+        if s not in SCREENS + DESKTOP_SCREENS:
+            raise SystemExit("no screen %r (%s)" % (s, ", ".join(SCREENS + DESKTOP_SCREENS)))
     run = Run(args)
     try:
         for screen in screens:
