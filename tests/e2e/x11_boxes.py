@@ -8,7 +8,8 @@ the browser's box opens over "Edit a Deck". A click on the dialog beside the box
 box on top; Return answers it, and the dialog's Cancel closes the dialog.
 
 The game program: alice asks for the lobby's Help (the browser program fails late), then
-challenges bob; while both choose their deck the browser's box opens over alice's deck
+challenges bob; in the deck chooser bob asks for its Help, whose "Connecting" picture shows
+over the chooser; while both choose their deck the browser's box opens over alice's deck
 chooser, and later the game server stops and "Lost the connection to the game server." opens
 over it. Each time a click on the chooser beside the box leaves the box on top and Return
 answers it; after the second, with the server back, alice is in the lobby again.
@@ -42,6 +43,9 @@ BOX = [((220, 250), (230, 210, 160)), ((220, 300), (230, 210, 160))]
 # The lobby's Help, and a point of the deck chooser above where the box opens.
 LOBBY_HELP = (369, 514)
 CHOOSER_ABOVE_BOX = (388, 150)
+CHOOSER_HELP = (270, 456)
+# The "Connecting" picture, centred on the window: its dark face where the chooser has its list.
+CONNECTING = [((270, 230), (41, 41, 74)), ((260, 300), (32, 32, 65))]
 
 
 class Opener:
@@ -131,9 +135,13 @@ def duel(bindir, outdir, seed, password, displays, opener):
         for p in players:
             p.wait_screen("the deck chooser", x11_duel.CHOOSER)
             p.shot("deck_chooser")
+        bob.screen.click(*CHOOSER_HELP)
+        bob.wait_screen("the Connecting picture over the deck chooser", CONNECTING, 5)
+        bob.shot("connecting_over_the_chooser")
 
         opener.fail()
         box_holds(alice, "the browser's box over the deck chooser", CHOOSER_ABOVE_BOX)
+        box_holds(bob, "the browser's box over bob's deck chooser", CHOOSER_ABOVE_BOX)
         if not alice.shows(x11_duel.CHOOSER):
             raise Failed("the deck chooser went with the box")
         alice.shot("chooser_again")

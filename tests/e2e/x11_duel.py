@@ -8,8 +8,10 @@ bar before END TURN, bob takes his castle's mana, each moves a group and ends th
 play on until bob can pay for a card of his hand and casts it on his group (through the
 targeting box, where a double click on a creature and one on the card show their views over
 the box, and a click closes each), and alice's screen shows bob's card when the turn resolves; alice types a
-line in the duel's chat and both duel windows show it, alice concedes by MENU -> Concede -> Yes,
-both see the result and come back into the lobby, then leave by Return and Exit. A picture
+line in the duel's chat and both duel windows show it; they play on until a card of bob's opens
+the targeting box again, and he leaves it up while alice concedes by MENU -> Concede -> Yes;
+both see the result (bob's picture whole, also seconds after it opened, though his box was up)
+and come back into the lobby, then leave by Return and Exit. A picture
 of each screen of each program goes to OUTDIR; the players' folders (logs) stay there too.
 
   x11_duel.py BINDIR OUTDIR
@@ -81,6 +83,8 @@ CARD_TEXT_PANEL = (238, 226, 190)   # the text panel of a card's big look
 WON = [((400, 20), (74, 115, 197)), ((400, 575), (24, 24, 16))]
 
 STEP_SECONDS = 30
+# Long enough for a picture placed anew after its first second to show it.
+RESULT_SETTLES = 2.5
 BEGAN = time.time()
 
 
@@ -304,6 +308,29 @@ def cast_a_card(p, target):
     return False
 
 
+def box_left_open(alice, bob, turn):
+    """Turns are played until one of bob's cards opens the targeting box again, on his castle
+    or on his group beside it; the box is left up. The next turn's number."""
+    for kind in ("mystery", "strife", "mystery", "strife"):
+        take_mana(bob, kind)
+        for target in (CASTLE, NEXT_SQUARE):
+            for card in HAND:
+                before = bob.screen.grab()
+                bob.screen.drag(*card, *target)
+                bob.settle()
+                if area_change(bob.screen, before, bob.screen.grab(), BOX_LABEL) >= 200:
+                    bob.shot("targeting_box_left_open")
+                    return turn
+        for p in (alice, bob):
+            p.screen.click(*END_TURN)
+        for p in (alice, bob):
+            p.wait_log("turn %d played" % turn, r"COMPLETED spells, moves, and combat +for turn %d" % turn)
+            p.wait_screen("END TURN open for the next turn", END_TURN_ON)
+            p.settle()
+        turn += 1
+    raise Failed("bob opened no targeting box again")
+
+
 def views_over_the_box(p):
     """While the targeting box is up, a double click on a creature of its bar shows that
     creature's detail view over the box at once, and one on the box's card the card's
@@ -449,6 +476,9 @@ def walk(alice, bob, password):
 
     duel_chat(alice, bob)
 
+    # bob opens the targeting box again and leaves it up while alice concedes.
+    turn = box_left_open(alice, bob, turn)
+
     alice.screen.click(*MENU)
     alice.wait_screen("the menu", MENU_OPEN)
     alice.shot("menu")
@@ -463,6 +493,11 @@ def walk(alice, bob, password):
     bob.screen.click(*CONCEDED_OK)
     bob.wait_screen("the won duel's picture", WON)
     bob.shot("won")
+    # The picture stays whole where it opened, whatever box was up when the duel ended.
+    time.sleep(RESULT_SETTLES)
+    bob.shot("won_later")
+    if not bob.shows(WON):
+        raise Failed("bob: the won duel's picture moved off the window after it opened")
     alice.wait_log("the lost duel", r"Local player has lost")
     bob.wait_log("the won duel", r"Local player has won")
 
