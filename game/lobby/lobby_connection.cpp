@@ -137,7 +137,9 @@ void CLobbyConnection::Respond(bool accept, const std::string& nickOrPartner) {
             m_view->SetWaitCursor(true);
             m_view->SetLaunchTimer(kLaunchTimerMs);
         } else {
+            const std::weak_ptr<bool> alive = m_alive;
             m_view->ShowMessage("Problem sending acceptance", "");
+            if (alive.expired() || !*alive.lock()) return;
             m_state = kIdle;
         }
     } else {
@@ -170,6 +172,9 @@ void CLobbyConnection::HandleKeyword(const std::string& sender, const std::strin
     const std::vector<std::string> words = Words(text);
     const bool toMe = !words.empty() && SameNick(words[0], me);
     const bool fromService = SameNick(sender, kServiceNick);
+    // A box below runs its own loop, and closing the main window ends the screen: either may
+    // take this connection with it.
+    const std::weak_ptr<bool> alive = m_alive;
     using namespace lobby_kw;
     if (keyword == kPlay || keyword == kTimeout || keyword == kVersion) {
         if (!fromService) {
@@ -237,11 +242,13 @@ void CLobbyConnection::HandleKeyword(const std::string& sender, const std::strin
                                        "version. %s will now shut down.",
                                        product.c_str(), product.c_str()),
                                 "");
+            if (alive.expired() || !*alive.lock()) return;
             m_view->CloseMainWindow();
         }
     } else {
         return;
     }
+    if (alive.expired() || !*alive.lock()) return;
     Redraw();
 }
 
@@ -276,6 +283,7 @@ void CLobbyConnection::OnTimeout(const std::vector<std::string>& words, const st
     const bool first = !words.empty() && SameNick(words[0], me);
     const bool second = words.size() > 1 && SameNick(words[1], me);
     if (!first && !second) return;
+    const std::weak_ptr<bool> alive = m_alive;
     if (first && m_state == kChallenging) {
         const std::string note = Format("Your challenge to %s has timed out", words.size() > 1 ? words[1].c_str() : "");
         Log("Bot says: " + note, 6);
@@ -286,6 +294,7 @@ void CLobbyConnection::OnTimeout(const std::vector<std::string>& words, const st
     } else {
         Log(Format("****GLITCH: strange TIMEOUT %s while state = %d", text.c_str(), m_state), 3);
     }
+    if (alive.expired() || !*alive.lock()) return;
     m_view->KillLaunchTimer();
     m_state = kIdle;
 }
@@ -296,6 +305,7 @@ void CLobbyConnection::OnNotice(const CNoticeLine& line) {
         Log("****GLITCH: NOTICE from " + line.GetSenderNick() + " dropped: only the server sends notices", 2);
         return;
     }
+    const std::weak_ptr<bool> alive = m_alive;
     switch (line.GetKind()) {
     case 0:
         ShowChatLine(line.GetSenderNick(), line.GetText(), false);
@@ -305,10 +315,12 @@ void CLobbyConnection::OnNotice(const CNoticeLine& line) {
         break;
     case 2:
         m_view->ShowMessage(line.GetText(), "");
+        if (alive.expired() || !*alive.lock()) return;
         m_view->SwitchToScreen(2);
         break;
     case 3:
         m_view->ShowMessage(line.GetText(), "");
+        if (alive.expired() || !*alive.lock()) return;
         m_view->CloseMainWindow();
         break;
     default:
@@ -372,7 +384,9 @@ void CLobbyConnection::OnUserLeft(const std::string& nick) {
     if (!m_view) return;
     if (!m_partner.empty() && SameNick(nick, m_partner)) {
         if (m_state == kChallenging) {
+            const std::weak_ptr<bool> alive = m_alive;
             ShowDeclineReason(nick, 1, -1);
+            if (alive.expired() || !*alive.lock()) return;
             m_state = kIdle;
         } else if (m_state == kAnswering) {
             m_view->CloseChallengeQuestion();
@@ -402,7 +416,9 @@ void CLobbyConnection::LobbyLaunchTimeout() {
     if (!m_view) return;
     m_view->KillLaunchTimer();
     m_view->SetWaitCursor(false);
+    const std::weak_ptr<bool> alive = m_alive;
     m_view->ShowMessage("Could not launch game: server timeout", "Network Error");
+    if (alive.expired() || !*alive.lock()) return;
     m_view->SwitchToScreen(2);
 }
 
@@ -434,7 +450,9 @@ bool CLobbyConnection::LaunchGame(const std::string& host, int port, const std::
     Log("**** New game: " + text, 4);
     if (!m_view->StartNetworkGame()) {
         Log("Couldn't launch game!", 1);
+        const std::weak_ptr<bool> alive = m_alive;
         m_view->ShowMessage("Can't launch game. Please try connecting again.", "");
+        if (alive.expired() || !*alive.lock()) return true;
         m_view->SwitchToScreen(1);
     } else {
         m_view->SwitchToScreen(4);

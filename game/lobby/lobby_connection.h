@@ -140,6 +140,7 @@ private:
     std::string m_partner;
     bool m_partnerRanked = true;
     bool m_launchPosted = false;
-    // Cleared on destruction, so a posted launch of a gone connection does nothing.
+    // Cleared on destruction, so a posted launch of a gone connection does nothing, nor does
+    // the code after a box (each runs its own loop, in which the program may close).
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

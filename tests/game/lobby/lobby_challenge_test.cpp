@@ -343,6 +343,58 @@ TEST_F(LobbyChallengeStates, ARealmListWhileThePartnersLeavingIsShownReplacesThe
     EXPECT_TRUE(conn->GetRealms()[0]->Users().empty());
 }
 
+// Each box runs its own loop, in which the program may close (a notice that ends it) and the
+// connection go with the screen: nothing after the box touches the connection then.
+TEST_F(LobbyChallengeStates, ABoxThatOutlivesTheConnectionLeavesItAlone) {
+    using Self = LobbyChallengeStates;
+    struct Case {
+        const char* name;
+        int from;
+        std::function<void(Self&)> event;
+        const char* message;  // the box's text begins so
+    } cases[] = {
+        {"notice back to the contents", 1,
+         [](Self& t) { t.Feed(":qorxCentral!service@orvalis NOTICE alice :Realm_closed*2"); }, "Realm closed"},
+        {"notice that ends the program", 1,
+         [](Self& t) { t.Feed(":qorxCentral!service@orvalis NOTICE alice :Server_going_down*3"); }, "Server going down"},
+        {"TIMEOUT of own challenge", 2, [](Self& t) { t.From("qorxCentral", "alice", "TIMEOUT", "alice bob"); },
+         "Your challenge to bob has timed out"},
+        {"VERSION 1021", 1, [](Self& t) { t.From("qorxCentral", "alice", "VERSION", "1021"); },
+         "The version of Orvalis on your computer is out of date!"},
+        {"accept that cannot be sent", 3,
+         [](Self& t) {
+             t.conn->sendWorks = false;
+             t.conn->Respond(true);
+         },
+         "Problem sending acceptance"},
+        {"DCLN from the partner", 2, [](Self& t) { t.From("bob", kRealm, "DCLN", "alice 0 3"); },
+         "bob has declined your challenge"},
+        {"partner left while challenging", 2, [](Self& t) { t.Feed(":bob!bob@orvalis QUIT :gone"); },
+         "bob has left the Realm."},
+        {"no PLAY within the minute", 4, [](Self& t) { t.conn->LobbyLaunchTimeout(); },
+         "Network Error: Could not launch game"},
+        {"launch that cannot start", 4,
+         [](Self& t) {
+             t.view.startWorks = false;
+             t.From("qorxCentral", "alice", "PLAY", "bob unranked 127.0.0.1 8062 #g7");
+             t.view.RunPosted();
+         },
+         "Can't launch game."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Reach(c.from);
+        view.whileBoxUp = [this] { conn.reset(); };
+        c.event(*this);
+        ASSERT_EQ(conn, nullptr);
+        ASSERT_EQ(view.messages.size(), 1u);
+        EXPECT_EQ(view.messages[0].rfind(c.message, 0), 0u) << view.messages[0];
+        EXPECT_FALSE(view.mainClosed);
+        EXPECT_TRUE(view.screens.empty());
+    }
+}
+
 TEST_F(LobbyChallengeStates, TheLastRealmIsSelectedByItsWholeDescription) {
     struct Case {
         const char* last;

@@ -87,7 +87,7 @@ public:
         setup = Setup{opponent, edge, channel, ranked, host, port};
         return true;
     }
-    bool StartNetworkGame() override { return true; }
+    bool StartNetworkGame() override { return startWorks; }
 
     void RunPosted() {
         auto tasks = std::move(posted);
@@ -118,6 +118,7 @@ public:
     std::map<std::string, CRealmUser> users;
     std::vector<std::string> chat;
     std::optional<Setup> setup;
+    bool startWorks = true;
 };
 
 // A game pack of the turn casting the cards (each on square 0 at a cast time of its own).
