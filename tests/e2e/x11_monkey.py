@@ -109,6 +109,8 @@ DISPLAY_STOP_CHANCE = 0.002
 ENDS_MOMENTS = ["challenge", "accept", "chooser", "decks", "duel"]
 ENDS_WAYS = ["close", "kill", "display"]
 LONG_HOLD, LONG_HOLD_CHANCE = (125, 140), 0.4
+HELP_CHANCE = 0.8
+CHOOSER_HELP = (270, 456)
 CLOSE_SECONDS = 10
 # The game's boxes, centred: a small one (382 x 124) and a large one (382 x 240), of the
 # same width, so that every box covers the small one's place; their OK buttons. Over a large
@@ -735,17 +737,22 @@ class Run:
         rng = self.rng
         leaver, stayer = rng.sample(sides, 2)
         moment, way = rng.choice(ENDS_MOMENTS), rng.choice(ENDS_WAYS)
-        concede, helps = moment == "duel" and rng.random() < 0.3, rng.random() < 0.4
+        concede, helps = moment == "duel" and rng.random() < 0.3, rng.random() < HELP_CHANCE
         for side in sides:
             side["monkey"].note("set-up: %s leaves %s by %s%s%s" % (leaver["name"], moment, way,
                                                                    ", conceding" if concede else "",
                                                                    "; %s asks for Help" % stayer["name"] if helps else ""))
         reached = self.set_up(alice, bob, leaver, stayer, moment, concede)
-        if helps and self.shows(stayer, TRAINING_LOOK, 60):
+        # The browser program of a Help fails late: its box may come over the boxes the
+        # leaver's end brings, or under them.
+        if helps and self.shows(stayer, TRAINING_LOOK):
             stayer["monkey"].note("Help: MENU, its Help")
             stayer["s"].click(*MENU)
             time.sleep(0.5)
             stayer["s"].click(*x11_desktop.MENU_HELP)
+        elif helps and self.shows(stayer, x11_duel.CHOOSER):
+            stayer["monkey"].note("Help: the deck chooser's")
+            stayer["s"].click(*CHOOSER_HELP)
         time.sleep((4 if moment == "duel" else 2) * rng.random())
         leaver["monkey"].note("ended (%s, after %s)" % (way, reached))
         if way == "display":
