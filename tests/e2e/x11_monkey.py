@@ -104,9 +104,10 @@ NO_DISPLAY = 3
 CLOSE_CHANCE, CLOSE_AFTER_CLICK_CHANCE = 0.004, 0.04
 SERVER_STOP_CHANCE = 0.003
 DISPLAY_STOP_CHANCE = 0.002
-# The duel's set-up with one player's program ended: the moments, the ways, and how long the
+# The duel's set-up with one player's program ended: the moments (in the duel's first seconds
+# most often, where the server's verdict comes), the ways, and how long the
 # other player's boxes may stay unanswered (now and then past the set-up's time-out of 120 s).
-ENDS_MOMENTS = ["challenge", "accept", "chooser", "decks", "duel"]
+ENDS_MOMENTS = ["challenge", "accept", "chooser", "decks", "duel", "duel", "duel"]
 ENDS_WAYS = ["close", "kill", "display"]
 LONG_HOLD, LONG_HOLD_CHANCE = (125, 140), 0.4
 HELP_CHANCE = 0.8
@@ -435,10 +436,13 @@ class Run:
         self.suppressions = os.path.join(self.outdir, "system_leaks.supp")
         with open(self.suppressions, "w") as f:
             f.write("".join("leak:%s\n" % lib for lib in x11_walk.SYSTEM_LEAKS))
-        # A browser program that ends after up to 7 s, with a failure half the time.
+        # A browser program that ends after up to 7 s, with a failure half the time; always,
+        # while the set-up's end is driven, so that its box stacks with the others.
         self.browser = os.path.join(self.outdir, "browser")
+        self.browser_fails = os.path.join(self.outdir, "browser-fails")
         with open(self.browser, "w") as f:
-            f.write("#!/bin/sh\nn=$(od -An -N1 -tu1 /dev/urandom | tr -d ' ')\nsleep $((n % 8))\nexit $((n % 2))\n")
+            f.write("#!/bin/sh\nn=$(od -An -N1 -tu1 /dev/urandom | tr -d ' ')\nsleep $((n %% 8))\n"
+                    "[ -e '%s' ] && exit 1\nexit $((n %% 2))\n" % self.browser_fails)
         os.chmod(self.browser, 0o755)
         self.calm = args.calm
         self.rng = random.Random("%d-outside" % self.seed)
@@ -984,6 +988,10 @@ class Run:
 
     def run_screen(self, screen):
         self.screen = screen
+        if screen == "duel-ends":
+            open(self.browser_fails, "w").close()
+        elif os.path.exists(self.browser_fails):
+            os.remove(self.browser_fails)
         # (name, player, training duel): the minimise run has a training duel beside the lobby's.
         players = [("alice", "alice", screen == "training")]
         if screen in ("lobby", "duel", "duel-ends", "minimise"):
