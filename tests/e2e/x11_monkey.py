@@ -749,7 +749,7 @@ class Run:
         reached = self.set_up(alice, bob, leaver, stayer, moment, concede)
         # The browser program of a Help fails late: its box may come over the boxes the
         # leaver's end brings, or under them.
-        if helps and self.shows(stayer, TRAINING_LOOK):
+        if helps and self.await_look(stayer, x11_duel.END_TURN_ON, 30 if moment == "duel" else 0):
             stayer["monkey"].note("Help: MENU, its Help")
             stayer["s"].click(*MENU)
             time.sleep(0.5)
