@@ -250,12 +250,7 @@ void Window::show(bool visible) {
         shownByModal_ = modal && origin && origin->belongsTo(*modal) ? modal->handle_ : 0;
         // Over the modal window at once, also when it takes no keyboard and so is never
         // activated (a picture that waits on a connection).
-        if (shownByModal_) {
-            auto& v = c.topLevels;
-            v.erase(std::remove(v.begin(), v.end(), handle_), v.end());
-            v.push_back(handle_);
-            restackTopLevels();
-        }
+        if (shownByModal_) bringToTop();
     }
     sendMessage(handle_, msg::Show, visible ? 1 : 0);
     if (!exists()) return;
