@@ -117,11 +117,7 @@ bool CChooseDeckDlg::onInitDialog() {
         endDialog(plat::id::Cancel);
         return false;
     }
-    // A new player's decks folder may not exist yet either.
-    std::error_code ec;
-    const fs::path decks = m_folder->parent_path();
-    if ((!fs::is_directory(decks, ec) && !QM_Misc::MakePath(decks)) ||
-        (!fs::is_directory(*m_folder, ec) && !QM_Misc::MakePath(*m_folder))) {
+    if (!MakeDeckFolder(*m_folder)) {
         QM_Misc::Log("Unable to create the deck folder " + m_folder->string(), 2);
         endDialog(plat::id::Cancel);
         return false;

@@ -11,6 +11,7 @@
 #include "common/dib.h"
 #include "common/directories.h"
 #include "common/log.h"
+#include "common/misc_utils.h"
 #include "common/resources.h"
 #include "common/sprite.h"
 #include "platform/sys/paths.h"
@@ -30,6 +31,14 @@ std::string DeckListLine(const CDeck& deck) {
     if (static_cast<int>(name.size()) > room)
         name = name.substr(0, static_cast<std::size_t>(std::max(0, room))) + kEllipsis;
     return prefix + name + " (" + house + ")";
+}
+
+bool MakeDeckFolder(const std::filesystem::path& folder) {
+    if (folder.empty()) return false;
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder, ec)) return true;
+    const std::filesystem::path decks = folder.parent_path();
+    return (std::filesystem::is_directory(decks, ec) || QM_Misc::MakePath(decks)) && QM_Misc::MakePath(folder);
 }
 
 bool LoadHomePicture(CSprite& sprite, const std::string& path) {

@@ -1,5 +1,5 @@
 #pragma once
-// What both programs' deck dialogs share: the deck files of a folder, the one-line look of
+// What both programs' deck dialogs share: the deck folder and its files, the one-line look of
 // a deck in their lists, pictures below the home directory and caption-named button pictures.
 #include <filesystem>
 #include <string>
@@ -19,6 +19,10 @@ constexpr const char* kInvalidDeckPrefix = "[INVALID] ";
 
 // A picture named below the home directory; false when it does not load.
 bool LoadHomePicture(CSprite& sprite, const std::string& path);
+
+// A player's deck folder and the decks folder above it, made where missing (a new player's
+// home has neither); false when either cannot be made, a notice naming it.
+bool MakeDeckFolder(const std::filesystem::path& folder);
 
 // The deck files of a folder: "*.dck" in any letter case, regular, writable, not hidden; in
 // name order without regard to case.

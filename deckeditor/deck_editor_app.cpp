@@ -21,6 +21,7 @@
 #include "common/server_config.h"
 #include "common/startup.h"
 #include "common/url_file.h"
+#include "common/web_pages.h"
 #include "deckeditor/login_dlg.h"
 #include "deckeditor/spell_catalog.h"
 #include "platform/core/cursor.h"
@@ -92,18 +93,17 @@ bool CDeckEditorApp::InitInstance() {
     m_lock = std::make_unique<plat::InstanceLock>(kInstanceLockName);
     if (m_lock->state() == plat::InstanceLock::State::Refused) return false;
 
-    // Every box of the program is offered to the game's own box first.
+    // Every box of the program is offered to the game's own box first, also one that opens
+    // while another waits.
     m_previousHook = plat::setMessageBoxHook(
         [](plat::Window*, std::string_view text, std::string_view, unsigned type) -> std::optional<int> {
-            static bool inside = false;  // the game box's own notices go to the standard box
-            if (inside) return std::nullopt;
-            inside = true;
             int result = 0;
-            const bool shown = CGameMessageBox::Show(std::string(text), type, 0, result);
-            inside = false;
-            return shown ? std::optional<int>(result) : std::nullopt;
+            if (CGameMessageBox::Show(std::string(text), type, 0, result)) return result;
+            return std::nullopt;
         });
     m_hookInstalled = true;
+    // A web page opens behind the picture of a connection to the browser.
+    QM_Misc::SetBrowserPopup([] { CConnectionsDlg::ShowSelfDeleting(CConnectionsDlg::kBrowser, 3, true, nullptr); });
     // The deck editor converts 8-bit pictures with their palette as stored.
     CDIB::SetPaletteBlackFix(false);
 
@@ -241,12 +241,12 @@ bool CDeckEditorApp::CreateMainWindow() {
         return false;
     setMainWindow(&m_mainWindow);
     m_mainWindow.setFocus();
-    // Notices from below the user interface use the standard box.
+    // Notices from below the user interface (pictures that cannot be loaded, folders that
+    // cannot be made) use the standard box, never the game's picture box, whose own pictures
+    // may be what failed.
     QM_Misc::SetNoticeBox([](const std::string& text) {
         CDeckEditorApp* app = CDeckEditorApp::Get();
-        plat::MessageBoxHook gameBox = plat::setMessageBoxHook({});
-        plat::messageBox(app ? app->mainWindow() : nullptr, text, kAppTitle, plat::mb::Ok);
-        plat::setMessageBoxHook(std::move(gameBox));
+        plat::standardMessageBox(app ? app->mainWindow() : nullptr, text, kAppTitle, plat::mb::Ok);
     });
     return true;
 }
@@ -266,6 +266,7 @@ void CDeckEditorApp::TearDown() {
     m_collection.reset();
     plat::wipeSecret(m_password);
     if (m_hookInstalled) {
+        QM_Misc::SetBrowserPopup({});
         plat::setMessageBoxHook(std::move(m_previousHook));
         m_previousHook = {};
         m_hookInstalled = false;

@@ -7,6 +7,7 @@
 #include "common/collection.h"
 #include "common/deck.h"
 #include "common/deck_chooser_dlg.h"
+#include "common/deck_files.h"
 #include "common/directories.h"
 #include "common/file_errors.h"
 #include "common/log.h"
@@ -391,7 +392,7 @@ bool CDeckEditorWnd::SaveDeck() {
     if (!deck.CheckMinimumSize(false, ask)) return false;
 
     const fs::path folder = DeckFolderPath();
-    if (folder.empty() || !QM_Misc::MakePath(folder.parent_path()) || !QM_Misc::MakePath(folder)) return false;
+    if (!MakeDeckFolder(folder)) return false;
 
     const bool hadHouse = m_houseChosen;
     bool askHouse = !m_houseChosen || m_modified == kCardsChanged || m_fileName.empty();
@@ -472,24 +473,20 @@ bool CDeckEditorWnd::LoadDeck(const CDeck& source, const fs::path& file) {
     }
     std::map<int, int> taken;
     std::vector<int> kept;
-    std::vector<std::string> missing;
+    CCardList missing;
+    bool dropped = false;
     for (int id : source.GetCardIds()) {
         int& n = taken[id];
         if (n < owned[id] && n < CCardList::kMaxCopies && static_cast<int>(kept.size()) < CCardList::kSlots) {
             ++n;
             kept.push_back(id);
         } else {
-            const CSpellHelpEntry* info = GetSpellHelp(id);
-            missing.push_back(info ? info->name : "card " + std::to_string(id));
+            missing.Add(id);
+            dropped = true;
         }
     }
-    if (!missing.empty()) {
-        std::string text = kNotOwnedQuestion;
-        for (std::size_t i = 0; i < missing.size() && i < 10; ++i) text += (i ? ", " : " ") + missing[i];
-        if (missing.size() > 10) text += ", ...";
-        text += ". Remove them from the deck?";
-        if (Box(text, plat::mb::YesNo) != plat::id::Yes) return false;
-    }
+    // The missing-cards dialog in its editing form: edit the deck without them, or not.
+    if (dropped && !OfferMissingCardsDialog(missing, true, this)) return false;
     m_list.Init();
     for (int id : kept) m_list.Add(id);
     CountDeckInCollection();
@@ -497,7 +494,7 @@ bool CDeckEditorWnd::LoadDeck(const CDeck& source, const fs::path& file) {
     m_list.ToDeck(*m_deck);
     m_fileName = file.string();
     m_lastChosen = m_fileName;
-    m_modified = missing.empty() ? kUnchanged : kCardsChanged;
+    m_modified = dropped ? kCardsChanged : kUnchanged;
     m_houseChosen = true;
     m_deckSlider.SetPosition(0);
     invalidate();
@@ -554,7 +551,8 @@ void CDeckEditorWnd::UpdateCollection() {
     ResetDeck();
     if (m_reload && !m_reload()) Box("Unable to update your collection.", plat::mb::Ok);
     m_collectionSlider.SetPosition(0);
-    if (!lastFile.empty()) LoadDeck(last, lastFile);
+    // Choosing another deck over the cards no longer owned opens the deck chooser.
+    if (!lastFile.empty() && !LoadDeck(last, lastFile)) LoadDeck();
     invalidate();
 }
 
@@ -592,6 +590,12 @@ void CDeckEditorWnd::SetFiltersChanged() {
     m_describedSlot = -1;
 }
 
+bool CDeckEditorWnd::OnDeckScroller(plat::Point p) {
+    return kDeckSliderRect.contains(p) || kDeckLeft.contains(p) || kDeckRight.contains(p);
+}
+
+bool CDeckEditorWnd::InDeckCards(plat::Point p) { return kDeckArea.contains(p) && !OnDeckScroller(p); }
+
 void CDeckEditorWnd::onLButtonDown(plat::Point p, unsigned) {
     RelayToTips(plat::msg::LButtonDown, p);
     if (kExitButton.contains(p)) {
@@ -616,7 +620,7 @@ void CDeckEditorWnd::onLButtonDown(plat::Point p, unsigned) {
         }
         return;
     }
-    if (kDeckArea.contains(p)) {
+    if (InDeckCards(p)) {
         const int id = DeckCardAt(p, true);
         if (id != kNoCard) {
             RemoveFromDeck(id);
@@ -757,7 +761,7 @@ void CDeckEditorWnd::onLButtonDblClk(plat::Point p, unsigned) {
         invalidate();
         return;
     }
-    if (kDeckArea.contains(p)) {
+    if (InDeckCards(p)) {
         const int id = DeckCardAt(p, false);
         if (id != kNoCard && RemoveFromDeck(id)) m_collection->UnuseCard(id);
         invalidate();
@@ -778,7 +782,7 @@ void CDeckEditorWnd::onLButtonDblClk(plat::Point p, unsigned) {
         return;
     }
     // The deck slider and arrows act on single clicks only; the rest as a press.
-    if (kDeckSliderRect.contains(p) || kDeckLeft.contains(p) || kDeckRight.contains(p)) return;
+    if (OnDeckScroller(p)) return;
     onLButtonDown(p, 0);
 }
 

@@ -48,8 +48,6 @@ public:
     static constexpr const char* kSavedText = "Your deck has been saved";
     static constexpr const char* kReplaceQuestion = "Do you want to replace the old deck file?";
     static constexpr const char* kWriteError = "Error writing deck file: ";
-    static constexpr const char* kNotOwnedQuestion =
-        "This deck holds cards that are not in your collection:";
     static constexpr const char* kNoDescription = "No description";
 
     CDeckEditorWnd();
@@ -77,8 +75,8 @@ public:
     // The deck chooser in editing mode, then the deck it gives.
     bool LoadDeck();
     // Takes a deck read from `file` after checking it against the collection: cards not
-    // owned (or past the copy limit) are offered for removal; a refusal leaves everything
-    // as it was and gives false.
+    // owned (or past the copy limit) are offered for removal in the missing-cards dialog;
+    // choosing another deck there leaves everything as it was and gives false.
     bool LoadDeck(const CDeck& deck, const std::filesystem::path& file);
     void ResetDeck();
     void NewDeck();
@@ -125,6 +123,10 @@ public:
     static std::vector<plat::Rect> ToggleRects(int tab);
     static constexpr plat::Rect kCollectionArea{5, 87, 795, 240};
     static constexpr plat::Rect kDeckArea{10, 306, 520, 560};
+    // The deck's slider and arrows lie in the bottom of its area and answer there, so that
+    // a press among the deck's cards is one above them.
+    static bool OnDeckScroller(plat::Point p);
+    static bool InDeckCards(plat::Point p);
     static constexpr plat::Rect kReverseButton{495, 18, 583, 44};
     static constexpr plat::Rect kClearButton{587, 18, 675, 44};
     static constexpr plat::Rect kUpdateButton{686, 18, 793, 83};

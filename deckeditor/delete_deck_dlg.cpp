@@ -28,10 +28,10 @@ plat::DialogTemplate DeleteTemplate() {
     t.items = {
         {CDeleteDeckDlg::kList, plat::ControlKind::ListBox, plat::Rect::fromXywh(53, 61, 368, 255),
          plat::ListBox::Sort | plat::Control::VScroll | plat::Control::Border, ""},
-        {CDeleteDeckDlg::kHelpButton, plat::ControlKind::Button, plat::Rect::fromXywh(52, 331, 111, 28), 0, "Help"},
-        {plat::id::Cancel, plat::ControlKind::Button, plat::Rect::fromXywh(181, 331, 111, 28), 0, "Cancel"},
+        {CDeleteDeckDlg::kHelpButton, plat::ControlKind::Button, plat::Rect::fromXywh(52, 331, 111, 28), 0, "DDHELPBTN"},
+        {plat::id::Cancel, plat::ControlKind::Button, plat::Rect::fromXywh(181, 331, 111, 28), 0, "DDCANCELBTN"},
         {plat::id::Ok, plat::ControlKind::Button, plat::Rect::fromXywh(310, 331, 111, 28), plat::Button::DefPush,
-         "OK"},
+         "DDOKBTN"},
     };
     return t;
 }
@@ -42,13 +42,14 @@ CDeleteDeckDlg::CDeleteDeckDlg(fs::path folder, bool editing, plat::Window* pare
     : plat::Dialog(DeleteTemplate()), m_folder(std::move(folder)), m_editing(editing), m_parent(parent) {}
 
 bool CDeleteDeckDlg::onInitDialog() {
-    std::error_code ec;
-    if (!fs::is_directory(m_folder, ec) && !QM_Misc::MakePath(m_folder)) {
+    if (!MakeDeckFolder(m_folder)) {
         endDialog(plat::id::Cancel);
         return false;
     }
     LoadHomePicture(m_background, LoadResourceString(kBackgroundStringId));
     LoadHomePicture(m_title, kTitlePicture);
+    for (int id : {kHelpButton, int(plat::id::Cancel), int(plat::id::Ok)})
+        if (auto* button = item<plat::Button>(id)) LoadCaptionPictures(*button);
     auto* list = item<plat::ListBox>(kList);
     for (const fs::path& file : ListDeckFiles(m_folder)) {
         CDeck deck;

@@ -1298,6 +1298,185 @@ TEST_F(CardwrightSessionTest, UpdatingTheCollectionTakesTheSavedDeckUpAgain) {
     ExpectCountsAgree(Collection(), wnd);
 }
 
+// A new player's home has no decks folder yet: Delete a Deck makes it and opens with an
+// empty list, OK disabled, under its three picture buttons.
+TEST_F(CardwrightSessionTest, DeleteADeckOnANewHomeOpensWithAnEmptyList) {
+    CDeckEditorWnd& wnd = Start();
+    ASSERT_FALSE(fs::exists(Folder().parent_path()));
+    bool opened = false;
+    plat::responder::act(CDeleteDeckDlg::kTemplateId, [&](plat::Dialog& d) {
+        opened = true;
+        EXPECT_EQ(d.item<plat::ListBox>(CDeleteDeckDlg::kList)->count(), 0);
+        EXPECT_FALSE(d.item(plat::id::Ok)->isEnabled());
+        for (int id : {CDeleteDeckDlg::kHelpButton, int(plat::id::Cancel), int(plat::id::Ok)})
+            EXPECT_TRUE(d.item<plat::Button>(id)->hasPictures()) << id;
+        SnapshotOf(d, (m_cwd / "cardwright_delete_empty.png").string());
+    });
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kDeleteButton));
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(fs::is_directory(Folder()));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{kDownloadQuestion});
+}
+
+// A deck wider than its four shown columns: the slider's thumb follows the mouse, its track
+// pages and both arrows step, also where they lie in the bottom of the deck's area.
+TEST_F(CardwrightSessionTest, TheDeckSliderAndArrowsAnswerOverTheirWholeRegions) {
+    CDeckEditorWnd& wnd = Start();
+    CQmCollection& coll = Collection();
+    for (int i = 0; i < coll.GetEntryCount(); ++i) {
+        const int id = coll.GetEntry(i)->cardId;
+        if (wnd.GetDeckList().CountOf(id) == 0 && coll.UseCard(id) && !wnd.AddToDeck(id, false)) coll.UnuseCard(id);
+    }
+    // The slider's range follows the deck as it is drawn.
+    wnd.invalidate();
+    plat::pumpPending();
+    CSpriteSlider& slider = wnd.DeckSlider();
+    const int maximum = slider.GetMaximum();
+    ASSERT_GE(maximum, slider.PageStep());
+    const plat::Rect band = CDeckEditorWnd::kDeckSliderRect;
+    const int y = band.top + 2;
+    ASSERT_TRUE(CDeckEditorWnd::kDeckArea.contains({band.left + 1, y}));
+    struct Case {
+        const char* what;
+        int from;
+        std::function<void()> act;
+        int to;
+    };
+    const Case cases[] = {
+        {"the thumb dragged to the right end", 0,
+         [&] { plat::headless::drag(wnd, {slider.ThumbLeft() + 3, y}, {band.right, y}); }, maximum},
+        {"a press on the track right of the thumb", 0, [&] { plat::headless::click(wnd, {band.right - 3, y}); },
+         slider.PageStep()},
+        {"a press on the track left of the thumb", maximum, [&] { plat::headless::click(wnd, {band.left + 3, y}); },
+         maximum - slider.PageStep()},
+        {"the left arrow", 1, [&] { plat::headless::click(wnd, {CDeckEditorWnd::kDeckLeft.right - 3, y}); }, 0},
+        {"the right arrow", 0, [&] { plat::headless::click(wnd, {CDeckEditorWnd::kDeckRight.left + 3, y}); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        slider.SetPosition(c.from);
+        c.act();
+        EXPECT_EQ(slider.GetPosition(), c.to);
+    }
+    ExpectCountsAgree(coll, wnd);
+}
+
+// An update that takes away cards of the deck taken up again offers the missing-cards dialog in
+// its editing form, as Load Deck does: choosing another deck opens the chooser, and editing
+// takes the deck without the cards no longer owned.
+TEST_F(CardwrightSessionTest, UpdatingTheCollectionOffersToEditTheDeckWithoutTheCardsNoLongerOwned) {
+    CDeckEditorWnd& wnd = Start();
+    Fill(wnd, 30);
+    ScriptHouse("Kept", 4);
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kSaveButton));
+    const fs::path kept = Folder() / "Kept.dck";
+    ASSERT_TRUE(fs::exists(kept));
+    const int gone = wnd.GetDeck().GetCardIds().front();
+    const int copies = wnd.GetDeckList().CountOf(gone);
+    // The new collection no longer holds that card.
+    wnd.SetCollectionReloader([&] {
+        for (int i = 0; i < Collection().GetEntryCount(); ++i)
+            if (Collection().GetEntry(i)->cardId == gone) Collection().GetEntry(i)->owned = 0;
+        return true;
+    });
+    std::vector<std::string> offered;
+    plat::responder::act(CRemCardsDlg::kTemplateId, [&](plat::Dialog& d) {
+        EXPECT_TRUE(d.item(CRemCardsDlg::kEditButton)->isVisible());
+        EXPECT_FALSE(d.item(CRemCardsDlg::kPlayButton)->isVisible());
+        auto* list = d.item<plat::ListBox>(CRemCardsDlg::kList);
+        for (int i = 0; i < list->count(); ++i) offered.push_back(list->text(i));
+        d.item<plat::Button>(CRemCardsDlg::kChooseButton)->click();
+    });
+    plat::responder::act(CChooseDeckDlg::kTemplateId,
+                         [](plat::Dialog& d) { ChooseLine(d, CChooseDeckDlg::kList, "Kept"); });
+    plat::responder::act(CRemCardsDlg::kTemplateId,
+                         [](plat::Dialog& d) { d.item<plat::Button>(CRemCardsDlg::kEditButton)->click(); });
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kUpdateButton));
+    CCardList missing;
+    for (int i = 0; i < copies; ++i) missing.Add(gone);
+    EXPECT_EQ(offered, CRemCardsDlg::MissingLines(missing));
+    EXPECT_EQ(wnd.GetDeckList().GetCount(), 30 - copies);
+    EXPECT_EQ(wnd.GetDeckList().CountOf(gone), 0);
+    EXPECT_EQ(wnd.GetDeckFileName(), kept.string());
+    EXPECT_EQ(wnd.GetModified(), CDeckEditorWnd::kCardsChanged);
+    ExpectCountsAgree(Collection(), wnd);
+    for (const std::string& b : Boxes()) EXPECT_EQ(b.find("not in your collection"), std::string::npos) << b;
+}
+
+// A box that opens while another waits (the browser program fails under a question) has the
+// program's own look too.
+TEST_F(CardwrightSessionTest, ABoxOverABoxHasTheProgramsOwnLook) {
+    CDeckEditorWnd& wnd = Start();
+    Fill(wnd, 1);
+    const fs::path opener = m_home->path() / "opener";
+    std::ofstream(opener) << "#!/bin/sh\nsleep 2\nexit 4\n";
+    fs::permissions(opener, fs::perms::owner_all);
+    ScopedEnv browser("ORVALIS_BROWSER", opener.c_str());
+    const auto failed = [] {
+        for (const plat::responder::Record& r : plat::responder::records())
+            if (r.text.rfind("The help page could not be opened.", 0) == 0) return &r;
+        return static_cast<const plat::responder::Record*>(nullptr);
+    };
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kHelpButton));
+    ASSERT_EQ(failed(), nullptr);
+    bool underQuestion = false;
+    plat::responder::actText(
+        "Updating Collection will discard",
+        [&](plat::Dialog&) {
+            // The browser program is a real process: up to 30 s of real time.
+            for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                 !failed() && std::chrono::steady_clock::now() < end;) {
+                plat::pumpPending();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            underQuestion = failed() != nullptr;
+        },
+        plat::id::No);
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kUpdateButton));
+    ASSERT_TRUE(underQuestion);
+    EXPECT_EQ(failed()->dialogId, CGameMessageBox::kTemplateId);
+    EXPECT_EQ(wnd.GetDeckList().GetCount(), 1);
+}
+
+// A web page opens behind the browser's "Connecting" picture, over the window or the dialog
+// whose Help asked for it; the keys stay with the dialog, and the picture goes by itself.
+TEST_F(CardwrightSessionTest, HelpShowsTheBrowsersConnectingPictureOverWhatAskedForIt) {
+    CDeckEditorWnd& wnd = Start();
+    const ScopedEnv browser("ORVALIS_BROWSER", "/bin/true");
+    const auto picture = []() -> CConnectionsDlg* {
+        for (plat::Window* w : plat::topLevelWindows())
+            if (auto* p = dynamic_cast<CConnectionsDlg*>(w); p && p->isVisible()) return p;
+        return nullptr;
+    };
+    const auto onTop = [](plat::Window& w, plat::Point local) {
+        plat::Window* at = plat::windowFromPoint(w.clientToScreen(local));
+        return at ? at->topLevel() : nullptr;
+    };
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kHelpButton));
+    CConnectionsDlg* shown = picture();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetEndpoint(), CConnectionsDlg::kBrowser);
+    EXPECT_EQ(onTop(wnd, {400, 300}), shown);
+    // A click closes it.
+    plat::headless::click(*shown, {20, 20});
+    plat::pumpPending();
+    EXPECT_EQ(picture(), nullptr);
+
+    bool overDialog = false, escapeReachedDialog = false;
+    plat::responder::act(CDeleteDeckDlg::kTemplateId, [&](plat::Dialog& d) {
+        plat::headless::click(*d.child(CDeleteDeckDlg::kHelpButton), {5, 5});
+        CConnectionsDlg* p = picture();
+        overDialog = p && onTop(d, {d.clientRect().width() / 2, d.clientRect().height() / 2}) == p;
+        plat::headless::pressKey(plat::key::Escape);
+        escapeReachedDialog = d.ended() && d.result() == plat::id::Cancel;
+    });
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kDeleteButton));
+    EXPECT_TRUE(overDialog);
+    EXPECT_TRUE(escapeReachedDialog);
+    plat::pumpUntil([&] { return !picture(); }, 5000);
+    EXPECT_EQ(picture(), nullptr);
+}
+
 TEST_F(CardwrightTest, HouseDialogWantsAHouseKnowsTheOtherDescriptionsAndCancelRestores) {
     QM_Misc::InitHome();
     // Opened without a house: OK is refused until one is picked.
