@@ -3,9 +3,12 @@
 servers, every input through XTest. A box over a dialog holds the program until it is
 answered, so it must stay in sight and take the keys, wherever the player clicks.
 
-The deck editor: alice asks for Help (the browser program fails late), then opens Load Deck;
-the browser's box opens over "Edit a Deck". A click on the dialog beside the box leaves the
-box on top; Return answers it, and the dialog's Cancel closes the dialog.
+The deck editor: alice asks for Help (the browser program fails late), and its "Connecting"
+picture shows over the editor; in Delete a Deck she asks for its Help, whose picture shows over
+the dialog while Escape still closes the dialog; then she opens Load Deck. The browsers' two
+boxes open over "Edit a Deck", one over the other, each in the program's own look. A click on
+the dialog beside them leaves the boxes on top; Return answers each, and the dialog's Cancel
+closes the dialog.
 
 The game program: alice asks for the lobby's Help (the browser program fails late), then
 challenges bob; in the deck chooser bob asks for its Help, whose "Connecting" picture shows
@@ -37,9 +40,14 @@ STEP_SECONDS = 30
 EDITOR_HELP, EDITOR_LOAD_DECK = (606, 579), (191, 581)
 EDIT_A_DECK_TITLE, EDIT_A_DECK_CANCEL = (390, 142), (400, 456)
 EDIT_A_DECK = [((180, 120), (238, 222, 180)), ((500, 448), (57, 106, 49))]
+# Delete a Deck: its button in the editor, and its Help where the chooser has its own.
+EDITOR_DELETE_DECK = (444, 581)
+DELETE_A_DECK = [((180, 120), (238, 222, 180)), ((500, 448), (150, 40, 40))]
 # The game's box, of either size, over either dialog: its parchment where both dialogs show
 # a white list.
 BOX = [((220, 250), (230, 210, 160)), ((220, 300), (230, 210, 160))]
+# Where the standard box, smaller, would show its grey face over the game's box.
+BOX_FACE = [((400, 260), (230, 210, 160))]
 # The lobby's Help, and a point of the deck chooser above where the box opens.
 LOBBY_HELP = (369, 514)
 CHOOSER_ABOVE_BOX = (388, 150)
@@ -67,9 +75,9 @@ class Opener:
         open(self.go, "w").close()
 
 
-def box_holds(p, what, beside):
+def box_holds(p, what, beside, boxes=1):
     """The box is up over a dialog: a click on the dialog beside it leaves it on top, and Return
-    answers it."""
+    answers it. Boxes stacked over each other each have the program's own look."""
     p.wait_screen(what, BOX)
     p.shot("box")
     p.screen.click(*beside)
@@ -77,6 +85,14 @@ def box_holds(p, what, beside):
     p.shot("box_after_a_click_beside_it")
     if not p.shows(BOX):
         raise Failed("%s: a click beside the box hid it" % p.name)
+    for n in range(1, boxes):
+        if not p.shows(BOX_FACE):
+            raise Failed("%s: box %d of %d is not in the program's own look" % (p.name, n, boxes))
+        p.screen.type("\n")
+        time.sleep(1)
+        p.shot("box_%d_answered" % n)
+    if not p.shows(BOX_FACE):
+        raise Failed("%s: the last box is not in the program's own look" % p.name)
     p.screen.type("\n")
     wait_for(p.name + ": the box answered", lambda: not p.shows(BOX), STEP_SECONDS)
     p.settle()
@@ -91,11 +107,22 @@ def editor(bindir, outdir, seed, web, password, display, opener):
         x11_walk.walk_into_editor(p.screen, "alice", password, p.shot, p.wait_screen)
         opener.hold()
         p.screen.click(*EDITOR_HELP)
+        p.wait_screen("the Connecting picture over the deck editor", CONNECTING, 1)
+        p.shot("connecting_over_the_editor")
+        wait_for("the picture gone by itself", lambda: not p.shows(CONNECTING), 5)
+        p.screen.click(*EDITOR_DELETE_DECK)
+        p.wait_screen("Delete a Deck", DELETE_A_DECK)
+        p.screen.click(*CHOOSER_HELP)
+        p.wait_screen("the Connecting picture over Delete a Deck", CONNECTING, 1)
+        p.shot("connecting_over_delete_a_deck")
+        p.screen.type("\x1b")
+        wait_for("Escape closing Delete a Deck under the picture", lambda: not p.shows(DELETE_A_DECK[1:]), 5)
+        wait_for("the picture gone by itself", lambda: not p.shows(CONNECTING), 5)
         p.screen.click(*EDITOR_LOAD_DECK)
         p.wait_screen("Edit a Deck", EDIT_A_DECK)
         p.shot("edit_a_deck")
         opener.fail()
-        box_holds(p, "the browser's box over Edit a Deck", EDIT_A_DECK_TITLE)
+        box_holds(p, "the browser's boxes over Edit a Deck", EDIT_A_DECK_TITLE, boxes=2)
         if not p.shows(EDIT_A_DECK):
             raise Failed("Edit a Deck went with the box")
         p.screen.click(*EDIT_A_DECK_CANCEL)
