@@ -1648,6 +1648,88 @@ TEST_F(MageWindowTest, ASetUpTimeOutOverTheLostConnectionVerdictLeavesAfterBothB
     EXPECT_EQ(Count("releasing view 4"), released + 1);
 }
 
+// A duel that ends while one of its boxes waits for the player stays behind that box: the
+// lobby comes once the box has gone, and the code that opened the box goes on with its window.
+TEST_F(MageWindowTest, ADuelEndedUnderItsBoxLeavesOnlyAfterTheBox) {
+    const auto dispatch = [this](CMsg& msg) { steps->dispatcher.DispatchMsg(&msg, 0); };
+    struct Path {
+        const char* name;
+        const char* box;  // the box's text; null for the result picture
+        bool started;
+        std::function<void(CMageWindow&)> open;
+        std::function<void()> ending;
+    };
+    const Path paths[] = {
+        {"the handshake cannot start the board, the server's verdict comes under its box",
+         "Could not launch game: bad game setup", false,
+         [&](CMageWindow&) {
+             CInitMsg init("bob", kHouseCount + 1);
+             dispatch(init);
+             CReadyMsg ready;
+             dispatch(ready);
+         },
+         [&] {
+             CGameResultMsg verdict(MsgType::LostConnection);
+             dispatch(verdict);
+         }},
+        {"the opponent concedes during the set-up, which runs out of time under the picture", nullptr, false,
+         [&](CMageWindow& w) {
+             // The set-up's time-out as it stands 5 s before it runs out; the picture stays 10 s.
+             w.SetLaunchTimer(5000);
+             CGameResultMsg concede(MsgType::Concede);
+             dispatch(concede);
+         },
+         [] {
+             plat::headless::runVirtual([] { return CountRecords("Could not launch game") > 0; }, 9000);
+         }},
+        {"the own concession cannot be sent, the game connection breaks under its box",
+         "Can't send message to server", true,
+         [](CMageWindow& w) {
+             CMageWindow::SetMenuRunner([](CMageWindow&) { return CMenuDlg::kConcede; });
+             plat::responder::answerText("Do you want to concede", plat::id::Yes);
+             w.GetMenuButton()->click();
+         },
+         [this] { Window()->OnGameSocketLost("Lost the connection to the game server."); }},
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        plat::responder::reset();
+        CMageWindow* window = StartNetwork(1);
+        ASSERT_NE(window, nullptr);
+        if (path.started) {
+            ASSERT_TRUE(window->StartNetworkGame(11, 1, 2));
+            // The connection is gone: nothing can be sent any more.
+            steps->dispatcher.SetLineSink([](const std::string&) { throw DispatcherException("not connected", 2); });
+        }
+        Settle();
+        // A lobby to return to (the one left for the duel has gone by now).
+        ASSERT_NE(app->GetScreen<CLobbyScreen>(kLobbyScreen, true), nullptr);
+        Doc().SetLobbyConnector([] { return true; });
+        ASSERT_EQ(app->GetCurrentIndex(), kDuelScreen);
+        const int released = Count("releasing view 4");
+        int boxes = 0;
+        const auto underTheBox = [&](plat::Dialog&) {
+            ++boxes;
+            path.ending();
+            Settle();
+            EXPECT_EQ(Window(), window) << "the duel left under its box";
+            EXPECT_EQ(app->GetCurrentIndex(), kDuelScreen);
+        };
+        if (path.box)
+            plat::responder::actText(path.box, underTheBox);
+        else
+            plat::responder::act(CPictureDlg::kTemplateId, underTheBox);
+        path.open(*window);
+        Settle();
+        CMageWindow::SetMenuRunner({});
+        SetGameOver(false);
+        EXPECT_EQ(boxes, 1);
+        EXPECT_EQ(Window(), nullptr);
+        EXPECT_EQ(app->GetCurrentIndex(), kLobbyScreen);
+        EXPECT_EQ(Count("releasing view 4"), released + 1);
+    }
+}
+
 // A line typed in the duel's chat input goes as the duel's chat message and shows once.
 TEST_F(MageWindowTest, TheChatInputSendsTheDuelsChatMessage) {
     std::vector<std::string> lines;
