@@ -37,6 +37,7 @@
 #include "game/duel/mage_window.h"
 #include "game/duel/targeting_box.h"
 #include "common/config_download.h"
+#include "common/connections_dlg.h"
 #include "common/web_pages.h"
 #include "game/duel/mana_dlg.h"
 #include "game/duel/menu_dlg.h"
@@ -486,6 +487,38 @@ TEST_F(MageWindowTest, F12MinimisesTheDuelWindowWithTheProgram) {
     Settle();
     EXPECT_TRUE(window->isMinimized());
     EXPECT_TRUE(app->mainWindow()->isMinimized());
+}
+
+// The menu's Help shows the "Connecting" picture over the duel window; the menu closes and the
+// picture stays up a while. A click on the board then leaves it over the board (the hidden main
+// window is not what it belongs to).
+TEST_F(MageWindowTest, TheMenuHelpsConnectingPictureStaysOverTheBoardWhenTheBoardIsClicked) {
+    const ScopedEnv browser("ORVALIS_BROWSER", "/bin/true");
+    CLobbyScreen::InstallConnectionPopups();
+    struct Uninstall {
+        ~Uninstall() { QM_Misc::SetBrowserPopup({}); }
+    } uninstall;
+    CMageWindow* window = StartTraining();
+    ASSERT_NE(window, nullptr);
+    Settle();
+    plat::responder::act(CMenuDlg::IDD, [](plat::Dialog& menu) {
+        plat::headless::click(*menu.child(CMenuDlg::IDC_HELP), {5, 5});
+    });
+    window->GetMenuButton()->click();
+    Settle();
+    plat::Window* picture = nullptr;
+    for (plat::Window* w : plat::topLevelWindows())
+        if (dynamic_cast<CConnectionsDlg*>(w) && w->isVisible()) picture = w;
+    ASSERT_NE(picture, nullptr);
+    const plat::Rect shown = picture->screenRect();
+    const plat::Point middle{(shown.left + shown.right) / 2, (shown.top + shown.bottom) / 2};
+    ASSERT_EQ(plat::windowFromPoint(middle), picture);
+    // A square of the board away from the picture.
+    const plat::Point board{300, 100};
+    ASSERT_FALSE(picture->screenRect().contains(board));
+    plat::headless::click(*window, window->screenToClient(board));
+    Settle();
+    EXPECT_EQ(plat::windowFromPoint(middle), picture) << "the picture went under the duel window";
 }
 
 // Pixels of the window: the board picture at (0, 0), the advantage marker for each seat and
