@@ -108,7 +108,6 @@ void CBoardInput::OnCaptureLost() {
     if (!m_dragging) return;
     EndDrag();
     m_mouseDown = nullptr;
-    m_panelOpenAtPress = false;
 }
 
 void CBoardInput::OnLButtonUp(plat::Point p) {

@@ -61,7 +61,6 @@ void CGameResultAgent::OnMessage(CMsg* msg, int source) {
                 if (alive.expired()) return;
             }
             SetResult(opponent ? kResultLost : kResultWon, 0);
-            if (alive.expired()) return;
             SetResult(opponent ? kResultWon : kResultLost, -1);
             break;
         }

@@ -172,8 +172,9 @@ void CLobbyConnection::HandleKeyword(const std::string& sender, const std::strin
     const std::vector<std::string> words = Words(text);
     const bool toMe = !words.empty() && SameNick(words[0], me);
     const bool fromService = SameNick(sender, kServiceNick);
-    // A box below runs its own loop, and closing the main window ends the screen: either may
-    // take this connection with it.
+    // A box below runs its own loop: after each box, the handler goes on only with a connection
+    // that is still there. The program's close is not what takes it: a close waits in the outer
+    // queue until the main loop runs again.
     const std::weak_ptr<bool> alive = m_alive;
     using namespace lobby_kw;
     if (keyword == kPlay || keyword == kTimeout || keyword == kVersion) {

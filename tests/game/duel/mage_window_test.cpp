@@ -37,6 +37,7 @@
 #include "game/duel/mage_window.h"
 #include "game/duel/targeting_box.h"
 #include "common/config_download.h"
+#include "common/connections_dlg.h"
 #include "common/web_pages.h"
 #include "game/duel/mana_dlg.h"
 #include "game/duel/menu_dlg.h"
@@ -486,6 +487,38 @@ TEST_F(MageWindowTest, F12MinimisesTheDuelWindowWithTheProgram) {
     Settle();
     EXPECT_TRUE(window->isMinimized());
     EXPECT_TRUE(app->mainWindow()->isMinimized());
+}
+
+// The menu's Help shows the "Connecting" picture over the duel window; the menu closes and the
+// picture stays up a while. A click on the board then leaves it over the board (the hidden main
+// window is not what it belongs to).
+TEST_F(MageWindowTest, TheMenuHelpsConnectingPictureStaysOverTheBoardWhenTheBoardIsClicked) {
+    const ScopedEnv browser("ORVALIS_BROWSER", "/bin/true");
+    CLobbyScreen::InstallConnectionPopups();
+    struct Uninstall {
+        ~Uninstall() { QM_Misc::SetBrowserPopup({}); }
+    } uninstall;
+    CMageWindow* window = StartTraining();
+    ASSERT_NE(window, nullptr);
+    Settle();
+    plat::responder::act(CMenuDlg::IDD, [](plat::Dialog& menu) {
+        plat::headless::click(*menu.child(CMenuDlg::IDC_HELP), {5, 5});
+    });
+    window->GetMenuButton()->click();
+    Settle();
+    plat::Window* picture = nullptr;
+    for (plat::Window* w : plat::topLevelWindows())
+        if (dynamic_cast<CConnectionsDlg*>(w) && w->isVisible()) picture = w;
+    ASSERT_NE(picture, nullptr);
+    const plat::Rect shown = picture->screenRect();
+    const plat::Point middle{(shown.left + shown.right) / 2, (shown.top + shown.bottom) / 2};
+    ASSERT_EQ(plat::windowFromPoint(middle), picture);
+    // A square of the board away from the picture.
+    const plat::Point board{300, 100};
+    ASSERT_FALSE(picture->screenRect().contains(board));
+    plat::headless::click(*window, window->screenToClient(board));
+    Settle();
+    EXPECT_EQ(plat::windowFromPoint(middle), picture) << "the picture went under the duel window";
 }
 
 // Pixels of the window: the board picture at (0, 0), the advantage marker for each seat and
@@ -1646,6 +1679,88 @@ TEST_F(MageWindowTest, ASetUpTimeOutOverTheLostConnectionVerdictLeavesAfterBothB
     EXPECT_EQ(Window(), nullptr);
     EXPECT_EQ(app->GetCurrentIndex(), kLobbyScreen);
     EXPECT_EQ(Count("releasing view 4"), released + 1);
+}
+
+// A duel that ends while one of its boxes waits for the player stays behind that box: the
+// lobby comes once the box has gone, and the code that opened the box goes on with its window.
+TEST_F(MageWindowTest, ADuelEndedUnderItsBoxLeavesOnlyAfterTheBox) {
+    const auto dispatch = [this](CMsg& msg) { steps->dispatcher.DispatchMsg(&msg, 0); };
+    struct Path {
+        const char* name;
+        const char* box;  // the box's text; null for the result picture
+        bool started;
+        std::function<void(CMageWindow&)> open;
+        std::function<void()> ending;
+    };
+    const Path paths[] = {
+        {"the handshake cannot start the board, the server's verdict comes under its box",
+         "Could not launch game: bad game setup", false,
+         [&](CMageWindow&) {
+             CInitMsg init("bob", kHouseCount + 1);
+             dispatch(init);
+             CReadyMsg ready;
+             dispatch(ready);
+         },
+         [&] {
+             CGameResultMsg verdict(MsgType::LostConnection);
+             dispatch(verdict);
+         }},
+        {"the opponent concedes during the set-up, which runs out of time under the picture", nullptr, false,
+         [&](CMageWindow& w) {
+             // The set-up's time-out as it stands 5 s before it runs out; the picture stays 10 s.
+             w.SetLaunchTimer(5000);
+             CGameResultMsg concede(MsgType::Concede);
+             dispatch(concede);
+         },
+         [] {
+             plat::headless::runVirtual([] { return CountRecords("Could not launch game") > 0; }, 9000);
+         }},
+        {"the own concession cannot be sent, the game connection breaks under its box",
+         "Can't send message to server", true,
+         [](CMageWindow& w) {
+             CMageWindow::SetMenuRunner([](CMageWindow&) { return CMenuDlg::kConcede; });
+             plat::responder::answerText("Do you want to concede", plat::id::Yes);
+             w.GetMenuButton()->click();
+         },
+         [this] { Window()->OnGameSocketLost("Lost the connection to the game server."); }},
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        plat::responder::reset();
+        CMageWindow* window = StartNetwork(1);
+        ASSERT_NE(window, nullptr);
+        if (path.started) {
+            ASSERT_TRUE(window->StartNetworkGame(11, 1, 2));
+            // The connection is gone: nothing can be sent any more.
+            steps->dispatcher.SetLineSink([](const std::string&) { throw DispatcherException("not connected", 2); });
+        }
+        Settle();
+        // A lobby to return to (the one left for the duel has gone by now).
+        ASSERT_NE(app->GetScreen<CLobbyScreen>(kLobbyScreen, true), nullptr);
+        Doc().SetLobbyConnector([] { return true; });
+        ASSERT_EQ(app->GetCurrentIndex(), kDuelScreen);
+        const int released = Count("releasing view 4");
+        int boxes = 0;
+        const auto underTheBox = [&](plat::Dialog&) {
+            ++boxes;
+            path.ending();
+            Settle();
+            EXPECT_EQ(Window(), window) << "the duel left under its box";
+            EXPECT_EQ(app->GetCurrentIndex(), kDuelScreen);
+        };
+        if (path.box)
+            plat::responder::actText(path.box, underTheBox);
+        else
+            plat::responder::act(CPictureDlg::kTemplateId, underTheBox);
+        path.open(*window);
+        Settle();
+        CMageWindow::SetMenuRunner({});
+        SetGameOver(false);
+        EXPECT_EQ(boxes, 1);
+        EXPECT_EQ(Window(), nullptr);
+        EXPECT_EQ(app->GetCurrentIndex(), kLobbyScreen);
+        EXPECT_EQ(Count("releasing view 4"), released + 1);
+    }
 }
 
 // A line typed in the duel's chat input goes as the duel's chat message and shows once.

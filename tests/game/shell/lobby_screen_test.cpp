@@ -154,8 +154,9 @@ TEST_F(LobbyScreenTest, ChallengeNeedsAnOpponentAndARealmAndComesBackToIdle) {
     EXPECT_EQ(conn.GetState(), CLobbyConnection::kAnswering);
 }
 
-// The program closes while the challenge button's box is up (a server notice that ends it):
-// the screen has gone with it and nothing more is done.
+// The screen ends while the challenge button's box is up, here by a close sent to the main
+// window from inside the box (the program's own closes, a server notice's too, wait for the
+// main loop): nothing more is done with the screen.
 TEST_F(LobbyScreenTest, AChallengeBoxThatOutlivesTheProgramLeavesTheScreenAlone) {
     lobby->GetUserList().SelectUser("");
     lobby->GetConnection()->SetState(CLobbyConnection::kIdle);

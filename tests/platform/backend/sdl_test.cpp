@@ -127,6 +127,44 @@ TEST(SdlDisplay, DrawsClicksAndReadsBackThroughARealWindow) {
     installDisplay(nullptr);
 }
 
+// The real window goes to the taskbar once the last window the player works in is minimised,
+// though a picture that takes no keyboard is still up: one whose owner stays, a main window
+// hidden behind the duel (a Help's picture shown from the duel's deck chooser, before the duel
+// window shows). Up alone, it would leave the player a window that the taskbar cannot restore.
+TEST(SdlDisplay, APictureThatTakesNoKeyboardDoesNotKeepTheProgramOnScreen) {
+    const char* d = std::getenv("DISPLAY");
+    if (!d || !*d) GTEST_SKIP() << "DISPLAY is not set; no X server to open a window on";
+    unsetenv("ORVALIS_SCREEN");
+    std::string error;
+    auto display = sdl::createDisplay(error);
+    ASSERT_TRUE(display) << error;
+    installDisplay(std::move(display));
+    {
+        Window main, duel, picture;
+        CreateParams p;
+        p.kind = WindowKind::Frame;
+        p.rect = Rect::fromXywh(0, 0, 800, 600);
+        ASSERT_TRUE(main.create(p));
+        p.kind = WindowKind::Dialog;
+        p.visible = true;
+        ASSERT_TRUE(duel.create(p));
+        p.kind = WindowKind::Popup;
+        p.parent = &main;
+        p.rect = Rect::fromXywh(250, 200, 300, 200);
+        p.noActivate = true;
+        ASSERT_TRUE(picture.create(p));
+        pumpPending();
+        ASSERT_TRUE(picture.isVisible());
+        RootRequests desktop;
+        duel.minimize();
+        pumpPending();
+        EXPECT_TRUE(picture.isVisible());
+        EXPECT_TRUE(desktop.iconifyAsked(x11WindowOf(sdl::currentWindow()), 2000))
+            << "the real window stayed up with the picture alone";
+    }
+    installDisplay(nullptr);
+}
+
 Point windowPositionOf(SDL_Window* w) {
     Point p{-1, -1};
     if (w) SDL_GetWindowPosition(w, &p.x, &p.y);

@@ -11,4 +11,19 @@ unsigned long x11WindowOf(SDL_Window* window);
 // own; callable from any thread.
 bool sendWindowManagerClose(unsigned long x11Window);
 
+// Hears, as a window manager would, what windows ask of the root window: made before the
+// program acts, over a connection of its own (no window manager need run).
+class RootRequests {
+public:
+    RootRequests();
+    ~RootRequests();
+    RootRequests(const RootRequests&) = delete;
+    RootRequests& operator=(const RootRequests&) = delete;
+    // Whether x11Window asked to go to the taskbar (WM_CHANGE_STATE, iconic) within timeoutMs.
+    bool iconifyAsked(unsigned long x11Window, int timeoutMs);
+
+private:
+    void* display_;
+};
+
 }  // namespace plat::test
