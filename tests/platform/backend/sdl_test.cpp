@@ -47,6 +47,15 @@ protected:
     }
 };
 
+// The display of a real SDL window, at the default screen size, installed.
+void InstallRealDisplay() {
+    unsetenv("ORVALIS_SCREEN");
+    std::string error;
+    auto display = sdl::createDisplay(error);
+    ASSERT_TRUE(display) << error;
+    installDisplay(std::move(display));
+}
+
 void pushButton(Uint32 type, int x, int y) {
     SDL_Event e{};
     e.type = type;
@@ -71,11 +80,7 @@ void pushKey(Uint32 type, SDL_Keycode sym) {
 TEST(SdlDisplay, DrawsClicksAndReadsBackThroughARealWindow) {
     const char* d = std::getenv("DISPLAY");
     if (!d || !*d) GTEST_SKIP() << "DISPLAY is not set; no X server to open a window on";
-    unsetenv("ORVALIS_SCREEN");
-    std::string error;
-    auto display = sdl::createDisplay(error);
-    ASSERT_TRUE(display) << error;
-    installDisplay(std::move(display));
+    ASSERT_NO_FATAL_FAILURE(InstallRealDisplay());
     ASSERT_EQ(screenSize(), (Size{800, 600}));
     {
         ClickBoard board;
@@ -134,11 +139,7 @@ TEST(SdlDisplay, DrawsClicksAndReadsBackThroughARealWindow) {
 TEST(SdlDisplay, APictureThatTakesNoKeyboardDoesNotKeepTheProgramOnScreen) {
     const char* d = std::getenv("DISPLAY");
     if (!d || !*d) GTEST_SKIP() << "DISPLAY is not set; no X server to open a window on";
-    unsetenv("ORVALIS_SCREEN");
-    std::string error;
-    auto display = sdl::createDisplay(error);
-    ASSERT_TRUE(display) << error;
-    installDisplay(std::move(display));
+    ASSERT_NO_FATAL_FAILURE(InstallRealDisplay());
     {
         Window main, duel, picture;
         CreateParams p;
