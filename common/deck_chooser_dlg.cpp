@@ -5,7 +5,6 @@
 #include "common/deck_files.h"
 #include "common/file_errors.h"
 #include "common/log.h"
-#include "common/misc_utils.h"
 #include "common/missing_cards_dlg.h"
 #include "common/resources.h"
 #include "common/web_pages.h"

@@ -92,6 +92,15 @@ constexpr plat::ColorRef kHouseColours[13] = {
 constexpr std::pair<int, int> kMaxFigures[6] = {{MANA_ORDER, 272},   {MANA_STRIFE, 321}, {MANA_CLARITY, 370},
                                                 {MANA_MYSTERY, 418}, {MANA_WILL, 467},   {MANA_WORLD, 516}};
 
+// The deck's slider and arrows lie in the bottom of its area and answer there: a press among
+// the deck's cards is one above them.
+bool OnDeckScroller(plat::Point p) {
+    return CDeckEditorWnd::kDeckSliderRect.contains(p) || CDeckEditorWnd::kDeckLeft.contains(p) ||
+           CDeckEditorWnd::kDeckRight.contains(p);
+}
+
+bool InDeckCards(plat::Point p) { return CDeckEditorWnd::kDeckArea.contains(p) && !OnDeckScroller(p); }
+
 }  // namespace
 
 struct CDeckEditorWnd::Sprites {
@@ -589,12 +598,6 @@ void CDeckEditorWnd::SetFiltersChanged() {
     m_collectionSlider.SetPosition(0);
     m_describedSlot = -1;
 }
-
-bool CDeckEditorWnd::OnDeckScroller(plat::Point p) {
-    return kDeckSliderRect.contains(p) || kDeckLeft.contains(p) || kDeckRight.contains(p);
-}
-
-bool CDeckEditorWnd::InDeckCards(plat::Point p) { return kDeckArea.contains(p) && !OnDeckScroller(p); }
 
 void CDeckEditorWnd::onLButtonDown(plat::Point p, unsigned) {
     RelayToTips(plat::msg::LButtonDown, p);

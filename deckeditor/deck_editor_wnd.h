@@ -123,10 +123,6 @@ public:
     static std::vector<plat::Rect> ToggleRects(int tab);
     static constexpr plat::Rect kCollectionArea{5, 87, 795, 240};
     static constexpr plat::Rect kDeckArea{10, 306, 520, 560};
-    // The deck's slider and arrows lie in the bottom of its area and answer there, so that
-    // a press among the deck's cards is one above them.
-    static bool OnDeckScroller(plat::Point p);
-    static bool InDeckCards(plat::Point p);
     static constexpr plat::Rect kReverseButton{495, 18, 583, 44};
     static constexpr plat::Rect kClearButton{587, 18, 675, 44};
     static constexpr plat::Rect kUpdateButton{686, 18, 793, 83};

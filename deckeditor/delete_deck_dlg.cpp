@@ -5,7 +5,6 @@
 #include "common/deck.h"
 #include "common/file_errors.h"
 #include "common/log.h"
-#include "common/misc_utils.h"
 #include "common/resources.h"
 #include "common/sprite.h"
 #include "common/web_pages.h"

@@ -85,15 +85,13 @@ def box_holds(p, what, beside, boxes=1):
     p.shot("box_after_a_click_beside_it")
     if not p.shows(BOX):
         raise Failed("%s: a click beside the box hid it" % p.name)
-    for n in range(1, boxes):
+    for n in range(1, boxes + 1):
         if not p.shows(BOX_FACE):
             raise Failed("%s: box %d of %d is not in the program's own look" % (p.name, n, boxes))
         p.screen.type("\n")
-        time.sleep(1)
-        p.shot("box_%d_answered" % n)
-    if not p.shows(BOX_FACE):
-        raise Failed("%s: the last box is not in the program's own look" % p.name)
-    p.screen.type("\n")
+        if n < boxes:
+            time.sleep(1)
+            p.shot("box_%d_answered" % n)
     wait_for(p.name + ": the box answered", lambda: not p.shows(BOX), STEP_SECONDS)
     p.settle()
 
