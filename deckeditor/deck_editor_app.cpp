@@ -237,7 +237,8 @@ bool CDeckEditorApp::LoadCostsAndCollectionNow(bool connect) {
 
 bool CDeckEditorApp::CreateMainWindow() {
     m_mainWindow.SetCollectionReloader([this] { return LoadCostsAndCollection(true); });
-    if (!m_mainWindow.Create(kWindowTitle, plat::screenSize(), m_collection.get(), m_deck.get(), m_playerName))
+    if (!m_mainWindow.Create(kWindowTitle, plat::desktopSize(), plat::screenSize(), m_collection.get(), m_deck.get(),
+                             m_playerName))
         return false;
     setMainWindow(&m_mainWindow);
     m_mainWindow.setFocus();

@@ -120,14 +120,17 @@ struct CDeckEditorWnd::Sprites {
 CDeckEditorWnd::CDeckEditorWnd() = default;
 CDeckEditorWnd::~CDeckEditorWnd() = default;
 
-plat::CreateParams CDeckEditorWnd::Placement(plat::Size screen) {
+plat::CreateParams CDeckEditorWnd::Placement(plat::Size desktop, plat::Size screen) {
     plat::CreateParams cp;
     cp.parent = nullptr;
     cp.doubleClicks = true;
     cp.visible = true;
-    if (screen.cx > kWidth && screen.cy > kHeight) {
+    if (desktop.cx > kWidth && desktop.cy > kHeight) {
+        // On a screen that is a window of its own (800 x 600 on a larger desktop) the desktop
+        // gives that window the title bar, and the window is the screen's whole.
         cp.kind = plat::WindowKind::Frame;
-        cp.rect = plat::Rect::fromXywh((screen.cx - kWidth) / 2, (screen.cy - kHeight) / 2, kWidth, kHeight);
+        cp.rect = plat::Rect::fromXywh(std::max(0, (screen.cx - kWidth) / 2), std::max(0, (screen.cy - kHeight) / 2),
+                                       kWidth, kHeight);
     } else {
         cp.kind = plat::WindowKind::Popup;
         cp.rect = plat::Rect::fromXywh(0, 0, kWidth, kHeight);
@@ -135,8 +138,8 @@ plat::CreateParams CDeckEditorWnd::Placement(plat::Size screen) {
     return cp;
 }
 
-bool CDeckEditorWnd::Create(const std::string& title, plat::Size screen, CQmCollection* collection, CDeck* deck,
-                            const std::string& player) {
+bool CDeckEditorWnd::Create(const std::string& title, plat::Size desktop, plat::Size screen,
+                            CQmCollection* collection, CDeck* deck, const std::string& player) {
     m_collection = collection;
     m_deck = deck;
     m_player = player;
@@ -145,7 +148,7 @@ bool CDeckEditorWnd::Create(const std::string& title, plat::Size screen, CQmColl
         m_deck->SetReserved(1);
         m_deck->SetHouse(0);
     }
-    plat::CreateParams cp = Placement(screen);
+    plat::CreateParams cp = Placement(desktop, screen);
     cp.text = title;
     return create(cp);
 }

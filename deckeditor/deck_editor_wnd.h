@@ -53,12 +53,12 @@ public:
     CDeckEditorWnd();
     ~CDeckEditorWnd() override;
 
-    // Centred with a title bar on a screen larger than 800 x 600 both ways; otherwise
-    // filling the screen's corner as a popup. False when the window was not made (a
-    // picture missing is named in a box first).
-    bool Create(const std::string& title, plat::Size screen, CQmCollection* collection, CDeck* deck,
-                const std::string& player);
-    static plat::CreateParams Placement(plat::Size screen);
+    // With a title bar, centred on the screen, on a desktop larger than 800 x 600 both ways;
+    // otherwise filling the screen's corner as a popup. False when the window was not made
+    // (a picture missing is named in a box first).
+    bool Create(const std::string& title, plat::Size desktop, plat::Size screen, CQmCollection* collection,
+                CDeck* deck, const std::string& player);
+    static plat::CreateParams Placement(plat::Size desktop, plat::Size screen);
 
     // Downloads the costs and the collection again (the application's start-up step).
     void SetCollectionReloader(std::function<bool()> reload) { m_reload = std::move(reload); }

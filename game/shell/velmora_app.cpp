@@ -83,7 +83,7 @@ bool CVelmoraApp::InitInstance() {
 
     if (!QM_Misc::InitHome()) return false;
 
-    const plat::Size screen = plat::screenSize();
+    const plat::Size screen = plat::desktopSize();
     if (screen.cx < kMinScreenWidth || screen.cy < kMinScreenHeight) {
         const std::string text = QM_Misc::GetProductName() +
                                  " requires a monitor resolution of at least 800x600.  Please change the "

@@ -22,6 +22,11 @@ Size screenSize() {
     return screenSizeFromEnvironment({1024, 768});
 }
 
+Size desktopSize() {
+    if (Display* d = display()) return d->desktopSize();
+    return screenSize();
+}
+
 Rect workArea() {
     if (Display* d = display()) return d->workArea();
     Size s = screenSize();

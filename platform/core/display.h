@@ -18,6 +18,9 @@ public:
     virtual const char* name() const = 0;
     virtual Size screenSize() const = 0;
     virtual Rect workArea() const = 0;
+    // The desktop the screen shows on. A backend whose screen is a window of its own on a
+    // larger desktop reports that desktop; otherwise the screen is the desktop.
+    virtual Size desktopSize() const { return screenSize(); }
     // A descriptor the loop polls for the display's events, or -1.
     virtual int eventFd() const { return -1; }
     // Longest time the loop may wait without calling pumpEvents (-1: no limit),

@@ -281,8 +281,11 @@ Window* windowFromPoint(Point screen);
 // window the player sees; true when it exists afterwards (made now or before).
 bool ensureHiddenTimerWindow(Window& window);
 
-// Screen metrics of the installed display.
+// Screen metrics of the installed display: the screen the top-level windows are laid out
+// on, and the desktop it shows on (what asks whether the desktop is large enough, or large
+// enough for a main window with a title bar).
 Size screenSize();
 Rect workArea();
+Size desktopSize();
 
 }  // namespace plat

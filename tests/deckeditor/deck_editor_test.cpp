@@ -601,24 +601,32 @@ TEST(SpellCatalog, EveryCardOnceInIdOrderAndBuiltOnce) {
     EXPECT_EQ(table.GetAt(40), before);
 }
 
-TEST(MainWindow, PlacementByScreenSize) {
+// The desktop decides the title bar; the window is centred on the screen it is laid out on,
+// which is the desktop itself (headless) or a window of the main window's size on it (a real
+// display, whose window the desktop frames and centres).
+TEST(MainWindow, PlacementByDesktopSize) {
     struct Case {
+        plat::Size desktop;
         plat::Size screen;
         plat::WindowKind kind;
         plat::Rect rect;
     };
     const Case cases[] = {
-        {{800, 600}, plat::WindowKind::Popup, plat::Rect::fromXywh(0, 0, 800, 600)},
-        {{801, 600}, plat::WindowKind::Popup, plat::Rect::fromXywh(0, 0, 800, 600)},
-        {{800, 601}, plat::WindowKind::Popup, plat::Rect::fromXywh(0, 0, 800, 600)},
-        {{640, 480}, plat::WindowKind::Popup, plat::Rect::fromXywh(0, 0, 800, 600)},
-        {{1024, 768}, plat::WindowKind::Frame, plat::Rect::fromXywh(112, 84, 800, 600)},
-        {{1921, 1081}, plat::WindowKind::Frame, plat::Rect::fromXywh(560, 240, 800, 600)},
+        {{800, 600}, {800, 600}, plat::WindowKind::Popup, plat::Rect::fromXywh(0, 0, 800, 600)},
+        {{801, 600}, {801, 600}, plat::WindowKind::Popup, plat::Rect::fromXywh(0, 0, 800, 600)},
+        {{800, 601}, {800, 601}, plat::WindowKind::Popup, plat::Rect::fromXywh(0, 0, 800, 600)},
+        {{640, 480}, {640, 480}, plat::WindowKind::Popup, plat::Rect::fromXywh(0, 0, 800, 600)},
+        {{1024, 768}, {1024, 768}, plat::WindowKind::Frame, plat::Rect::fromXywh(112, 84, 800, 600)},
+        {{1921, 1081}, {1921, 1081}, plat::WindowKind::Frame, plat::Rect::fromXywh(560, 240, 800, 600)},
+        {{1024, 768}, {800, 600}, plat::WindowKind::Frame, plat::Rect::fromXywh(0, 0, 800, 600)},
+        {{1920, 1080}, {800, 600}, plat::WindowKind::Frame, plat::Rect::fromXywh(0, 0, 800, 600)},
     };
     for (const Case& k : cases) {
-        const plat::CreateParams cp = CDeckEditorWnd::Placement(k.screen);
-        EXPECT_EQ(cp.kind, k.kind) << k.screen.cx << "x" << k.screen.cy;
-        EXPECT_EQ(cp.rect, k.rect) << k.screen.cx << "x" << k.screen.cy;
+        const plat::CreateParams cp = CDeckEditorWnd::Placement(k.desktop, k.screen);
+        const std::string where = std::to_string(k.desktop.cx) + "x" + std::to_string(k.desktop.cy) + " on " +
+                                  std::to_string(k.screen.cx) + "x" + std::to_string(k.screen.cy);
+        EXPECT_EQ(cp.kind, k.kind) << where;
+        EXPECT_EQ(cp.rect, k.rect) << where;
         EXPECT_TRUE(cp.visible);
     }
 }

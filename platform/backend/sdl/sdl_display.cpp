@@ -106,6 +106,13 @@ public:
     const char* name() const override { return "sdl"; }
     Size screenSize() const override { return size_; }
     Rect workArea() const override { return {0, 0, size_.cx, size_.cy}; }
+    // The screen is this window; the desktop is the monitor it is on.
+    Size desktopSize() const override {
+        SDL_DisplayMode mode{};
+        const int index = SDL_GetWindowDisplayIndex(window_);
+        if (index < 0 || SDL_GetDesktopDisplayMode(index, &mode) != 0 || mode.w <= 0 || mode.h <= 0) return size_;
+        return {mode.w, mode.h};
+    }
     // On X the loop waits on the server connection with its own descriptors
     // and timers, so an idle program sleeps; elsewhere SDL's events cannot be
     // polled and the loop looks on a short tick.

@@ -2,7 +2,8 @@
 // The SDL backend: one SDL window the size of the layer's screen (default
 // 800 x 600, or ORVALIS_SCREEN) on which the visible top-level windows are
 // composited in z-order; the screen is presented as an RGB555 texture. SDL
-// input becomes the layer's input (platform/core/input.h).
+// input becomes the layer's input (platform/core/input.h). The desktop size is
+// the monitor's; the window has a title bar while a frame window shows.
 #include <memory>
 #include <string>
 

@@ -82,6 +82,11 @@ TEST(SdlDisplay, DrawsClicksAndReadsBackThroughARealWindow) {
     if (!d || !*d) GTEST_SKIP() << "DISPLAY is not set; no X server to open a window on";
     ASSERT_NO_FATAL_FAILURE(InstallRealDisplay());
     ASSERT_EQ(screenSize(), (Size{800, 600}));
+    // The screen is the program's window; the desktop it opens on is the X server's screen
+    // (the test script's is larger than the window).
+    Size desktop;
+    rootWindowSize(desktop.cx, desktop.cy);
+    EXPECT_EQ(desktopSize(), desktop);
     {
         ClickBoard board;
         CreateParams p;

@@ -9,6 +9,15 @@
 
 namespace plat::test {
 
+void rootWindowSize(int& width, int& height) {
+    width = height = 0;
+    ::Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return;
+    width = DisplayWidth(dpy, DefaultScreen(dpy));
+    height = DisplayHeight(dpy, DefaultScreen(dpy));
+    XCloseDisplay(dpy);
+}
+
 unsigned long x11WindowOf(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

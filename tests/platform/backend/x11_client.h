@@ -5,6 +5,9 @@ struct SDL_Window;
 
 namespace plat::test {
 
+// The size of the X server's screen (its root window), as another client sees it; 0 x 0
+// without a server.
+void rootWindowSize(int& width, int& height);
 // The X window behind an SDL window, or 0.
 unsigned long x11WindowOf(SDL_Window* window);
 // Asks the X window to close (WM_DELETE_WINDOW) over a connection of its
