@@ -1,8 +1,9 @@
 #pragma once
 // Push buttons: plain, default (a dark frame; Enter in a dialog presses
 // it), owner-drawn (drawItem or the draw hook paints each state) and
-// picture buttons (up, down and disabled pictures). A click - press and
-// release inside, Space, or click() - sends bn::Clicked to the parent.
+// picture buttons (up, down and disabled pictures); and owner-drawn check
+// boxes. A click - press and release inside, Space, or click() - sends
+// bn::Clicked to the parent.
 #include <functional>
 
 #include "platform/gfx/surface.h"
@@ -36,6 +37,9 @@ public:
     const char* className() const override { return "Button"; }
     static constexpr unsigned DefPush = 1u << 0;
     static constexpr unsigned OwnerDraw = 1u << 1;
+    // A check box or radio button: Space works it, while Return in a dialog still goes to
+    // the default button.
+    static constexpr unsigned CheckBox = 1u << 2;
 
     // Pictures make a picture button. Down and disabled may be empty: the
     // up picture serves, pressed drawn one pixel down and right.
@@ -53,6 +57,7 @@ public:
     bool checked() const { return checked_; }
     void setChecked(bool checked);
 
+    bool isPushButton() const { return (style() & CheckBox) == 0; }
     bool isDefaultButton() const override { return defaultLook_; }
     void setDefaultButton(bool on) override;
     bool wantsKey(int key) const override;

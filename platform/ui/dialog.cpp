@@ -304,8 +304,8 @@ bool Dialog::preTranslateMessage(Message& m) {
         onCommand(id::Cancel, bn::Clicked, cancel ? cancel->handle() : 0);
         return true;
     }
-    // Enter: the focused push button, else the default button.
-    if (auto* b = dynamic_cast<Button*>(f)) {
+    // Enter: the focused push button, else the default button (also from a check box).
+    if (auto* b = dynamic_cast<Button*>(f); b && b->isPushButton()) {
         b->click();
         return true;
     }

@@ -527,6 +527,44 @@ TEST_F(CardwrightTest, OneRunningCopyAndTheLoginDialog) {
     EXPECT_TRUE(plat::InstanceLock(kInstanceLockName).held());
 }
 
+// Return goes to the focused push button, else to OK: a focused check box is left as it is
+// (Space works it), so that Tab, Tab and Return after the name log in.
+TEST_F(CardwrightTest, ReturnInTheLoginDialogLeavesTheCheckBoxAlone) {
+    using plat::key::Return;
+    using plat::key::Space;
+    using plat::key::Tab;
+    struct Case {
+        const char* what;
+        std::vector<int> keys;  // after the name; the password is typed after the first
+        int result;
+        bool noConnect;
+    };
+    const Case cases[] = {
+        {"Return on the check box", {Tab, Tab, Return}, plat::id::Ok, false},
+        {"Space ticks it, then Return", {Tab, Tab, Space, Return}, plat::id::Ok, true},
+        {"Space twice, then Return", {Tab, Tab, Space, Space, Return}, plat::id::Ok, false},
+        {"Return on OK", {Tab, Tab, Tab, Return}, plat::id::Ok, false},
+        {"Return on Cancel", {Tab, Tab, Tab, Tab, Return}, plat::id::Cancel, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        plat::responder::reset();
+        plat::responder::act(CLoginDlg::kTemplateId, [&](plat::Dialog&) {
+            plat::headless::typeText("alice");
+            for (std::size_t i = 0; i < k.keys.size(); ++i) {
+                plat::headless::pressKey(k.keys[i]);
+                if (i == 0) plat::headless::typeText("secret-pw");
+            }
+        });
+        CLoginDlg dlg;
+        EXPECT_EQ(dlg.doModal(nullptr), k.result);
+        if (k.result != plat::id::Ok) continue;
+        EXPECT_EQ(dlg.GetName(), "alice");
+        EXPECT_EQ(dlg.GetPassword(), "secret-pw");
+        EXPECT_EQ(dlg.GetNoConnect(), k.noConnect);
+    }
+}
+
 // The program itself, headless: it starts from the cache with its window, also when no
 // sound device opens, and ends saying so (status 3) once nothing can reach it; a second copy
 // started while a first one holds the lock ends at once without touching the first one's log.
