@@ -21,6 +21,29 @@ std::string env(const char* name) {
     return v ? std::string(v) : std::string();
 }
 
+// The working directory the program started in. The programs later work from their
+// installation, so a folder the environment names relative to where the user started them
+// is taken from here. Read while the program loads, before any code can move.
+fs::path startDirectory() {
+    static const fs::path dir = [] {
+        std::error_code ec;
+        fs::path cwd = fs::current_path(ec);
+        return ec ? fs::path() : cwd;
+    }();
+    return dir;
+}
+[[maybe_unused]] const fs::path kStartDirectory = startDirectory();
+
+// A folder named by an environment variable, absolute: a relative value counts from the
+// start directory. Empty when unset.
+fs::path envFolder(const char* name) {
+    const std::string value = env(name);
+    if (value.empty()) return {};
+    const fs::path folder(value);
+    if (folder.is_absolute() || startDirectory().empty()) return folder;
+    return (startDirectory() / folder).lexically_normal();
+}
+
 fs::path homeDirectory() {
     std::string home = env("HOME");
     if (!home.empty()) return home;
@@ -31,7 +54,7 @@ fs::path homeDirectory() {
 // $ORVALIS_HOME, else $<xdgVar>/orvalis, else ~/<fallback>/orvalis. XDG values that are not
 // absolute are ignored, as the XDG rules ask.
 fs::path userRoot(const char* xdgVar, const char* fallback) {
-    std::string own = env("ORVALIS_HOME");
+    fs::path own = envFolder("ORVALIS_HOME");
     if (!own.empty()) return own;
     std::string xdg = env(xdgVar);
     if (!xdg.empty() && xdg.front() == '/') return fs::path(xdg) / "orvalis";
@@ -75,7 +98,7 @@ fs::path programDirectory() {
 }
 
 fs::path dataRoot() {
-    std::string root = env("ORVALIS_DATA_ROOT");
+    fs::path root = envFolder("ORVALIS_DATA_ROOT");
     if (!root.empty()) return root;
     return (programDirectory() / ".." / "share" / "orvalis").lexically_normal();
 }
@@ -85,7 +108,7 @@ fs::path stateDir() { return ensured(userRoot("XDG_STATE_HOME", ".local/state"))
 fs::path configDir() { return ensured(userRoot("XDG_CONFIG_HOME", ".config")); }
 
 fs::path runtimeDir() {
-    std::string own = env("ORVALIS_HOME");
+    fs::path own = envFolder("ORVALIS_HOME");
     if (!own.empty()) return ensured(own);
     return desktopRuntimeDir();
 }

@@ -12,6 +12,9 @@ namespace plat {
 // Folder of the running program file (absolute, no trailing separator).
 std::filesystem::path programDirectory();
 
+// A relative ORVALIS_HOME or ORVALIS_DATA_ROOT names a folder from the working directory the
+// program started in, wherever it works later.
+//
 // Installed read-only data: $ORVALIS_DATA_ROOT, else <programDirectory>/../share/orvalis.
 // Holds the installation tree (bin/, bin/bitmaps/, help texts, ...).
 std::filesystem::path dataRoot();

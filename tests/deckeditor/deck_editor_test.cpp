@@ -25,6 +25,8 @@
 #include "common/connections_dlg.h"
 #include "common/current_player.h"
 #include "common/deck_chooser_dlg.h"
+#include "common/deck.h"
+#include "common/deck_files.h"
 #include "common/dib.h"
 #include "common/directories.h"
 #include "common/game_message_box.h"
@@ -43,6 +45,7 @@
 #include "deckeditor/spell_catalog.h"
 #include "platform/backend/backend.h"
 #include "platform/backend/headless/headless.h"
+#include "platform/sys/dirs.h"
 #include "platform/core/event_loop.h"
 #include "platform/core/keys.h"
 #include "platform/gfx/png.h"
@@ -408,6 +411,38 @@ TEST_F(CardwrightTest, TheServerPictureStandsWhileTheCollectionDownloads) {
         }
         EndApp();
     }
+}
+
+// A relative ORVALIS_HOME names a folder below where the program was started, although the
+// program works from its installation: its log, caches, settings and decks all go there.
+TEST_F(CardwrightTest, ARelativeHomeKeepsEveryPerUserFileInTheOneFolder) {
+    FakeWebServer server;
+    UseServer(server.address());
+    const fs::path top = "orv-relative-home-" + std::to_string(::getpid());
+    const fs::path relative = top / "p9";
+    const fs::path folder = m_cwd / relative;
+    struct Cleanup {
+        std::vector<fs::path> paths;
+        ~Cleanup() {
+            std::error_code ec;
+            for (const fs::path& p : paths) fs::remove_all(p, ec);
+        }
+    } cleanup{{m_cwd / top, plat::dataRoot() / top}};
+    m_env.push_back(std::make_unique<ScopedEnv>("ORVALIS_HOME", relative.c_str()));
+    ScriptLogin("alice", "secret-pw", false);
+    CDeckEditorApp& app = NewApp({});
+    ASSERT_TRUE(app.InitInstance()) << LogText();
+    const fs::path install = fs::current_path();
+    ASSERT_NE(install, m_cwd);
+    const std::optional<fs::path> decks = PlayerDeckFolder("alice");
+    ASSERT_TRUE(decks);
+    ASSERT_TRUE(MakeDeckFolder(*decks));
+    EXPECT_TRUE(fs::exists(folder / "orvalis_db_log0.txt"));
+    EXPECT_TRUE(fs::exists(folder / "Cache" / "alice.qmcl"));
+    EXPECT_TRUE(fs::exists(folder / "user.settings"));
+    EXPECT_TRUE(fs::is_directory(folder / "Decks" / "alice"));
+    EXPECT_FALSE(fs::exists(install / top));
+    EndApp();  // before the folder goes
 }
 
 TEST_F(CardwrightTest, APasswordInTheSettingsFileIsNeverUsed) {

@@ -2,6 +2,7 @@
 #include "platform/sys/paths.h"
 #include "tests/support/test_util.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -112,6 +113,27 @@ TEST(Dirs, XdgRootsAndDefaults) {
         EXPECT_EQ(plat::stateDir(), t.path() / "home/.local/state/orvalis");
         EXPECT_EQ(plat::configDir(), t.path() / "home/.config/orvalis");
     }
+}
+
+// The programs work from their installation: a relative folder in the environment still
+// names the folder below the directory they were started in.
+TEST(Dirs, RelativeFoldersCountFromTheStartDirectory) {
+    TempDir t;
+    const fs::path start = fs::current_path();
+    const fs::path home = t.path() / "rel" / "p9";
+    const fs::path data = t.path() / "share";
+    ScopedEnv own("ORVALIS_HOME", fs::relative(home, start).c_str());
+    ScopedEnv root("ORVALIS_DATA_ROOT", fs::relative(data, start).c_str());
+    ASSERT_TRUE(fs::path(std::getenv("ORVALIS_HOME")).is_relative());
+    fs::create_directories(t.path() / "install");
+    fs::current_path(t.path() / "install");
+    const fs::path dirs[] = {plat::userDataDir(), plat::stateDir(), plat::configDir(), plat::runtimeDir()};
+    const fs::path dataRoot = plat::dataRoot();
+    fs::current_path(start);
+    for (const fs::path& dir : dirs) EXPECT_EQ(dir, home);
+    EXPECT_EQ(dataRoot, data);
+    EXPECT_TRUE(fs::is_directory(home));
+    EXPECT_FALSE(fs::exists(t.path() / "install" / "rel"));
 }
 
 TEST(Dirs, DataRootFromEnvironmentOrBesideTheProgram) {
