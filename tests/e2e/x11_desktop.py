@@ -16,7 +16,6 @@ input through XTest, what the desktop does through the window manager:
 BINDIR holds orvalis; its installation data is found beside it (../share/orvalis). Pictures
 of each step and the player's folder go to OUTDIR. Without Xvfb or openbox the walk is
 skipped (exit 77)."""
-import ctypes
 import os
 import shutil
 import subprocess
@@ -44,9 +43,6 @@ MENU_MINIMISE = (401, 258)
 # second, then goes by itself 3 s later.
 PICTURE_FIRST_SECOND = 1
 CONNECTING_SECONDS = 3
-x11.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                      ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
-                                      ctypes.POINTER(ctypes.c_ulong)]
 
 
 class Desktop:
@@ -80,14 +76,10 @@ class Desktop:
     def find_window(self):
         """The program's window and where the window manager put it: window points count from
         its client area."""
-        found = []
-        wait_for("the program's window", lambda: self.alive() and found.extend(self.s.windows_of(self.program.pid))
-                 or bool(found), STEP_SECONDS)
-        self.window = found[0]
-        x, y, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
-        x11.XTranslateCoordinates(self.s.d, self.window, self.s.root, 0, 0, ctypes.byref(x), ctypes.byref(y),
-                                  ctypes.byref(child))
-        self.s.ox, self.s.oy = x.value, y.value
+        def follow():
+            self.window = self.s.follow(self.program.pid) if self.alive() else None
+            return self.window is not None
+        wait_for("the program's window", follow, STEP_SECONDS)
 
     def wm_state(self):
         """NORMAL or ICONIC as the window manager says (WM_STATE), or None."""
@@ -227,20 +219,12 @@ def minimised_with_a_picture(d, fail_now, how):
 
 def main():
     bindir, outdir, _, _ = x11_walk.walk_arguments(sys.argv, __doc__)
-    if not shutil.which("openbox"):
-        print("openbox is missing: skipped")
-        sys.exit(x11_walk.SKIP)
     display, xvfb = x11_walk.xvfb_or_skip()
     wm = program = None
     home = os.path.join(outdir, "player")
     try:
-        wm = subprocess.Popen(["openbox", "--sm-disable"], env=dict(os.environ, DISPLAY=display),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        # The desktop is up before the program, as on a real one.
         d = Desktop(display, outdir)
-        wait_for("the window manager",
-                 lambda: wm.poll() is None and d.s.property(d.s.root, "_NET_SUPPORTING_WM_CHECK") is not None,
-                 STEP_SECONDS)
+        wm = x11_walk.start_openbox(d.s)
         # A training game reads the spell costs from the cache a login leaves behind.
         os.makedirs(os.path.join(home, "Cache"))
         shutil.copy(os.path.join(bindir, "..", "share", "orvalis", "server", "costs.txt"),

@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
-"""The lobby and the deck editor in real windows on an X server, every input through XTest:
-the reference server on free loopback ports; alice walks into the lobby and types a chat
-line; then the deck editor starts, alice logs in in its dialog, the collection downloads
-behind the connections picture, thirty cards go into the deck by double clicks, and the
-deck is saved through the house dialog. A picture of each step goes to OUTDIR.
+"""The lobby and the deck editor in real windows on a desktop with a window manager
+(openbox) on an X server, every input through XTest: the reference server on free loopback
+ports; alice walks into the lobby and types a chat line; then the deck editor starts, alice
+logs in in its dialog (name, Tab, password, Tab, Return), the collection downloads behind
+the connections picture, thirty cards go into the deck by double clicks, and the deck is
+saved through the house dialog. On the way, what the desktop does with the windows: the game
+program's has no title bar; the deck editor's has one, "Orvalis Cardwright", whose close asks
+about the changed deck and whose minimise and restore work; once the deck is saved, the
+close ends the program. Then, on an 800 x 600 desktop, neither program's window has a title
+bar. A picture of each step goes to OUTDIR.
 
   x11_editor.py BINDIR OUTDIR
 
 BINDIR holds orvalis, cardwright and orvalis-server-test; the installation data is found beside
-it (../share/orvalis). Without Xvfb the walk is skipped (exit 77)."""
+it (../share/orvalis). Without Xvfb or openbox the walk is skipped (exit 77)."""
 import os
 import subprocess
 import sys
@@ -31,6 +36,22 @@ SAVE_DECK = (318, 581)
 HOUSE_NAME, HOUSE_WAR, HOUSE_OK = (671, 502), (583, 150), (672, 540)
 SAVED_OK = (499, 338)
 DECK = "Walk Deck"
+# The standard box's grey face, in the question that the close asks over the deck editor
+# (centred on its window): left of its buttons, below its text.
+QUESTION_LOOK = [((250, 320), (195, 195, 195)), ((540, 320), (195, 195, 195))]
+NORMAL, ICONIC = 1, 3
+SUBSTRUCTURE = (1 << 19) | (1 << 20)
+
+
+def frame(s, window):
+    """The window manager's frame around a window: [left, right, top, bottom]."""
+    return s.properties(window, "_NET_FRAME_EXTENTS", 4)
+
+
+def desktop_close(s, window):
+    """What the title bar's close does: the window manager is asked to close the window."""
+    s.client_message(window, "_NET_CLOSE_WINDOW", 0, to=s.root, mask=SUBSTRUCTURE)
+    x11.XSync(s.d, 0)
 
 
 def press(s, keysym, times=1):
@@ -47,7 +68,7 @@ def main():
     display, xvfb = x11_walk.xvfb_or_skip()
     home = os.path.join(outdir, "alice")
     os.makedirs(home)
-    server, programs, outputs = None, [], []
+    server, programs, outputs, wms, small = None, [], [], [], None
     count = [0]
     s = x11_walk.Screen(display)
 
@@ -61,11 +82,13 @@ def main():
         return s.shot(path)
 
     def wait_screen(what, look, seconds=STEP_SECONDS):
-        wait_for(what, lambda: s.looks(s.grab(), look), seconds)
+        # The window manager frames the deck editor's window once its main window shows:
+        # where its client area is, is looked up each time.
+        wait_for(what, lambda: s.follow(programs[-1].pid) is not None and s.looks(s.grab(), look), seconds)
         time.sleep(0.5)
 
     def start(name, args):
-        env = dict(os.environ, DISPLAY=display, ORVALIS_HOME=home, ORVALIS_VIDEO="sdl", ORVALIS_WEB_SERVER=web,
+        env = dict(os.environ, DISPLAY=s.name, ORVALIS_HOME=home, ORVALIS_VIDEO="sdl", ORVALIS_WEB_SERVER=web,
                    ORVALIS_SECRETS="memory", ORVALIS_BROWSER="/bin/true",
                    SDL_AUDIODRIVER=os.environ.get("SDL_AUDIODRIVER", "dummy"))
         out = open(os.path.join(outdir, name + "_output.txt"), "w")
@@ -75,12 +98,15 @@ def main():
         return programs[-1]
 
     try:
+        wms.append(x11_walk.start_openbox(s))
         server, web = start_server(bindir, os.path.join(outdir, "server"), seed, outdir)
         # On the way, Top Ten's "Connecting" picture is clicked in its first second, while it
         # shows itself: it closes, and the program goes on. Then the lobby with a chat line
         # typed and not yet sent.
         game = start("orvalis", [])
         x11_walk.walk_to_contents(s, "alice", password, shot, wait_screen)
+        if frame(s, s.follow(game.pid)) != [0, 0, 0, 0]:
+            raise Failed("the game program's window has a title bar (%s)" % frame(s, s.follow(game.pid)))
         s.click(*TOP_TEN)  # the click itself takes 0.45 s
         s.click(400, 300)
         time.sleep(2)
@@ -100,13 +126,29 @@ def main():
         x11_walk.stop(game)
         programs.remove(game)
 
-        # The deck editor: its login, the download, a deck of thirty, the save.
-        start("cardwright", [])
+        # The deck editor: its login, the download, its title bar, a deck of thirty, the
+        # desktop's close and minimise, the save.
+        editor = start("cardwright", [])
         x11_walk.walk_into_editor(s, "alice", password, shot, wait_screen)
+        window = s.follow(editor.pid)
+        wait_for("the deck editor's title bar", lambda: (frame(s, window) + [0, 0, 0])[2] > 0, STEP_SECONDS)
+        if s.title(window) != "Orvalis Cardwright":
+            raise Failed("the deck editor's title bar reads %r" % s.title(window))
+        wait_screen("the deck editor in its frame", x11_walk.EDITOR_LOOK)
         # Enough cards for all four of the deck's columns.
         for _ in range(75):
             s.double_click(*FIRST_SLOT)
         shot("editor_deck")
+        desktop_close(s, window)
+        wait_screen("the question of the title bar's close", QUESTION_LOOK)
+        shot("editor_close_question")
+        press(s, "Escape")
+        wait_for("the question answered", lambda: not s.looks(s.grab(), QUESTION_LOOK), STEP_SECONDS)
+        s.client_message(window, "WM_CHANGE_STATE", ICONIC, to=s.root, mask=SUBSTRUCTURE)
+        wait_for("the deck editor minimised", lambda: s.property(window, "WM_STATE") == ICONIC, STEP_SECONDS)
+        s.client_message(window, "_NET_ACTIVE_WINDOW", 2, to=s.root, mask=SUBSTRUCTURE)
+        wait_for("the deck editor restored", lambda: s.property(window, "WM_STATE") == NORMAL, STEP_SECONDS)
+        wait_screen("the deck editor shown again", x11_walk.EDITOR_LOOK)
         s.click(*SAVE_DECK)
         time.sleep(1)
         shot("editor_house")
@@ -128,6 +170,33 @@ def main():
         if not found:
             raise Failed("no deck file " + deck)
         print("saved " + found[0])
+        desktop_close(s, window)
+        try:
+            editor.wait(STEP_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise Failed("the title bar's close did not end the deck editor with its deck saved")
+        if editor.returncode != 0:
+            raise Failed("the deck editor ended with %d on the title bar's close" % editor.returncode)
+        programs.remove(editor)
+
+        # On a desktop of the programs' own size, neither window has a title bar.
+        started = x11_walk.start_xvfb(800, 600)
+        if not started:
+            raise Failed("an 800 x 600 Xvfb did not start")
+        small_display, small = started
+        s.close()
+        s = x11_walk.Screen(small_display, 800, 600)
+        wms.append(x11_walk.start_openbox(s))
+        for name, walk in (("cardwright", lambda: x11_walk.walk_into_editor(s, "alice", password, shot,
+                                                                              wait_screen)),
+                           ("orvalis", lambda: wait_screen("the splash screen", x11_walk.SPLASH_LOOK))):
+            program = start(name, [])
+            walk()
+            window = s.follow(program.pid)
+            if frame(s, window) != [0, 0, 0, 0] or (s.ox, s.oy) != (0, 0):
+                raise Failed("%s on an 800 x 600 desktop: frame %s at %d,%d" % (name, frame(s, window), s.ox, s.oy))
+            x11_walk.stop(program)
+            programs.remove(program)
         print("walk done; pictures in " + outdir)
     except Failed as e:
         try:
@@ -142,7 +211,11 @@ def main():
         for out in outputs:
             out.close()
         s.close()
+        for wm in wms:
+            x11_walk.stop(wm)
         x11_walk.stop(xvfb)
+        if small:
+            x11_walk.stop(small)
 
 
 if __name__ == "__main__":

@@ -471,12 +471,7 @@ class Run:
         display, xvfb = x11_walk.xvfb_or_skip()
         s = x11_walk.Screen(display)
         if desktop:
-            if not shutil.which("openbox"):
-                print("openbox is missing: skipped")
-                sys.exit(x11_walk.SKIP)
-            self.wms[display] = subprocess.Popen(["openbox", "--sm-disable"], env=dict(os.environ, DISPLAY=display),
-                                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            wait_for("the window manager", lambda: s.property(s.root, "_NET_SUPPORTING_WM_CHECK") is not None, 30)
+            self.wms[display] = x11_walk.start_openbox(s)
         return display, xvfb, s
 
     def ensure_server(self):

@@ -55,6 +55,10 @@ x11.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulo
                                    ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
 x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
 x11.XFree.argtypes = [ctypes.c_void_p]
+x11.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                      ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
+                                      ctypes.POINTER(ctypes.c_ulong)]
+x11.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
 # A window can go between finding it and asking about it (its program ends, the window manager
 # frames it anew): the request fails and says so in its result, where Xlib's own handler would
 # end the walk.
@@ -100,7 +104,7 @@ LOGIN_LOOK = [((620, 372), (57, 106, 49))]                                # gree
 CONTENTS_LOOK = [((692, 61), (123, 82, 41)), ((692, 141), (148, 41, 41))]  # Build Deck, Duel
 LOBBY_LOOK = [((638, 216), (205, 156, 32)), ((500, 300), (205, 156, 32))]  # the chat display
 # The deck editor's login dialog (centred on the screen) and its window's green Save Deck.
-EDITOR_NAME, EDITOR_PASSWORD, EDITOR_OK = (385, 258), (385, 290), (528, 259)
+EDITOR_NAME = (385, 258)
 EDITOR_LOGIN_LOOK = [((288, 366), (195, 195, 195))]  # the dialog's grey face below the check box
 EDITOR_LOOK = [((300, 575), (57, 106, 49))]
 
@@ -118,6 +122,7 @@ class XImage(ctypes.Structure):
 
 class Screen:
     def __init__(self, name, width=1024, height=768):
+        self.name = name
         self.d = x11.XOpenDisplay(name.encode())
         if not self.d:
             raise Failed("cannot open display " + name)
@@ -153,15 +158,42 @@ class Screen:
 
     def property(self, window, name):
         """The first number of a window's 32-bit property, or None without it."""
+        values = self.properties(window, name, 1)
+        return values[0] if values else None
+
+    def properties(self, window, name, count):
+        """Up to `count` numbers of a window's 32-bit property ([] without it)."""
         atom = x11.XInternAtom(self.d, name.encode(), 0)
         kind, form, items, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
         data = ctypes.c_void_p()
-        if x11.XGetWindowProperty(self.d, window, atom, 0, 1, 0, 0, ctypes.byref(kind), ctypes.byref(form),
+        if x11.XGetWindowProperty(self.d, window, atom, 0, count, 0, 0, ctypes.byref(kind), ctypes.byref(form),
                                   ctypes.byref(items), ctypes.byref(after), ctypes.byref(data)) != 0 or not data:
-            return None
-        value = ctypes.cast(data, ctypes.POINTER(ctypes.c_long))[0] if items.value and form.value == 32 else None
+            return []
+        numbers = ctypes.cast(data, ctypes.POINTER(ctypes.c_long))
+        values = [numbers[i] for i in range(items.value)] if form.value == 32 else []
         x11.XFree(data)
-        return value
+        return values
+
+    def title(self, window):
+        """The window's title (WM_NAME), or None."""
+        name = ctypes.c_char_p()
+        if not x11.XFetchName(self.d, window, ctypes.byref(name)) or not name.value:
+            return None
+        text = name.value.decode(errors="replace")
+        x11.XFree(ctypes.cast(name, ctypes.c_void_p))
+        return text
+
+    def follow(self, pid):
+        """The process's first window, or None; window points count from its client area from
+        now on, wherever a window manager put it."""
+        windows = self.windows_of(pid)
+        if not windows:
+            return None
+        x, y, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
+        x11.XTranslateCoordinates(self.d, windows[0], self.root, 0, 0, ctypes.byref(x), ctypes.byref(y),
+                                  ctypes.byref(child))
+        self.ox, self.oy = x.value, y.value
+        return windows[0]
 
     def client_message(self, window, kind, first, to=None, mask=0):
         """Sends a 32-bit client message about a window (to the window itself, or to `to`)."""
@@ -207,7 +239,7 @@ class Screen:
     def type(self, text):
         shift_code = x11.XKeysymToKeycode(self.d, x11.XStringToKeysym(b"Shift_L"))
         for ch in text:
-            sym = {" ": "space", "\n": "Return", "\x1b": "Escape", "-": "minus", "_": "underscore",
+            sym = {" ": "space", "\n": "Return", "\t": "Tab", "\x1b": "Escape", "-": "minus", "_": "underscore",
                    ".": "period"}.get(ch, ch)
             shift = ch.isupper() or ch == "_"
             code = x11.XKeysymToKeycode(self.d, x11.XStringToKeysym(sym.encode()))
@@ -346,6 +378,23 @@ def xvfb_or_skip():
     return started
 
 
+def start_openbox(s):
+    """A window manager (openbox) on the Screen's display, up before the programs as on a real
+    desktop; without openbox the walk is skipped (exit 77)."""
+    if not shutil.which("openbox"):
+        print("openbox is missing: skipped")
+        sys.exit(SKIP)
+    wm = subprocess.Popen(["openbox", "--sm-disable"], env=dict(os.environ, DISPLAY=s.name),
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        wait_for("the window manager",
+                 lambda: wm.poll() is None and s.property(s.root, "_NET_SUPPORTING_WM_CHECK") is not None, 30)
+    except Failed:
+        stop(wm)
+        raise
+    return wm
+
+
 def stop(proc, seconds=10):
     """Ends a child: SIGTERM, then SIGKILL when it does not end in time."""
     if proc is None or proc.poll() is not None:
@@ -460,14 +509,12 @@ def walk_to_contents(s, name, password, shot, wait_screen):
 
 def walk_into_editor(s, name, password, shot, wait_screen):
     """From the deck editor's login dialog into its window; the collection downloads on the
-    way."""
+    way. As a player types it: the name, Tab, the password, then Tab (to the check box, which
+    stays as it is) and Return."""
     wait_screen("the deck editor's login", EDITOR_LOGIN_LOOK)
     shot("editor_login")
     s.click(*EDITOR_NAME)
-    s.type(name)
-    s.click(*EDITOR_PASSWORD)
-    s.type(password)
-    s.click(*EDITOR_OK)
+    s.type(name + "\t" + password + "\t\n")
     wait_screen("the deck editor", EDITOR_LOOK)
     shot("editor")
 
