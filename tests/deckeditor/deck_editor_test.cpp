@@ -1362,45 +1362,63 @@ TEST_F(CardwrightSessionTest, TheDeckSliderAndArrowsAnswerOverTheirWholeRegions)
 }
 
 // An update that takes away cards of the deck taken up again offers the missing-cards dialog in
-// its editing form, as Load Deck does: choosing another deck opens the chooser, and editing
-// takes the deck without the cards no longer owned.
+// its editing form, as Load Deck does. Either answer ends with the deck without the cards no
+// longer owned, under its file's name: Edit Deck takes it at once, Choose Deck opens the chooser,
+// where the same deck is chosen and its own offer answered with Edit.
 TEST_F(CardwrightSessionTest, UpdatingTheCollectionOffersToEditTheDeckWithoutTheCardsNoLongerOwned) {
-    CDeckEditorWnd& wnd = Start();
-    Fill(wnd, 30);
-    ScriptHouse("Kept", 4);
-    plat::headless::click(wnd, Mid(CDeckEditorWnd::kSaveButton));
-    const fs::path kept = Folder() / "Kept.dck";
-    ASSERT_TRUE(fs::exists(kept));
-    const int gone = wnd.GetDeck().GetCardIds().front();
-    const int copies = wnd.GetDeckList().CountOf(gone);
-    // The new collection no longer holds that card.
-    wnd.SetCollectionReloader([&] {
-        for (int i = 0; i < Collection().GetEntryCount(); ++i)
-            if (Collection().GetEntry(i)->cardId == gone) Collection().GetEntry(i)->owned = 0;
-        return true;
-    });
-    std::vector<std::string> offered;
-    plat::responder::act(CRemCardsDlg::kTemplateId, [&](plat::Dialog& d) {
-        EXPECT_TRUE(d.item(CRemCardsDlg::kEditButton)->isVisible());
-        EXPECT_FALSE(d.item(CRemCardsDlg::kPlayButton)->isVisible());
-        auto* list = d.item<plat::ListBox>(CRemCardsDlg::kList);
-        for (int i = 0; i < list->count(); ++i) offered.push_back(list->text(i));
-        d.item<plat::Button>(CRemCardsDlg::kChooseButton)->click();
-    });
-    plat::responder::act(CChooseDeckDlg::kTemplateId,
-                         [](plat::Dialog& d) { ChooseLine(d, CChooseDeckDlg::kList, "Kept"); });
-    plat::responder::act(CRemCardsDlg::kTemplateId,
-                         [](plat::Dialog& d) { d.item<plat::Button>(CRemCardsDlg::kEditButton)->click(); });
-    plat::headless::click(wnd, Mid(CDeckEditorWnd::kUpdateButton));
-    CCardList missing;
-    for (int i = 0; i < copies; ++i) missing.Add(gone);
-    EXPECT_EQ(offered, CRemCardsDlg::MissingLines(missing));
-    EXPECT_EQ(wnd.GetDeckList().GetCount(), 30 - copies);
-    EXPECT_EQ(wnd.GetDeckList().CountOf(gone), 0);
-    EXPECT_EQ(wnd.GetDeckFileName(), kept.string());
-    EXPECT_EQ(wnd.GetModified(), CDeckEditorWnd::kCardsChanged);
-    ExpectCountsAgree(Collection(), wnd);
-    for (const std::string& b : Boxes()) EXPECT_EQ(b.find("not in your collection"), std::string::npos) << b;
+    struct Case {
+        const char* deck;
+        int answer;  // the missing-cards dialog's button after the update
+        int choosers;
+    };
+    const Case cases[] = {
+        {"Edited", CRemCardsDlg::kEditButton, 0},
+        {"Chosen", CRemCardsDlg::kChooseButton, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deck);
+        CDeckEditorWnd& wnd = Start();
+        Fill(wnd, 30);
+        ScriptHouse(c.deck, 4);
+        plat::headless::click(wnd, Mid(CDeckEditorWnd::kSaveButton));
+        const fs::path file = Folder() / (std::string(c.deck) + ".dck");
+        ASSERT_TRUE(fs::exists(file));
+        const int gone = wnd.GetDeck().GetCardIds().front();
+        const int copies = wnd.GetDeckList().CountOf(gone);
+        // The new collection no longer holds that card.
+        wnd.SetCollectionReloader([&] {
+            for (int i = 0; i < Collection().GetEntryCount(); ++i)
+                if (Collection().GetEntry(i)->cardId == gone) Collection().GetEntry(i)->owned = 0;
+            return true;
+        });
+        plat::responder::reset();
+        std::vector<std::string> offered;
+        plat::responder::act(CRemCardsDlg::kTemplateId, [&](plat::Dialog& d) {
+            EXPECT_TRUE(d.item(CRemCardsDlg::kEditButton)->isVisible());
+            EXPECT_FALSE(d.item(CRemCardsDlg::kPlayButton)->isVisible());
+            auto* list = d.item<plat::ListBox>(CRemCardsDlg::kList);
+            for (int i = 0; i < list->count(); ++i) offered.push_back(list->text(i));
+            d.item<plat::Button>(c.answer)->click();
+        });
+        plat::responder::act(CChooseDeckDlg::kTemplateId,
+                             [&](plat::Dialog& d) { ChooseLine(d, CChooseDeckDlg::kList, c.deck); });
+        plat::responder::act(CRemCardsDlg::kTemplateId,
+                             [](plat::Dialog& d) { d.item<plat::Button>(CRemCardsDlg::kEditButton)->click(); });
+        plat::headless::click(wnd, Mid(CDeckEditorWnd::kUpdateButton));
+        CCardList missing;
+        for (int i = 0; i < copies; ++i) missing.Add(gone);
+        EXPECT_EQ(offered, CRemCardsDlg::MissingLines(missing));
+        int choosers = 0;
+        for (const plat::responder::Record& r : plat::responder::records())
+            choosers += r.dialogId == CChooseDeckDlg::kTemplateId;
+        EXPECT_EQ(choosers, c.choosers);
+        EXPECT_EQ(wnd.GetDeckList().GetCount(), 30 - copies);
+        EXPECT_EQ(wnd.GetDeckList().CountOf(gone), 0);
+        EXPECT_EQ(wnd.GetDeckFileName(), file.string());
+        EXPECT_EQ(wnd.GetModified(), CDeckEditorWnd::kCardsChanged);
+        ExpectCountsAgree(Collection(), wnd);
+        for (const std::string& b : Boxes()) EXPECT_EQ(b.find("not in your collection"), std::string::npos) << b;
+    }
 }
 
 // A box that opens while another waits (the browser program fails under a question) has the
