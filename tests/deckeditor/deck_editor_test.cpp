@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <tuple>
 
 #include "common/card_data.h"
 #include "common/collection.h"
@@ -668,14 +669,14 @@ void ChooseLine(plat::Dialog& d, int listId, const std::string& text) {
 
 class CardwrightSessionTest : public CardwrightTest {
 protected:
-    // alice logged in from the game program, her collection from the real server.
-    CDeckEditorWnd& Start() {
+    // alice (or `player`) logged in from the game program, her collection from the real server.
+    CDeckEditorWnd& Start(const std::string& player = "alice") {
         const auto& real = orv_test::RealServer();
         EXPECT_GT(real.port(), 0) << real.output();
         UseServer(orv_test::RealAddress());
         HandOver(orv_test::DemoPassword());
         plat::responder::answerText(kDownloadQuestion, CGameMessageBox::kYesButton);
-        CDeckEditorApp& app = NewApp({"alice"});
+        CDeckEditorApp& app = NewApp({player});
         EXPECT_TRUE(app.InitInstance()) << LogText();
         return app.GetMainWnd();
     }
@@ -1318,10 +1319,11 @@ TEST_F(CardwrightSessionTest, DeleteADeckOnANewHomeOpensWithAnEmptyList) {
     EXPECT_EQ(Boxes(), std::vector<std::string>{kDownloadQuestion});
 }
 
-// A deck wider than its four shown columns: the slider's thumb follows the mouse, its track
-// pages and both arrows step, also where they lie in the bottom of the deck's area.
+// A deck of many more columns than a page (carol owns one of every card): the slider's thumb
+// follows the mouse, its track pages by one page, and the left arrow steps, each pressed where
+// it lies in the bottom of the deck's area, above which the deck's cards answer.
 TEST_F(CardwrightSessionTest, TheDeckSliderAndArrowsAnswerOverTheirWholeRegions) {
-    CDeckEditorWnd& wnd = Start();
+    CDeckEditorWnd& wnd = Start("carol");
     CQmCollection& coll = Collection();
     for (int i = 0; i < coll.GetEntryCount(); ++i) {
         const int id = coll.GetEntry(i)->cardId;
@@ -1332,33 +1334,68 @@ TEST_F(CardwrightSessionTest, TheDeckSliderAndArrowsAnswerOverTheirWholeRegions)
     plat::pumpPending();
     CSpriteSlider& slider = wnd.DeckSlider();
     const int maximum = slider.GetMaximum();
-    ASSERT_GE(maximum, slider.PageStep());
+    const int page = slider.PageStep();
+    // Room for a page either way that ends short of both ends.
+    ASSERT_GT(maximum, 2 * page);
     const plat::Rect band = CDeckEditorWnd::kDeckSliderRect;
     const int y = band.top + 2;
-    ASSERT_TRUE(CDeckEditorWnd::kDeckArea.contains({band.left + 1, y}));
     struct Case {
         const char* what;
         int from;
-        std::function<void()> act;
+        std::function<plat::Point()> at;  // where the press is
+        int dragTo;                       // 0: a click
         int to;
     };
     const Case cases[] = {
-        {"the thumb dragged to the right end", 0,
-         [&] { plat::headless::drag(wnd, {slider.ThumbLeft() + 3, y}, {band.right, y}); }, maximum},
-        {"a press on the track right of the thumb", 0, [&] { plat::headless::click(wnd, {band.right - 3, y}); },
-         slider.PageStep()},
-        {"a press on the track left of the thumb", maximum, [&] { plat::headless::click(wnd, {band.left + 3, y}); },
-         maximum - slider.PageStep()},
-        {"the left arrow", 1, [&] { plat::headless::click(wnd, {CDeckEditorWnd::kDeckLeft.right - 3, y}); }, 0},
-        {"the right arrow", 0, [&] { plat::headless::click(wnd, {CDeckEditorWnd::kDeckRight.left + 3, y}); }, 1},
+        {"the thumb dragged to the right end", 0, [&] { return plat::Point{slider.ThumbLeft() + 3, y}; }, band.right,
+         maximum},
+        {"a press on the track right of the thumb", 1, [&] { return plat::Point{band.right - 3, y}; }, 0, 1 + page},
+        {"a press on the track left of the thumb", maximum - 1, [&] { return plat::Point{band.left + 3, y}; }, 0,
+         maximum - 1 - page},
+        {"the left arrow", 1, [&] { return plat::Point{CDeckEditorWnd::kDeckLeft.right - 3, y}; }, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         slider.SetPosition(c.from);
-        c.act();
+        const plat::Point at = c.at();
+        ASSERT_TRUE(CDeckEditorWnd::kDeckArea.contains(at));
+        if (c.dragTo)
+            plat::headless::drag(wnd, at, {c.dragTo, y});
+        else
+            plat::headless::click(wnd, at);
         EXPECT_EQ(slider.GetPosition(), c.to);
     }
+    // The right arrow lies right of the deck's area: this only checks that it steps.
+    const plat::Point right{CDeckEditorWnd::kDeckRight.left + 3, y};
+    ASSERT_FALSE(CDeckEditorWnd::kDeckArea.contains(right));
+    slider.SetPosition(0);
+    plat::headless::click(wnd, right);
+    EXPECT_EQ(slider.GetPosition(), 1);
     ExpectCountsAgree(coll, wnd);
+}
+
+// A card dropped on the deck's slider or its left arrow, where they lie in the deck's area,
+// joins the deck as one dropped among its cards.
+TEST_F(CardwrightSessionTest, ACardDroppedOnTheDeckSliderJoinsTheDeck) {
+    CDeckEditorWnd& wnd = Start();
+    const int y = CDeckEditorWnd::kDeckSliderRect.top + 2;
+    // Each from its own slot: a second press on the same card would be a double click, which
+    // adds the card wherever the drop is.
+    const std::tuple<const char*, int, plat::Point> drops[] = {
+        {"the slider", 0, {CDeckEditorWnd::kDeckSliderRect.left + 50, y}},
+        {"the left arrow", 1, {CDeckEditorWnd::kDeckLeft.right - 3, y}},
+    };
+    for (const auto& [what, slot, at] : drops) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(CDeckEditorWnd::kDeckArea.contains(at));
+        const int before = wnd.GetDeckList().GetCount();
+        const int id = wnd.ShownCollection().at(static_cast<std::size_t>(slot));
+        const int copies = wnd.GetDeckList().CountOf(id);
+        plat::headless::drag(wnd, Mid(CDeckEditorWnd::CollectionSlot(slot)), at);
+        EXPECT_EQ(wnd.GetDeckList().GetCount(), before + 1);
+        EXPECT_EQ(wnd.GetDeckList().CountOf(id), copies + 1);
+        ExpectCountsAgree(Collection(), wnd);
+    }
 }
 
 // An update that takes away cards of the deck taken up again offers the missing-cards dialog in
