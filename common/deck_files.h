@@ -21,7 +21,8 @@ constexpr const char* kInvalidDeckPrefix = "[INVALID] ";
 bool LoadHomePicture(CSprite& sprite, const std::string& path);
 
 // A player's deck folder and the decks folder above it, made where missing (a new player's
-// home has neither); false when either cannot be made, a notice naming it.
+// home has neither); false when either cannot be made, a notice naming it. An empty path
+// (no folder for the player) gives false without a notice.
 bool MakeDeckFolder(const std::filesystem::path& folder);
 
 // The deck files of a folder: "*.dck" in any letter case, regular, writable, not hidden; in

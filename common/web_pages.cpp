@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/config_download.h"
+#include "common/connections_dlg.h"
 #include "common/current_player.h"
 #include "common/log.h"
 #include "common/registry.h"
@@ -259,5 +260,9 @@ std::string BrowserFailedText(const std::string& text) {
 }
 
 void SetBrowserPopup(BrowserPopup popup) { Popup() = std::move(popup); }
+
+void InstallBrowserConnectingPicture() {
+    SetBrowserPopup([] { CConnectionsDlg::ShowSelfDeleting(CConnectionsDlg::kBrowser, 3, true, nullptr); });
+}
 
 }  // namespace QM_Misc

@@ -51,5 +51,7 @@ std::string BrowserFailedText(const std::string& text);
 // program installs it. An empty function removes it.
 using BrowserPopup = std::function<void()>;
 void SetBrowserPopup(BrowserPopup popup);
+// What both programs install: the browser's "Connecting" picture, gone after 3 s or a click.
+void InstallBrowserConnectingPicture();
 
 }  // namespace QM_Misc

@@ -103,7 +103,7 @@ bool CDeckEditorApp::InitInstance() {
         });
     m_hookInstalled = true;
     // A web page opens behind the picture of a connection to the browser.
-    QM_Misc::SetBrowserPopup([] { CConnectionsDlg::ShowSelfDeleting(CConnectionsDlg::kBrowser, 3, true, nullptr); });
+    QM_Misc::InstallBrowserConnectingPicture();
     // The deck editor converts 8-bit pictures with their palette as stored.
     CDIB::SetPaletteBlackFix(false);
 

@@ -92,8 +92,8 @@ constexpr plat::ColorRef kHouseColours[13] = {
 constexpr std::pair<int, int> kMaxFigures[6] = {{MANA_ORDER, 272},   {MANA_STRIFE, 321}, {MANA_CLARITY, 370},
                                                 {MANA_MYSTERY, 418}, {MANA_WILL, 467},   {MANA_WORLD, 516}};
 
-// The deck's slider and arrows lie in the bottom of its area and answer there: a press among
-// the deck's cards is one above them.
+// The deck's slider and left arrow reach into the bottom of its area (the right arrow lies right
+// of it) and answer there: a press among the deck's cards is one above them.
 bool OnDeckScroller(plat::Point p) {
     return CDeckEditorWnd::kDeckSliderRect.contains(p) || CDeckEditorWnd::kDeckLeft.contains(p) ||
            CDeckEditorWnd::kDeckRight.contains(p);

@@ -173,8 +173,9 @@ void CLobbyConnection::HandleKeyword(const std::string& sender, const std::strin
     const bool toMe = !words.empty() && SameNick(words[0], me);
     const bool fromService = SameNick(sender, kServiceNick);
     // A box below runs its own loop: after each box, the handler goes on only with a connection
-    // that is still there. The program's close is not what takes it: a close waits in the outer
-    // queue until the main loop runs again.
+    // that is still there. The desktop's close and the lobby's own wait in the outer queue until
+    // the main loop runs again, but the duel window's close is posted on the inner queue, which
+    // the box's loop takes.
     const std::weak_ptr<bool> alive = m_alive;
     using namespace lobby_kw;
     if (keyword == kPlay || keyword == kTimeout || keyword == kVersion) {

@@ -142,7 +142,7 @@ bool CChatEdit::onChar(char32_t ch) {
 void CLobbyScreen::SetDuelLauncher(DuelLauncher launcher) { Launcher() = std::move(launcher); }
 
 void CLobbyScreen::InstallConnectionPopups() {
-    QM_Misc::SetBrowserPopup([] { CConnectionsDlg::ShowSelfDeleting(CConnectionsDlg::kBrowser, 3, true, nullptr); });
+    QM_Misc::InstallBrowserConnectingPicture();
     CContentsView::SetDeckEditorPopup(
         [] { return CConnectionsDlg::ShowSelfDeleting(CConnectionsDlg::kDeckEditor, 3, true, nullptr); });
 }

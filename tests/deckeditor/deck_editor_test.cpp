@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <tuple>
 
 #include "common/card_data.h"
 #include "common/collection.h"
@@ -749,14 +750,14 @@ void ChooseLine(plat::Dialog& d, int listId, const std::string& text) {
 
 class CardwrightSessionTest : public CardwrightTest {
 protected:
-    // alice logged in from the game program, her collection from the real server.
-    CDeckEditorWnd& Start() {
+    // alice (or `player`) logged in from the game program, her collection from the real server.
+    CDeckEditorWnd& Start(const std::string& player = "alice") {
         const auto& real = orv_test::RealServer();
         EXPECT_GT(real.port(), 0) << real.output();
         UseServer(orv_test::RealAddress());
         HandOver(orv_test::DemoPassword());
         plat::responder::answerText(kDownloadQuestion, CGameMessageBox::kYesButton);
-        CDeckEditorApp& app = NewApp({"alice"});
+        CDeckEditorApp& app = NewApp({player});
         EXPECT_TRUE(app.InitInstance()) << LogText();
         return app.GetMainWnd();
     }
@@ -1399,10 +1400,11 @@ TEST_F(CardwrightSessionTest, DeleteADeckOnANewHomeOpensWithAnEmptyList) {
     EXPECT_EQ(Boxes(), std::vector<std::string>{kDownloadQuestion});
 }
 
-// A deck wider than its four shown columns: the slider's thumb follows the mouse, its track
-// pages and both arrows step, also where they lie in the bottom of the deck's area.
+// A deck of many more columns than a page (carol owns one of every card): the slider's thumb
+// follows the mouse, its track pages by one page, and the left arrow steps, each pressed where
+// it lies in the bottom of the deck's area, above which the deck's cards answer.
 TEST_F(CardwrightSessionTest, TheDeckSliderAndArrowsAnswerOverTheirWholeRegions) {
-    CDeckEditorWnd& wnd = Start();
+    CDeckEditorWnd& wnd = Start("carol");
     CQmCollection& coll = Collection();
     for (int i = 0; i < coll.GetEntryCount(); ++i) {
         const int id = coll.GetEntry(i)->cardId;
@@ -1413,75 +1415,128 @@ TEST_F(CardwrightSessionTest, TheDeckSliderAndArrowsAnswerOverTheirWholeRegions)
     plat::pumpPending();
     CSpriteSlider& slider = wnd.DeckSlider();
     const int maximum = slider.GetMaximum();
-    ASSERT_GE(maximum, slider.PageStep());
+    const int page = slider.PageStep();
+    // Room for a page either way that ends short of both ends.
+    ASSERT_GT(maximum, 2 * page);
     const plat::Rect band = CDeckEditorWnd::kDeckSliderRect;
     const int y = band.top + 2;
-    ASSERT_TRUE(CDeckEditorWnd::kDeckArea.contains({band.left + 1, y}));
     struct Case {
         const char* what;
         int from;
-        std::function<void()> act;
+        std::function<plat::Point()> at;  // where the press is
+        int dragTo;                       // 0: a click
         int to;
     };
     const Case cases[] = {
-        {"the thumb dragged to the right end", 0,
-         [&] { plat::headless::drag(wnd, {slider.ThumbLeft() + 3, y}, {band.right, y}); }, maximum},
-        {"a press on the track right of the thumb", 0, [&] { plat::headless::click(wnd, {band.right - 3, y}); },
-         slider.PageStep()},
-        {"a press on the track left of the thumb", maximum, [&] { plat::headless::click(wnd, {band.left + 3, y}); },
-         maximum - slider.PageStep()},
-        {"the left arrow", 1, [&] { plat::headless::click(wnd, {CDeckEditorWnd::kDeckLeft.right - 3, y}); }, 0},
-        {"the right arrow", 0, [&] { plat::headless::click(wnd, {CDeckEditorWnd::kDeckRight.left + 3, y}); }, 1},
+        {"the thumb dragged to the right end", 0, [&] { return plat::Point{slider.ThumbLeft() + 3, y}; }, band.right,
+         maximum},
+        {"a press on the track right of the thumb", 1, [&] { return plat::Point{band.right - 3, y}; }, 0, 1 + page},
+        {"a press on the track left of the thumb", maximum - 1, [&] { return plat::Point{band.left + 3, y}; }, 0,
+         maximum - 1 - page},
+        {"the left arrow", 1, [&] { return plat::Point{CDeckEditorWnd::kDeckLeft.right - 3, y}; }, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         slider.SetPosition(c.from);
-        c.act();
+        const plat::Point at = c.at();
+        ASSERT_TRUE(CDeckEditorWnd::kDeckArea.contains(at));
+        if (c.dragTo)
+            plat::headless::drag(wnd, at, {c.dragTo, y});
+        else
+            plat::headless::click(wnd, at);
         EXPECT_EQ(slider.GetPosition(), c.to);
     }
+    // The right arrow lies right of the deck's area: this only checks that it steps.
+    const plat::Point right{CDeckEditorWnd::kDeckRight.left + 3, y};
+    ASSERT_FALSE(CDeckEditorWnd::kDeckArea.contains(right));
+    slider.SetPosition(0);
+    plat::headless::click(wnd, right);
+    EXPECT_EQ(slider.GetPosition(), 1);
     ExpectCountsAgree(coll, wnd);
 }
 
-// An update that takes away cards of the deck taken up again offers the missing-cards dialog in
-// its editing form, as Load Deck does: choosing another deck opens the chooser, and editing
-// takes the deck without the cards no longer owned.
-TEST_F(CardwrightSessionTest, UpdatingTheCollectionOffersToEditTheDeckWithoutTheCardsNoLongerOwned) {
+// A card dropped on the deck's slider or its left arrow, where they lie in the deck's area,
+// joins the deck as one dropped among its cards.
+TEST_F(CardwrightSessionTest, ACardDroppedOnTheDeckSliderJoinsTheDeck) {
     CDeckEditorWnd& wnd = Start();
-    Fill(wnd, 30);
-    ScriptHouse("Kept", 4);
-    plat::headless::click(wnd, Mid(CDeckEditorWnd::kSaveButton));
-    const fs::path kept = Folder() / "Kept.dck";
-    ASSERT_TRUE(fs::exists(kept));
-    const int gone = wnd.GetDeck().GetCardIds().front();
-    const int copies = wnd.GetDeckList().CountOf(gone);
-    // The new collection no longer holds that card.
-    wnd.SetCollectionReloader([&] {
-        for (int i = 0; i < Collection().GetEntryCount(); ++i)
-            if (Collection().GetEntry(i)->cardId == gone) Collection().GetEntry(i)->owned = 0;
-        return true;
-    });
-    std::vector<std::string> offered;
-    plat::responder::act(CRemCardsDlg::kTemplateId, [&](plat::Dialog& d) {
-        EXPECT_TRUE(d.item(CRemCardsDlg::kEditButton)->isVisible());
-        EXPECT_FALSE(d.item(CRemCardsDlg::kPlayButton)->isVisible());
-        auto* list = d.item<plat::ListBox>(CRemCardsDlg::kList);
-        for (int i = 0; i < list->count(); ++i) offered.push_back(list->text(i));
-        d.item<plat::Button>(CRemCardsDlg::kChooseButton)->click();
-    });
-    plat::responder::act(CChooseDeckDlg::kTemplateId,
-                         [](plat::Dialog& d) { ChooseLine(d, CChooseDeckDlg::kList, "Kept"); });
-    plat::responder::act(CRemCardsDlg::kTemplateId,
-                         [](plat::Dialog& d) { d.item<plat::Button>(CRemCardsDlg::kEditButton)->click(); });
-    plat::headless::click(wnd, Mid(CDeckEditorWnd::kUpdateButton));
-    CCardList missing;
-    for (int i = 0; i < copies; ++i) missing.Add(gone);
-    EXPECT_EQ(offered, CRemCardsDlg::MissingLines(missing));
-    EXPECT_EQ(wnd.GetDeckList().GetCount(), 30 - copies);
-    EXPECT_EQ(wnd.GetDeckList().CountOf(gone), 0);
-    EXPECT_EQ(wnd.GetDeckFileName(), kept.string());
-    EXPECT_EQ(wnd.GetModified(), CDeckEditorWnd::kCardsChanged);
-    ExpectCountsAgree(Collection(), wnd);
-    for (const std::string& b : Boxes()) EXPECT_EQ(b.find("not in your collection"), std::string::npos) << b;
+    const int y = CDeckEditorWnd::kDeckSliderRect.top + 2;
+    // Each from its own slot: a second press on the same card would be a double click, which
+    // adds the card wherever the drop is.
+    const std::tuple<const char*, int, plat::Point> drops[] = {
+        {"the slider", 0, {CDeckEditorWnd::kDeckSliderRect.left + 50, y}},
+        {"the left arrow", 1, {CDeckEditorWnd::kDeckLeft.right - 3, y}},
+    };
+    for (const auto& [what, slot, at] : drops) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(CDeckEditorWnd::kDeckArea.contains(at));
+        const int before = wnd.GetDeckList().GetCount();
+        const int id = wnd.ShownCollection().at(static_cast<std::size_t>(slot));
+        const int copies = wnd.GetDeckList().CountOf(id);
+        plat::headless::drag(wnd, Mid(CDeckEditorWnd::CollectionSlot(slot)), at);
+        EXPECT_EQ(wnd.GetDeckList().GetCount(), before + 1);
+        EXPECT_EQ(wnd.GetDeckList().CountOf(id), copies + 1);
+        ExpectCountsAgree(Collection(), wnd);
+    }
+}
+
+// An update that takes away cards of the deck taken up again offers the missing-cards dialog in
+// its editing form, as Load Deck does. Either answer ends with the deck without the cards no
+// longer owned, under its file's name: Edit Deck takes it at once, Choose Deck opens the chooser,
+// where the same deck is chosen and its own offer answered with Edit.
+TEST_F(CardwrightSessionTest, UpdatingTheCollectionOffersToEditTheDeckWithoutTheCardsNoLongerOwned) {
+    struct Case {
+        const char* deck;
+        int answer;  // the missing-cards dialog's button after the update
+        int choosers;
+    };
+    const Case cases[] = {
+        {"Edited", CRemCardsDlg::kEditButton, 0},
+        {"Chosen", CRemCardsDlg::kChooseButton, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deck);
+        CDeckEditorWnd& wnd = Start();
+        Fill(wnd, 30);
+        ScriptHouse(c.deck, 4);
+        plat::headless::click(wnd, Mid(CDeckEditorWnd::kSaveButton));
+        const fs::path file = Folder() / (std::string(c.deck) + ".dck");
+        ASSERT_TRUE(fs::exists(file));
+        const int gone = wnd.GetDeck().GetCardIds().front();
+        const int copies = wnd.GetDeckList().CountOf(gone);
+        // The new collection no longer holds that card.
+        wnd.SetCollectionReloader([&] {
+            for (int i = 0; i < Collection().GetEntryCount(); ++i)
+                if (Collection().GetEntry(i)->cardId == gone) Collection().GetEntry(i)->owned = 0;
+            return true;
+        });
+        plat::responder::reset();
+        std::vector<std::string> offered;
+        plat::responder::act(CRemCardsDlg::kTemplateId, [&](plat::Dialog& d) {
+            EXPECT_TRUE(d.item(CRemCardsDlg::kEditButton)->isVisible());
+            EXPECT_FALSE(d.item(CRemCardsDlg::kPlayButton)->isVisible());
+            auto* list = d.item<plat::ListBox>(CRemCardsDlg::kList);
+            for (int i = 0; i < list->count(); ++i) offered.push_back(list->text(i));
+            d.item<plat::Button>(c.answer)->click();
+        });
+        plat::responder::act(CChooseDeckDlg::kTemplateId,
+                             [&](plat::Dialog& d) { ChooseLine(d, CChooseDeckDlg::kList, c.deck); });
+        plat::responder::act(CRemCardsDlg::kTemplateId,
+                             [](plat::Dialog& d) { d.item<plat::Button>(CRemCardsDlg::kEditButton)->click(); });
+        plat::headless::click(wnd, Mid(CDeckEditorWnd::kUpdateButton));
+        CCardList missing;
+        for (int i = 0; i < copies; ++i) missing.Add(gone);
+        EXPECT_EQ(offered, CRemCardsDlg::MissingLines(missing));
+        int choosers = 0;
+        for (const plat::responder::Record& r : plat::responder::records())
+            choosers += r.dialogId == CChooseDeckDlg::kTemplateId;
+        EXPECT_EQ(choosers, c.choosers);
+        EXPECT_EQ(wnd.GetDeckList().GetCount(), 30 - copies);
+        EXPECT_EQ(wnd.GetDeckList().CountOf(gone), 0);
+        EXPECT_EQ(wnd.GetDeckFileName(), file.string());
+        EXPECT_EQ(wnd.GetModified(), CDeckEditorWnd::kCardsChanged);
+        ExpectCountsAgree(Collection(), wnd);
+        for (const std::string& b : Boxes()) EXPECT_EQ(b.find("not in your collection"), std::string::npos) << b;
+    }
 }
 
 // A box that opens while another waits (the browser program fails under a question) has the

@@ -48,6 +48,8 @@ DELETE_A_DECK = [((180, 120), (238, 222, 180)), ((500, 448), (150, 40, 40))]
 BOX = [((220, 250), (230, 210, 160)), ((220, 300), (230, 210, 160))]
 # Where the standard box, smaller, would show its grey face over the game's box.
 BOX_FACE = [((400, 260), (230, 210, 160))]
+# The standard box's grey face, at either point of BOX.
+GREY_BOX = [[(point, (197, 197, 197))] for point, _ in BOX]
 # The lobby's Help, and a point of the deck chooser above where the box opens.
 LOBBY_HELP = (369, 514)
 CHOOSER_ABOVE_BOX = (388, 150)
@@ -75,17 +77,25 @@ class Opener:
         open(self.go, "w").close()
 
 
+def grey_box(p):
+    return any(p.shows(look) for look in GREY_BOX)
+
+
 def box_holds(p, what, beside, boxes=1):
     """The box is up over a dialog: a click on the dialog beside it leaves it on top, and Return
     answers it. Boxes stacked over each other each have the program's own look."""
-    p.wait_screen(what, BOX)
+    # A box in either look: one in the wrong look fails below, named for its face.
+    wait_for("%s: %s" % (p.name, what), lambda: p.shows(BOX) or grey_box(p), STEP_SECONDS)
+    p.settle()
     p.shot("box")
     p.screen.click(*beside)
     time.sleep(1)
     p.shot("box_after_a_click_beside_it")
-    if not p.shows(BOX):
+    if not p.shows(BOX) and not grey_box(p):
         raise Failed("%s: a click beside the box hid it" % p.name)
     for n in range(1, boxes + 1):
+        if grey_box(p):
+            raise Failed("%s: box %d of %d is the standard grey box, not the program's own" % (p.name, n, boxes))
         if not p.shows(BOX_FACE):
             raise Failed("%s: box %d of %d is not in the program's own look" % (p.name, n, boxes))
         p.screen.type("\n")

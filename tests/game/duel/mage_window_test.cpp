@@ -52,6 +52,7 @@
 #include "game/rules/square.h"
 #include "game/rules/square_grid.h"
 #include "game/rules/terrain.h"
+#include "game/shell/contents_view.h"
 #include "game/shell/lobby_screen.h"
 #include "game/shell/splash_view.h"
 #include "game/shell/velmora_doc.h"
@@ -489,14 +490,18 @@ TEST_F(MageWindowTest, F12MinimisesTheDuelWindowWithTheProgram) {
     EXPECT_TRUE(app->mainWindow()->isMinimized());
 }
 
-// The menu's Help shows the "Connecting" picture over the duel window; the menu closes and the
-// picture stays up a while. A click on the board then leaves it over the board (the hidden main
-// window is not what it belongs to).
-TEST_F(MageWindowTest, TheMenuHelpsConnectingPictureStaysOverTheBoardWhenTheBoardIsClicked) {
+// The menu's Help shows the "Connecting" picture over the duel window once the menu has closed:
+// it belongs to the application's active window, the duel window (owned by the hidden main
+// window, it is under the duel window before any click). A click on the board then leaves it
+// over the board.
+TEST_F(MageWindowTest, TheMenuHelpsConnectingPictureShowsOverTheDuelWindowAndStaysThroughAClickOnTheBoard) {
     const ScopedEnv browser("ORVALIS_BROWSER", "/bin/true");
     CLobbyScreen::InstallConnectionPopups();
     struct Uninstall {
-        ~Uninstall() { QM_Misc::SetBrowserPopup({}); }
+        ~Uninstall() {
+            QM_Misc::SetBrowserPopup({});
+            CContentsView::SetDeckEditorPopup({});
+        }
     } uninstall;
     CMageWindow* window = StartTraining();
     ASSERT_NE(window, nullptr);

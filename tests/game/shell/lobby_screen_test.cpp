@@ -155,8 +155,9 @@ TEST_F(LobbyScreenTest, ChallengeNeedsAnOpponentAndARealmAndComesBackToIdle) {
 }
 
 // The screen ends while the challenge button's box is up, here by a close sent to the main
-// window from inside the box (the program's own closes, a server notice's too, wait for the
-// main loop): nothing more is done with the screen.
+// window from inside the box: nothing more is done with the screen. The desktop's close and
+// the lobby's own (a server notice's too) wait for the main loop, but the duel window's close
+// is posted on the inner queue, which the box's loop takes.
 TEST_F(LobbyScreenTest, AChallengeBoxThatOutlivesTheProgramLeavesTheScreenAlone) {
     lobby->GetUserList().SelectUser("");
     lobby->GetConnection()->SetState(CLobbyConnection::kIdle);
