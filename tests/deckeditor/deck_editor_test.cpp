@@ -414,6 +414,28 @@ TEST_F(CardwrightTest, TheServerPictureStandsWhileTheCollectionDownloads) {
     }
 }
 
+// The desktop decides the title bar, also where the program's screen is a window of 800 x 600
+// on it (a real display): framed on a larger desktop, the popup on one of its own size.
+TEST_F(CardwrightTest, TheDesktopDecidesTheWindowsTitleBar) {
+    WriteCaches();
+    SetMachine(kLocalLoadValue, "1");
+    SetMachine(kLocalUserValue, "alice");
+    SetMachine(kLocalConnectValue, "0");
+    struct Case {
+        plat::Size desktop;
+        plat::WindowKind kind;
+    };
+    for (const Case& k : {Case{{1024, 768}, plat::WindowKind::Frame}, Case{{800, 600}, plat::WindowKind::Popup}}) {
+        SCOPED_TRACE(k.desktop.cx);
+        plat::headless::install({800, 600}, k.desktop);
+        CDeckEditorApp& app = NewApp({});
+        ASSERT_TRUE(app.InitInstance()) << LogText();
+        EXPECT_EQ(app.GetMainWnd().kind(), k.kind);
+        EXPECT_EQ(app.GetMainWnd().rect(), plat::Rect::fromXywh(0, 0, 800, 600));
+        EndApp();
+    }
+}
+
 // A relative ORVALIS_HOME names a folder below where the program was started, although the
 // program works from its installation: its log, caches, settings and decks all go there.
 TEST_F(CardwrightTest, ARelativeHomeKeepsEveryPerUserFileInTheOneFolder) {

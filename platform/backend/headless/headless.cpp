@@ -12,13 +12,15 @@ namespace {
 
 class HeadlessDisplay : public Display {
 public:
-    explicit HeadlessDisplay(Size s) : size_(s) {}
+    HeadlessDisplay(Size s, Size desktop) : size_(s), desktop_(desktop) {}
     const char* name() const override { return "headless"; }
     Size screenSize() const override { return size_; }
     Rect workArea() const override { return {0, 0, size_.cx, size_.cy}; }
+    Size desktopSize() const override { return desktop_; }
 
 private:
     Size size_;
+    Size desktop_;
 };
 
 Point screenPoint(Window& w, Point p) { return w.clientToScreen(p); }
@@ -27,9 +29,10 @@ void settle() { pumpPending(); }
 
 }  // namespace
 
-void install(Size screen) {
+void install(Size screen, Size desktop) {
     if (screen.cx <= 0 || screen.cy <= 0) screen = screenSizeFromEnvironment({1024, 768});
-    installDisplay(std::make_unique<HeadlessDisplay>(screen));
+    if (desktop.cx <= 0 || desktop.cy <= 0) desktop = screen;
+    installDisplay(std::make_unique<HeadlessDisplay>(screen, desktop));
 }
 
 void mouseMove(Window& w, Point p) {

@@ -22,8 +22,9 @@ class Window;
 namespace plat::headless {
 
 // Installs the headless display, replacing any other. A non-empty size
-// overrides ORVALIS_SCREEN.
-void install(Size screen = {});
+// overrides ORVALIS_SCREEN. The screen is its own desktop, unless a desktop
+// size is given (a screen that is a window on a desktop of another size).
+void install(Size screen = {}, Size desktop = {});
 
 void mouseMove(Window& w, Point p);
 void mouseDown(Window& w, Point p, MouseButton b = MouseButton::Left);

@@ -72,6 +72,7 @@ protected:
     std::unique_ptr<ScopedEnv> webEnv;
 
     virtual plat::Size ScreenSize() const { return {1024, 768}; }
+    virtual plat::Size DesktopSize() const { return {}; }  // empty: the screen's
 
     void SetUp() override {
         cwd_ = fs::current_path();
@@ -84,7 +85,7 @@ protected:
         webEnv = std::make_unique<ScopedEnv>("ORVALIS_WEB_SERVER", dead.c_str());
         ASSERT_TRUE(plat::settings(plat::Hive::Machine)
                         .setString(QM_Misc::GetMachineKeyPath(QM_Misc::GetProductName()), "LobbyServer", dead));
-        plat::headless::install(ScreenSize());
+        plat::headless::install(ScreenSize(), DesktopSize());
         plat::setClockMode(plat::ClockMode::Virtual);
         plat::responder::install();
         plat::responder::reset();

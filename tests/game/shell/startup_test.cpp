@@ -46,6 +46,7 @@ protected:
 struct StartFailure {
     const char* name;
     plat::Size screen;
+    plat::Size desktop;  // empty: the screen is the desktop
     bool socketsWork;
     const char* homeValue;  // the machine hive's "Home"; null: none
     bool cwdGone;           // the current directory no longer exists
@@ -58,16 +59,19 @@ struct StartFailure {
 void PrintTo(const StartFailure& f, std::ostream* os) { *os << f.name; }
 
 const StartFailure kFailures[] = {
-    {"ScreenTooNarrow", {799, 600}, true, nullptr, false,
+    {"ScreenTooNarrow", {799, 600}, {}, true, nullptr, false,
      "Orvalis requires a monitor resolution of at least 800x600.  Please change the resolution in your desktop's "
      "display settings and restart.",
      "Monitor resolution too low, quitting", false},
-    {"ScreenTooLow", {800, 599}, true, nullptr, false,
+    {"ScreenTooLow", {800, 599}, {}, true, nullptr, false,
      "Orvalis requires a monitor resolution of at least 800x600.", "Monitor resolution too low, quitting", false},
-    {"SocketsFail", {800, 600}, false, nullptr, false, "Windows sockets initialization failed.", "Sockets failed",
+    // The program's own window is 800 x 600 on a smaller desktop: the desktop is what counts.
+    {"DesktopSmallerThanTheWindow", {800, 600}, {640, 480}, true, nullptr, false,
+     "Orvalis requires a monitor resolution of at least 800x600.", "Monitor resolution too low, quitting", false},
+    {"SocketsFail", {800, 600}, {}, false, nullptr, false, "Windows sockets initialization failed.", "Sockets failed",
      true},
     // The screen is too small as well: the home step comes first and ends start-up.
-    {"NoHomeAndNoCurrentDirectory", {640, 480}, true, ".", true,
+    {"NoHomeAndNoCurrentDirectory", {640, 480}, {}, true, ".", true,
      "Registry entry 'Home' missing or corrupt, attempting to continue anyway", "Couldn't get current directory",
      false},
 };
@@ -75,6 +79,7 @@ const StartFailure kFailures[] = {
 class StartFailureTest : public ShellTest, public ::testing::WithParamInterface<StartFailure> {
 protected:
     plat::Size ScreenSize() const override { return GetParam().screen; }
+    plat::Size DesktopSize() const override { return GetParam().desktop; }
 };
 
 TEST_P(StartFailureTest, ShowsItsBoxLogsAndStopsBeforeTheLaterSteps) {
