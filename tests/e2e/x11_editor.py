@@ -105,8 +105,8 @@ def main():
         # typed and not yet sent.
         game = start("orvalis", [])
         x11_walk.walk_to_contents(s, "alice", password, shot, wait_screen)
-        if frame(s, s.follow(game.pid)) != [0, 0, 0, 0]:
-            raise Failed("the game program's window has a title bar (%s)" % frame(s, s.follow(game.pid)))
+        wait_for("the game program's window managed without a title bar",
+                 lambda: frame(s, s.follow(game.pid)) == [0, 0, 0, 0], STEP_SECONDS)
         s.click(*TOP_TEN)  # the click itself takes 0.45 s
         s.click(400, 300)
         time.sleep(2)
@@ -193,8 +193,10 @@ def main():
             program = start(name, [])
             walk()
             window = s.follow(program.pid)
-            if frame(s, window) != [0, 0, 0, 0] or (s.ox, s.oy) != (0, 0):
-                raise Failed("%s on an 800 x 600 desktop: frame %s at %d,%d" % (name, frame(s, window), s.ox, s.oy))
+            wait_for("%s on an 800 x 600 desktop managed without a title bar" % name,
+                     lambda: frame(s, window) == [0, 0, 0, 0], STEP_SECONDS)
+            if (s.ox, s.oy) != (0, 0):
+                raise Failed("%s on an 800 x 600 desktop is at %d,%d" % (name, s.ox, s.oy))
             x11_walk.stop(program)
             programs.remove(program)
         print("walk done; pictures in " + outdir)
