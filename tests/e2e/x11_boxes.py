@@ -3,7 +3,8 @@
 servers, every input through XTest. A box over a dialog holds the program until it is
 answered, so it must stay in sight and take the keys, wherever the player clicks.
 
-The deck editor: alice asks for Help (the browser program fails late), and its "Connecting"
+The deck editor, on a desktop with a window manager (openbox), in its window with a title bar:
+alice asks for Help (the browser program fails late), and its "Connecting"
 picture shows over the editor; in Delete a Deck she asks for its Help, whose picture shows over
 the dialog while Escape still closes the dialog; then she opens Load Deck. The browsers' two
 boxes open over "Edit a Deck", one over the other, each in the program's own look. A click on
@@ -19,8 +20,8 @@ answers it; after the second, with the server back, alice is in the lobby again.
 
   x11_boxes.py BINDIR OUTDIR
 
-Pictures of each step and the programs' folders go to OUTDIR. Without Xvfb the walk is
-skipped (exit 77)."""
+Pictures of each step and the programs' folders go to OUTDIR. Without Xvfb or openbox the
+walk is skipped (exit 77)."""
 import os
 import shutil
 import subprocess
@@ -110,6 +111,8 @@ def editor(bindir, outdir, seed, web, password, display, opener):
     folder = os.path.join(outdir, "editor")
     os.makedirs(folder)
     p = x11_duel.Player("alice", "", display, os.path.join(folder, "alice"), folder)
+    # On a desktop with a window manager, which gives the deck editor's window its title bar.
+    wm = x11_walk.start_openbox(p.screen)
     try:
         p.start(bindir, web, ORVALIS_BROWSER=opener.path, program="cardwright")
         x11_walk.walk_into_editor(p.screen, "alice", password, p.shot, p.wait_screen)
@@ -143,6 +146,7 @@ def editor(bindir, outdir, seed, web, password, display, opener):
         raise
     finally:
         p.close()
+        x11_walk.stop(wm)
 
 
 def duel(bindir, outdir, seed, password, displays, opener):

@@ -160,7 +160,10 @@ class Player:
         return self.screen.shot(path)
 
     def shows(self, look):
-        return self.alive() and self.screen.looks(self.screen.grab(), look)
+        self.alive()
+        # Window points count from the program's client area, wherever a window manager put it.
+        self.screen.follow(self.program.pid)
+        return self.screen.looks(self.screen.grab(), look)
 
     def wait_screen(self, what, look, seconds=STEP_SECONDS):
         x11_walk.wait_for("%s: %s" % (self.name, what), lambda: self.shows(look), seconds)
