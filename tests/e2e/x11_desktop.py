@@ -88,9 +88,7 @@ class Desktop:
     def activate(self):
         """What a taskbar does when its button is pressed: asks the window manager to bring
         the window up (_NET_ACTIVE_WINDOW, from a pager)."""
-        substructure = (1 << 19) | (1 << 20)
-        self.s.client_message(self.window, "_NET_ACTIVE_WINDOW", 2, to=self.s.root, mask=substructure)
-        x11.XSync(self.s.d, 0)
+        self.s.ask_window_manager(self.window, "_NET_ACTIVE_WINDOW", 2)
 
     def key(self, name):
         code = x11.XKeysymToKeycode(self.s.d, x11.XStringToKeysym(name.encode()))

@@ -23,6 +23,7 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import x11_walk  # noqa: E402
+from x11_desktop import ICONIC, NORMAL  # noqa: E402
 from x11_walk import Failed, near, start_server, wait_for, x11, xtst  # noqa: E402
 
 STEP_SECONDS = 30
@@ -39,19 +40,11 @@ DECK = "Walk Deck"
 # The standard box's grey face, in the question that the close asks over the deck editor
 # (centred on its window): left of its buttons, below its text.
 QUESTION_LOOK = [((250, 320), (195, 195, 195)), ((540, 320), (195, 195, 195))]
-NORMAL, ICONIC = 1, 3
-SUBSTRUCTURE = (1 << 19) | (1 << 20)
 
 
 def frame(s, window):
     """The window manager's frame around a window: [left, right, top, bottom]."""
     return s.properties(window, "_NET_FRAME_EXTENTS", 4)
-
-
-def desktop_close(s, window):
-    """What the title bar's close does: the window manager is asked to close the window."""
-    s.client_message(window, "_NET_CLOSE_WINDOW", 0, to=s.root, mask=SUBSTRUCTURE)
-    x11.XSync(s.d, 0)
 
 
 def press(s, keysym, times=1):
@@ -139,14 +132,14 @@ def main():
         for _ in range(75):
             s.double_click(*FIRST_SLOT)
         shot("editor_deck")
-        desktop_close(s, window)
+        s.ask_window_manager(window, "_NET_CLOSE_WINDOW")  # the title bar's close
         wait_screen("the question of the title bar's close", QUESTION_LOOK)
         shot("editor_close_question")
         press(s, "Escape")
         wait_for("the question answered", lambda: not s.looks(s.grab(), QUESTION_LOOK), STEP_SECONDS)
-        s.client_message(window, "WM_CHANGE_STATE", ICONIC, to=s.root, mask=SUBSTRUCTURE)
+        s.ask_window_manager(window, "WM_CHANGE_STATE", ICONIC)  # the title bar's minimise
         wait_for("the deck editor minimised", lambda: s.property(window, "WM_STATE") == ICONIC, STEP_SECONDS)
-        s.client_message(window, "_NET_ACTIVE_WINDOW", 2, to=s.root, mask=SUBSTRUCTURE)
+        s.ask_window_manager(window, "_NET_ACTIVE_WINDOW", 2)  # the taskbar's restore
         wait_for("the deck editor restored", lambda: s.property(window, "WM_STATE") == NORMAL, STEP_SECONDS)
         wait_screen("the deck editor shown again", x11_walk.EDITOR_LOOK)
         s.click(*SAVE_DECK)
@@ -170,7 +163,7 @@ def main():
         if not found:
             raise Failed("no deck file " + deck)
         print("saved " + found[0])
-        desktop_close(s, window)
+        s.ask_window_manager(window, "_NET_CLOSE_WINDOW")
         try:
             editor.wait(STEP_SECONDS)
         except subprocess.TimeoutExpired:

@@ -214,6 +214,13 @@ class Screen:
         x11.XSync(self.d, 0)
         return len(windows)
 
+    def ask_window_manager(self, window, kind, first=0):
+        """Asks the window manager, as a taskbar or a title bar does, to act on a window: a
+        client message about it to the root window."""
+        substructure = (1 << 19) | (1 << 20)
+        self.client_message(window, kind, first, to=self.root, mask=substructure)
+        x11.XSync(self.d, 0)
+
     def click(self, x, y):
         xtst.XTestFakeMotionEvent(self.d, -1, self.ox + x, self.oy + y, 0)
         x11.XSync(self.d, 0)
