@@ -351,6 +351,10 @@ std::unique_ptr<Display> createDisplay(std::string& error) {
     // chooses otherwise.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    // The click that brings the window forward is a click in it, as the programs expect: SDL
+    // would drop a press that comes with the focus, such as the first click on a window that
+    // another program had the focus of.
+    SDL_SetHintWithPriority(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1", SDL_HINT_DEFAULT);
     // Only the display the environment names: when its server is gone SDL would go on to a
     // driver without a window (off-screen), and the program would run unseen. A driver the
     // user names in SDL_VIDEODRIVER is used as asked.

@@ -177,6 +177,32 @@ Point windowPositionOf(SDL_Window* w) {
     return p;
 }
 
+// A click on the window of a program that another program had the focus of counts, as the
+// click that brings the window forward does on the desktop the programs were made for: the
+// focus and the press arrive together.
+TEST(SdlDisplay, TheClickThatActivatesTheWindowCounts) {
+    const char* d = std::getenv("DISPLAY");
+    if (!d || !*d) GTEST_SKIP() << "DISPLAY is not set; no X server to open a window on";
+    ASSERT_NO_FATAL_FAILURE(InstallRealDisplay());
+    {
+        ClickBoard board;
+        CreateParams p;
+        p.kind = WindowKind::Popup;
+        p.rect = Rect::fromXywh(0, 0, 800, 600);
+        p.visible = true;
+        ASSERT_TRUE(board.create(p));
+        pumpPending();
+        const unsigned long x11Window = x11WindowOf(sdl::currentWindow());
+        ASSERT_NE(x11Window, 0u);
+        ASSERT_TRUE(focusElsewhere(x11Window));
+        pumpUntil(nullptr, 200);
+        ASSERT_TRUE(focusAndClick(x11Window, 100, 120));
+        EXPECT_EQ(pumpUntil([&] { return board.events.size() >= 2; }, 3000), PumpResult::Done);
+        EXPECT_EQ(board.events, (std::vector<std::string>{"down 100,120", "up"}));
+    }
+    installDisplay(nullptr);
+}
+
 // Two programs on one desktop do not open one on top of the other: the first window is
 // centred, the next takes the following place of a cascade, and a place is free again once
 // its window is gone.

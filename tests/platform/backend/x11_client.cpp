@@ -41,6 +41,45 @@ bool sendWindowManagerClose(unsigned long x11Window) {
     return sent != 0;
 }
 
+bool focusElsewhere(unsigned long x11Window) {
+    if (!x11Window) return false;
+    ::Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return false;
+    XSetInputFocus(dpy, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XCloseDisplay(dpy);
+    return true;
+}
+
+bool focusAndClick(unsigned long x11Window, int x, int y) {
+    if (!x11Window) return false;
+    ::Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return false;
+    XSetInputFocus(dpy, x11Window, RevertToParent, CurrentTime);
+    XEvent motion{};
+    motion.xmotion.type = MotionNotify;
+    motion.xmotion.window = x11Window;
+    motion.xmotion.root = DefaultRootWindow(dpy);
+    motion.xmotion.x = x;
+    motion.xmotion.y = y;
+    motion.xmotion.same_screen = True;
+    bool sent = XSendEvent(dpy, x11Window, False, PointerMotionMask, &motion) != 0;
+    for (const int type : {ButtonPress, ButtonRelease}) {
+        XEvent ev{};
+        ev.xbutton.type = type;
+        ev.xbutton.window = x11Window;
+        ev.xbutton.root = DefaultRootWindow(dpy);
+        ev.xbutton.x = x;
+        ev.xbutton.y = y;
+        ev.xbutton.button = Button1;
+        ev.xbutton.same_screen = True;
+        ev.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        sent = sent && XSendEvent(dpy, x11Window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+                                  &ev) != 0;
+    }
+    XCloseDisplay(dpy);  // flushes the requests together
+    return sent;
+}
+
 RootRequests::RootRequests() : display_(XOpenDisplay(nullptr)) {
     auto* dpy = static_cast<::Display*>(display_);
     if (!dpy) return;

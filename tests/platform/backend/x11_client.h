@@ -14,6 +14,13 @@ unsigned long x11WindowOf(SDL_Window* window);
 // own; callable from any thread.
 bool sendWindowManagerClose(unsigned long x11Window);
 
+// Takes the keyboard focus away from the X window, as another program taking it does; then
+// gives the focus back and clicks the window's point at once, as a click that activates a
+// window on a desktop does (the window learns both at the same time). Over a connection of
+// its own.
+bool focusElsewhere(unsigned long x11Window);
+bool focusAndClick(unsigned long x11Window, int x, int y);
+
 // Hears, as a window manager would, what windows ask of the root window: made before the
 // program acts, over a connection of its own (no window manager need run).
 class RootRequests {
