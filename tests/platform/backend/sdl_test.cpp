@@ -47,6 +47,16 @@ protected:
     }
 };
 
+// Shows the board as a popup over the whole 800 x 600 screen.
+bool ShowBoard(ClickBoard& board, bool doubleClicks = false) {
+    CreateParams p;
+    p.kind = WindowKind::Popup;
+    p.rect = Rect::fromXywh(0, 0, 800, 600);
+    p.visible = true;
+    p.doubleClicks = doubleClicks;
+    return board.create(p);
+}
+
 // The display of a real SDL window, at the default screen size, installed.
 void InstallRealDisplay() {
     unsetenv("ORVALIS_SCREEN");
@@ -89,12 +99,7 @@ TEST(SdlDisplay, DrawsClicksAndReadsBackThroughARealWindow) {
     EXPECT_EQ(desktopSize(), desktop);
     {
         ClickBoard board;
-        CreateParams p;
-        p.kind = WindowKind::Popup;
-        p.rect = Rect::fromXywh(0, 0, 800, 600);
-        p.visible = true;
-        p.doubleClicks = true;
-        ASSERT_TRUE(board.create(p));
+        ASSERT_TRUE(ShowBoard(board, true));
         pumpPending();
 
         Surface shown;
@@ -186,11 +191,7 @@ TEST(SdlDisplay, TheClickThatActivatesTheWindowCounts) {
     ASSERT_NO_FATAL_FAILURE(InstallRealDisplay());
     {
         ClickBoard board;
-        CreateParams p;
-        p.kind = WindowKind::Popup;
-        p.rect = Rect::fromXywh(0, 0, 800, 600);
-        p.visible = true;
-        ASSERT_TRUE(board.create(p));
+        ASSERT_TRUE(ShowBoard(board));
         pumpPending();
         const unsigned long x11Window = x11WindowOf(sdl::currentWindow());
         ASSERT_NE(x11Window, 0u);
@@ -283,11 +284,7 @@ TEST(SdlDisplay, IdleWindowLoadsNoGlDriverAndSleepsUntilTheXServerSendsSomething
     installDisplay(std::move(display));
     {
         ClickBoard board;
-        CreateParams p;
-        p.kind = WindowKind::Popup;
-        p.rect = Rect::fromXywh(0, 0, 800, 600);
-        p.visible = true;
-        ASSERT_TRUE(board.create(p));
+        ASSERT_TRUE(ShowBoard(board));
         pumpPending();
         const unsigned long xWindow = x11WindowOf(sdl::currentWindow());
         ASSERT_NE(xWindow, 0u);
