@@ -36,6 +36,10 @@ SAVE_DECK = (318, 581)
 # The house dialog (800 x 610, centred): the name edit, War, OK.
 HOUSE_NAME, HOUSE_WAR, HOUSE_OK = (671, 502), (583, 150), (672, 540)
 SAVED_OK = (499, 338)
+# The house dialog: its parchment left of the houses, the green of Nature. The box that says the
+# deck is saved: its parchment either side of its text.
+HOUSE_LOOK = [((20, 300), (222, 205, 156)), ((460, 140), (65, 139, 82))]
+SAVED_LOOK = [((330, 250), (205, 172, 106)), ((480, 250), (205, 172, 106))]
 DECK = "Walk Deck"
 # The standard box's grey face, in the question that the close asks over the deck editor
 # (centred on its window): left of its buttons, below its text.
@@ -75,9 +79,17 @@ def main():
         return s.shot(path)
 
     def wait_screen(what, look, seconds=STEP_SECONDS):
-        # The window manager frames the deck editor's window once its main window shows:
-        # where its client area is, is looked up each time.
-        wait_for(what, lambda: s.follow(programs[-1].pid) is not None and s.looks(s.grab(), look), seconds)
+        # The window manager frames the deck editor's window once its main window shows, and
+        # moves it on its way back from the taskbar: where its client area is, is looked up
+        # each time, and the walk goes on once the window stays in one place.
+        places = []
+
+        def shows():
+            if s.follow(programs[-1].pid) is None:
+                return False
+            places.append((s.ox, s.oy))
+            return places[-2:] == [places[-1]] * 2 and s.looks(s.grab(), look)
+        wait_for(what, shows, seconds)
         time.sleep(0.5)
 
     def start(name, args):
@@ -143,7 +155,7 @@ def main():
         wait_for("the deck editor restored", lambda: s.property(window, "WM_STATE") == NORMAL, STEP_SECONDS)
         wait_screen("the deck editor shown again", x11_walk.EDITOR_LOOK)
         s.click(*SAVE_DECK)
-        time.sleep(1)
+        wait_screen("the house dialog", HOUSE_LOOK)
         shot("editor_house")
         s.click(*HOUSE_WAR)
         s.click(*HOUSE_NAME)
@@ -153,15 +165,14 @@ def main():
         s.type(DECK)
         shot("editor_house_named")
         s.click(*HOUSE_OK)
-        time.sleep(1)
+        wait_screen("the box that says the deck is saved", SAVED_LOOK)
         shot("editor_saved_box")
         s.click(*SAVED_OK)
-        time.sleep(0.7)
+        wait_for("the box closed", lambda: not s.looks(s.grab(), SAVED_LOOK), STEP_SECONDS)
         shot("editor_after_save")
-        deck = os.path.join(home, "decks", "alice", DECK + ".dck")
-        found = [os.path.join(r, f) for r, _, fs in os.walk(home) for f in fs if f.lower() == DECK.lower() + ".dck"]
-        if not found:
-            raise Failed("no deck file " + deck)
+        found = [os.path.join(r, f) for r, _, fs in os.walk(home) for f in fs if f.endswith(".dck")]
+        if [os.path.basename(f) for f in found] != [DECK + ".dck"]:
+            raise Failed("the deck files below %s are %s, not %s" % (home, found, DECK + ".dck"))
         print("saved " + found[0])
         s.ask_window_manager(window, "_NET_CLOSE_WINDOW")
         try:

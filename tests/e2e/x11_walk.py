@@ -301,8 +301,12 @@ class Screen:
             x11.XDestroyImage(handle)
 
     def pixel(self, picture, x, y):
-        """The colour at a window point of a picture from grab()."""
-        at = 3 * ((self.oy + y) * self.w + self.ox + x)
+        """The colour at a window point of a picture from grab(), or None where the point is
+        off the screen (a window on its way to or from the taskbar may be partly off it)."""
+        sx, sy = self.ox + x, self.oy + y
+        if not (0 <= sx < self.w and 0 <= sy < self.h):
+            return None
+        at = 3 * (sy * self.w + sx)
         return tuple(picture[at:at + 3])
 
     def looks(self, picture, points, slack=24):
@@ -326,7 +330,8 @@ class Screen:
 
 
 def near(colour, want, slack=40):
-    return all(abs(a - b) <= slack for a, b in zip(colour, want))
+    """True when both colours are there and each channel is within `slack`."""
+    return colour is not None and want is not None and all(abs(a - b) <= slack for a, b in zip(colour, want))
 
 
 def area_change(s, before, after, centre, half=30):
