@@ -152,16 +152,15 @@ TEST_F(LobbyChurn, ANewConnectionAtTheCapsCostsAsLittleAsOneRefusedForItsRate) {
     // A burst from `sources` in turn, each refused with `why`. They come at once, as from many
     // players: the loop stops at the first one's log line until all are there, and then takes
     // them a few dozen a turn.
-    auto burstCost = [&](const std::vector<std::string>& sources, const std::string& why) {
+    auto burstCost = [&](const std::vector<std::string>& sources, const std::string& why, int& refused) {
         const auto before = loopCpu();
         std::unique_lock stopped(logGate);
         std::vector<std::unique_ptr<Peer>> burst;
         for (int i = 0; i < kBurst; ++i)
             burst.push_back(std::make_unique<Peer>(server->LobbyPort(), sources[static_cast<std::size_t>(i) % sources.size()]));
         stopped.unlock();
-        int refused = 0;
+        refused = 0;
         for (auto& p : burst) refused += p->ReadUntil(why, 30000).find("ERROR :Closing link (" + why + ")") != std::string::npos;
-        EXPECT_GE(refused, kBurst - kBurst / 8) << why;
         return loopCpu() - before;
     };
     // The least of a few rounds: one slowed by others on the machine (their use of the caches)
@@ -171,10 +170,19 @@ TEST_F(LobbyChurn, ANewConnectionAtTheCapsCostsAsLittleAsOneRefusedForItsRate) {
     for (int round = 0; round < 3; ++round) {
         std::vector<std::string> many;
         for (int a = 0; a < 2 * kBurst / kPerSecond; ++a) many.push_back(Source(120 + round * 40 + a));
-        atCaps = std::min(atCaps, burstCost(many, "too many logins under way"));
+        int refused = 0;
+        atCaps = std::min(atCaps, burstCost(many, "too many logins under way", refused));
+        EXPECT_GE(refused, kBurst - kBurst / 8) << "at the caps";
         const std::string spent = Source(240 + round);
+        const auto spending = std::chrono::steady_clock::now();
         for (int i = 0; i < kPerSecond; ++i) Peer(server->LobbyPort(), spent).ReadUntil("under way", 30000);
-        forRate = std::min(forRate, burstCost({spent}, "too many new connections from this address"));
+        forRate = std::min(forRate, burstCost({spent}, "too many new connections from this address", refused));
+        // The address's rate comes back while its connections are spent and the burst is gone
+        // through, which on a loaded machine takes more than a second: those it lets in again
+        // are not refused for it.
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - spending).count();
+        const int letInAgain = static_cast<int>(kPerSecond * seconds) + 1;
+        EXPECT_GE(refused, kBurst - std::max(kBurst / 8, letInAgain)) << "for the rate, in " << seconds << " s";
     }
     const double ratio = static_cast<double>(atCaps.count()) / static_cast<double>(forRate.count());
     RecordProperty("cost_ratio_x100", static_cast<int>(ratio * 100));
