@@ -40,11 +40,19 @@ bool PrintUsageIfAsked(int argc, char** argv, const std::string& programUsage) {
     std::fputs("  --help, -h   print this and end\n"
                "Environment:\n"
                "  ORVALIS_HOME=DIR    keep every per-user file (settings, log, cache, decks) in DIR\n"
+               "  ORVALIS_DATA_ROOT=DIR  the installed data (default: ../share/orvalis from the program)\n"
                "  ORVALIS_VIDEO=sdl|headless  a window (the default with DISPLAY or WAYLAND_DISPLAY set)\n"
                "                      or none; headless, the program ends with status 3 once nothing\n"
                "                      can reach it\n"
+               "  ORVALIS_SCREEN=WxH  the screen's size (default: 800x600 in a window, 1024x768 headless)\n"
+               "  ORVALIS_SOUND=sdl|null  the sound card or silence (default: silence when headless)\n"
+               "  ORVALIS_BROWSER=PROGRAM  opens the web pages, given the address (default: xdg-open)\n"
                "  ORVALIS_WEB_SERVER=HOST:PORT  the server's web side, which names the lobby\n"
-               "                      (default: the settings' ConfigServer, 127.0.0.1:8060)\n",
+               "                      (default: the settings' ConfigServer, 127.0.0.1:8060)\n"
+               "  ORVALIS_SECRETS=memory  a remembered password in memory only, not the secret service\n"
+               "  ORVALIS_DEBUG_OUTPUT=1  copy every log line to standard error\n"
+               "  ORVALIS_CLOCK=real|virtual|N  the clock: virtual skips idle waits, N runs N times faster\n"
+               "A relative DIR counts from the folder the program is started in.\n",
                stdout);
     std::fflush(stdout);
     return true;

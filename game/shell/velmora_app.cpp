@@ -83,8 +83,12 @@ bool CVelmoraApp::InitInstance() {
 
     if (!QM_Misc::InitHome()) return false;
 
-    const plat::Size screen = plat::desktopSize();
-    if (screen.cx < kMinScreenWidth || screen.cy < kMinScreenHeight) {
+    // The screen may be a window of another size on the desktop (ORVALIS_SCREEN): the 800 x 600
+    // screens must fit in both.
+    const plat::Size screen = plat::screenSize();
+    const plat::Size desktop = plat::desktopSize();
+    const auto bigEnough = [](plat::Size s) { return s.cx >= kMinScreenWidth && s.cy >= kMinScreenHeight; };
+    if (!bigEnough(screen) || !bigEnough(desktop)) {
         const std::string text = QM_Misc::GetProductName() +
                                  " requires a monitor resolution of at least 800x600.  Please change the "
                                  "resolution in your desktop's display settings and restart.";

@@ -34,16 +34,6 @@ fs::path startDirectory() {
 }
 [[maybe_unused]] const fs::path kStartDirectory = startDirectory();
 
-// A folder named by an environment variable, absolute: a relative value counts from the
-// start directory. Empty when unset.
-fs::path envFolder(const char* name) {
-    const std::string value = env(name);
-    if (value.empty()) return {};
-    const fs::path folder(value);
-    if (folder.is_absolute() || startDirectory().empty()) return folder;
-    return (startDirectory() / folder).lexically_normal();
-}
-
 fs::path homeDirectory() {
     std::string home = env("HOME");
     if (!home.empty()) return home;
@@ -54,7 +44,7 @@ fs::path homeDirectory() {
 // $ORVALIS_HOME, else $<xdgVar>/orvalis, else ~/<fallback>/orvalis. XDG values that are not
 // absolute are ignored, as the XDG rules ask.
 fs::path userRoot(const char* xdgVar, const char* fallback) {
-    fs::path own = envFolder("ORVALIS_HOME");
+    fs::path own = folderVariable("ORVALIS_HOME");
     if (!own.empty()) return own;
     std::string xdg = env(xdgVar);
     if (!xdg.empty() && xdg.front() == '/') return fs::path(xdg) / "orvalis";
@@ -67,6 +57,14 @@ fs::path ensured(fs::path dir) {
 }
 
 }  // namespace
+
+fs::path folderVariable(const char* name) {
+    const std::string value = env(name);
+    if (value.empty()) return {};
+    const fs::path folder(value);
+    if (folder.is_absolute() || startDirectory().empty()) return folder;
+    return (startDirectory() / folder).lexically_normal();
+}
 
 bool ensurePrivateDirectory(const fs::path& dir) {
     if (dir.empty()) return false;
@@ -98,7 +96,7 @@ fs::path programDirectory() {
 }
 
 fs::path dataRoot() {
-    fs::path root = envFolder("ORVALIS_DATA_ROOT");
+    fs::path root = folderVariable("ORVALIS_DATA_ROOT");
     if (!root.empty()) return root;
     return (programDirectory() / ".." / "share" / "orvalis").lexically_normal();
 }
@@ -108,7 +106,7 @@ fs::path stateDir() { return ensured(userRoot("XDG_STATE_HOME", ".local/state"))
 fs::path configDir() { return ensured(userRoot("XDG_CONFIG_HOME", ".config")); }
 
 fs::path runtimeDir() {
-    fs::path own = envFolder("ORVALIS_HOME");
+    fs::path own = folderVariable("ORVALIS_HOME");
     if (!own.empty()) return ensured(own);
     return desktopRuntimeDir();
 }

@@ -14,7 +14,10 @@ std::filesystem::path programDirectory();
 
 // A relative ORVALIS_HOME or ORVALIS_DATA_ROOT names a folder from the working directory the
 // program started in, wherever it works later.
-//
+inline constexpr const char* kFolderVariables[] = {"ORVALIS_HOME", "ORVALIS_DATA_ROOT"};
+// The folder one of them names, absolute; empty when it is unset or empty.
+std::filesystem::path folderVariable(const char* name);
+
 // Installed read-only data: $ORVALIS_DATA_ROOT, else <programDirectory>/../share/orvalis.
 // Holds the installation tree (bin/, bin/bitmaps/, help texts, ...).
 std::filesystem::path dataRoot();

@@ -1,7 +1,9 @@
 #include "platform/sys/process.h"
 
+#include "platform/sys/dirs.h"
 #include "platform/sys/syslog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -132,11 +134,25 @@ pid_t spawn(const std::vector<std::string>& args, const SpawnOptions& options, b
         }
     }
     std::string secretVar = std::string(kSecretFdVariable) + "=" + std::to_string(secretPipe[0]);
-    std::vector<char*> envp;
-    const size_t prefixLen = std::strlen(kSecretFdVariable) + 1;
-    for (char** e = environ; e && *e; ++e) {
-        if (std::strncmp(*e, secretVar.c_str(), prefixLen) != 0) envp.push_back(*e);
+    // A started program works from a folder of its own: the folders this one resolved are
+    // handed on absolute, so that a relative value does not name another folder there.
+    std::vector<std::string> replaced = {kSecretFdVariable};
+    std::vector<std::string> folderVars;
+    for (const char* name : kFolderVariables) {
+        const std::filesystem::path folder = folderVariable(name);
+        if (folder.empty()) continue;
+        replaced.emplace_back(name);
+        folderVars.push_back(std::string(name) + "=" + folder.string());
     }
+    std::vector<char*> envp;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string_view entry(*e);
+        const bool dropped = std::any_of(replaced.begin(), replaced.end(), [&](const std::string& name) {
+            return entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=';
+        });
+        if (!dropped) envp.push_back(*e);
+    }
+    for (std::string& var : folderVars) envp.push_back(var.data());
     if (options.secret) envp.push_back(secretVar.data());
     envp.push_back(nullptr);
 

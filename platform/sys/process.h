@@ -52,7 +52,8 @@ private:
 
 // Starts argv[0] (looked up on PATH when it holds no "/") with `argv` as its arguments.
 // Nothing when it could not be started, including a failed exec; the reason is logged and
-// put in `error`. The child inherits no descriptors but 0-2 and the secret pipe.
+// put in `error`. The child inherits no descriptors but 0-2 and the secret pipe, and this
+// program's environment with the folder variables made absolute (kFolderVariables in dirs.h).
 std::optional<Process> startProcess(const std::vector<std::string>& argv, const SpawnOptions& options = {},
                                     std::string* error = nullptr);
 

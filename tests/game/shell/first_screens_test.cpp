@@ -258,12 +258,14 @@ TEST_F(FirstScreensTest, ContentsButtonsArePlacedWithTheirPictures) {
 }
 
 // The deck editor gets the player's name as its only argument and the password on the
-// inherited pipe; the password is on no command line and in no log line.
+// inherited pipe; the password is on no command line and in no log line. It works from the
+// installation, so a relative ORVALIS_HOME reaches it as the folder this program uses.
 TEST_F(FirstScreensTest, TheDeckEditorStartsWithThePasswordOnThePipe) {
     const fs::path out = tools / "out";
     const fs::path program = tools / "cardwright";
     WriteScript(program, "mkdir -p '" + out.string() + "'\n"
                          "cat <&\"$ORVALIS_SECRET_FD\" > '" + out.string() + "/secret'\n"
+                         "printf '%s' \"$ORVALIS_HOME\" > '" + out.string() + "/home'\n"
                          "printf '%s\\n' \"$#\" \"$@\" > '" + out.string() + "/args.tmp'\n"
                          "mv '" + out.string() + "/args.tmp' '" + out.string() + "/args'\n");
     CContentsView::SetDeckEditorProgram(program.string());
@@ -278,6 +280,8 @@ TEST_F(FirstScreensTest, TheDeckEditorStartsWithThePasswordOnThePipe) {
     };
     CContentsView* view = ToContents();
     ASSERT_NE(view, nullptr);
+    ASSERT_NE(fs::current_path(), kStartDir);
+    ScopedEnv relativeHome("ORVALIS_HOME", fs::relative(home, kStartDir).c_str());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(out);
@@ -286,6 +290,7 @@ TEST_F(FirstScreensTest, TheDeckEditorStartsWithThePasswordOnThePipe) {
         Settle();
         EXPECT_EQ(WaitForFile(out / "args"), c.args);
         EXPECT_EQ(ReadFile(out / "secret"), kPassword);
+        EXPECT_EQ(ReadFile(out / "home"), home.string());
         EXPECT_EQ(app->GetCurrentIndex(), kContentsScreen);
         EXPECT_TRUE(plat::responder::records().empty());
     }

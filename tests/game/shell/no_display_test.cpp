@@ -228,8 +228,16 @@ TEST(NoDisplay, HelpPrintsTheUsageAndEndsWithZero) {
                 const Ended ended = RunWithEnvironment({c.program, option}, env, 180);
                 EXPECT_EQ(ended.code, std::optional<int>(0)) << ended.output;
                 EXPECT_EQ(ended.output.rfind(std::string("usage: ") + c.name, 0), 0u) << ended.output;
-                for (const char* named : {c.option, "--help", "ORVALIS_HOME", "ORVALIS_VIDEO", "ORVALIS_WEB_SERVER"})
+                for (const char* named : {c.option, "--help"})
                     EXPECT_NE(ended.output.find(named), std::string::npos) << named << "\n" << ended.output;
+                // Every variable a player, a packager or a tester may set has its line.
+                for (const char* variable :
+                     {"ORVALIS_HOME", "ORVALIS_DATA_ROOT", "ORVALIS_VIDEO", "ORVALIS_SCREEN", "ORVALIS_SOUND",
+                      "ORVALIS_BROWSER", "ORVALIS_WEB_SERVER", "ORVALIS_SECRETS", "ORVALIS_DEBUG_OUTPUT",
+                      "ORVALIS_CLOCK"}) {
+                    EXPECT_NE(ended.output.find("\n  " + std::string(variable) + "="), std::string::npos)
+                        << variable << "\n" << ended.output;
+                }
                 // Nothing started: no log in the per-user folder.
                 EXPECT_TRUE(fs::is_empty(home.path())) << ended.output;
             }

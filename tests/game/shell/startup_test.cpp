@@ -65,8 +65,11 @@ const StartFailure kFailures[] = {
      "Monitor resolution too low, quitting", false},
     {"ScreenTooLow", {800, 599}, {}, true, nullptr, false,
      "Orvalis requires a monitor resolution of at least 800x600.", "Monitor resolution too low, quitting", false},
-    // The program's own window is 800 x 600 on a smaller desktop: the desktop is what counts.
+    // The program's own window is 800 x 600 on a smaller desktop, or smaller on a larger one:
+    // both must be large enough.
     {"DesktopSmallerThanTheWindow", {800, 600}, {640, 480}, true, nullptr, false,
+     "Orvalis requires a monitor resolution of at least 800x600.", "Monitor resolution too low, quitting", false},
+    {"WindowSmallerThanTheDesktop", {640, 480}, {1024, 768}, true, nullptr, false,
      "Orvalis requires a monitor resolution of at least 800x600.", "Monitor resolution too low, quitting", false},
     {"SocketsFail", {800, 600}, {}, false, nullptr, false, "Windows sockets initialization failed.", "Sockets failed",
      true},

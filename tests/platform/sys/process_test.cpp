@@ -105,6 +105,36 @@ TEST(Process, ChildInheritsOnlyStandardStreamsAndTheSecretPipe) {
     EXPECT_NE(kept[0].find("pipe:"), std::string::npos) << fds;
 }
 
+// A started program works from a folder of its own (the deck editor from the installation):
+// a relative folder in the environment reaches it counted from where this program started.
+TEST(Process, FolderVariablesArriveAsThisProgramResolvedThem) {
+    TempDir t;
+    const fs::path start = fs::current_path();
+    const fs::path home = t.path() / "players" / "alice";
+    const std::string relHome = fs::relative(home, start).string();
+    const std::string relData = fs::relative(t.path() / "share", start).string();
+    ASSERT_TRUE(fs::path(relHome).is_relative());
+    struct Case {
+        const char* home;
+        const char* dataRoot;
+        std::string expected;  // ORVALIS_HOME, then ORVALIS_DATA_ROOT, as the child sees them
+    };
+    const Case cases[] = {
+        {relHome.c_str(), nullptr, home.string() + "\n<unset>\n"},
+        {"/opt/p/home", relData.c_str(), "/opt/p/home\n" + (t.path() / "share").string() + "\n"},
+        {nullptr, nullptr, "<unset>\n<unset>\n"},
+    };
+    fs::create_directories(t.path() / "install");
+    fs::current_path(t.path() / "install");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        ScopedEnv h("ORVALIS_HOME", c.home);
+        ScopedEnv d("ORVALIS_DATA_ROOT", c.dataRoot);
+        EXPECT_EQ(runChild({"env", "ORVALIS_HOME", "ORVALIS_DATA_ROOT"}), c.expected);
+    }
+    fs::current_path(start);
+}
+
 TEST(Process, FailedStartsAreReportedAndLeaveNoChild) {
     QuietLog log;
     TempDir t;

@@ -2,6 +2,8 @@
 //   secret  write what takeInheritedSecret() gives and whether the variable is left
 //   fds     write the open descriptors above 2
 //   args    write the arguments, one a line
+//   env     write the value of each variable named by the further arguments, one a line
+//           ("<unset>" for one not set)
 //   lock    try the instance lock named by the next argument: exit 0 held, 3 refused, 4 failed;
 //           when held, "held" is written to the out file (unless it is "-") and a further
 //           argument keeps it that many milliseconds
@@ -40,6 +42,11 @@ int main(int argc, char** argv) {
         }
     } else if (mode == "args") {
         for (int i = 0; i < argc; ++i) text += std::string(argv[i]) + "\n";
+    } else if (mode == "env") {
+        for (int i = 3; i < argc; ++i) {
+            const char* value = std::getenv(argv[i]);
+            text += std::string(value ? value : "<unset>") + "\n";
+        }
     } else if (mode == "lock") {
         if (argc < 4) return 2;
         plat::InstanceLock lock(argv[3]);
