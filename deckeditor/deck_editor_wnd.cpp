@@ -125,14 +125,16 @@ plat::CreateParams CDeckEditorWnd::Placement(plat::Size desktop, plat::Size scre
     cp.parent = nullptr;
     cp.doubleClicks = true;
     cp.visible = true;
-    if (desktop.cx > kWidth && desktop.cy > kHeight) {
+    if (desktop.cx > kWidth && desktop.cy > kHeight && screen.cx >= kWidth && screen.cy >= kHeight) {
         // On a screen that is a window of its own (800 x 600 on a larger desktop) the desktop
         // gives that window the title bar, and the window is the screen's whole.
         cp.kind = plat::WindowKind::Frame;
-        cp.rect = plat::Rect::fromXywh(std::max(0, (screen.cx - kWidth) / 2), std::max(0, (screen.cy - kHeight) / 2),
-                                       kWidth, kHeight);
+        cp.rect = plat::Rect::fromXywh((screen.cx - kWidth) / 2, (screen.cy - kHeight) / 2, kWidth, kHeight);
     } else {
+        // Over the whole of a small desktop, above its panels; on a smaller one still at its
+        // corner, the right and bottom parts off the screen.
         cp.kind = plat::WindowKind::Popup;
+        cp.maximized = true;
         cp.rect = plat::Rect::fromXywh(0, 0, kWidth, kHeight);
     }
     return cp;

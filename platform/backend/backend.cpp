@@ -16,6 +16,7 @@ namespace plat {
 namespace {
 std::string g_backend;
 bool g_endedWithoutDisplay = false;
+WindowPlacement g_placement = WindowPlacement::Cascade;
 
 // The displays the environment names ("DISPLAY=:1"), empty when none.
 std::string namedDisplays() {
@@ -44,6 +45,9 @@ void endWhenNothingCanHappen(const std::string& why, bool answerDialogs) {
     });
 }
 }  // namespace
+
+void setWindowPlacement(WindowPlacement placement) { g_placement = placement; }
+WindowPlacement windowPlacement() { return g_placement; }
 
 std::string startBackend() {
     if (!g_backend.empty() && display()) return g_backend;

@@ -15,6 +15,15 @@ class App;
 
 inline constexpr int kNoDisplayExitCode = 3;
 
+// Where a program's real window opens on a desktop the user's other windows share.
+enum class WindowPlacement {
+    Cascade,  // the first free place of a short cascade: two players' windows lie side by side
+    Centred,  // in the middle of the desktop, whatever lies there
+};
+// Said before the backend starts; Cascade unless said.
+void setWindowPlacement(WindowPlacement placement);
+WindowPlacement windowPlacement();
+
 // Installs the chosen backend's display (once; later calls keep it) and
 // returns the backend's name ("headless" or "sdl").
 std::string startBackend();

@@ -88,6 +88,7 @@ bool Window::create(const CreateParams& p) {
     doubleClicks_ = p.doubleClicks;
     topmost_ = p.topmost;
     noActivate_ = p.noActivate;
+    maximized_ = p.maximized && p.kind != WindowKind::Child;
     invalid_ = {};
     eraseRequested_ = false;
     parent_ = p.parent && p.parent->exists() ? p.parent->handle() : 0;

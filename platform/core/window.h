@@ -60,6 +60,10 @@ struct CreateParams {
     bool doubleClicks = false;  // deliver double clicks instead of a second down
     bool topmost = false;       // top-level: above windows that are not topmost
     bool noActivate = false;    // top-level: never takes focus when shown or clicked
+    // Top-level: shown maximised, over the whole desktop and above its panels, where the
+    // screen is the desktop's whole (a display whose screen is a window on a larger desktop
+    // keeps that window as it is).
+    bool maximized = false;
     Surface icon;               // top-level: the picture the desktop shows for it; empty: none
     // Top-level: placed in the middle of its owner (or of the work area) before onCreate
     // runs, so that a place the window chooses for itself while it is made holds.
@@ -117,6 +121,8 @@ public:
     bool isMinimized() const { return minimized_; }
     // Top-level: never takes the keyboard (CreateParams::noActivate).
     bool isNoActivate() const { return noActivate_; }
+    // Top-level: made maximised (CreateParams::maximized).
+    bool isMaximized() const { return maximized_; }
 
     void enable(bool enabled = true);
     bool isEnabled() const { return enabled_; }
@@ -253,6 +259,7 @@ private:
     bool doubleClicks_ = false;
     bool topmost_ = false;
     bool noActivate_ = false;
+    bool maximized_ = false;
     bool destroying_ = false;
     bool creating_ = false;  // inside create(): the object is still its creator's
     Rect invalid_;

@@ -699,7 +699,9 @@ TEST(SpellCatalog, EveryCardOnceInIdOrderAndBuiltOnce) {
 
 // The desktop decides the title bar; the window is centred on the screen it is laid out on,
 // which is the desktop itself (headless) or a window of the main window's size on it (a real
-// display, whose window the desktop frames and centres).
+// display, whose window the desktop frames and centres). Without room for the frame the window
+// is a maximised popup at the corner, also on a screen smaller than the window on a larger
+// desktop.
 TEST(MainWindow, PlacementByDesktopSize) {
     struct Case {
         plat::Size desktop;
@@ -716,6 +718,8 @@ TEST(MainWindow, PlacementByDesktopSize) {
         {{1921, 1081}, {1921, 1081}, plat::WindowKind::Frame, plat::Rect::fromXywh(560, 240, 800, 600)},
         {{1024, 768}, {800, 600}, plat::WindowKind::Frame, plat::Rect::fromXywh(0, 0, 800, 600)},
         {{1920, 1080}, {800, 600}, plat::WindowKind::Frame, plat::Rect::fromXywh(0, 0, 800, 600)},
+        {{1024, 768}, {640, 480}, plat::WindowKind::Popup, plat::Rect::fromXywh(0, 0, 800, 600)},
+        {{1024, 768}, {800, 599}, plat::WindowKind::Popup, plat::Rect::fromXywh(0, 0, 800, 600)},
     };
     for (const Case& k : cases) {
         const plat::CreateParams cp = CDeckEditorWnd::Placement(k.desktop, k.screen);
@@ -723,6 +727,7 @@ TEST(MainWindow, PlacementByDesktopSize) {
                                   std::to_string(k.screen.cx) + "x" + std::to_string(k.screen.cy);
         EXPECT_EQ(cp.kind, k.kind) << where;
         EXPECT_EQ(cp.rect, k.rect) << where;
+        EXPECT_EQ(cp.maximized, k.kind == plat::WindowKind::Popup) << where;
         EXPECT_TRUE(cp.visible);
     }
 }

@@ -149,8 +149,22 @@ public:
             }
         }
         SDL_UpdateTexture(texture_, nullptr, screen_.data(), size_.cx * 2);
+        // A window the desktop made smaller than the screen (a full-screen window on a smaller
+        // desktop) shows the screen from its top left corner, the rest off the desktop, as
+        // the screen's windows lie; otherwise the screen fills the window.
+        int w = 0, h = 0;
+        const bool cut = SDL_GetRendererOutputSize(renderer_, &w, &h) == 0 && (w < size_.cx || h < size_.cy);
+        if (cut != cut_) {
+            cut_ = cut;
+            SDL_RenderSetLogicalSize(renderer_, cut ? 0 : size_.cx, cut ? 0 : size_.cy);
+            if (cut) {
+                SDL_RenderSetViewport(renderer_, nullptr);
+                SDL_RenderSetScale(renderer_, 1.0f, 1.0f);
+            }
+        }
+        const SDL_Rect whole{0, 0, size_.cx, size_.cy};
         SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderCopy(renderer_, texture_, nullptr, cut ? &whole : nullptr);
         SDL_RenderPresent(renderer_);
     }
 
@@ -200,7 +214,7 @@ private:
         switch (e.type) {
             case SDL_QUIT: input::closeRequest(); break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_EXPOSED) present();
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) present();
                 if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
                     // The desktop brought the program back: its minimised windows come back
                     // as one change. One at a time, the first (a hidden main window behind
@@ -239,13 +253,34 @@ private:
         }
     }
 
-    // Bordered while a frame window shows; titled after the main window.
+    // Bordered while a frame window is up, and over the whole desktop while a maximised window
+    // is, minimised or not: the real window goes to the taskbar and comes back as it was. A
+    // border changed while the window manager holds the window iconic, or is bringing it back,
+    // makes SDL wait for the window to map and then give it the focus, a race that some window
+    // managers lose (a window that comes back black and dead, or a refused focus). Nothing
+    // changes while the window is minimised; the next present after the restore catches up.
     void updateWindowLook() {
-        bool frameShown = false;
-        for (Window* t : topLevelWindows()) frameShown = frameShown || (t->isVisible() && t->kind() == WindowKind::Frame);
-        if (frameShown != bordered_) {
-            bordered_ = frameShown;
+        bool frameUp = false, maximizedUp = false;
+        for (Window* t : topLevelWindows()) {
+            if (!t->isShownFlag()) continue;
+            frameUp = frameUp || t->kind() == WindowKind::Frame;
+            maximizedUp = maximizedUp || t->isMaximized();
+        }
+        const bool iconic = (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0;
+        if (!iconic && frameUp != bordered_) {
+            bordered_ = frameUp;
             SDL_SetWindowBordered(window_, bordered_ ? SDL_TRUE : SDL_FALSE);
+        }
+        // Where the screen is the desktop's whole, a maximised window lies at the desktop's
+        // corner and above its panels, as a full-screen window does under any window manager.
+        // On a larger desktop the screen is a window of its own, which the maximised window
+        // already fills.
+        const Size desktop = desktopSize();
+        const bool fullScreen = maximizedUp && desktop.cx <= size_.cx && desktop.cy <= size_.cy;
+        if (!iconic && fullScreen != fullScreen_) {
+            fullScreen_ = fullScreen;
+            if (fullScreen_) SDL_SetWindowPosition(window_, 0, 0);  // where no window manager runs
+            x11AskFullScreen(window_, fullScreen_);
         }
         App* app = App::instance();
         Window* main = app ? app->mainWindow() : nullptr;
@@ -301,6 +336,8 @@ private:
     Size size_;
     Surface screen_;
     bool bordered_ = true;
+    bool fullScreen_ = false;
+    bool cut_ = false;  // the window is smaller than the screen: shown 1:1 from its corner
     bool restoring_ = false;  // inside the desktop's restore
     std::string title_;
     WindowHandle iconOf_ = 0;  // the main window whose icon the real window shows
@@ -375,7 +412,7 @@ std::unique_ptr<Display> createDisplay(std::string& error) {
     }
     const Size size = screenSizeFromEnvironment({800, 600});
     int place = 0;
-    auto placeLock = takeWindowPlace(place);
+    auto placeLock = windowPlacement() == WindowPlacement::Cascade ? takeWindowPlace(place) : nullptr;
     const Point at = windowPosition(place, size);
     SDL_Window* w = SDL_CreateWindow("Orvalis", at.x, at.y, size.cx, size.cy, SDL_WINDOW_SHOWN);
     if (!w) {
@@ -396,6 +433,9 @@ std::unique_ptr<Display> createDisplay(std::string& error) {
     SDL_RenderSetLogicalSize(r, size.cx, size.cy);
     // A display that goes away later ends the program as one that was never there.
     endProgramWhenConnectionBreaks(kNoDisplayExitCode);
+    // A refused request is the window manager's doing (it unmapped a window a moment before
+    // SDL gave it the focus, say): logged, and the program goes on with what it holds.
+    logProtocolErrors();
     SDL_ShowCursor(SDL_ENABLE);
     SDL_StartTextInput();
     return std::make_unique<SdlDisplay>(w, r, t, size, std::move(placeLock));

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+
+#include "platform/sys/syslog.h"
 
 namespace plat::sdl {
 
@@ -30,9 +33,67 @@ int onBrokenConnection(::Display* display) {
     }
     ::_exit(g_brokenConnectionExitCode);
 }
+
+// Called by Xlib for each refused request, from inside the call that read the error. Only
+// local look-ups here: a request on the connection from inside its error handler is not
+// allowed. A program that keeps getting errors logs the first few, then says it stops.
+constexpr int kLoggedProtocolErrors = 20;
+int g_protocolErrors = 0;
+
+int onProtocolError(::Display* display, XErrorEvent* error) {
+    if (++g_protocolErrors > kLoggedProtocolErrors) return 0;
+    char what[128] = "";
+    XGetErrorText(display, error->error_code, what, sizeof what);
+    const std::string major = std::to_string(static_cast<int>(error->request_code));
+    char request[128] = "";
+    XGetErrorDatabaseText(display, "XRequest", major.c_str(), "", request, sizeof request);
+    std::string line = "X error " + std::string(what) + " on request " + major;
+    if (*request) line += " (" + std::string(request) + ")";
+    line += " for resource " + std::to_string(error->resourceid) + "; the program goes on";
+    if (g_protocolErrors == kLoggedProtocolErrors) line += " (further X errors are not logged)";
+    plat::sysLog(line);
+    return 0;
+}
+
+bool x11WindowOf(SDL_Window* window, ::Display*& display, ::Window& xwindow) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    display = info.info.x11.display;
+    xwindow = info.info.x11.window;
+    return display != nullptr;
+}
 #endif
 
 }  // namespace
+
+void logProtocolErrors() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    XSetErrorHandler(onProtocolError);
+#endif
+}
+
+void x11AskFullScreen(SDL_Window* window, bool on) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    ::Display* display = nullptr;
+    ::Window xwindow = 0;
+    if (!x11WindowOf(window, display, xwindow)) return;
+    // The window is managed (shown, or iconic): the state is the window manager's to change.
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = xwindow;
+    e.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD or _REMOVE
+    e.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
+    e.xclient.data.l[3] = 1;  // asked by a program
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(display);
+#else
+    (void)window;
+    (void)on;
+#endif
+}
 
 void endProgramWhenConnectionBreaks(int exitCode) {
     g_brokenConnectionExitCode = exitCode;
@@ -43,9 +104,9 @@ void endProgramWhenConnectionBreaks(int exitCode) {
 
 void* x11Display(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) return info.info.x11.display;
+    ::Display* display = nullptr;
+    ::Window xwindow = 0;
+    if (x11WindowOf(window, display, xwindow)) return display;
 #else
     (void)window;
 #endif

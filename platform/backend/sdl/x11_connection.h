@@ -16,5 +16,12 @@ bool x11EventsQueued(void* x11Display);
 // session ended) ends the program at once with `exitCode`, after one line on standard error,
 // without a word more to the server: teardown would wait on the dead connection for ever.
 void endProgramWhenConnectionBreaks(int exitCode);
+// From now on, an X protocol error (a request the server refused: a focus on a window the
+// window manager has just unmapped, a property of a window already gone) is logged through
+// sysLog and the program goes on. Xlib's own handler would end the program for it.
+void logProtocolErrors();
+// Asks the window manager to show the window over the whole desktop, above its panels
+// (_NET_WM_STATE_FULLSCREEN), or to stop. Without a window manager nothing happens.
+void x11AskFullScreen(SDL_Window* window, bool on);
 
 }  // namespace plat::sdl

@@ -6,14 +6,17 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "platform/backend/backend.h"
 #include "platform/backend/sdl/sdl_display.h"
 #include "platform/core/clock.h"
 #include "platform/core/event_loop.h"
 #include "platform/core/keys.h"
 #include "platform/core/window.h"
+#include "platform/sys/syslog.h"
 #include "platform/ui/clipboard.h"
 #include "tests/support/test_util.h"
 #include "x11_client.h"
@@ -230,6 +233,26 @@ TEST(SdlDisplay, SecondWindowOnTheSameDesktopOpensBesideTheFirst) {
     EXPECT_EQ(windowPositionOf(sdl::currentWindow()), b);
 }
 
+// A program that opens in the middle (the deck editor) takes no place of the cascade: it lies
+// over the window of the program that started it, and leaves the next place to the next one.
+TEST(SdlDisplay, AProgramThatOpensCentredTakesNoPlaceOfTheCascade) {
+    const char* d = std::getenv("DISPLAY");
+    if (!d || !*d) GTEST_SKIP() << "DISPLAY is not set; no X server to open a window on";
+    unsetenv("ORVALIS_SCREEN");
+    std::string error;
+    auto first = sdl::createDisplay(error);
+    ASSERT_TRUE(first) << error;
+    const Point a = windowPositionOf(sdl::currentWindow());
+    setWindowPlacement(WindowPlacement::Centred);
+    auto centred = sdl::createDisplay(error);
+    setWindowPlacement(WindowPlacement::Cascade);
+    ASSERT_TRUE(centred) << error;
+    EXPECT_EQ(windowPositionOf(sdl::currentWindow()), a);
+    auto next = sdl::createDisplay(error);
+    ASSERT_TRUE(next) << error;
+    EXPECT_EQ(windowPositionOf(sdl::currentWindow()), (Point{a.x + 40, a.y + 40}));
+}
+
 // Two players on one desktop, each with a per-user folder of their own (ORVALIS_HOME): the
 // places are the desktop's, so the second window still opens beside the first.
 TEST(SdlDisplay, WindowsOfTwoPerUserFoldersOpenBesideEachOther) {
@@ -304,6 +327,128 @@ TEST(SdlDisplay, IdleWindowLoadsNoGlDriverAndSleepsUntilTheXServerSendsSomething
         EXPECT_EQ(r, PumpResult::Quit);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
         EXPECT_EQ(runMessageLoop(), 0);
+    }
+    installDisplay(nullptr);
+}
+
+// F12 minimises the main window: the real window goes to the taskbar and comes back as it
+// was, with its frame. A frame changed on the way makes SDL wait for the window to map and
+// give it the focus while the window manager holds it, a race some window managers lose.
+TEST(SdlDisplay, MinimisingAndRestoringTheMainWindowKeepsItsFrame) {
+    const char* d = std::getenv("DISPLAY");
+    if (!d || !*d) GTEST_SKIP() << "DISPLAY is not set; no X server to open a window on";
+    ASSERT_NO_FATAL_FAILURE(InstallRealDisplay());
+    {
+        Window main;
+        CreateParams p;
+        p.kind = WindowKind::Frame;
+        p.rect = Rect::fromXywh(0, 0, 800, 600);
+        p.visible = true;
+        ASSERT_TRUE(main.create(p));
+        pumpPending();
+        SDL_Window* w = sdl::currentWindow();
+        const auto framed = [w] { return (SDL_GetWindowFlags(w) & SDL_WINDOW_BORDERLESS) == 0; };
+        ASSERT_TRUE(framed());
+        main.minimize();
+        pumpPending();
+        EXPECT_TRUE(framed()) << "the frame went while the window went to the taskbar";
+        main.restore();
+        pumpPending();
+        EXPECT_TRUE(framed());
+        main.hide();
+        pumpPending();
+        EXPECT_FALSE(framed()) << "no frame window is up";
+    }
+    installDisplay(nullptr);
+}
+
+// A request the X server refuses (the focus given to a window that a window manager unmapped
+// a moment before) is logged, and the program goes on with its window.
+TEST(SdlDisplay, ARefusedRequestIsLoggedAndTheProgramGoesOn) {
+    const char* d = std::getenv("DISPLAY");
+    if (!d || !*d) GTEST_SKIP() << "DISPLAY is not set; no X server to open a window on";
+    ASSERT_NO_FATAL_FAILURE(InstallRealDisplay());
+    {
+        std::vector<std::string> lines;
+        setSysLogSink([&lines](std::string_view line) { lines.emplace_back(line); });
+        const bool made = refusedRequestOn(sdl::currentWindow());
+        setSysLogSink({});
+        ASSERT_TRUE(made);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("BadMatch"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("X_SetInputFocus"), std::string::npos) << lines[0];
+
+        ClickBoard board;
+        ASSERT_TRUE(ShowBoard(board));
+        pumpPending();
+        Surface shown;
+        ASSERT_TRUE(sdl::readBack(shown));
+        EXPECT_EQ(shown.at(400, 300), toPixel555(kBack));
+    }
+    installDisplay(nullptr);
+}
+
+// A maximised window where the screen is the desktop's whole (the program's window on an
+// 800 x 600 desktop) goes over the whole desktop, above its panels: it asks the window manager
+// for the full screen, and lies at the desktop's corner where no window manager runs. On a
+// larger desktop the screen is a window of its own, which a maximised window leaves as it is.
+TEST(SdlDisplay, AMaximisedWindowCoversADesktopNoLargerThanTheScreen) {
+    const char* d = std::getenv("DISPLAY");
+    if (!d || !*d) GTEST_SKIP() << "DISPLAY is not set; no X server to open a window on";
+    Size desktop;
+    rootWindowSize(desktop.cx, desktop.cy);
+    // A screen a little larger than the desktop opens with its corner off the desktop.
+    const std::string larger = std::to_string(desktop.cx + 76) + "x" + std::to_string(desktop.cy + 32);
+    for (const bool small : {false, true}) {
+        SCOPED_TRACE(small ? "desktop smaller than the screen" : "desktop larger than the screen");
+        orv::test::ScopedEnv screen("ORVALIS_SCREEN", small ? larger.c_str() : nullptr);
+        std::string error;
+        auto display = sdl::createDisplay(error);
+        ASSERT_TRUE(display) << error;
+        installDisplay(std::move(display));
+        {
+            RootRequests windowManager;
+            ClickBoard board;
+            CreateParams p;
+            p.kind = WindowKind::Popup;
+            p.rect = Rect::fromXywh(0, 0, 800, 600);
+            p.visible = true;
+            p.maximized = true;
+            ASSERT_TRUE(board.create(p));
+            pumpPending();
+            SDL_Window* w = sdl::currentWindow();
+            EXPECT_EQ(windowManager.fullScreenAsked(x11WindowOf(w), true, small ? 2000 : 300), small);
+            if (small) EXPECT_EQ(windowPositionOf(w), (Point{0, 0}));
+        }
+        installDisplay(nullptr);
+    }
+}
+
+// A window the desktop made smaller than the screen (the full screen of a 640 x 480 desktop)
+// shows the screen from its corner at its own size, the right and bottom parts off the
+// desktop, as the screen's windows lie on it.
+TEST(SdlDisplay, AWindowSmallerThanTheScreenShowsItsCornerUnscaled) {
+    const char* d = std::getenv("DISPLAY");
+    if (!d || !*d) GTEST_SKIP() << "DISPLAY is not set; no X server to open a window on";
+    ASSERT_NO_FATAL_FAILURE(InstallRealDisplay());
+    {
+        ClickBoard board;
+        board.mark = {636, 10};
+        ASSERT_TRUE(ShowBoard(board));
+        pumpPending();
+        SDL_Window* w = sdl::currentWindow();
+        SDL_SetWindowSize(w, 640, 480);  // as a window manager does
+        pumpUntil([w] {
+            int cx = 0, cy = 0;
+            SDL_GetWindowSize(w, &cx, &cy);
+            return cx == 640 && cy == 480;
+        }, 3000);
+        board.invalidate(false);
+        pumpPending();
+        Surface shown;
+        ASSERT_TRUE(sdl::readBack(shown));
+        EXPECT_EQ(shown.at(636, 10), toPixel555(kMark)) << "the screen was scaled to the window";
+        EXPECT_EQ(shown.at(400, 300), toPixel555(kBack));
     }
     installDisplay(nullptr);
 }

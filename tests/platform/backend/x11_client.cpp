@@ -91,22 +91,47 @@ RootRequests::~RootRequests() {
     if (display_) XCloseDisplay(static_cast<::Display*>(display_));
 }
 
-bool RootRequests::iconifyAsked(unsigned long x11Window, int timeoutMs) {
+bool RootRequests::asked(unsigned long x11Window, const char* kind, long first, long second, int timeoutMs) {
     auto* dpy = static_cast<::Display*>(display_);
     if (!dpy || !x11Window) return false;
-    const Atom changeState = XInternAtom(dpy, "WM_CHANGE_STATE", False);
+    const Atom type = XInternAtom(dpy, kind, False);
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         while (XPending(dpy) > 0) {
             XEvent ev;
             XNextEvent(dpy, &ev);
-            if (ev.type == ClientMessage && ev.xclient.window == x11Window && ev.xclient.message_type == changeState &&
-                ev.xclient.data.l[0] == IconicState)
+            if (ev.type == ClientMessage && ev.xclient.window == x11Window && ev.xclient.message_type == type &&
+                ev.xclient.data.l[0] == first && (second == 0 || ev.xclient.data.l[1] == second))
                 return true;
         }
         if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+bool RootRequests::iconifyAsked(unsigned long x11Window, int timeoutMs) {
+    return asked(x11Window, "WM_CHANGE_STATE", IconicState, 0, timeoutMs);
+}
+
+bool RootRequests::fullScreenAsked(unsigned long x11Window, bool on, int timeoutMs) {
+    auto* dpy = static_cast<::Display*>(display_);
+    if (!dpy) return false;
+    const long fullScreen = static_cast<long>(XInternAtom(dpy, "_NET_WM_STATE_FULLSCREEN", False));
+    return asked(x11Window, "_NET_WM_STATE", on ? 1 : 0, fullScreen, timeoutMs);
+}
+
+bool refusedRequestOn(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    ::Display* dpy = info.info.x11.display;
+    // The focus cannot go to a window that is not viewable: the server answers BadMatch.
+    const ::Window hidden = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 10, 10, 0, 0, 0);
+    XSetInputFocus(dpy, hidden, RevertToParent, CurrentTime);
+    XSync(dpy, False);
+    XDestroyWindow(dpy, hidden);
+    XSync(dpy, False);
+    return true;
 }
 
 }  // namespace plat::test

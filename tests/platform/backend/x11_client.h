@@ -31,9 +31,16 @@ public:
     RootRequests& operator=(const RootRequests&) = delete;
     // Whether x11Window asked to go to the taskbar (WM_CHANGE_STATE, iconic) within timeoutMs.
     bool iconifyAsked(unsigned long x11Window, int timeoutMs);
+    // Whether x11Window asked to go over the whole desktop (on) or to stop, within timeoutMs.
+    bool fullScreenAsked(unsigned long x11Window, bool on, int timeoutMs);
 
 private:
+    bool asked(unsigned long x11Window, const char* kind, long first, long second, int timeoutMs);
     void* display_;
 };
+
+// Makes a request on the SDL window's own X connection that the server refuses (a focus
+// on a window that is not viewable), as a window manager's timing can make the program do.
+bool refusedRequestOn(SDL_Window* window);
 
 }  // namespace plat::test
