@@ -38,4 +38,6 @@ inline constexpr int F11 = 122;
 inline constexpr int F12 = 123;
 inline constexpr int NumLock = 144;
 inline constexpr int ScrollLock = 145;
+
+constexpr bool isLetter(int k) { return k >= 'A' && k <= 'Z'; }
 }  // namespace plat::key

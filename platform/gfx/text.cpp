@@ -192,6 +192,13 @@ Size textExtent(const Font& font, std::string_view text) {
     return {font.width(decodeText(text)), font.metrics().height};
 }
 
+char32_t mnemonicOf(std::string_view text) {
+    const Marked m = applyPrefix(decodeText(text), true);
+    for (std::size_t i = 0; i < m.text.size(); ++i)
+        if (m.underline[i]) return m.text[i];
+    return 0;
+}
+
 TextLayout layoutText(const Font& font, std::string_view text, const Rect& rect, unsigned flags) {
     TextLayout lay;
     lay.lineHeight = font.metrics().height;

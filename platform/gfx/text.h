@@ -36,6 +36,9 @@ constexpr unsigned DT_END_ELLIPSIS = 0x8000;  // a line too wide ends in "..."
 std::u32string decodeText(std::string_view text);
 std::string encodeText(std::u32string_view text);
 
+// The character "&" marks in text (the first one drawn underlined without DT_NOPREFIX), or 0.
+char32_t mnemonicOf(std::string_view text);
+
 // Width of one line of text (line breaks have no width) and the font's line height.
 Size textExtent(const Font& font, std::string_view text);
 

@@ -127,7 +127,7 @@ public:
     ControlColors colors();
 
     // True when the control handles this key itself, so a dialog does not
-    // use it for Tab, Enter or Escape.
+    // use it for Tab, Enter, Escape or a button's "&" letter.
     virtual bool wantsKey(int key) const;
     // The dialog default button's look.
     virtual bool isDefaultButton() const { return false; }

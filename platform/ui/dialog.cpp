@@ -289,6 +289,25 @@ void Dialog::nextTabItem(bool backward) {
 bool Dialog::preTranslateMessage(Message& m) {
     if (m.id != msg::KeyDown) return false;
     const int k = static_cast<int>(m.wParam);
+    if (key::isLetter(k)) {
+        // A button's underlined letter clicks it: with Alt always, alone unless the focus
+        // takes letters (an edit). Of two, the first in tab order.
+        if (isKeyDown(key::Control)) return false;
+        auto* focus = dynamic_cast<Control*>(focusedChild());
+        if (!isKeyDown(key::Alt) && focus && focus->wantsKey(k)) return false;
+        for (const auto& [id, c] : items_) {
+            (void)id;
+            auto* b = dynamic_cast<Button*>(c);
+            if (!b || !shownInside(*b) || !b->acceptsInput()) continue;
+            char32_t ch = mnemonicOf(b->text());
+            if (ch >= U'a' && ch <= U'z') ch -= U'a' - U'A';
+            if (ch == static_cast<char32_t>(k)) {
+                b->click();
+                return true;
+            }
+        }
+        return false;
+    }
     if (k != key::Tab && k != key::Return && k != key::Escape) return false;
     Window* f = focusedChild();
     if (auto* c = dynamic_cast<Control*>(f); c && c->wantsKey(k)) return false;

@@ -7,8 +7,10 @@
 // Keys inside a dialog: Tab and Shift+Tab move the focus through the tab
 // stops in table order; Enter presses the focused push button, else the
 // default button (the DefPush button, else id::Ok); Escape sends id::Cancel.
+// A letter that a shown, enabled button's text marks with "&" clicks the
+// first such button in tab order; Alt+letter does so always.
 // A control that wants one of these keys itself (a multi-line edit wants
-// Enter) gets it instead.
+// Enter, an edit letters without Alt) gets it instead.
 //
 // On the headless display, modal dialogs and message boxes are answered by
 // the responder (responder.h), which is installed with the first one.

@@ -191,7 +191,8 @@ void DropDown::showDropDown(bool show) {
 }
 
 bool DropDown::wantsKey(int key) const {
-    return isDroppedDown() && (key == key::Return || key == key::Escape);
+    // Letters choose an item by its first letter.
+    return (isDroppedDown() && (key == key::Return || key == key::Escape)) || key::isLetter(key);
 }
 
 void DropDown::onPaint(Dc& dc) {

@@ -332,7 +332,8 @@ void Edit::ensureCaretVisible() {
     if (x < scrollX_) scrollX_ = x;
 }
 
-bool Edit::wantsKey(int key) const { return multiline() && key == key::Return; }
+// Letters are typed, not taken as a dialog button's letter.
+bool Edit::wantsKey(int key) const { return (multiline() && key == key::Return) || key::isLetter(key); }
 
 bool Edit::onChar(char32_t ch) {
     sync();

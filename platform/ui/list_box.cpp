@@ -313,6 +313,9 @@ bool ListBox::onKeyDown(int key, bool) {
     }
 }
 
+// Letters choose a line by its first letter.
+bool ListBox::wantsKey(int key) const { return key::isLetter(key); }
+
 bool ListBox::onChar(char32_t ch) {
     if (ch < 0x20 || ch == 0x7F) return false;
     const int i = items_.find(sel_, encodeText(std::u32string(1, ch)), false);

@@ -87,6 +87,8 @@ public:
     using DrawHook = std::function<void(DrawItem&)>;
     void setDrawHook(DrawHook hook) { drawHook_ = std::move(hook); }
 
+    bool wantsKey(int key) const override;
+
 protected:
     virtual void drawItem(DrawItem& item);
 

@@ -58,6 +58,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/list_box.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/responder.h"
 #include "url_file_test_util.h"
 
@@ -1260,6 +1261,21 @@ TEST_F(CardwrightSessionTest, NamesFitTheirCardsAndNewDeckClearsTheDescription) 
     plat::headless::click(wnd, Mid(CDeckEditorWnd::kNewButton));
     EXPECT_EQ(wnd.GetDeckList().GetCount(), 0);
     EXPECT_EQ(wnd.GetDescription(), "");
+}
+
+// The save question is the standard box, whose underlined N answers it from the keyboard:
+// the deck is let go unsaved.
+TEST_F(CardwrightSessionTest, TheSaveQuestionAnswersToItsLetter) {
+    CDeckEditorWnd& wnd = Start();
+    Fill(wnd, 3);
+    plat::responder::reset();
+    plat::responder::actText(
+        CDeckEditorWnd::kSaveQuestion, [](plat::Dialog&) { plat::headless::pressKey('N'); }, plat::id::Cancel);
+    plat::headless::click(wnd, Mid(CDeckEditorWnd::kNewButton));
+    ASSERT_EQ(plat::responder::records().size(), 1u);  // no house dialog: nothing saved
+    EXPECT_EQ(plat::responder::records()[0].dialogId, plat::kMessageBoxId);
+    EXPECT_EQ(plat::responder::records()[0].answer, plat::id::No);
+    EXPECT_EQ(wnd.GetDeckList().GetCount(), 0);
 }
 
 TEST_F(CardwrightSessionTest, AnUnsavedDeckIsNeverLost) {

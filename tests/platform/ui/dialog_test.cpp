@@ -3,6 +3,7 @@
 #include "platform/core/keys.h"
 #include "platform/ui/button.h"
 #include "platform/ui/edit.h"
+#include "platform/ui/list_box.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/static_control.h"
 #include "tests/platform/ui/ui_test_util.h"
@@ -252,6 +253,101 @@ TEST_F(UiTest, EnterAndEscapeInAMessageBox) {
         responder::reset();
         responder::actText("Proceed", [&](Dialog&) { headless::pressKey(c.key); });
         EXPECT_EQ(messageBox(&host, "Proceed?", "", c.type), c.result) << c.type << " key " << c.key;
+    }
+}
+
+// The letters the box underlines answer it, alone, typed or with Alt; other letters do not.
+TEST_F(UiTest, UnderlinedLettersAnswerAMessageBox) {
+    constexpr int kUnanswered = 99;
+    const auto held = [](int modifier, int k) {
+        return [=] {
+            headless::keyDown(modifier);
+            headless::pressKey(k);
+            headless::keyUp(modifier);
+        };
+    };
+    struct Case {
+        const char* name;
+        unsigned type;
+        std::function<void()> keys;
+        int result;
+    };
+    const Case cases[] = {
+        {"Y", mb::YesNoCancel, [] { headless::pressKey('Y'); }, id::Yes},
+        {"n typed", mb::YesNoCancel, [] { headless::typeText("n"); }, id::No},
+        {"N on a Yes/No box", mb::YesNo, [] { headless::pressKey('N'); }, id::No},
+        {"Alt+Y", mb::YesNo | mb::DefButton2, held(key::Alt, 'Y'), id::Yes},
+        {"a letter of no button", mb::YesNoCancel, [] { headless::pressKey('X'); }, kUnanswered},
+        {"Cancel has no letter", mb::YesNoCancel, [] { headless::pressKey('C'); }, kUnanswered},
+        {"Ctrl+Y", mb::YesNo, held(key::Control, 'Y'), kUnanswered},
+    };
+    for (const Case& c : cases) {
+        responder::reset();
+        responder::actText("Save", [&](Dialog&) { c.keys(); }, kUnanswered);
+        EXPECT_EQ(messageBox(&host, "Save the deck?", "", c.type), c.result) << c.name;
+    }
+}
+
+// In any dialog a button's "&" letter clicks the first shown, enabled button it marks; an
+// edit or a list with the focus takes the letter instead, unless Alt is held.
+TEST_F(UiTest, ButtonLettersInADialog) {
+    constexpr int kList = 1002, kPlain = 10, kSave = 11, kSend = 12, kSkip = 13, kDelete = 14, kHide = 15;
+    DialogTemplate t;
+    t.id = 503;
+    t.size = {300, 200};
+    t.items = {
+        {kNameEdit, ControlKind::Edit, {10, 10, 150, 30}, Control::Border, ""},
+        {kList, ControlKind::ListBox, {10, 40, 150, 120}, Control::Border, ""},
+        {kPlain, ControlKind::Button, {160, 10, 240, 30}, 0, "Plain"},
+        {kSave, ControlKind::Button, {160, 40, 240, 60}, 0, "&Save"},
+        {kSend, ControlKind::Button, {160, 70, 240, 90}, 0, "&send"},
+        {kSkip, ControlKind::Button, {160, 100, 240, 120}, 0, "s&kip"},
+        {kDelete, ControlKind::Button, {160, 130, 240, 150}, Control::Disabled, "&Delete"},
+        {kHide, ControlKind::Button, {160, 160, 240, 180}, Control::Hidden, "&Hide"},
+    };
+    struct Case {
+        const char* name;
+        int focus;
+        std::function<void()> keys;
+        int clicked;  // 0: none
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"first of two", kPlain, [] { headless::pressKey('S'); }, kSave, ""},
+        {"a lower-case mark", kPlain, [] { headless::typeText("k"); }, kSkip, ""},
+        {"disabled", kPlain, [] { headless::pressKey('D'); }, 0, ""},
+        {"hidden", kPlain, [] { headless::pressKey('H'); }, 0, ""},
+        {"typed into the edit", kNameEdit, [] { headless::typeText("s"); }, 0, "s"},
+        {"Alt from the edit",
+         kNameEdit,
+         [] {
+             headless::keyDown(key::Alt);
+             headless::pressKey('K');
+             headless::keyUp(key::Alt);
+         },
+         kSkip, ""},
+        {"typed into the list", kList, [] { headless::typeText("s"); }, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        responder::reset();
+        std::vector<int> clicks;
+        std::string typed;
+        Dialog dlg(t);
+        dlg.setCommandHook([&](Dialog&, int id, int code) {
+            if (code == bn::Clicked) clicks.push_back(id);
+            return false;
+        });
+        responder::act(503, [&](Dialog& d) {
+            d.item<ListBox>(kList)->addString("Sun");
+            d.item(c.focus)->setFocus();
+            c.keys();
+            typed = d.item<Edit>(kNameEdit)->text();
+            d.endDialog(id::Ok);
+        });
+        dlg.doModal(&host);
+        EXPECT_EQ(clicks, c.clicked ? std::vector<int>{c.clicked} : std::vector<int>{});
+        EXPECT_EQ(typed, c.typed);
     }
 }
 
