@@ -112,7 +112,7 @@ def editor(bindir, outdir, seed, web, password, display, opener):
     os.makedirs(folder)
     p = x11_duel.Player("alice", "", display, os.path.join(folder, "alice"), folder)
     # On a desktop with a window manager, which gives the deck editor's window its title bar.
-    wm = x11_walk.start_openbox(p.screen)
+    wm = x11_walk.start_window_manager(p.screen)
     try:
         p.start(bindir, web, ORVALIS_BROWSER=opener.path, program="cardwright")
         x11_walk.walk_into_editor(p.screen, "alice", password, p.shot, p.wait_screen)

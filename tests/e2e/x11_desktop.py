@@ -222,7 +222,7 @@ def main():
     home = os.path.join(outdir, "player")
     try:
         d = Desktop(display, outdir)
-        wm = x11_walk.start_openbox(d.s)
+        wm = x11_walk.start_window_manager(d.s)
         # A training game reads the spell costs from the cache a login leaves behind.
         os.makedirs(os.path.join(home, "Cache"))
         shutil.copy(os.path.join(bindir, "..", "share", "orvalis", "server", "costs.txt"),

@@ -7,13 +7,17 @@ the connections picture, thirty cards go into the deck by double clicks, and the
 saved through the house dialog. On the way, what the desktop does with the windows: the game
 program's has no title bar; the deck editor's has one, "Orvalis Cardwright", whose close asks
 about the changed deck and whose minimise and restore work; once the deck is saved, the
-close ends the program. Then, on an 800 x 600 desktop, neither program's window has a title
-bar. A picture of each step goes to OUTDIR.
+close ends the program; F12 and a restore from the taskbar bring it back framed. Under another
+window manager with a taskbar (icewm), F12 and a restore twice bring the deck editor back
+framed, painted and answering, and its close still asks about the changed deck. Then, on an
+800 x 600 desktop, neither program's window has a title bar, and under icewm the deck editor
+lies at the corner above the taskbar, its buttons on the screen. A picture of each step goes
+to OUTDIR.
 
   x11_editor.py BINDIR OUTDIR
 
 BINDIR holds orvalis, cardwright and orvalis-server-test; the installation data is found beside
-it (../share/orvalis). Without Xvfb or openbox the walk is skipped (exit 77)."""
+it (../share/orvalis). Without Xvfb, openbox or icewm the walk is skipped (exit 77)."""
 import os
 import subprocess
 import sys
@@ -44,6 +48,7 @@ DECK = "Walk Deck"
 # The standard box's grey face, in the question that the close asks over the deck editor
 # (centred on its window): left of its buttons, below its text.
 QUESTION_LOOK = [((250, 320), (195, 195, 195)), ((540, 320), (195, 195, 195))]
+QUESTION_NO = (399, 320)
 
 
 def frame(s, window):
@@ -60,12 +65,16 @@ def press(s, keysym, times=1):
         time.sleep(0.02)
 
 
+def deck_files(home):
+    return sorted(os.path.join(r, f) for r, _, fs in os.walk(home) for f in fs if f.endswith(".dck"))
+
+
 def main():
     bindir, outdir, seed, password = x11_walk.walk_arguments(sys.argv, __doc__)
     display, xvfb = x11_walk.xvfb_or_skip()
     home = os.path.join(outdir, "alice")
     os.makedirs(home)
-    server, programs, outputs, wms, small = None, [], [], [], None
+    server, programs, outputs, wms, xvfbs = None, [], [], [], []
     count = [0]
     s = x11_walk.Screen(display)
 
@@ -92,6 +101,17 @@ def main():
         wait_for(what, shows, seconds)
         time.sleep(0.5)
 
+    def f12_and_restore(window, step):
+        """F12 sends the deck editor to the taskbar; the taskbar's restore brings it back with its
+        title bar, painted."""
+        press(s, "F12")
+        wait_for("the deck editor minimised by F12", lambda: s.property(window, "WM_STATE") == ICONIC, STEP_SECONDS)
+        s.ask_window_manager(window, "_NET_ACTIVE_WINDOW", 2)
+        wait_for("the deck editor restored after F12", lambda: s.property(window, "WM_STATE") == NORMAL, STEP_SECONDS)
+        wait_for("the deck editor's title bar after F12", lambda: (frame(s, window) + [0, 0, 0])[2] > 0, STEP_SECONDS)
+        wait_screen("the deck editor shown after F12", x11_walk.EDITOR_LOOK)
+        shot(step)
+
     def start(name, args):
         env = dict(os.environ, DISPLAY=s.name, ORVALIS_HOME=home, ORVALIS_VIDEO="sdl", ORVALIS_WEB_SERVER=web,
                    ORVALIS_SECRETS="memory", ORVALIS_BROWSER="/bin/true",
@@ -103,7 +123,7 @@ def main():
         return programs[-1]
 
     try:
-        wms.append(x11_walk.start_openbox(s))
+        wms.append(x11_walk.start_window_manager(s))
         server, web = start_server(bindir, os.path.join(outdir, "server"), seed, outdir)
         # On the way, Top Ten's "Connecting" picture is clicked in its first second, while it
         # shows itself: it closes, and the program goes on. Then the lobby with a chat line
@@ -154,6 +174,7 @@ def main():
         s.ask_window_manager(window, "_NET_ACTIVE_WINDOW", 2)  # the taskbar's restore
         wait_for("the deck editor restored", lambda: s.property(window, "WM_STATE") == NORMAL, STEP_SECONDS)
         wait_screen("the deck editor shown again", x11_walk.EDITOR_LOOK)
+        f12_and_restore(window, "editor_after_f12")
         s.click(*SAVE_DECK)
         wait_screen("the house dialog", HOUSE_LOOK)
         shot("editor_house")
@@ -170,7 +191,7 @@ def main():
         s.click(*SAVED_OK)
         wait_for("the box closed", lambda: not s.looks(s.grab(), SAVED_LOOK), STEP_SECONDS)
         shot("editor_after_save")
-        found = [os.path.join(r, f) for r, _, fs in os.walk(home) for f in fs if f.endswith(".dck")]
+        found = deck_files(home)
         if [os.path.basename(f) for f in found] != [DECK + ".dck"]:
             raise Failed("the deck files below %s are %s, not %s" % (home, found, DECK + ".dck"))
         print("saved " + found[0])
@@ -183,14 +204,44 @@ def main():
             raise Failed("the deck editor ended with %d on the title bar's close" % editor.returncode)
         programs.remove(editor)
 
+        def new_desktop(width, height, wm):
+            started = x11_walk.start_xvfb(width, height)
+            if not started:
+                raise Failed("a %d x %d Xvfb did not start" % (width, height))
+            xvfbs.append(started[1])
+            s.close()
+            screen = x11_walk.Screen(started[0], width, height)
+            wms.append(x11_walk.start_window_manager(screen, wm))
+            return screen
+
+        # Under icewm: F12 and the taskbar's restore, twice, over a changed deck; the close still
+        # asks, and No ends the program with the decks as they were.
+        s = new_desktop(1024, 768, "icewm")
+        editor = start("cardwright", [])
+        x11_walk.walk_into_editor(s, "alice", password, shot, wait_screen)
+        window = s.follow(editor.pid)
+        wait_for("the deck editor's title bar under icewm", lambda: (frame(s, window) + [0, 0, 0])[2] > 0,
+                 STEP_SECONDS)
+        for _ in range(3):
+            s.double_click(*FIRST_SLOT)
+        for i in range(2):
+            f12_and_restore(window, "icewm_after_f12_%d" % i)
+        s.ask_window_manager(window, "_NET_CLOSE_WINDOW")
+        wait_screen("the question of the close after F12", QUESTION_LOOK)
+        shot("icewm_close_question")
+        s.click(*QUESTION_NO)
+        try:
+            editor.wait(STEP_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise Failed("No to the close's question did not end the deck editor")
+        if editor.returncode != 0:
+            raise Failed("the deck editor ended with %d on No to the close's question" % editor.returncode)
+        programs.remove(editor)
+        if deck_files(home) != found:
+            raise Failed("the deck files are %s after No, not %s" % (deck_files(home), found))
+
         # On a desktop of the programs' own size, neither window has a title bar.
-        started = x11_walk.start_xvfb(800, 600)
-        if not started:
-            raise Failed("an 800 x 600 Xvfb did not start")
-        small_display, small = started
-        s.close()
-        s = x11_walk.Screen(small_display, 800, 600)
-        wms.append(x11_walk.start_openbox(s))
+        s = new_desktop(800, 600, "openbox")
         for name, walk in (("cardwright", lambda: x11_walk.walk_into_editor(s, "alice", password, shot,
                                                                               wait_screen)),
                            ("orvalis", lambda: wait_screen("the splash screen", x11_walk.SPLASH_LOOK))):
@@ -203,6 +254,16 @@ def main():
                 raise Failed("%s on an 800 x 600 desktop is at %d,%d" % (name, s.ox, s.oy))
             x11_walk.stop(program)
             programs.remove(program)
+        # Under icewm, whose taskbar lies along the bottom, the deck editor lies over the whole
+        # desktop: at the corner, its buttons (which the login waits for) above the taskbar.
+        s = new_desktop(800, 600, "icewm")
+        editor = start("cardwright", [])
+        x11_walk.walk_into_editor(s, "alice", password, shot, wait_screen)
+        s.follow(editor.pid)
+        if (s.ox, s.oy) != (0, 0):
+            raise Failed("the deck editor on an 800 x 600 desktop under icewm is at %d,%d" % (s.ox, s.oy))
+        x11_walk.stop(editor)
+        programs.remove(editor)
         print("walk done; pictures in " + outdir)
     except Failed as e:
         try:
@@ -219,9 +280,8 @@ def main():
         s.close()
         for wm in wms:
             x11_walk.stop(wm)
-        x11_walk.stop(xvfb)
-        if small:
-            x11_walk.stop(small)
+        for x in [xvfb] + xvfbs:
+            x11_walk.stop(x)
 
 
 if __name__ == "__main__":

@@ -471,7 +471,7 @@ class Run:
         display, xvfb = x11_walk.xvfb_or_skip()
         s = x11_walk.Screen(display)
         if desktop:
-            self.wms[display] = x11_walk.start_openbox(s)
+            self.wms[display] = x11_walk.start_window_manager(s)
         return display, xvfb, s
 
     def ensure_server(self):

@@ -390,13 +390,17 @@ def xvfb_or_skip():
     return started
 
 
-def start_openbox(s):
-    """A window manager (openbox) on the Screen's display, up before the programs as on a real
-    desktop; without openbox the walk is skipped (exit 77)."""
-    if not shutil.which("openbox"):
-        print("openbox is missing: skipped")
+# The window managers the walks run under, and how each starts without a session of its own.
+WINDOW_MANAGERS = {"openbox": ["openbox", "--sm-disable"], "icewm": ["icewm"]}
+
+
+def start_window_manager(s, name="openbox"):
+    """A window manager on the Screen's display, up before the programs as on a real desktop;
+    without it the walk is skipped (exit 77)."""
+    if not shutil.which(name):
+        print("%s is missing: skipped" % name)
         sys.exit(SKIP)
-    wm = subprocess.Popen(["openbox", "--sm-disable"], env=dict(os.environ, DISPLAY=s.name),
+    wm = subprocess.Popen(WINDOW_MANAGERS[name], env=dict(os.environ, DISPLAY=s.name),
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         wait_for("the window manager",
