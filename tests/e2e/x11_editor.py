@@ -112,6 +112,16 @@ def main():
         wait_screen("the deck editor shown after F12", x11_walk.EDITOR_LOOK)
         shot(step)
 
+    def ended(program, how):
+        """The program ends, with status 0, on `how`."""
+        try:
+            program.wait(STEP_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise Failed("%s did not end the deck editor" % how)
+        if program.returncode != 0:
+            raise Failed("the deck editor ended with %d on %s" % (program.returncode, how))
+        programs.remove(program)
+
     def start(name, args):
         env = dict(os.environ, DISPLAY=s.name, ORVALIS_HOME=home, ORVALIS_VIDEO="sdl", ORVALIS_WEB_SERVER=web,
                    ORVALIS_SECRETS="memory", ORVALIS_BROWSER="/bin/true",
@@ -196,13 +206,7 @@ def main():
             raise Failed("the deck files below %s are %s, not %s" % (home, found, DECK + ".dck"))
         print("saved " + found[0])
         s.ask_window_manager(window, "_NET_CLOSE_WINDOW")
-        try:
-            editor.wait(STEP_SECONDS)
-        except subprocess.TimeoutExpired:
-            raise Failed("the title bar's close did not end the deck editor with its deck saved")
-        if editor.returncode != 0:
-            raise Failed("the deck editor ended with %d on the title bar's close" % editor.returncode)
-        programs.remove(editor)
+        ended(editor, "the title bar's close with the deck saved")
 
         def new_desktop(width, height, wm):
             started = x11_walk.start_xvfb(width, height)
@@ -230,13 +234,7 @@ def main():
         wait_screen("the question of the close after F12", QUESTION_LOOK)
         shot("icewm_close_question")
         s.click(*QUESTION_NO)
-        try:
-            editor.wait(STEP_SECONDS)
-        except subprocess.TimeoutExpired:
-            raise Failed("No to the close's question did not end the deck editor")
-        if editor.returncode != 0:
-            raise Failed("the deck editor ended with %d on No to the close's question" % editor.returncode)
-        programs.remove(editor)
+        ended(editor, "No to the close's question")
         if deck_files(home) != found:
             raise Failed("the deck files are %s after No, not %s" % (deck_files(home), found))
 

@@ -50,12 +50,18 @@ protected:
     }
 };
 
-// Shows the board as a popup over the whole 800 x 600 screen.
-bool ShowBoard(ClickBoard& board, bool doubleClicks = false) {
+// A shown top-level window over the whole 800 x 600 screen.
+CreateParams WholeScreen(WindowKind kind = WindowKind::Popup) {
     CreateParams p;
-    p.kind = WindowKind::Popup;
+    p.kind = kind;
     p.rect = Rect::fromXywh(0, 0, 800, 600);
     p.visible = true;
+    return p;
+}
+
+// Shows the board as a popup over the whole screen.
+bool ShowBoard(ClickBoard& board, bool doubleClicks = false) {
+    CreateParams p = WholeScreen();
     p.doubleClicks = doubleClicks;
     return board.create(p);
 }
@@ -340,11 +346,7 @@ TEST(SdlDisplay, MinimisingAndRestoringTheMainWindowKeepsItsFrame) {
     ASSERT_NO_FATAL_FAILURE(InstallRealDisplay());
     {
         Window main;
-        CreateParams p;
-        p.kind = WindowKind::Frame;
-        p.rect = Rect::fromXywh(0, 0, 800, 600);
-        p.visible = true;
-        ASSERT_TRUE(main.create(p));
+        ASSERT_TRUE(main.create(WholeScreen(WindowKind::Frame)));
         pumpPending();
         SDL_Window* w = sdl::currentWindow();
         const auto framed = [w] { return (SDL_GetWindowFlags(w) & SDL_WINDOW_BORDERLESS) == 0; };
@@ -409,10 +411,7 @@ TEST(SdlDisplay, AMaximisedWindowCoversADesktopNoLargerThanTheScreen) {
         {
             RootRequests windowManager;
             ClickBoard board;
-            CreateParams p;
-            p.kind = WindowKind::Popup;
-            p.rect = Rect::fromXywh(0, 0, 800, 600);
-            p.visible = true;
+            CreateParams p = WholeScreen();
             p.maximized = true;
             ASSERT_TRUE(board.create(p));
             pumpPending();
