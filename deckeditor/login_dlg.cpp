@@ -22,7 +22,7 @@ plat::DialogTemplate LoginTemplate() {
         {CLoginDlg::kPasswordEdit, ControlKind::Edit, {90, 46, 252, 68},
          Control::Border | Control::TabStop | plat::Edit::Password, ""},
         {CLoginDlg::kNoConnectCheck, ControlKind::Button, {12, 90, 358, 110},
-         plat::Button::OwnerDraw | plat::Button::CheckBox | Control::TabStop, "Don't connect to QM servers to update collection"},
+         plat::Button::OwnerDraw | Control::TabStop, "Don't connect to QM servers to update collection"},
         {plat::id::Ok, ControlKind::Button, {270, 14, 358, 38}, plat::Button::DefPush | Control::TabStop, "OK"},
         {plat::id::Cancel, ControlKind::Button, {270, 46, 358, 70}, Control::TabStop, "Cancel"},
     };

@@ -7,7 +7,7 @@
 #include "platform/ui/dialog.h"
 
 // A check box: an owner-drawn button that turns its mark on and off when clicked.
-class CCheckBox : public plat::Button {
+class CCheckBox : public plat::CheckBox {
 protected:
     void drawItem(plat::DrawItem& item) override;
 };

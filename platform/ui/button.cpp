@@ -8,6 +8,12 @@ namespace plat {
 
 void Button::onCreateControl() { defaultLook_ = (style() & DefPush) != 0; }
 
+void CheckBox::onCreateControl() {
+    // What it is, not the layout it comes from, keeps Return from working it.
+    setStyle(style() | Button::CheckBox);
+    Button::onCreateControl();
+}
+
 void Button::defaultColors(ControlColors& c) const {
     c.text = sys::WindowText;
     c.bkMode = BkMode::Transparent;

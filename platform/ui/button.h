@@ -38,7 +38,7 @@ public:
     static constexpr unsigned DefPush = 1u << 0;
     static constexpr unsigned OwnerDraw = 1u << 1;
     // A check box or radio button: Space works it, while Return in a dialog still goes to
-    // the default button.
+    // the default button. A CheckBox carries it whatever style it is made with.
     static constexpr unsigned CheckBox = 1u << 2;
 
     // Pictures make a picture button. Down and disabled may be empty: the
@@ -93,6 +93,12 @@ private:
     bool checked_ = false;
     bool defaultLook_ = false;
     unsigned pendingAction_ = 0;
+};
+
+// A check box: its parent ticks it (setChecked) when it is clicked.
+class CheckBox : public Button {
+protected:
+    void onCreateControl() override;
 };
 
 }  // namespace plat

@@ -62,6 +62,19 @@
 #include "platform/ui/responder.h"
 #include "url_file_test_util.h"
 
+namespace plat {
+// Failure messages name a window's kind instead of dumping its bytes.
+static void PrintTo(WindowKind kind, std::ostream* os) {
+    switch (kind) {
+        case WindowKind::Frame: *os << "Frame"; return;
+        case WindowKind::Popup: *os << "Popup"; return;
+        case WindowKind::Dialog: *os << "Dialog"; return;
+        case WindowKind::Child: *os << "Child"; return;
+    }
+    *os << "WindowKind(" << static_cast<int>(kind) << ")";
+}
+}  // namespace plat
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -606,21 +619,24 @@ TEST_F(CardwrightTest, ReturnInTheLoginDialogLeavesTheCheckBoxAlone) {
         {"Return on Cancel", {Tab, Tab, Tab, Tab, Return}, plat::id::Cancel, false},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(k.what);
-        plat::responder::reset();
-        plat::responder::act(CLoginDlg::kTemplateId, [&](plat::Dialog&) {
-            plat::headless::typeText("alice");
-            for (std::size_t i = 0; i < k.keys.size(); ++i) {
-                plat::headless::pressKey(k.keys[i]);
-                if (i == 0) plat::headless::typeText("secret-pw");
-            }
-        });
-        CLoginDlg dlg;
-        EXPECT_EQ(dlg.doModal(nullptr), k.result);
-        if (k.result != plat::id::Ok) continue;
-        EXPECT_EQ(dlg.GetName(), "alice");
-        EXPECT_EQ(dlg.GetPassword(), "secret-pw");
-        EXPECT_EQ(dlg.GetNoConnect(), k.noConnect);
+        // A row that ends otherwise than it should stops there; the next rows still run.
+        [&] {
+            SCOPED_TRACE(k.what);
+            plat::responder::reset();
+            plat::responder::act(CLoginDlg::kTemplateId, [&](plat::Dialog&) {
+                plat::headless::typeText("alice");
+                for (std::size_t i = 0; i < k.keys.size(); ++i) {
+                    plat::headless::pressKey(k.keys[i]);
+                    if (i == 0) plat::headless::typeText("secret-pw");
+                }
+            });
+            CLoginDlg dlg;
+            ASSERT_EQ(dlg.doModal(nullptr), k.result);
+            if (k.result != plat::id::Ok) return;
+            EXPECT_EQ(dlg.GetName(), "alice");
+            EXPECT_EQ(dlg.GetPassword(), "secret-pw");
+            EXPECT_EQ(dlg.GetNoConnect(), k.noConnect);
+        }();
     }
 }
 

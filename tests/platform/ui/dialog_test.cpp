@@ -128,6 +128,52 @@ TEST_F(UiTest, EnterAndEscapeInsideAModalDialog) {
     }
 }
 
+// A check box takes Space; Return, also on it, goes to the default button. It is a check box
+// by its class, whatever style its layout gives it.
+TEST_F(UiTest, ReturnOnAFocusedCheckBoxGoesToTheDefaultButton) {
+    constexpr int kBox = 1002;
+    DialogTemplate t;
+    t.id = 503;
+    t.size = {260, 100};
+    t.items = {
+        {kBox, ControlKind::Button, {10, 10, 250, 30}, Control::TabStop, "Work offline"},
+        {id::Ok, ControlKind::Button, {20, 60, 95, 83}, Button::DefPush, "OK"},
+        {id::Cancel, ControlKind::Button, {100, 60, 175, 83}, 0, "Cancel"},
+    };
+    struct Case {
+        const char* name;
+        std::vector<int> keys;  // with the focus on the box
+        int result;
+        bool ticked;
+    };
+    const Case cases[] = {
+        {"return", {key::Return}, id::Ok, false},
+        {"space ticks it, then return", {key::Space, key::Return}, id::Ok, true},
+        {"space twice, then return", {key::Space, key::Space, key::Return}, id::Ok, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        responder::reset();
+        CheckBox box;
+        Dialog dlg(t);
+        dlg.bindItem(kBox, box);
+        // The dialog ticks it when it is clicked.
+        dlg.setCommandHook([&](Dialog&, int id, int code) {
+            if (id != kBox) return false;
+            if (code == bn::Clicked) box.setChecked(!box.checked());
+            return true;
+        });
+        bool focused = false;
+        responder::act(503, [&](Dialog&) {
+            focused = focusWindow() == &box;
+            for (int k : c.keys) headless::pressKey(k);
+        });
+        EXPECT_EQ(dlg.doModal(&host), c.result);
+        EXPECT_TRUE(focused);
+        EXPECT_EQ(box.checked(), c.ticked);
+    }
+}
+
 TEST_F(UiTest, TabCyclesThroughTabStopsInTableOrder) {
     Dialog dlg(loginLayout());
     std::vector<int> order;
