@@ -215,7 +215,7 @@ class Player:
         """Pixels of the chat display's first line that are not its background."""
         picture = self.screen.grab()
         return sum(1 for y in range(12, 28) for x in range(487, 640)
-                   if not x11_walk.near(self.screen.pixel(picture, x, y), GOLD, 30))
+                   if x11_walk.unlike(self.screen.pixel(picture, x, y), GOLD, 30))
 
 
 # What the program logs when a login attempt runs out of time.
@@ -231,7 +231,7 @@ def duel_chat_change(p, before):
     now = p.screen.grab()
     left, top, right, bottom = DUEL_CHAT_PANE
     return sum(1 for y in range(top, bottom) for x in range(left, right)
-               if not x11_walk.near(p.screen.pixel(now, x, y), p.screen.pixel(before, x, y), 30))
+               if x11_walk.unlike(p.screen.pixel(now, x, y), p.screen.pixel(before, x, y), 30))
 
 
 def duel_chat(alice, bob):

@@ -209,7 +209,7 @@ class Monkey:
         self.sync(1.0)
         picture = self.s.grab()
         own = [(x, y) for x, y in MANA_BOXES
-               if not x11_walk.near(self.s.pixel(picture, x - 12, y - 8), MANA_STRIP, 8)]
+               if x11_walk.unlike(self.s.pixel(picture, x - 12, y - 8), MANA_STRIP, 8)]
         x, y = self.near(self.rng.choice(own or MANA_BOXES))
         self.note("mana: the recruit onto %d %d" % (x, y))
         self.drag(*x11_duel.FIRST_RECRUIT, x, y, 8)
@@ -322,11 +322,13 @@ class Placed(x11_desktop.Desktop):
         self.s, self.program, self.window, self.outdir, self.count = s, process, None, None, 0
 
     def black(self):
-        """True when nearly all of a grid over the window's client area is black."""
+        """True when nearly all of a grid over the window's client area, of what is on the
+        screen, is black."""
         picture = self.s.grab()
-        points = [(x, y) for x in range(10, 800, 20) for y in range(10, 600, 20)]
-        dark = sum(1 for x, y in points if max(self.s.pixel(picture, x, y)) < 20)
-        return dark >= BLACK_SHARE * len(points)
+        grid = [self.s.pixel(picture, x, y) for x in range(10, 800, 20) for y in range(10, 600, 20)]
+        seen = [colour for colour in grid if colour is not None]
+        dark = sum(1 for colour in seen if max(colour) < 20)
+        return bool(seen) and dark >= BLACK_SHARE * len(seen)
 
 
 def box_area(s, picture):
@@ -637,7 +639,8 @@ class Run:
         if now - side["changed"] <= DEAF_SECONDS or side["since_change"] < 5:
             return False
         monkey, s = side["monkey"], side["s"]
-        if all(s.pixel(picture, x, y) == (0, 0, 0) for x in (100, 400, 700) for y in (100, 300, 500)):
+        grid = [s.pixel(picture, x, y) for x in (100, 400, 700) for y in (100, 300, 500)]
+        if all(colour == (0, 0, 0) for colour in grid if colour is not None):
             return False
         monkey.note("no change for %.0f s of input: Escape, Return, then clicks on a grid" % (now - side["changed"]))
         # The grid's last row lies on the screens' bottom rows of buttons (the duel's MENU, the

@@ -334,6 +334,12 @@ def near(colour, want, slack=40):
     return colour is not None and want is not None and all(abs(a - b) <= slack for a, b in zip(colour, want))
 
 
+def unlike(colour, want, slack=40):
+    """True when both colours are there and a channel is further than `slack` apart: a point
+    off the screen is neither near nor unlike."""
+    return colour is not None and want is not None and not near(colour, want, slack)
+
+
 def area_change(s, before, after, centre, half=30):
     """How many pixels of the square around a window point differ between two pictures."""
     cx, cy = centre
