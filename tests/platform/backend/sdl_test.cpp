@@ -202,10 +202,14 @@ TEST(SdlDisplay, TheClickThatActivatesTheWindowCounts) {
         ClickBoard board;
         ASSERT_TRUE(ShowBoard(board));
         pumpPending();
-        const unsigned long x11Window = x11WindowOf(sdl::currentWindow());
+        SDL_Window* window = sdl::currentWindow();
+        const unsigned long x11Window = x11WindowOf(window);
         ASSERT_NE(x11Window, 0u);
-        ASSERT_TRUE(focusElsewhere(x11Window));
-        pumpUntil(nullptr, 200);
+        const auto focused = [window] { return (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0; };
+        ASSERT_EQ(pumpUntil(focused, 3000), PumpResult::Done) << "the window never had the focus";
+        OtherProgram other;
+        ASSERT_TRUE(other.takeFocus(3000));
+        ASSERT_EQ(pumpUntil([&] { return !focused(); }, 3000), PumpResult::Done) << "the focus did not leave";
         ASSERT_TRUE(focusAndClick(x11Window, 100, 120));
         EXPECT_EQ(pumpUntil([&] { return board.events.size() >= 2; }, 3000), PumpResult::Done);
         EXPECT_EQ(board.events, (std::vector<std::string>{"down 100,120", "up"}));

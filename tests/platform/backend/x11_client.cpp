@@ -41,13 +41,34 @@ bool sendWindowManagerClose(unsigned long x11Window) {
     return sent != 0;
 }
 
-bool focusElsewhere(unsigned long x11Window) {
-    if (!x11Window) return false;
-    ::Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy) return false;
-    XSetInputFocus(dpy, PointerRoot, RevertToPointerRoot, CurrentTime);
-    XCloseDisplay(dpy);
-    return true;
+OtherProgram::OtherProgram() : display_(XOpenDisplay(nullptr)) {
+    auto* dpy = static_cast<::Display*>(display_);
+    if (!dpy) return;
+    // In a corner, away from the test's window.
+    window_ = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 16, 16, 0, 0, 0);
+}
+
+OtherProgram::~OtherProgram() {
+    if (display_) XCloseDisplay(static_cast<::Display*>(display_));
+}
+
+bool OtherProgram::takeFocus(int timeoutMs) {
+    auto* dpy = static_cast<::Display*>(display_);
+    if (!dpy || !window_) return false;
+    XMapRaised(dpy, window_);
+    // The focus can only go to a viewable window; a window manager maps it in its own time.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(dpy, window_, &a) && a.map_state == IsViewable) break;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    XSetInputFocus(dpy, window_, RevertToPointerRoot, CurrentTime);
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    return focus == window_;
 }
 
 bool focusAndClick(unsigned long x11Window, int x, int y) {

@@ -14,11 +14,26 @@ unsigned long x11WindowOf(SDL_Window* window);
 // own; callable from any thread.
 bool sendWindowManagerClose(unsigned long x11Window);
 
-// Takes the keyboard focus away from the X window, as another program taking it does; then
-// gives the focus back and clicks the window's point at once, as a click that activates a
-// window on a desktop does (the window learns both at the same time). Over a connection of
-// its own.
-bool focusElsewhere(unsigned long x11Window);
+// Another program on the desktop: a small window of a connection of its own, which takes the
+// keyboard focus as a program the player turns to does. The window goes with the object.
+class OtherProgram {
+public:
+    OtherProgram();
+    ~OtherProgram();
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+    // Shows the window and gives it the focus once it is viewable; false when that did not
+    // happen within timeoutMs.
+    bool takeFocus(int timeoutMs);
+
+private:
+    void* display_;
+    unsigned long window_ = 0;
+};
+
+// Gives the keyboard focus to the X window and clicks its point at once, as a click that
+// activates a window on a desktop does (the window learns both at the same time). Over a
+// connection of its own.
 bool focusAndClick(unsigned long x11Window, int x, int y);
 
 // Hears, as a window manager would, what windows ask of the root window: made before the
