@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -89,9 +90,10 @@ TEST_F(LobbyChurn, RoomIsMadeFromTheAddressHoldingTheMostItsOldestFirst) {
 }
 
 // What a new connection at the caps costs the loop beside thousands of logged-in users, from
-// the loop thread's CPU time: a burst refused at a full table of logins under way costs about
-// what a burst refused before the caps does (for its address's rate). A look at every
-// connection for each (their count, a silent one to close) would cost many times more.
+// the loop thread's CPU time: a connection refused at a full table of logins under way costs
+// about what one refused before the caps does (for its address's rate), each measured in a
+// burst. A look at every connection for each (their count, a silent one to close) would cost
+// many times more.
 TEST_F(LobbyChurn, ANewConnectionAtTheCapsCostsAsLittleAsOneRefusedForItsRate) {
     // Both ends of every connection are in this process: its descriptors as many as it may have
     // while the test runs.
@@ -149,45 +151,63 @@ TEST_F(LobbyChurn, ANewConnectionAtTheCapsCostsAsLittleAsOneRefusedForItsRate) {
         ::clock_gettime(loopClock, &t);
         return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
     };
-    // A burst from `sources` in turn, each refused with `why`. They come at once, as from many
-    // players: the loop stops at the first one's log line until all are there, and then takes
-    // them a few dozen a turn.
-    auto burstCost = [&](const std::vector<std::string>& sources, const std::string& why, int& refused) {
+    // A burst from `sources` in turn: the loop's CPU time for it, and how many were refused for
+    // their address's rate and how many at the caps. They come at once, as from many players:
+    // the loop stops at the first one's log line until all are there, and then takes them a few
+    // dozen a turn.
+    struct Burst {
+        std::chrono::nanoseconds cost{};
+        int forRate = 0, atCaps = 0;
+    };
+    auto burst = [&](const std::vector<std::string>& sources) {
+        Burst b;
         const auto before = loopCpu();
         std::unique_lock stopped(logGate);
-        std::vector<std::unique_ptr<Peer>> burst;
+        std::vector<std::unique_ptr<Peer>> peers;
         for (int i = 0; i < kBurst; ++i)
-            burst.push_back(std::make_unique<Peer>(server->LobbyPort(), sources[static_cast<std::size_t>(i) % sources.size()]));
+            peers.push_back(std::make_unique<Peer>(server->LobbyPort(), sources[static_cast<std::size_t>(i) % sources.size()]));
         stopped.unlock();
-        refused = 0;
-        for (auto& p : burst) refused += p->ReadUntil(why, 30000).find("ERROR :Closing link (" + why + ")") != std::string::npos;
-        return loopCpu() - before;
+        for (auto& p : peers) {
+            const std::string in = p->ReadUntil("\n", 30000);
+            const auto said = [&](const char* line) { return in.find(line) != std::string::npos; };
+            b.forRate += said("ERROR :Closing link (too many new connections from this address)");
+            b.atCaps += said("ERROR :Closing link (too many logins under way)");
+        }
+        b.cost = loopCpu() - before;
+        return b;
     };
     // The least of a few rounds: one slowed by others on the machine (their use of the caches)
     // does not count. Each round from addresses of its own: those at the caps have their rate
     // to spare, the other has spent it just before.
-    auto atCaps = std::chrono::nanoseconds::max(), forRate = atCaps;
+    std::vector<Burst> rateBursts;
+    auto atCaps = std::chrono::nanoseconds::max();
     for (int round = 0; round < 3; ++round) {
         std::vector<std::string> many;
         for (int a = 0; a < 2 * kBurst / kPerSecond; ++a) many.push_back(Source(120 + round * 40 + a));
-        int refused = 0;
-        atCaps = std::min(atCaps, burstCost(many, "too many logins under way", refused));
-        EXPECT_GE(refused, kBurst - kBurst / 8) << "at the caps";
+        const Burst caps = burst(many);
+        atCaps = std::min(atCaps, caps.cost);
+        EXPECT_GE(caps.atCaps, kBurst - kBurst / 8) << "at the caps";
         const std::string spent = Source(240 + round);
-        const auto spending = std::chrono::steady_clock::now();
         for (int i = 0; i < kPerSecond; ++i) Peer(server->LobbyPort(), spent).ReadUntil("under way", 30000);
-        forRate = std::min(forRate, burstCost({spent}, "too many new connections from this address", refused));
-        // The address's rate comes back while its connections are spent and the burst is gone
-        // through, which on a loaded machine takes more than a second: those it lets in again
-        // are not refused for it.
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - spending).count();
-        const int letInAgain = static_cast<int>(kPerSecond * seconds) + 1;
-        EXPECT_GE(refused, kBurst - std::max(kBurst / 8, letInAgain)) << "for the rate, in " << seconds << " s";
+        rateBursts.push_back(burst({spent}));
+        const Burst& rate = rateBursts.back();
+        // The rate comes back while the burst is opened and gone through, the longer the more
+        // on a loaded machine: those it lets in again go on to the caps. Half refused for the
+        // rate still tells its cost apart from theirs.
+        ASSERT_GE(rate.forRate, kBurst / 2) << "for the rate, " << kBurst - rate.forRate << " let in again";
     }
-    const double ratio = static_cast<double>(atCaps.count()) / static_cast<double>(forRate.count());
+    // Per connection: the rate's bursts without those let in again, at what the caps cost.
+    const double perAtCaps = static_cast<double>(atCaps.count()) / kBurst;
+    double perForRate = std::numeric_limits<double>::max();
+    for (const Burst& rate : rateBursts) {
+        const double letIn = (kBurst - rate.forRate) * perAtCaps;
+        perForRate = std::min(perForRate, (static_cast<double>(rate.cost.count()) - letIn) / rate.forRate);
+    }
+    ASSERT_GT(perForRate, 0.0) << "the caps cost " << perAtCaps / 1000 << " us a connection";
+    const double ratio = perAtCaps / perForRate;
     RecordProperty("cost_ratio_x100", static_cast<int>(ratio * 100));
-    EXPECT_LT(ratio, 2.0) << kBurst << " refused beside " << users << " users at the caps: " << atCaps.count() / 1000
-                          << " us of the loop, for their rate: " << forRate.count() / 1000 << " us";
+    EXPECT_LT(ratio, 2.0) << kBurst << " refused beside " << users << " users at the caps: " << perAtCaps / 1000
+                          << " us each, for their rate: " << perForRate / 1000 << " us each";
 }
 
 }  // namespace
