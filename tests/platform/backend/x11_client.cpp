@@ -7,6 +7,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/backend/sdl/x11_connection.h"
+
 namespace plat::test {
 
 void rootWindowSize(int& width, int& height) {
@@ -142,10 +144,8 @@ bool RootRequests::fullScreenAsked(unsigned long x11Window, bool on, int timeout
 }
 
 bool refusedRequestOn(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-    ::Display* dpy = info.info.x11.display;
+    auto* dpy = static_cast<::Display*>(sdl::x11Display(window));
+    if (!dpy) return false;
     // The focus cannot go to a window that is not viewable: the server answers BadMatch.
     const ::Window hidden = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 10, 10, 0, 0, 0);
     XSetInputFocus(dpy, hidden, RevertToParent, CurrentTime);
