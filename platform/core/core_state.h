@@ -1,6 +1,7 @@
 #pragma once
 // Internal to plat_core: the state the loop, the windows and the input
 // routing share. Not for use outside platform/core.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -57,6 +58,9 @@ struct CoreState {
     std::vector<WindowHandle> topLevels;  // bottom to top
     WindowHandle focus = 0;
     WindowHandle capture = 0;
+
+    // Per key code: whether the pre-translate hooks took its last KeyDown.
+    std::array<bool, 256> keyTaken{};
 
     std::unique_ptr<Display> display;
     bool needsPresent = false;

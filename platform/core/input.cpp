@@ -29,6 +29,8 @@ struct InputState {
     Point lastPoint;
     // The window each button's press went to: its release goes nowhere else.
     std::array<WindowHandle, 3> pressedIn{};
+    // The key held whose press the text typed now comes with (0: none): its Char names it.
+    int textKey = 0;
 };
 
 InputState& state() {
@@ -171,8 +173,11 @@ void mouseWheel(int delta, Point screen) {
 }
 
 void key(int k, bool down, bool repeat) {
-    if (k > 0 && k < 256) state().keys[static_cast<std::size_t>(k)] = down;
+    InputState& s = state();
+    if (k > 0 && k < 256) s.keys[static_cast<std::size_t>(k)] = down;
     Window* target = keyTarget();
+    if (down) s.textKey = target && k > 0 && k < 256 ? k : 0;
+    else if (k == s.textKey) s.textKey = 0;
     if (!target) return;
     postMessage(target, down ? msg::KeyDown : msg::KeyUp, static_cast<WParam>(k), repeat ? 1 : 0);
 }
@@ -208,7 +213,7 @@ void text(std::string_view utf8) {
             cp = (cp << 6) | (cb & 0x3F);
         }
         i += ok ? static_cast<std::size_t>(len) : 1;
-        if (ok) postMessage(target, msg::Char, static_cast<WParam>(cp), 0);
+        if (ok) postMessage(target, msg::Char, static_cast<WParam>(cp), state().textKey);
     }
 }
 

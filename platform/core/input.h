@@ -14,7 +14,9 @@
 //
 // Keys: go to the focus window, else to the topmost visible, enabled top-level.
 // Return, Escape, Tab and Back produce a Char message right after their
-// KeyDown is dispatched (not when the pre-translate hook swallowed it).
+// KeyDown is dispatched (not when the pre-translate hook swallowed it). Text
+// typed while a key is down comes with that key's press: it is not typed when
+// the hook swallowed the press's KeyDown.
 //
 // While a modal loop runs (Window::runModalLoop), only the windows that belong to its window
 // take input (Window::belongsTo: the windows it owns, and those its own windows showed

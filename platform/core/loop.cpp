@@ -51,15 +51,35 @@ bool keyMakesChar(WParam k) {
            k == static_cast<WParam>(key::Return) || k == static_cast<WParam>(key::Escape);
 }
 
+// Whether a Char is text typed with a key whose KeyDown the pre-translate hooks took: no
+// character comes of a key they took (Alt+Y that a dialog took as a button's letter types no
+// "y"), whether its text was queued before the hooks saw the key or came after.
+bool typedWithTakenKey(const Message& m) {
+    const auto& taken = core().keyTaken;
+    return m.id == msg::Char && m.lParam > 0 && static_cast<std::size_t>(m.lParam) < taken.size() &&
+           taken[static_cast<std::size_t>(m.lParam)];
+}
+
 void processMessage(Message m) {
     WorkScope work(m.window);
-    if (preTranslate(m)) return;
+    if (typedWithTakenKey(m)) return;
+    CoreState& c = core();
+    if (m.id == msg::KeyDown && m.wParam < c.keyTaken.size()) {
+        // Taken while the hooks look at it: a box that a hook opens for the key runs the queue,
+        // its text among it, before the hook returns.
+        const std::size_t k = m.wParam;
+        c.keyTaken[k] = true;
+        c.keyTaken[k] = preTranslate(m);
+        if (c.keyTaken[k]) return;
+    } else if (preTranslate(m)) {
+        return;
+    }
     if (m.window == 0) return;
     if (m.id == msg::KeyDown && keyMakesChar(m.wParam) && lookupWindow(m.window)) {
-        Message c = m;
-        c.id = msg::Char;
-        c.lParam = 0;
-        core().queue.push_front(c);
+        Message ch = m;
+        ch.id = msg::Char;
+        ch.lParam = 0;
+        c.queue.push_front(ch);
     }
     WindowAccess::dispatch(m.window, m);
 }

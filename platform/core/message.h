@@ -8,7 +8,8 @@
 //   MouseWheel          wParam = MouseKeys bits | (wheel delta << 16, signed),
 //                       lParam = packPoint(screen point)
 //   KeyDown, KeyUp      wParam = key code (keys.h), lParam = 1 for an auto-repeat
-//   Char                wParam = Unicode code point
+//   Char                wParam = Unicode code point, lParam = the key held whose press
+//                       typed it (0: none)
 //   Timer               wParam = timer id
 //   Command             wParam = control id | (notify code << 16), lParam = sender handle
 //   Size                lParam = packPoint({width, height})

@@ -2,6 +2,7 @@
 
 #include "platform/core/keys.h"
 #include "platform/ui/button.h"
+#include "platform/ui/drop_down.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/list_box.h"
 #include "platform/ui/message_box.h"
@@ -335,21 +336,33 @@ TEST_F(UiTest, UnderlinedLettersAnswerAMessageBox) {
 }
 
 // In any dialog a button's "&" letter clicks the first shown, enabled button it marks; an
-// edit or a list with the focus takes the letter instead, unless Alt is held.
+// edit, a list or a drop-down with the focus takes the letter instead, unless Alt is held. A
+// letter that clicks a button types nothing, also when its text comes after the key (as a
+// real keyboard sends it) or while the button's own question is up.
 TEST_F(UiTest, ButtonLettersInADialog) {
-    constexpr int kList = 1002, kPlain = 10, kSave = 11, kSend = 12, kSkip = 13, kDelete = 14, kHide = 15;
+    constexpr int kList = 1002, kDrop = 1003, kPlain = 10, kSave = 11, kSend = 12, kSkip = 13, kDelete = 14,
+                  kHide = 15, kAsk = 16;
     DialogTemplate t;
     t.id = 503;
     t.size = {300, 200};
     t.items = {
         {kNameEdit, ControlKind::Edit, {10, 10, 150, 30}, Control::Border, ""},
         {kList, ControlKind::ListBox, {10, 40, 150, 120}, Control::Border, ""},
+        {kDrop, ControlKind::DropDown, {10, 130, 150, 150}, Control::Border, ""},
         {kPlain, ControlKind::Button, {160, 10, 240, 30}, 0, "Plain"},
         {kSave, ControlKind::Button, {160, 40, 240, 60}, 0, "&Save"},
         {kSend, ControlKind::Button, {160, 70, 240, 90}, 0, "&send"},
         {kSkip, ControlKind::Button, {160, 100, 240, 120}, 0, "s&kip"},
         {kDelete, ControlKind::Button, {160, 130, 240, 150}, Control::Disabled, "&Delete"},
         {kHide, ControlKind::Button, {160, 160, 240, 180}, Control::Hidden, "&Hide"},
+        {kAsk, ControlKind::Button, {250, 10, 295, 30}, 0, "&Yes"},
+    };
+    const auto withAlt = [](const char* text) {
+        return [=] {
+            headless::keyDown(key::Alt);
+            headless::typeText(text);
+            headless::keyUp(key::Alt);
+        };
     };
     struct Case {
         const char* name;
@@ -373,6 +386,15 @@ TEST_F(UiTest, ButtonLettersInADialog) {
          },
          kSkip, ""},
         {"typed into the list", kList, [] { headless::typeText("s"); }, 0, ""},
+        {"typed into the drop-down", kDrop, [] { headless::typeText("s"); }, 0, ""},
+        {"Alt typed from the edit, then the letter alone",
+         kNameEdit,
+         [=] {
+             withAlt("k")();
+             headless::typeText("k");
+         },
+         kSkip, "k"},
+        {"Alt typed from the edit to a button that asks", kNameEdit, withAlt("y"), kAsk, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -380,8 +402,9 @@ TEST_F(UiTest, ButtonLettersInADialog) {
         std::vector<int> clicks;
         std::string typed;
         Dialog dlg(t);
-        dlg.setCommandHook([&](Dialog&, int id, int code) {
+        dlg.setCommandHook([&](Dialog& d, int id, int code) {
             if (code == bn::Clicked) clicks.push_back(id);
+            if (code == bn::Clicked && id == kAsk) messageBox(&d, "Sure?", "", mb::OkCancel);
             return false;
         });
         responder::act(503, [&](Dialog& d) {
