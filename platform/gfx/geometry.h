@@ -3,6 +3,7 @@
 // right and bottom lie just outside, as the drawing code everywhere expects.
 #include <algorithm>
 #include <cstdint>
+#include <iosfwd>
 
 namespace plat {
 
@@ -46,6 +47,11 @@ struct Rect {
     }
     friend constexpr bool operator==(const Rect&, const Rect&) = default;
 };
+
+// Written as they are in code ("Point{3, 4}"), so a failing test shows the values, not bytes.
+std::ostream& operator<<(std::ostream& out, Point p);
+std::ostream& operator<<(std::ostream& out, Size s);
+std::ostream& operator<<(std::ostream& out, const Rect& r);
 
 // A colour as red, green and blue bytes packed 0x00BBGGRR, the layout colour
 // constants in the game code are written in.
