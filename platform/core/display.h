@@ -34,6 +34,9 @@ public:
     virtual void cursorChanged(const CursorPtr&) {}
     // A top-level window was minimised or restored.
     virtual void minimizedChanged(Window&) {}
+    // A top-level window that takes the keyboard was shown (a question, a dialog): a program
+    // on the taskbar comes back to show it.
+    virtual void windowShown(Window&) {}
 };
 
 // Installs the display (replacing and returning any earlier one); null

@@ -259,6 +259,14 @@ void Window::show(bool visible) {
         c.needsPresent = true;
         if (visible) {
             invalidate(true);
+            if (!noActivate_) {
+                // Owned by a minimised window, it would show only with its owner: a question
+                // raised while the program is on the taskbar brings it back, to be answered.
+                for (Window* owner = parent(); owner; owner = owner->parent())
+                    if (owner->minimized_) owner->restore();
+                if (!exists()) return;
+                if (Display* d = display()) d->windowShown(*this);
+            }
             if (!noActivate_ && enabled_) WindowAccess::activate(*this);
         }
     } else if (Window* p = parent()) {

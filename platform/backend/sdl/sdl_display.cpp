@@ -82,6 +82,7 @@ public:
         : window_(w), renderer_(r), texture_(t), size_(s), screen_(s.cx, s.cy), x11_(x11Display(w)),
           eventFd_(x11ConnectionFd(x11_)), place_(std::move(place)) {
         g_current = this;
+        SDL_GetWindowPosition(window_, &home_.x, &home_.y);
         // Copy and paste reach the desktop's clipboard while a real window is up.
         setClipboardProvider({[] {
                                   std::string text;
@@ -149,11 +150,14 @@ public:
             }
         }
         SDL_UpdateTexture(texture_, nullptr, screen_.data(), size_.cx * 2);
-        // A window the desktop made smaller than the screen (a full-screen window on a smaller
-        // desktop) shows the screen from its top left corner, the rest off the desktop, as
-        // the screen's windows lie; otherwise the screen fills the window.
+        // On a desktop smaller than the screen, the window the desktop made smaller (its full
+        // screen) shows the screen from its top left corner, the rest off the desktop, as the
+        // screen's windows lie. Otherwise the screen fills the window, whatever size a window
+        // manager gave it (a maximise), so that every control stays in reach and every click
+        // lands where it is drawn.
         int w = 0, h = 0;
-        const bool cut = SDL_GetRendererOutputSize(renderer_, &w, &h) == 0 && (w < size_.cx || h < size_.cy);
+        const bool cut = desktopSmallerThanScreen() && SDL_GetRendererOutputSize(renderer_, &w, &h) == 0 &&
+                         (w < size_.cx || h < size_.cy);
         if (cut != cut_) {
             cut_ = cut;
             SDL_RenderSetLogicalSize(renderer_, cut ? 0 : size_.cx, cut ? 0 : size_.cy);
@@ -189,20 +193,33 @@ public:
         // either would leave a black window that a restore from the taskbar cannot reach.
         bool anyShown = false;
         for (Window* t : topLevelWindows()) anyShown = anyShown || (t->isVisible() && !t->isNoActivate());
-        if (!anyShown) SDL_MinimizeWindow(window_);
-        else if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window_);
+        if (!anyShown) {
+            if (mapped_) {
+                SDL_MinimizeWindow(window_);
+                minimizeAsked_ = true;
+            }
+        } else {
+            bringBack();
+        }
     }
+
+    void windowShown(Window&) override { bringBack(); }
 
     SDL_Window* window() const { return window_; }
 
+    // The whole window's picture, at the window's size.
     bool readBack(Surface& out) {
         SDL_RenderPresent(renderer_);
-        std::vector<std::uint32_t> px(static_cast<std::size_t>(size_.cx) * static_cast<std::size_t>(size_.cy));
-        if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), size_.cx * 4) != 0) return false;
-        out = Surface(size_.cx, size_.cy);
-        for (int y = 0; y < size_.cy; ++y) {
-            for (int x = 0; x < size_.cx; ++x) {
-                const std::uint32_t p = px[static_cast<std::size_t>(y) * static_cast<std::size_t>(size_.cx) + static_cast<std::size_t>(x)];
+        int w = 0, h = 0;
+        if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+        std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        // The rectangle is the window's: the read is clipped to it, wherever the viewport lies.
+        const SDL_Rect all{0, 0, w, h};
+        if (SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4) != 0) return false;
+        out = Surface(w, h);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t p = px[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
                 out.set(x, y, toPixel555(static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)));
             }
         }
@@ -213,9 +230,17 @@ private:
     void handle(const SDL_Event& e) {
         switch (e.type) {
             case SDL_QUIT: input::closeRequest(); break;
+            case SDL_SYSWMEVENT:
+                // The window manager changed the window's state: what it keeps is what to follow.
+                if (x11StateChanged(window_, e.syswm.msg)) {
+                    fullScreenKnown_ = false;
+                    present();
+                }
+                break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) present();
                 if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
+                    minimizeAsked_ = false;
                     // The desktop brought the program back: its minimised windows come back
                     // as one change. One at a time, the first (a hidden main window behind
                     // the duel) would find nothing shown yet and send the window back.
@@ -253,34 +278,40 @@ private:
         }
     }
 
-    // Bordered while a frame window is up, and over the whole desktop while a maximised window
-    // is, minimised or not: the real window goes to the taskbar and comes back as it was. A
-    // border changed while the window manager holds the window iconic, or is bringing it back,
-    // makes SDL wait for the window to map and then give it the focus, a race that some window
-    // managers lose (a window that comes back black and dead, or a refused focus). Nothing
-    // changes while the window is minimised; the next present after the restore catches up.
+    bool desktopSmallerThanScreen() const {
+        const Size desktop = desktopSize();
+        return desktop.cx < size_.cx || desktop.cy < size_.cy;
+    }
+
+    // A window the user works in opened while the program is on the taskbar (a question): the
+    // program comes back, on top, to show it.
+    void bringBack() {
+        if (mapped_ && (minimizeAsked_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED))) {
+            minimizeAsked_ = false;
+            SDL_RestoreWindow(window_);
+        }
+    }
+
+    // Bordered while a frame window is up. Where the screen is the desktop's whole, an
+    // unframed window (and a maximised one) lies over the whole desktop and above its panels,
+    // as a full-screen window does under any window manager; on a larger desktop the screen is
+    // a window of its own, which a maximised window already fills. The real window is shown
+    // once the first of the program's windows is, in that window's look: a window manager
+    // places a window by the look it is mapped in, and one changed later lands shifted by a
+    // frame it no longer has, or keeps it. Minimised or not, the look follows the windows that
+    // are up: the real window goes to the taskbar and comes back as it was. A border changed
+    // while the window manager holds the window iconic, or is bringing it back, makes SDL wait
+    // for the window to map and then give it the focus, a race that some window managers lose
+    // (a window that comes back black and dead, or a refused focus). Nothing changes from the
+    // moment the window is sent to the taskbar (SDL learns that it went only later) until it is
+    // back; the next present after the restore catches up.
     void updateWindowLook() {
-        bool frameUp = false, maximizedUp = false;
+        bool anyUp = false, frameUp = false, maximizedUp = false;
         for (Window* t : topLevelWindows()) {
             if (!t->isShownFlag()) continue;
+            anyUp = true;
             frameUp = frameUp || t->kind() == WindowKind::Frame;
             maximizedUp = maximizedUp || t->isMaximized();
-        }
-        const bool iconic = (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0;
-        if (!iconic && frameUp != bordered_) {
-            bordered_ = frameUp;
-            SDL_SetWindowBordered(window_, bordered_ ? SDL_TRUE : SDL_FALSE);
-        }
-        // Where the screen is the desktop's whole, a maximised window lies at the desktop's
-        // corner and above its panels, as a full-screen window does under any window manager.
-        // On a larger desktop the screen is a window of its own, which the maximised window
-        // already fills.
-        const Size desktop = desktopSize();
-        const bool fullScreen = maximizedUp && desktop.cx <= size_.cx && desktop.cy <= size_.cy;
-        if (!iconic && fullScreen != fullScreen_) {
-            fullScreen_ = fullScreen;
-            if (fullScreen_) SDL_SetWindowPosition(window_, 0, 0);  // where no window manager runs
-            x11AskFullScreen(window_, fullScreen_);
         }
         App* app = App::instance();
         Window* main = app ? app->mainWindow() : nullptr;
@@ -292,6 +323,43 @@ private:
             iconOf_ = main->handle();
             setWindowIcon(main->icon());
         }
+        if (!mapped_ && !anyUp) return;
+        const Size desktop = desktopSize();
+        const bool fullScreen = (maximizedUp || !frameUp) && desktop.cx <= size_.cx && desktop.cy <= size_.cy;
+        if (!mapped_) {
+            bordered_ = frameUp;
+            SDL_SetWindowBordered(window_, bordered_ ? SDL_TRUE : SDL_FALSE);
+            setFullScreen(fullScreen);
+            SDL_ShowWindow(window_);
+            // Up and with the focus, also over another program's full-screen window.
+            SDL_RaiseWindow(window_);
+            mapped_ = true;
+            fullScreenKnown_ = false;
+            return;
+        }
+        if (minimizeAsked_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED)) return;
+        if (frameUp != bordered_) {
+            bordered_ = frameUp;
+            SDL_SetWindowBordered(window_, bordered_ ? SDL_TRUE : SDL_FALSE);
+        }
+        // What was asked may not be what the window manager did (it dropped the state on its
+        // way to the taskbar, or the player took it away): asked again.
+        if (!fullScreenKnown_) {
+            fullScreenKnown_ = true;
+            if (x11_) fullScreen_ = x11IsFullScreen(window_);
+        }
+        if (fullScreen != fullScreen_) setFullScreen(fullScreen);
+    }
+
+    void setFullScreen(bool on) {
+        fullScreen_ = on;
+        // A window that cannot change its size is refused the full screen of a smaller desktop
+        // by some window managers: it may, while it covers the desktop.
+        SDL_SetWindowResizable(window_, on && desktopSmallerThanScreen() ? SDL_TRUE : SDL_FALSE);
+        // At the corner where no window manager runs; back home after.
+        if (on) SDL_SetWindowPosition(window_, 0, 0);
+        x11AskFullScreen(window_, on);
+        if (!on) SDL_SetWindowPosition(window_, home_.x, home_.y);
     }
 
     void setWindowIcon(const Surface& icon) {
@@ -335,8 +403,12 @@ private:
     SDL_Texture* texture_;
     Size size_;
     Surface screen_;
+    Point home_;            // where the window opened, and stands when not over the whole desktop
+    bool mapped_ = false;   // shown once: the window manager has it
     bool bordered_ = true;
     bool fullScreen_ = false;
+    bool fullScreenKnown_ = true;  // fullScreen_ is what the window manager keeps
+    bool minimizeAsked_ = false;   // sent to the taskbar, and not yet back
     bool cut_ = false;  // the window is smaller than the screen: shown 1:1 from its corner
     bool restoring_ = false;  // inside the desktop's restore
     std::string title_;
@@ -414,7 +486,8 @@ std::unique_ptr<Display> createDisplay(std::string& error) {
     int place = 0;
     auto placeLock = windowPlacement() == WindowPlacement::Cascade ? takeWindowPlace(place) : nullptr;
     const Point at = windowPosition(place, size);
-    SDL_Window* w = SDL_CreateWindow("Orvalis", at.x, at.y, size.cx, size.cy, SDL_WINDOW_SHOWN);
+    // Hidden until the first of the program's windows shows, whose look it then takes.
+    SDL_Window* w = SDL_CreateWindow("Orvalis", at.x, at.y, size.cx, size.cy, SDL_WINDOW_HIDDEN);
     if (!w) {
         error = SDL_GetError();
         return nullptr;
@@ -438,6 +511,8 @@ std::unique_ptr<Display> createDisplay(std::string& error) {
     logProtocolErrors();
     SDL_ShowCursor(SDL_ENABLE);
     SDL_StartTextInput();
+    // The X events themselves too: the window manager's changes of the window's state.
+    if (x11Display(w)) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     return std::make_unique<SdlDisplay>(w, r, t, size, std::move(placeLock));
 }
 

@@ -2,11 +2,15 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/sys/syslog.h"
 
@@ -37,11 +41,14 @@ int onBrokenConnection(::Display* display) {
 // Called by Xlib for each refused request, from inside the call that read the error. Only
 // local look-ups here: a request on the connection from inside its error handler is not
 // allowed. A program that keeps getting errors logs the first few, then says it stops.
-constexpr int kLoggedProtocolErrors = 20;
 int g_protocolErrors = 0;
 
 int onProtocolError(::Display* display, XErrorEvent* error) {
-    if (++g_protocolErrors > kLoggedProtocolErrors) return 0;
+    switch (countProtocolError(g_protocolErrors)) {
+        case ProtocolErrorLog::Full: break;
+        case ProtocolErrorLog::NoMore: plat::sysLog("X errors keep coming; further X errors are not logged"); return 0;
+        case ProtocolErrorLog::Nothing: return 0;
+    }
     char what[128] = "";
     XGetErrorText(display, error->error_code, what, sizeof what);
     const std::string major = std::to_string(static_cast<int>(error->request_code));
@@ -50,7 +57,6 @@ int onProtocolError(::Display* display, XErrorEvent* error) {
     std::string line = "X error " + std::string(what) + " on request " + major;
     if (*request) line += " (" + std::string(request) + ")";
     line += " for resource " + std::to_string(error->resourceid) + "; the program goes on";
-    if (g_protocolErrors == kLoggedProtocolErrors) line += " (further X errors are not logged)";
     plat::sysLog(line);
     return 0;
 }
@@ -63,9 +69,32 @@ bool x11WindowOf(SDL_Window* window, ::Display*& display, ::Window& xwindow) {
     xwindow = info.info.x11.window;
     return display != nullptr;
 }
+
+// The atoms of a window's _NET_WM_STATE ({} without it).
+std::vector<Atom> stateAtoms(::Display* display, ::Window xwindow, Atom state) {
+    std::vector<Atom> atoms;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, xwindow, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+            Success &&
+        data && type == XA_ATOM && format == 32) {
+        const auto* values = reinterpret_cast<const Atom*>(data);
+        atoms.assign(values, values + count);
+    }
+    if (data) XFree(data);
+    return atoms;
+}
 #endif
 
 }  // namespace
+
+ProtocolErrorLog countProtocolError(int& count) {
+    if (count > kLoggedProtocolErrors) return ProtocolErrorLog::Nothing;
+    ++count;
+    return count <= kLoggedProtocolErrors ? ProtocolErrorLog::Full : ProtocolErrorLog::NoMore;
+}
 
 void logProtocolErrors() {
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -78,20 +107,62 @@ void x11AskFullScreen(SDL_Window* window, bool on) {
     ::Display* display = nullptr;
     ::Window xwindow = 0;
     if (!x11WindowOf(window, display, xwindow)) return;
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    if (SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN) {
+        // Not yet managed: the state it is mapped in is the window's own property.
+        std::vector<Atom> atoms = stateAtoms(display, xwindow, state);
+        atoms.erase(std::remove(atoms.begin(), atoms.end(), fullScreen), atoms.end());
+        if (on) atoms.push_back(fullScreen);
+        XChangeProperty(display, xwindow, state, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+        XFlush(display);
+        return;
+    }
     // The window is managed (shown, or iconic): the state is the window manager's to change.
     XEvent e{};
     e.xclient.type = ClientMessage;
     e.xclient.window = xwindow;
-    e.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    e.xclient.message_type = state;
     e.xclient.format = 32;
     e.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD or _REMOVE
-    e.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
+    e.xclient.data.l[1] = static_cast<long>(fullScreen);
     e.xclient.data.l[3] = 1;  // asked by a program
     XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     XFlush(display);
 #else
     (void)window;
     (void)on;
+#endif
+}
+
+bool x11IsFullScreen(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    ::Display* display = nullptr;
+    ::Window xwindow = 0;
+    if (!x11WindowOf(window, display, xwindow)) return false;
+    const std::vector<Atom> atoms = stateAtoms(display, xwindow, XInternAtom(display, "_NET_WM_STATE", False));
+    return std::find(atoms.begin(), atoms.end(), XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False)) !=
+           atoms.end();
+#else
+    (void)window;
+    return false;
+#endif
+}
+
+bool x11StateChanged(SDL_Window* window, const void* sysWmMessage) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    const auto* m = static_cast<const SDL_SysWMmsg*>(sysWmMessage);
+    ::Display* display = nullptr;
+    ::Window xwindow = 0;
+    if (!m || m->subsystem != SDL_SYSWM_X11 || !x11WindowOf(window, display, xwindow)) return false;
+    const XEvent& e = m->msg.x11.event;
+    return e.type == PropertyNotify && e.xproperty.window == xwindow &&
+           e.xproperty.atom == XInternAtom(display, "_NET_WM_STATE", False);
+#else
+    (void)window;
+    (void)sysWmMessage;
+    return false;
 #endif
 }
 

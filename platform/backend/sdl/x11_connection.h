@@ -20,8 +20,21 @@ void endProgramWhenConnectionBreaks(int exitCode);
 // window manager has just unmapped, a property of a window already gone) is logged through
 // sysLog and the program goes on. Xlib's own handler would end the program for it.
 void logProtocolErrors();
-// Asks the window manager to show the window over the whole desktop, above its panels
-// (_NET_WM_STATE_FULLSCREEN), or to stop. Without a window manager nothing happens.
+// How the next refused request is logged, given `count` of those seen before, which it counts:
+// each of the first kLoggedProtocolErrors in full, the next one as a line saying that further
+// ones are not logged, the rest not at all. The count stops there, however many come.
+inline constexpr int kLoggedProtocolErrors = 20;
+enum class ProtocolErrorLog { Full, NoMore, Nothing };
+ProtocolErrorLog countProtocolError(int& count);
+// Asks for the window over the whole desktop, above its panels (_NET_WM_STATE_FULLSCREEN), or
+// to stop. A window not yet shown carries it as the state it is shown in, so that the window
+// manager never places it otherwise; a shown one asks the window manager. Without a window
+// manager nothing happens.
 void x11AskFullScreen(SDL_Window* window, bool on);
+// Whether the window's state, as the window manager keeps it, is over the whole desktop.
+bool x11IsFullScreen(SDL_Window* window);
+// Whether an SDL_SYSWMEVENT's X event tells that the window manager changed the window's
+// state (_NET_WM_STATE).
+bool x11StateChanged(SDL_Window* window, const void* sysWmMessage);
 
 }  // namespace plat::sdl

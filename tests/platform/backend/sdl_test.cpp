@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -12,6 +13,7 @@
 
 #include "platform/backend/backend.h"
 #include "platform/backend/sdl/sdl_display.h"
+#include "platform/backend/sdl/x11_connection.h"
 #include "platform/core/clock.h"
 #include "platform/core/event_loop.h"
 #include "platform/core/keys.h"
@@ -20,6 +22,18 @@
 #include "platform/ui/clipboard.h"
 #include "tests/support/test_util.h"
 #include "x11_client.h"
+
+namespace plat {
+// Failure messages name a pump's result instead of dumping its bytes.
+static void PrintTo(PumpResult r, std::ostream* os) {
+    switch (r) {
+        case PumpResult::Done: *os << "Done"; return;
+        case PumpResult::Timeout: *os << "Timeout"; return;
+        case PumpResult::Quit: *os << "Quit"; return;
+    }
+    *os << "PumpResult(" << static_cast<int>(r) << ")";
+}
+}  // namespace plat
 
 namespace plat::test {
 namespace {
@@ -78,6 +92,7 @@ void InstallRealDisplay() {
 void pushButton(Uint32 type, int x, int y) {
     SDL_Event e{};
     e.type = type;
+    e.button.windowID = SDL_GetWindowID(sdl::currentWindow());  // as SDL's own events are
     e.button.button = SDL_BUTTON_LEFT;
     e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
     e.button.x = x;
@@ -394,18 +409,73 @@ TEST(SdlDisplay, ARefusedRequestIsLoggedAndTheProgramGoesOn) {
     installDisplay(nullptr);
 }
 
-// A maximised window where the screen is the desktop's whole (the program's window on an
-// 800 x 600 desktop) goes over the whole desktop, above its panels: it asks the window manager
-// for the full screen, and lies at the desktop's corner where no window manager runs. On a
-// larger desktop the screen is a window of its own, which a maximised window leaves as it is.
-TEST(SdlDisplay, AMaximisedWindowCoversADesktopNoLargerThanTheScreen) {
+// Where the screen is the desktop's whole (the program's window on an 800 x 600 desktop), an
+// unframed window and a maximised one go over the whole desktop, above its panels: the real
+// window is mapped in the full-screen state, at the desktop's corner where no window manager
+// runs. A frame window shown later takes it out of that state and back to where the window
+// opened. On a larger desktop the screen is a window of its own, which stays as it is.
+TEST(SdlDisplay, AnUnframedWindowCoversADesktopNoLargerThanTheScreen) {
     const char* d = std::getenv("DISPLAY");
     if (!d || !*d) GTEST_SKIP() << "DISPLAY is not set; no X server to open a window on";
     Size desktop;
     rootWindowSize(desktop.cx, desktop.cy);
     // A screen a little larger than the desktop opens with its corner off the desktop.
     const std::string larger = std::to_string(desktop.cx + 76) + "x" + std::to_string(desktop.cy + 32);
-    for (const bool small : {false, true}) {
+    const struct {
+        const char* what;
+        bool small;
+        bool maximized;
+    } rows[] = {
+        {"a popup on a larger desktop", false, false},
+        {"a maximised popup on a larger desktop", false, true},
+        {"a popup on a smaller desktop", true, false},
+        {"a maximised popup on a smaller desktop", true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        orv::test::ScopedEnv screen("ORVALIS_SCREEN", row.small ? larger.c_str() : nullptr);
+        std::string error;
+        auto display = sdl::createDisplay(error);
+        ASSERT_TRUE(display) << error;
+        installDisplay(std::move(display));
+        {
+            SDL_Window* w = sdl::currentWindow();
+            const Point home = windowPositionOf(w);
+            ClickBoard board;
+            CreateParams p = WholeScreen();
+            p.maximized = row.maximized;
+            ASSERT_TRUE(board.create(p));
+            pumpPending();
+            EXPECT_EQ(sdl::x11IsFullScreen(w), row.small) << "the state the window was mapped in";
+            const Point atCorner{0, 0};
+            EXPECT_EQ(windowPositionOf(w), row.small ? atCorner : home);
+
+            RootRequests windowManager;
+            Window main;
+            ASSERT_TRUE(main.create(WholeScreen(WindowKind::Frame)));
+            board.hide();
+            pumpPending();
+            if (row.small) {
+                EXPECT_TRUE(windowManager.fullScreenAsked(x11WindowOf(w), false, 2000)) << "still full screen";
+                EXPECT_EQ(windowPositionOf(w), home) << "not back where it opened";
+            }
+        }
+        installDisplay(nullptr);
+    }
+}
+
+// A window smaller than the screen shows the screen from its corner at its own size on a
+// desktop smaller than the screen (its full screen), the right and bottom parts off the
+// desktop as the screen's windows lie on it. On a larger desktop (a window manager's maximise
+// that made it smaller) the screen is scaled to the window, and a click lands where it is drawn.
+TEST(SdlDisplay, AWindowSmallerThanTheScreenShowsItsCornerOnlyOnASmallerDesktop) {
+    const char* d = std::getenv("DISPLAY");
+    if (!d || !*d) GTEST_SKIP() << "DISPLAY is not set; no X server to open a window on";
+    Size desktop;
+    rootWindowSize(desktop.cx, desktop.cy);
+    ASSERT_GT(desktop.cx, 640);
+    const std::string larger = std::to_string(desktop.cx + 76) + "x" + std::to_string(desktop.cy + 32);
+    for (const bool small : {true, false}) {
         SCOPED_TRACE(small ? "desktop smaller than the screen" : "desktop larger than the screen");
         orv::test::ScopedEnv screen("ORVALIS_SCREEN", small ? larger.c_str() : nullptr);
         std::string error;
@@ -413,45 +483,154 @@ TEST(SdlDisplay, AMaximisedWindowCoversADesktopNoLargerThanTheScreen) {
         ASSERT_TRUE(display) << error;
         installDisplay(std::move(display));
         {
-            RootRequests windowManager;
             ClickBoard board;
-            CreateParams p = WholeScreen();
-            p.maximized = true;
-            ASSERT_TRUE(board.create(p));
+            board.mark = {640, 10};
+            ASSERT_TRUE(ShowBoard(board));
             pumpPending();
             SDL_Window* w = sdl::currentWindow();
-            EXPECT_EQ(windowManager.fullScreenAsked(x11WindowOf(w), true, small ? 2000 : 300), small);
-            if (small) EXPECT_EQ(windowPositionOf(w), (Point{0, 0}));
+            // As a window manager does: the desktop's full screen, or a maximise.
+            const Size maximised{640, 480};
+            const Size to = small ? desktop : maximised;
+            SDL_SetWindowSize(w, to.cx, to.cy);
+            ASSERT_EQ(pumpUntil([w, to] {
+                          int cx = 0, cy = 0;
+                          SDL_GetWindowSize(w, &cx, &cy);
+                          return cx == to.cx && cy == to.cy;
+                      }, 3000),
+                      PumpResult::Done)
+                << "the window kept its size";
+            board.invalidate(false);
+            pumpPending();
+            Surface shown;
+            ASSERT_TRUE(sdl::readBack(shown));
+            ASSERT_EQ(shown.size(), to);
+            if (small) {
+                EXPECT_EQ(shown.at(640, 10), toPixel555(kMark)) << "the screen was scaled to the window";
+                EXPECT_EQ(shown.at(400, 300), toPixel555(kBack));
+            } else {
+                const Point at{640 * 640 / 800, 10 * 480 / 600};
+                EXPECT_EQ(shown.at(at.x, at.y), toPixel555(kMark)) << "the screen was not scaled to the window";
+                pushButton(SDL_MOUSEBUTTONDOWN, at.x, at.y);
+                pushButton(SDL_MOUSEBUTTONUP, at.x, at.y);
+                ASSERT_EQ(pumpUntil([&] { return board.events.size() >= 2; }, 3000), PumpResult::Done);
+                EXPECT_EQ(board.events[0], "down 640,10");
+            }
         }
         installDisplay(nullptr);
     }
 }
 
-// A window the desktop made smaller than the screen (the full screen of a 640 x 480 desktop)
-// shows the screen from its corner at its own size, the right and bottom parts off the
-// desktop, as the screen's windows lie on it.
-TEST(SdlDisplay, AWindowSmallerThanTheScreenShowsItsCornerUnscaled) {
-    const char* d = std::getenv("DISPLAY");
-    if (!d || !*d) GTEST_SKIP() << "DISPLAY is not set; no X server to open a window on";
+// The tests below need a window manager on the display (the suite runs them again under
+// one: tests/e2e/x11_under_window_manager.py); without one they are skipped.
+#define SKIP_WITHOUT_WINDOW_MANAGER()                                                           \
+    do {                                                                                        \
+        const char* shown = std::getenv("DISPLAY");                                             \
+        if (!shown || !*shown) GTEST_SKIP() << "DISPLAY is not set; no X server to open a window on"; \
+        if (!windowManagerRuns()) GTEST_SKIP() << "no window manager runs on the display";      \
+    } while (false)
+
+bool minimised(SDL_Window* w) { return (SDL_GetWindowFlags(w) & SDL_WINDOW_MINIMIZED) != 0; }
+
+// Sends the main window to the taskbar and waits until the window manager holds it there.
+void minimiseAndWait(Window& main) {
+    SDL_Window* w = sdl::currentWindow();
+    ASSERT_EQ(pumpUntil([w] { return (SDL_GetWindowFlags(w) & SDL_WINDOW_INPUT_FOCUS) != 0; }, 5000), PumpResult::Done)
+        << "the window never came up";
+    main.minimize();
+    ASSERT_EQ(pumpUntil([w] { return minimised(w); }, 5000), PumpResult::Done) << "the window manager kept it up";
+}
+
+// A look changed while the window goes to the taskbar would make SDL wait until the window is
+// back: SDL, not yet told that it went, waits for it to be viewable. The look waits instead, and
+// the program goes on.
+TEST(SdlUnderWindowManager, TheLookStaysAsItIsWhileTheWindowGoesToTheTaskbar) {
+    SKIP_WITHOUT_WINDOW_MANAGER();
     ASSERT_NO_FATAL_FAILURE(InstallRealDisplay());
     {
+        Window main;
+        ASSERT_TRUE(main.create(WholeScreen(WindowKind::Frame)));
+        pumpPending();
+        SDL_Window* w = sdl::currentWindow();
+        ASSERT_EQ(pumpUntil([w] { return (SDL_GetWindowFlags(w) & SDL_WINDOW_INPUT_FOCUS) != 0; }, 5000), PumpResult::Done)
+            << "the window never came up";
+        const unsigned long x11Window = x11WindowOf(w);
+        // The taskbar brings it back after a while, whatever happens: the test ends either way.
+        std::thread taskbar([x11Window] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+            askWindowManager(x11Window, "_NET_ACTIVE_WINDOW", 2);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        main.minimize();
+        main.hide();
+        display()->present();  // before SDL hears from the window manager
+        const auto took = std::chrono::steady_clock::now() - start;
+        taskbar.join();
+        EXPECT_LT(took, std::chrono::milliseconds(1500)) << "the look changed on the way to the taskbar, and SDL waited";
+        ASSERT_EQ(pumpUntil([w] { return !minimised(w); }, 5000), PumpResult::Done);
+        EXPECT_EQ(pumpUntil([w] { return (SDL_GetWindowFlags(w) & SDL_WINDOW_BORDERLESS) != 0; }, 3000),
+                  PumpResult::Done)
+            << "the look did not catch up once the window was back";
+    }
+    installDisplay(nullptr);
+}
+
+// A question raised while the program is on the taskbar (the desktop asks it to end, with a
+// deck not saved) brings the program back, on top, to show it: owned by the main window or not.
+TEST(SdlUnderWindowManager, AQuestionRaisedOnTheTaskbarBringsTheProgramBack) {
+    SKIP_WITHOUT_WINDOW_MANAGER();
+    for (const bool owned : {true, false}) {
+        SCOPED_TRACE(owned ? "owned by the main window" : "owned by none");
+        ASSERT_NO_FATAL_FAILURE(InstallRealDisplay());
+        {
+            Window main, question;
+            ASSERT_TRUE(main.create(WholeScreen(WindowKind::Frame)));
+            pumpPending();
+            ASSERT_NO_FATAL_FAILURE(minimiseAndWait(main));
+            CreateParams p;
+            p.kind = WindowKind::Dialog;
+            p.parent = owned ? &main : nullptr;
+            p.rect = Rect::fromXywh(250, 200, 300, 200);
+            p.visible = true;
+            ASSERT_TRUE(question.create(p));
+            SDL_Window* w = sdl::currentWindow();
+            EXPECT_EQ(pumpUntil([&] { return !minimised(w) && question.isVisible(); }, 5000), PumpResult::Done)
+                << "the question stayed on the taskbar";
+        }
+        installDisplay(nullptr);
+    }
+}
+
+// Where the screen is the desktop's whole, the full screen is what the window manager keeps:
+// taken away (by the player, or on the window's way back from the taskbar), it is asked again,
+// since the unframed screen must cover the desktop.
+TEST(SdlUnderWindowManager, TheFullScreenTakenAwayIsAskedAgain) {
+    SKIP_WITHOUT_WINDOW_MANAGER();
+    Size desktop;
+    rootWindowSize(desktop.cx, desktop.cy);
+    const std::string larger = std::to_string(desktop.cx + 76) + "x" + std::to_string(desktop.cy + 32);
+    orv::test::ScopedEnv screen("ORVALIS_SCREEN", larger.c_str());
+    std::string error;
+    auto display = sdl::createDisplay(error);
+    ASSERT_TRUE(display) << error;
+    installDisplay(std::move(display));
+    {
         ClickBoard board;
-        board.mark = {636, 10};
         ASSERT_TRUE(ShowBoard(board));
         pumpPending();
         SDL_Window* w = sdl::currentWindow();
-        SDL_SetWindowSize(w, 640, 480);  // as a window manager does
-        pumpUntil([w] {
-            int cx = 0, cy = 0;
+        const auto coversTheDesktop = [w, desktop] {
+            int x = -1, y = -1, cx = 0, cy = 0;
+            SDL_GetWindowPosition(w, &x, &y);
             SDL_GetWindowSize(w, &cx, &cy);
-            return cx == 640 && cy == 480;
-        }, 3000);
-        board.invalidate(false);
-        pumpPending();
-        Surface shown;
-        ASSERT_TRUE(sdl::readBack(shown));
-        EXPECT_EQ(shown.at(636, 10), toPixel555(kMark)) << "the screen was scaled to the window";
-        EXPECT_EQ(shown.at(400, 300), toPixel555(kBack));
+            return sdl::x11IsFullScreen(w) && x == 0 && y == 0 && cx == desktop.cx && cy == desktop.cy;
+        };
+        ASSERT_EQ(pumpUntil(coversTheDesktop, 5000), PumpResult::Done) << "the window manager did not cover the desktop";
+        RootRequests heard;
+        const unsigned long x11Window = x11WindowOf(w);
+        ASSERT_TRUE(askWindowManager(x11Window, "_NET_WM_STATE", 0, atomOf("_NET_WM_STATE_FULLSCREEN")));
+        EXPECT_EQ(pumpUntil([&] { return heard.fullScreenAsked(x11Window, true, 0); }, 5000), PumpResult::Done)
+            << "the full screen was not asked again";
+        EXPECT_EQ(pumpUntil(coversTheDesktop, 5000), PumpResult::Done);
     }
     installDisplay(nullptr);
 }

@@ -143,6 +143,48 @@ bool RootRequests::fullScreenAsked(unsigned long x11Window, bool on, int timeout
     return asked(x11Window, "_NET_WM_STATE", on ? 1 : 0, fullScreen, timeoutMs);
 }
 
+bool windowManagerRuns() {
+    ::Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+    const bool runs = XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, AnyPropertyType, &type,
+                                         &format, &count, &after, &data) == Success &&
+                      count > 0;
+    if (data) XFree(data);
+    XCloseDisplay(dpy);
+    return runs;
+}
+
+bool askWindowManager(unsigned long x11Window, const char* kind, long first, long second) {
+    if (!x11Window) return false;
+    ::Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return false;
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = x11Window;
+    ev.xclient.message_type = XInternAtom(dpy, kind, False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = first;
+    ev.xclient.data.l[1] = second;
+    ev.xclient.data.l[3] = 2;  // a source indication: the player, through a pager or taskbar
+    const Status sent = XSendEvent(dpy, DefaultRootWindow(dpy), False,
+                                   SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    XCloseDisplay(dpy);  // flushes the request
+    return sent != 0;
+}
+
+long atomOf(const char* name) {
+    ::Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return 0;
+    const long atom = static_cast<long>(XInternAtom(dpy, name, False));
+    XCloseDisplay(dpy);
+    return atom;
+}
+
 bool refusedRequestOn(SDL_Window* window) {
     auto* dpy = static_cast<::Display*>(sdl::x11Display(window));
     if (!dpy) return false;

@@ -492,6 +492,28 @@ TEST_F(WindowTest, OwnedWindowsAreHiddenWhileTheirOwnerIsMinimised) {
     EXPECT_EQ(windowFromPoint({20, 20}), &ownedByOwned);
 }
 
+// A window opened over a minimised owner (a question while the program is on the taskbar)
+// brings its owners back to be answered; a picture that takes no keyboard waits with them.
+TEST_F(WindowTest, AWindowOpenedOverAMinimisedOwnerBringsItBack) {
+    for (const bool takesKeyboard : {true, false}) {
+        SCOPED_TRACE(takesKeyboard ? "a question" : "a picture that takes no keyboard");
+        Window owner, owned, opened;
+        ASSERT_TRUE(owner.create(topParams({0, 0, 100, 100})));
+        CreateParams op = topParams({10, 10, 50, 50});
+        op.parent = &owner;
+        ASSERT_TRUE(owned.create(op));
+        owner.minimize();
+        op.parent = &owned;
+        op.visible = false;
+        op.noActivate = !takesKeyboard;
+        ASSERT_TRUE(opened.create(op));
+        opened.show();
+        EXPECT_EQ(owner.isMinimized(), !takesKeyboard);
+        EXPECT_EQ(opened.isVisible(), takesKeyboard);
+        EXPECT_EQ(owned.isVisible(), takesKeyboard);
+    }
+}
+
 // Painting: a child invalidated with its parent is painted over the
 // parent's drawing, clipped to the parent; erasing fills the background.
 TEST_F(WindowTest, PaintingDrawsParentThenChildrenIntoTheFrame) {
