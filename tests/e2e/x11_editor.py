@@ -9,7 +9,8 @@ program's has no title bar; the deck editor's has one, "Orvalis Cardwright", who
 about the changed deck and whose minimise and restore work; once the deck is saved, the
 close ends the program; F12 and a restore from the taskbar bring it back framed. Under another
 window manager with a taskbar (icewm), F12 and a restore twice bring the deck editor back
-framed, painted and answering, and its close still asks about the changed deck. Then, on an
+framed, painted and answering, and its close still asks about the changed deck; asked to end
+while on the taskbar, it comes back with its question, and No ends it. Then, on an
 800 x 600 desktop, neither program's window has a title bar, and under icewm the deck editor
 lies at the corner above the taskbar, its buttons on the screen. A picture of each step goes
 to OUTDIR.
@@ -19,6 +20,7 @@ to OUTDIR.
 BINDIR holds orvalis, cardwright and orvalis-server-test; the installation data is found beside
 it (../share/orvalis). Without Xvfb, openbox or icewm the walk is skipped (exit 77)."""
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -233,8 +235,19 @@ def main():
         s.ask_window_manager(window, "_NET_CLOSE_WINDOW")
         wait_screen("the question of the close after F12", QUESTION_LOOK)
         shot("icewm_close_question")
+        press(s, "Escape")
+        wait_for("the question answered", lambda: not s.looks(s.grab(), QUESTION_LOOK), STEP_SECONDS)
+        # The desktop asks the program to end while it is on the taskbar: it comes back with its
+        # question.
+        press(s, "F12")
+        wait_for("the deck editor minimised by F12", lambda: s.property(window, "WM_STATE") == ICONIC, STEP_SECONDS)
+        editor.send_signal(signal.SIGTERM)
+        wait_for("the deck editor back from the taskbar with its question",
+                 lambda: s.property(window, "WM_STATE") == NORMAL, 10)
+        wait_screen("the question of the end asked on the taskbar", QUESTION_LOOK)
+        shot("icewm_end_question")
         s.click(*QUESTION_NO)
-        ended(editor, "No to the close's question")
+        ended(editor, "No to the question of the end asked on the taskbar")
         if deck_files(home) != found:
             raise Failed("the deck files are %s after No, not %s" % (deck_files(home), found))
 
