@@ -627,7 +627,7 @@ TEST(SdlUnderWindowManager, TheFullScreenTakenAwayIsAskedAgain) {
         ASSERT_EQ(pumpUntil(coversTheDesktop, 5000), PumpResult::Done) << "the window manager did not cover the desktop";
         RootRequests heard;
         const unsigned long x11Window = x11WindowOf(w);
-        ASSERT_TRUE(askWindowManager(x11Window, "_NET_WM_STATE", 0, atomOf("_NET_WM_STATE_FULLSCREEN")));
+        ASSERT_TRUE(askWindowManager(x11Window, "_NET_WM_STATE", 0, "_NET_WM_STATE_FULLSCREEN"));
         EXPECT_EQ(pumpUntil([&] { return heard.fullScreenAsked(x11Window, true, 0); }, 5000), PumpResult::Done)
             << "the full screen was not asked again";
         EXPECT_EQ(pumpUntil(coversTheDesktop, 5000), PumpResult::Done);

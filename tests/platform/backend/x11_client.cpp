@@ -27,20 +27,38 @@ unsigned long x11WindowOf(SDL_Window* window) {
     return info.info.x11.window;
 }
 
-bool sendWindowManagerClose(unsigned long x11Window) {
+namespace {
+// A 32-bit client message about a window, over a connection of its own: to the window itself,
+// or to the root window where a window manager hears it. Its second number is the atom of
+// `name`, or the current time without one.
+bool sendClientMessage(unsigned long x11Window, const char* kind, long first, const char* name, bool toRoot,
+                       long fourth) {
     if (!x11Window) return false;
     ::Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) return false;
     XEvent ev{};
     ev.xclient.type = ClientMessage;
     ev.xclient.window = x11Window;
-    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    ev.xclient.message_type = XInternAtom(dpy, kind, False);
     ev.xclient.format = 32;
-    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
-    ev.xclient.data.l[1] = CurrentTime;
-    const Status sent = XSendEvent(dpy, x11Window, False, NoEventMask, &ev);
+    ev.xclient.data.l[0] = first;
+    ev.xclient.data.l[1] = name ? static_cast<long>(XInternAtom(dpy, name, False)) : CurrentTime;
+    ev.xclient.data.l[3] = fourth;
+    const Status sent = toRoot ? XSendEvent(dpy, DefaultRootWindow(dpy), False,
+                                            SubstructureRedirectMask | SubstructureNotifyMask, &ev)
+                               : XSendEvent(dpy, x11Window, False, NoEventMask, &ev);
     XCloseDisplay(dpy);  // flushes the request
     return sent != 0;
+}
+}  // namespace
+
+bool sendWindowManagerClose(unsigned long x11Window) {
+    if (!x11Window) return false;
+    ::Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return false;
+    const long deleteWindow = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    XCloseDisplay(dpy);
+    return sendClientMessage(x11Window, "WM_PROTOCOLS", deleteWindow, nullptr, false, 0);
 }
 
 OtherProgram::OtherProgram() : display_(XOpenDisplay(nullptr)) {
@@ -159,30 +177,9 @@ bool windowManagerRuns() {
     return runs;
 }
 
-bool askWindowManager(unsigned long x11Window, const char* kind, long first, long second) {
-    if (!x11Window) return false;
-    ::Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy) return false;
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = x11Window;
-    ev.xclient.message_type = XInternAtom(dpy, kind, False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = first;
-    ev.xclient.data.l[1] = second;
-    ev.xclient.data.l[3] = 2;  // a source indication: the player, through a pager or taskbar
-    const Status sent = XSendEvent(dpy, DefaultRootWindow(dpy), False,
-                                   SubstructureRedirectMask | SubstructureNotifyMask, &ev);
-    XCloseDisplay(dpy);  // flushes the request
-    return sent != 0;
-}
-
-long atomOf(const char* name) {
-    ::Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy) return 0;
-    const long atom = static_cast<long>(XInternAtom(dpy, name, False));
-    XCloseDisplay(dpy);
-    return atom;
+bool askWindowManager(unsigned long x11Window, const char* kind, long first, const char* name) {
+    // The source: the player, through a pager or a taskbar.
+    return sendClientMessage(x11Window, kind, first, name, true, 2);
 }
 
 bool refusedRequestOn(SDL_Window* window) {

@@ -57,11 +57,9 @@ private:
 // Whether a window manager runs on the X server (it names itself on the root window).
 bool windowManagerRuns();
 // Asks the window manager about a window as a taskbar or the player's key does: a client
-// message to the root window (kind, its first two numbers), over a connection of its own.
-// callable from any thread.
-bool askWindowManager(unsigned long x11Window, const char* kind, long first, long second = 0);
-// The atom of a name, on a connection of its own.
-long atomOf(const char* name);
+// message to the root window (kind, its first number, then the atom of `name` or none), over a
+// connection of its own; callable from any thread.
+bool askWindowManager(unsigned long x11Window, const char* kind, long first, const char* name = nullptr);
 
 // Makes a request on the SDL window's own X connection that the server refuses (a focus
 // on a window that is not viewable), as a window manager's timing can make the program do.
