@@ -29,10 +29,16 @@ def main():
         wm = x11_walk.start_window_manager(s, name)
         return subprocess.call(sys.argv[3:], env=dict(os.environ, DISPLAY=display))
     finally:
-        x11_walk.stop(wm)
         if s:
             s.close()
+        # The window manager ends with its display, and a session bus started for it with the
+        # window manager: ended first, it would leave the bus behind.
         x11_walk.stop(xvfb)
+        if wm:
+            try:
+                wm.wait(10)
+            except subprocess.TimeoutExpired:
+                x11_walk.stop(wm)
 
 
 if __name__ == "__main__":

@@ -396,8 +396,13 @@ def xvfb_or_skip():
     return started
 
 
-# The window managers the walks run under, and how each starts without a session of its own.
-WINDOW_MANAGERS = {"openbox": ["openbox", "--sm-disable"], "icewm": ["icewm"]}
+# The window managers the walks run under, and how each starts without a session of its own:
+# xfwm4 and metacity need a session bus (a bus of their own, which ends with them) and run
+# without their compositors.
+WINDOW_MANAGERS = {"openbox": ["openbox", "--sm-disable"], "icewm": ["icewm"], "fluxbox": ["fluxbox"],
+                   "jwm": ["jwm"],
+                   "xfwm4": ["dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"],
+                   "metacity": ["dbus-run-session", "--", "metacity", "--compositor=none", "--sm-disable"]}
 
 
 def start_window_manager(s, name="openbox"):
