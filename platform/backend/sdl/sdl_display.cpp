@@ -332,7 +332,7 @@ private:
             setFullScreen(fullScreen);
             SDL_ShowWindow(window_);
             // Up and with the focus, also over another program's full-screen window.
-            SDL_RaiseWindow(window_);
+            x11BringForward(window_);
             mapped_ = true;
             fullScreenKnown_ = false;
             return;
@@ -341,6 +341,9 @@ private:
         if (frameUp != bordered_) {
             bordered_ = frameUp;
             SDL_SetWindowBordered(window_, bordered_ ? SDL_TRUE : SDL_FALSE);
+            // The frame a window manager puts around a shown window grows from where the window
+            // is, each its own way: the frame goes where a window framed from the start lies.
+            if (bordered_ && !fullScreen_) x11PlaceFrameAt(window_, home_.x, home_.y);
         }
         // What was asked may not be what the window manager did (it dropped the state on its
         // way to the taskbar, or the player took it away): asked again.

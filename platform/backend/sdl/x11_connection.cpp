@@ -150,6 +150,42 @@ bool x11IsFullScreen(SDL_Window* window) {
 #endif
 }
 
+void x11BringForward(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    ::Display* display = nullptr;
+    ::Window xwindow = 0;
+    if (!x11WindowOf(window, display, xwindow)) return;
+    XRaiseWindow(display, xwindow);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = xwindow;
+    e.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2;  // the player's request: starting the program was
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(display);
+#else
+    (void)window;
+#endif
+}
+
+void x11PlaceFrameAt(SDL_Window* window, int x, int y) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    ::Display* display = nullptr;
+    ::Window xwindow = 0;
+    if (!x11WindowOf(window, display, xwindow)) return;
+    // A window manager takes the position a framed window asks for as its frame's corner (the
+    // window's gravity is the top left one).
+    XMoveWindow(display, xwindow, x, y);
+    XFlush(display);
+#else
+    (void)window;
+    (void)x;
+    (void)y;
+#endif
+}
+
 bool x11StateChanged(SDL_Window* window, const void* sysWmMessage) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     const auto* m = static_cast<const SDL_SysWMmsg*>(sysWmMessage);

@@ -33,6 +33,13 @@ ProtocolErrorLog countProtocolError(int& count);
 void x11AskFullScreen(SDL_Window* window, bool on);
 // Whether the window's state, as the window manager keeps it, is over the whole desktop.
 bool x11IsFullScreen(SDL_Window* window);
+// Raises the window and asks the window manager to give it the focus, as the player's own
+// request: a program just started comes up over what was there, also another program's
+// full-screen window, which some window managers keep above a window that asks for itself.
+void x11BringForward(SDL_Window* window);
+// Asks for the window's frame to lie with its top left corner at (x, y), as the position of a
+// framed window is meant; without a window manager the window itself goes there.
+void x11PlaceFrameAt(SDL_Window* window, int x, int y);
 // Whether an SDL_SYSWMEVENT's X event tells that the window manager changed the window's
 // state (_NET_WM_STATE).
 bool x11StateChanged(SDL_Window* window, const void* sysWmMessage);
