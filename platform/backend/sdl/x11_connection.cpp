@@ -189,11 +189,12 @@ void x11PlaceFrameAt(SDL_Window* window, int x, int y) {
 bool x11StateChanged(SDL_Window* window, const void* sysWmMessage) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     const auto* m = static_cast<const SDL_SysWMmsg*>(sysWmMessage);
+    // Every X event comes this way (each move of the mouse): the cheap tests first.
+    if (!m || m->subsystem != SDL_SYSWM_X11 || m->msg.x11.event.type != PropertyNotify) return false;
     ::Display* display = nullptr;
     ::Window xwindow = 0;
-    if (!m || m->subsystem != SDL_SYSWM_X11 || !x11WindowOf(window, display, xwindow)) return false;
     const XEvent& e = m->msg.x11.event;
-    return e.type == PropertyNotify && e.xproperty.window == xwindow &&
+    return x11WindowOf(window, display, xwindow) && e.xproperty.window == xwindow &&
            e.xproperty.atom == XInternAtom(display, "_NET_WM_STATE", False);
 #else
     (void)window;
