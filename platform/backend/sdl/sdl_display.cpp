@@ -346,10 +346,15 @@ private:
             if (bordered_ && !fullScreen_) x11PlaceFrameAt(window_, home_.x, home_.y);
         }
         // What was asked may not be what the window manager did (it dropped the state on its
-        // way to the taskbar, or the player took it away): asked again.
+        // way to the taskbar, or the player took it away): asked again, though not for ever of
+        // a window manager that keeps refusing.
         if (!fullScreenKnown_) {
             fullScreenKnown_ = true;
-            if (x11_) fullScreen_ = x11IsFullScreen(window_);
+            if (x11_) {
+                fullScreen_ = x11IsFullScreen(window_);
+                fullScreenRefusals_ = fullScreen_ == fullScreen ? 0 : fullScreenRefusals_ + 1;
+                if (fullScreenRefusals_ > kFullScreenAsks) fullScreen_ = fullScreen;
+            }
         }
         if (fullScreen != fullScreen_) setFullScreen(fullScreen);
     }
@@ -411,6 +416,8 @@ private:
     bool bordered_ = true;
     bool fullScreen_ = false;
     bool fullScreenKnown_ = true;  // fullScreen_ is what the window manager keeps
+    int fullScreenRefusals_ = 0;   // the window manager's answers unlike what was asked, in a row
+    static constexpr int kFullScreenAsks = 3;
     bool minimizeAsked_ = false;   // sent to the taskbar, and not yet back
     bool cut_ = false;  // the window is smaller than the screen: shown 1:1 from its corner
     bool restoring_ = false;  // inside the desktop's restore

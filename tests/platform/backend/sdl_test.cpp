@@ -464,6 +464,33 @@ TEST(SdlDisplay, AnUnframedWindowCoversADesktopNoLargerThanTheScreen) {
     }
 }
 
+// A window manager that keeps refusing the full screen is asked a few times, not for ever: each
+// refusal is a change of the window's state, and each change was asked again.
+TEST(SdlDisplay, AWindowManagerThatRefusesTheFullScreenIsNotAskedForEver) {
+    const char* d = std::getenv("DISPLAY");
+    if (!d || !*d) GTEST_SKIP() << "DISPLAY is not set; no X server to open a window on";
+    if (windowManagerRuns()) GTEST_SKIP() << "a window manager of its own answers";
+    Size desktop;
+    rootWindowSize(desktop.cx, desktop.cy);
+    const std::string larger = std::to_string(desktop.cx + 76) + "x" + std::to_string(desktop.cy + 32);
+    orv::test::ScopedEnv screen("ORVALIS_SCREEN", larger.c_str());
+    std::string error;
+    auto display = sdl::createDisplay(error);
+    ASSERT_TRUE(display) << error;
+    installDisplay(std::move(display));
+    {
+        ClickBoard board;
+        ASSERT_TRUE(ShowBoard(board));
+        pumpPending();
+        FullScreenRefuser windowManager(x11WindowOf(sdl::currentWindow()));
+        pumpUntil([&] { return windowManager.answer() > 50; }, 1500);
+        const int asked = windowManager.answer();
+        EXPECT_GE(asked, 1) << "the full screen taken away was not asked again";
+        EXPECT_LE(asked, 4) << "asked again and again";
+    }
+    installDisplay(nullptr);
+}
+
 // A window smaller than the screen shows the screen from its corner at its own size on a
 // desktop smaller than the screen (its full screen), the right and bottom parts off the
 // desktop as the screen's windows lie on it. On a larger desktop (a window manager's maximise

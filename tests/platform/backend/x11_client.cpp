@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <chrono>
@@ -180,6 +181,41 @@ bool windowManagerRuns() {
 bool askWindowManager(unsigned long x11Window, const char* kind, long first, const char* name) {
     // The source: the player, through a pager or a taskbar.
     return sendClientMessage(x11Window, kind, first, name, true, 2);
+}
+
+FullScreenRefuser::FullScreenRefuser(unsigned long x11Window) : display_(XOpenDisplay(nullptr)), window_(x11Window) {
+    auto* dpy = static_cast<::Display*>(display_);
+    if (!dpy) return;
+    XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
+    refuse();
+}
+
+FullScreenRefuser::~FullScreenRefuser() {
+    if (display_) XCloseDisplay(static_cast<::Display*>(display_));
+}
+
+void FullScreenRefuser::refuse() {
+    auto* dpy = static_cast<::Display*>(display_);
+    XChangeProperty(dpy, window_, XInternAtom(dpy, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace, nullptr,
+                    0);
+    XFlush(dpy);
+}
+
+int FullScreenRefuser::answer() {
+    auto* dpy = static_cast<::Display*>(display_);
+    if (!dpy) return answered_;
+    const Atom state = XInternAtom(dpy, "_NET_WM_STATE", False);
+    const long fullScreen = static_cast<long>(XInternAtom(dpy, "_NET_WM_STATE_FULLSCREEN", False));
+    while (XPending(dpy) > 0) {
+        XEvent ev;
+        XNextEvent(dpy, &ev);
+        if (ev.type == ClientMessage && ev.xclient.window == window_ && ev.xclient.message_type == state &&
+            ev.xclient.data.l[0] == 1 && ev.xclient.data.l[1] == fullScreen) {
+            ++answered_;
+            refuse();
+        }
+    }
+    return answered_;
 }
 
 bool refusedRequestOn(SDL_Window* window) {

@@ -61,6 +61,25 @@ bool windowManagerRuns();
 // connection of its own; callable from any thread.
 bool askWindowManager(unsigned long x11Window, const char* kind, long first, const char* name = nullptr);
 
+// A window manager that refuses the full screen: it takes the state away from a window at
+// once, and answers each request for it by writing the window's state anew without it (as a
+// window manager that keeps its own state does). Over a connection of its own.
+class FullScreenRefuser {
+public:
+    explicit FullScreenRefuser(unsigned long x11Window);
+    ~FullScreenRefuser();
+    FullScreenRefuser(const FullScreenRefuser&) = delete;
+    FullScreenRefuser& operator=(const FullScreenRefuser&) = delete;
+    // Answers the requests that came; how many it answered so far.
+    int answer();
+
+private:
+    void refuse();
+    void* display_;
+    unsigned long window_;
+    int answered_ = 0;
+};
+
 // Makes a request on the SDL window's own X connection that the server refuses (a focus
 // on a window that is not viewable), as a window manager's timing can make the program do.
 bool refusedRequestOn(SDL_Window* window);
