@@ -266,8 +266,8 @@ void Window::show(bool visible) {
                     if (owner->minimized_) owner->restore();
                 if (!exists()) return;
                 if (Display* d = display()) d->windowShown(*this);
+                if (enabled_) WindowAccess::activate(*this);
             }
-            if (!noActivate_ && enabled_) WindowAccess::activate(*this);
         }
     } else if (Window* p = parent()) {
         if (visible) invalidate(true);

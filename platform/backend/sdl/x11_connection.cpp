@@ -86,6 +86,21 @@ std::vector<Atom> stateAtoms(::Display* display, ::Window xwindow, Atom state) {
     if (data) XFree(data);
     return atoms;
 }
+
+// Asks the window manager to act on the window: a client message to the root window, where
+// the window manager hears it.
+void askWindowManager(::Display* display, ::Window xwindow, const char* kind, long first, long second, long fourth) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = xwindow;
+    e.xclient.message_type = XInternAtom(display, kind, False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = first;
+    e.xclient.data.l[1] = second;
+    e.xclient.data.l[3] = fourth;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(display);
+}
 #endif
 
 }  // namespace
@@ -120,16 +135,8 @@ void x11AskFullScreen(SDL_Window* window, bool on) {
         return;
     }
     // The window is managed (shown, or iconic): the state is the window manager's to change.
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = xwindow;
-    e.xclient.message_type = state;
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD or _REMOVE
-    e.xclient.data.l[1] = static_cast<long>(fullScreen);
-    e.xclient.data.l[3] = 1;  // asked by a program
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    XFlush(display);
+    // Its numbers: _NET_WM_STATE_ADD or _REMOVE, the state, and a program as the one asking.
+    askWindowManager(display, xwindow, "_NET_WM_STATE", on ? 1 : 0, static_cast<long>(fullScreen), 1);
 #else
     (void)window;
     (void)on;
@@ -156,15 +163,8 @@ void x11BringForward(SDL_Window* window) {
     ::Window xwindow = 0;
     if (!x11WindowOf(window, display, xwindow)) return;
     XRaiseWindow(display, xwindow);
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = xwindow;
-    e.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = 2;  // the player's request: starting the program was
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    XFlush(display);
+    // Asked as the player (2): starting the program was the player's request.
+    askWindowManager(display, xwindow, "_NET_ACTIVE_WINDOW", 2, CurrentTime, 0);
 #else
     (void)window;
 #endif

@@ -81,8 +81,13 @@ bool ShowBoard(ClickBoard& board, bool doubleClicks = false) {
 }
 
 // The display of a real SDL window, at the default screen size, installed.
-void InstallRealDisplay() {
-    unsetenv("ORVALIS_SCREEN");
+// With a screen a little larger than the desktop, the screen is the desktop's whole: the
+// window opens with its corner off the desktop.
+void InstallRealDisplay(bool screenLargerThanTheDesktop = false) {
+    Size desktop;
+    rootWindowSize(desktop.cx, desktop.cy);
+    const std::string larger = std::to_string(desktop.cx + 76) + "x" + std::to_string(desktop.cy + 32);
+    orv::test::ScopedEnv screen("ORVALIS_SCREEN", screenLargerThanTheDesktop ? larger.c_str() : nullptr);
     std::string error;
     auto display = sdl::createDisplay(error);
     ASSERT_TRUE(display) << error;
@@ -417,10 +422,6 @@ TEST(SdlDisplay, ARefusedRequestIsLoggedAndTheProgramGoesOn) {
 TEST(SdlDisplay, AnUnframedWindowCoversADesktopNoLargerThanTheScreen) {
     const char* d = std::getenv("DISPLAY");
     if (!d || !*d) GTEST_SKIP() << "DISPLAY is not set; no X server to open a window on";
-    Size desktop;
-    rootWindowSize(desktop.cx, desktop.cy);
-    // A screen a little larger than the desktop opens with its corner off the desktop.
-    const std::string larger = std::to_string(desktop.cx + 76) + "x" + std::to_string(desktop.cy + 32);
     const struct {
         const char* what;
         bool small;
@@ -433,11 +434,7 @@ TEST(SdlDisplay, AnUnframedWindowCoversADesktopNoLargerThanTheScreen) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        orv::test::ScopedEnv screen("ORVALIS_SCREEN", row.small ? larger.c_str() : nullptr);
-        std::string error;
-        auto display = sdl::createDisplay(error);
-        ASSERT_TRUE(display) << error;
-        installDisplay(std::move(display));
+        ASSERT_NO_FATAL_FAILURE(InstallRealDisplay(row.small));
         {
             SDL_Window* w = sdl::currentWindow();
             const Point home = windowPositionOf(w);
@@ -470,14 +467,7 @@ TEST(SdlDisplay, AWindowManagerThatRefusesTheFullScreenIsNotAskedForEver) {
     const char* d = std::getenv("DISPLAY");
     if (!d || !*d) GTEST_SKIP() << "DISPLAY is not set; no X server to open a window on";
     if (windowManagerRuns()) GTEST_SKIP() << "a window manager of its own answers";
-    Size desktop;
-    rootWindowSize(desktop.cx, desktop.cy);
-    const std::string larger = std::to_string(desktop.cx + 76) + "x" + std::to_string(desktop.cy + 32);
-    orv::test::ScopedEnv screen("ORVALIS_SCREEN", larger.c_str());
-    std::string error;
-    auto display = sdl::createDisplay(error);
-    ASSERT_TRUE(display) << error;
-    installDisplay(std::move(display));
+    ASSERT_NO_FATAL_FAILURE(InstallRealDisplay(true));
     {
         ClickBoard board;
         ASSERT_TRUE(ShowBoard(board));
@@ -501,14 +491,9 @@ TEST(SdlDisplay, AWindowSmallerThanTheScreenShowsItsCornerOnlyOnASmallerDesktop)
     Size desktop;
     rootWindowSize(desktop.cx, desktop.cy);
     ASSERT_GT(desktop.cx, 640);
-    const std::string larger = std::to_string(desktop.cx + 76) + "x" + std::to_string(desktop.cy + 32);
     for (const bool small : {true, false}) {
         SCOPED_TRACE(small ? "desktop smaller than the screen" : "desktop larger than the screen");
-        orv::test::ScopedEnv screen("ORVALIS_SCREEN", small ? larger.c_str() : nullptr);
-        std::string error;
-        auto display = sdl::createDisplay(error);
-        ASSERT_TRUE(display) << error;
-        installDisplay(std::move(display));
+        ASSERT_NO_FATAL_FAILURE(InstallRealDisplay(small));
         {
             ClickBoard board;
             board.mark = {640, 10};
@@ -634,12 +619,7 @@ TEST(SdlUnderWindowManager, TheFullScreenTakenAwayIsAskedAgain) {
     SKIP_WITHOUT_WINDOW_MANAGER();
     Size desktop;
     rootWindowSize(desktop.cx, desktop.cy);
-    const std::string larger = std::to_string(desktop.cx + 76) + "x" + std::to_string(desktop.cy + 32);
-    orv::test::ScopedEnv screen("ORVALIS_SCREEN", larger.c_str());
-    std::string error;
-    auto display = sdl::createDisplay(error);
-    ASSERT_TRUE(display) << error;
-    installDisplay(std::move(display));
+    ASSERT_NO_FATAL_FAILURE(InstallRealDisplay(true));
     {
         ClickBoard board;
         ASSERT_TRUE(ShowBoard(board));
