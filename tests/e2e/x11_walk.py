@@ -59,6 +59,11 @@ x11.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_
                                       ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
                                       ctypes.POINTER(ctypes.c_ulong)]
 x11.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
+x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                    ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+x11.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 # A window can go between finding it and asking about it (its program ends, the window manager
 # frames it anew): the request fails and says so in its result, where Xlib's own handler would
 # end the walk.
@@ -416,10 +421,31 @@ def start_window_manager(s, name="openbox"):
     try:
         wait_for("the window manager",
                  lambda: wm.poll() is None and s.property(s.root, "_NET_SUPPORTING_WM_CHECK") is not None, 30)
+        wait_for("the window manager to manage a window", lambda: wm.poll() is None and manages_a_window(s), 60)
     except Failed:
         stop(wm)
         raise
     return wm
+
+
+def manages_a_window(s, seconds=1):
+    """Whether the window manager manages (WM_STATE) a window of the walk's own, mapped now,
+    within `seconds`. Named on the root window, a window manager may still be starting, and
+    one starting on a busy machine (openbox) can leave a window mapped then unmanaged and
+    unmapped for good: a program started then would never show."""
+    probe = x11.XCreateSimpleWindow(s.d, s.root, 0, 0, 8, 8, 0, 0, 0)
+    x11.XMapWindow(s.d, probe)
+    x11.XSync(s.d, 0)
+    try:
+        end = time.time() + seconds
+        while s.property(probe, "WM_STATE") is None:
+            if time.time() >= end:
+                return False
+            time.sleep(0.05)
+        return True
+    finally:
+        x11.XDestroyWindow(s.d, probe)
+        x11.XSync(s.d, 0)
 
 
 def stop(proc, seconds=10):
